@@ -1,0 +1,40 @@
+#pragma once
+// Wall clock of the device: UTC seconds and the local calendar date. Settable in tests.
+#include <cstdint>
+#include <optional>
+
+namespace Engine {
+
+struct LocalDate {
+    int year;
+    int month;  // 1..12
+    int day;    // 1..31
+    int hour;
+    int minute;
+    int second;
+};
+
+class Clock {
+public:
+    // Whole seconds since 1970-01-01 UTC.
+    int64_t UtcSeconds() const;
+    // Seconds with sub-second precision, for timers that span app restarts.
+    double UtcSecondsPrecise() const;
+    // The device's local date and time at the current instant.
+    LocalDate LocalNow() const;
+    LocalDate ToLocal(int64_t utcSeconds) const;
+
+    // Tests and the driver: pin the clock to a fixed instant, or move it forward.
+    void SetFixed(double utcSeconds);
+    void Advance(double seconds);
+    void UseSystemTime();
+    // Offset of local time from UTC in seconds; unset follows the system's zone.
+    void SetLocalOffset(std::optional<int64_t> offsetSeconds);
+
+private:
+    std::optional<double> fixedUtc;
+    double advanced = 0;
+    std::optional<int64_t> localOffset;
+};
+
+}  // namespace Engine

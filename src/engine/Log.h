@@ -1,0 +1,59 @@
+#pragma once
+// Development log of the engine: information, warning and error lines delivered to sinks.
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Engine {
+
+enum class LogLevel { Info, Warning, Error };
+
+struct LogLine {
+    LogLevel level;
+    std::string text;
+};
+
+// Text of a level as it prefixes a line on standard error: "info", "warning", "error".
+std::string_view LogLevelName(LogLevel level);
+
+class Log {
+public:
+    using Sink = std::function<void(LogLevel, std::string_view)>;
+
+    void Info(std::string_view text);
+    void Warning(std::string_view text);
+    void Error(std::string_view text);
+    void Write(LogLevel level, std::string_view text);
+
+    // Returns an id for RemoveSink. Sinks may be called from any thread, one line at a time.
+    int AddSink(Sink sink);
+    void RemoveSink(int id);
+
+private:
+    std::mutex mutex;
+    std::vector<std::pair<int, Sink>> sinks;
+    int nextSinkId = 1;
+};
+
+// Collects every line written to a log while it lives (tests).
+class LogCapture {
+public:
+    explicit LogCapture(Log& log);
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<LogLine> Lines() const;
+    bool Contains(LogLevel level, std::string_view text) const;  // exact line
+    void Clear();
+
+private:
+    Log& log;
+    int sinkId;
+    mutable std::mutex mutex;
+    std::vector<LogLine> lines;
+};
+
+}  // namespace Engine
