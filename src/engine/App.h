@@ -1,9 +1,10 @@
 #pragma once
 // The application as the platform sees it: version text, persistent data folder, opening
-// addresses in the system's browser, and the request to quit.
+// addresses in the system's browser, and the request to quit. Frame thread only.
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Engine {
 
@@ -11,24 +12,39 @@ class Log;
 
 class App {
 public:
+    // The data folder is made absolute (so that "file://" + a path in it is a local address)
+    // and created when missing.
     App(std::string versionText, std::filesystem::path persistentDataPath, Log& log);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // The version text this build was made with (the usual versionText).
+    static std::string BuildVersionText();
 
     const std::string& Version() const { return version; }
     const std::filesystem::path& PersistentDataPath() const { return dataPath; }
 
+    // Only http, https and mailto addresses are opened; others are refused with an error line.
     // Spawns the system opener (xdg-open) with the address as one argument, no shell.
     // Tests replace the opener to record the address instead.
     void OpenURL(const std::string& address);
     void SetOpener(std::function<void(const std::string&)> opener);
+    // The program the default opener runs, looked up on PATH.
+    void SetOpenerProgram(std::string program) { openerProgram = std::move(program); }
 
     void Quit() { quitRequested = true; }
     bool QuitRequested() const { return quitRequested; }
 
 private:
+    void SpawnOpener(const std::string& address);
+    void ReapChildren();
     std::string version;
     std::filesystem::path dataPath;
     Log& log;
     std::function<void(const std::string&)> opener;
+    std::string openerProgram = "xdg-open";
+    std::vector<int> children;  // opener processes not yet reaped
     bool quitRequested = false;
 };
 

@@ -4,16 +4,20 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 
 namespace Engine {
 
 class CompletionQueue {
 public:
     using Task = std::function<void()>;
+    using ErrorHandler = std::function<void(const std::string&)>;
 
-    void Post(Task task);  // any thread
+    void Post(Task task);  // any thread; an empty task is ignored
     // Frame thread: runs the tasks queued before this call; tasks they post wait for the next run.
-    int RunPending();
+    // A task that throws does not stop the others: its error text goes to onError, or to
+    // standard error when no handler is given. Returns the number of tasks run.
+    int RunPending(const ErrorHandler& onError = {});
     bool Empty() const;
 
 private:

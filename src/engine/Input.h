@@ -1,5 +1,6 @@
 #pragma once
-// Keyboard keys, pointer and scroll as the game reads them once per frame.
+// Keyboard keys, pointer and scroll as the game reads them once per frame. Frame thread only.
+// A key pressed and released between two frames reads as down and up in that frame, not held.
 #include <set>
 #include <string>
 
@@ -26,6 +27,7 @@ public:
     bool GetKeyDown(KeyCode key) const;  // went down this frame
     bool GetKeyUp(KeyCode key) const;
 
+    // Buttons 0 (left), 1 (right), 2 (middle); others read as up.
     bool GetMouseButton(int button) const;
     bool GetMouseButtonDown(int button) const;
     bool GetMouseButtonUp(int button) const;

@@ -1,6 +1,7 @@
 #pragma once
 // Development log of the engine: information, warning and error lines delivered to sinks.
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -27,15 +28,20 @@ public:
     void Error(std::string_view text);
     void Write(LogLevel level, std::string_view text);
 
-    // Returns an id for RemoveSink. Sinks may be called from any thread, one line at a time.
+    // Returns an id for RemoveSink. Sinks may be called from any thread, one line at a time;
+    // a sink may write to the log itself. Once RemoveSink returns, the sink is not called again.
     int AddSink(Sink sink);
     void RemoveSink(int id);
 
 private:
-    std::mutex mutex;
-    std::vector<std::pair<int, Sink>> sinks;
+    // Recursive so that a sink may log or remove sinks from inside a delivery.
+    std::recursive_mutex mutex;
+    std::vector<std::pair<int, std::shared_ptr<const Sink>>> sinks;
     int nextSinkId = 1;
 };
+
+// Writes "<level>: <text>" lines to standard error.
+Log::Sink StandardErrorSink();
 
 // Collects every line written to a log while it lives (tests).
 class LogCapture {
@@ -47,6 +53,8 @@ public:
 
     std::vector<LogLine> Lines() const;
     bool Contains(LogLevel level, std::string_view text) const;  // exact line
+    // True when some line of the level contains the fragment.
+    bool ContainsPart(LogLevel level, std::string_view fragment) const;
     void Clear();
 
 private:

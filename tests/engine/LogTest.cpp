@@ -1,0 +1,69 @@
+#include "engine/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace Engine {
+namespace {
+
+TEST(LogTest, LevelNames) {
+    EXPECT_EQ(LogLevelName(LogLevel::Info), "info");
+    EXPECT_EQ(LogLevelName(LogLevel::Warning), "warning");
+    EXPECT_EQ(LogLevelName(LogLevel::Error), "error");
+}
+
+TEST(LogTest, CaptureMatchesWholeLinesAtTheirLevel) {
+    Log log;
+    LogCapture capture(log);
+    log.Warning("Debug mode is True");
+    EXPECT_TRUE(capture.Contains(LogLevel::Warning, "Debug mode is True"));
+    EXPECT_FALSE(capture.Contains(LogLevel::Error, "Debug mode is True"));
+    EXPECT_FALSE(capture.Contains(LogLevel::Warning, "Debug mode is"));
+    EXPECT_TRUE(capture.ContainsPart(LogLevel::Warning, "mode is"));
+    capture.Clear();
+    EXPECT_TRUE(capture.Lines().empty());
+}
+
+TEST(LogTest, RemovedSinkHearsNothingMore) {
+    Log log;
+    int heard = 0;
+    int id = log.AddSink([&](LogLevel, std::string_view) { ++heard; });
+    log.Info("one");
+    log.RemoveSink(id);
+    log.Info("two");
+    EXPECT_EQ(heard, 1);
+}
+
+TEST(LogTest, SinkMayWriteAndRemoveItselfWithoutDeadlock) {
+    Log log;
+    LogCapture capture(log);
+    int id = 0;
+    id = log.AddSink([&](LogLevel level, std::string_view text) {
+        if (level == LogLevel::Error) {
+            log.RemoveSink(id);
+            log.Info("echo " + std::string(text));
+        }
+    });
+    log.Error("boom");
+    log.Error("again");
+    EXPECT_TRUE(capture.Contains(LogLevel::Info, "echo boom"));
+    EXPECT_FALSE(capture.Contains(LogLevel::Info, "echo again"));
+}
+
+TEST(LogTest, LinesFromManyThreadsArriveWhole) {
+    Log log;
+    LogCapture capture(log);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&log, t] {
+            for (int i = 0; i < 200; ++i) log.Info("thread " + std::to_string(t) + " line " + std::to_string(i));
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(capture.Lines().size(), 800u);
+    EXPECT_TRUE(capture.Contains(LogLevel::Info, "thread 3 line 199"));
+}
+
+}  // namespace
+}  // namespace Engine
