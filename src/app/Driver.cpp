@@ -1,0 +1,201 @@
+#include "app/Driver.h"
+
+#include <cmath>
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <variant>
+#include <vector>
+
+#include "engine/Button.h"
+#include "engine/InputField.h"
+#include "engine/Runtime.h"
+#include "engine/Text.h"
+
+namespace App {
+namespace {
+
+// Where the game puts its tips; each tip is a child node carrying a text.
+constexpr const char* TipsContainerPath = "GameRoot/Canvas/TipsCtt";
+
+std::string FormatFloat(float value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+}  // namespace
+
+Driver::Driver(Engine::Runtime& runtime, float frameSeconds, DriverHooks hooks)
+    : runtime(runtime), frameSeconds(frameSeconds > 0 ? frameSeconds : 1.0f / 60), hooks(std::move(hooks)) {}
+
+void Driver::StepFrame() {
+    runtime.Step(frameSeconds);
+    if (hooks.afterFrame) hooks.afterFrame();
+    if (runtime.GetApp().QuitRequested()) quit = true;
+}
+
+DriverOutcome Driver::Run(std::istream& script, std::ostream& output, std::ostream& errors) {
+    std::string line;
+    int lineNumber = 0;
+    while (!quit && std::getline(script, line)) {
+        ++lineNumber;
+        const ParsedLine parsed = ParseDriverLine(line);
+        std::string why = parsed.error;
+        if (why.empty() && parsed.command) why = Execute(*parsed.command, output);
+        output.flush();
+        if (!why.empty()) {
+            errors << "line " << lineNumber << ": " << why << '\n';
+            return DriverOutcome::Failed;
+        }
+    }
+    return quit ? DriverOutcome::Quit : DriverOutcome::Finished;
+}
+
+std::string Driver::Execute(const DriverCommand& command, std::ostream& output) {
+    switch (command.verb) {
+        case DriverVerb::Frames:
+            for (int i = 0; i < command.count && !quit; ++i) StepFrame();
+            return "";
+        case DriverVerb::Wait: {
+            // Counted in frames so that a paused game (time scale 0) cannot hang the script.
+            const auto frames = static_cast<long>(std::ceil(command.seconds / frameSeconds - 1e-6));
+            for (long i = 0; i < frames && !quit; ++i) StepFrame();
+            return "";
+        }
+        case DriverVerb::Press: return Press(command.target, command.count);
+        case DriverVerb::Type: return Type(command.target, command.text);
+        case DriverVerb::Key: return Key(command.target);
+        case DriverVerb::Text: return ShowText(command.target, output);
+        case DriverVerb::Active: return ShowActive(command.target, output);
+        case DriverVerb::Tips: return ShowTips(output);
+        case DriverVerb::Db: return ShowDatabase(command.target, output);
+        case DriverVerb::Prefs: return ShowPreference(command.target, output);
+        case DriverVerb::Clock:
+            runtime.GetClock().Advance(command.seconds);
+            return "";
+        case DriverVerb::Pause:
+            runtime.NotifyFocus(false);
+            runtime.NotifyPause(true);
+            return "";
+        case DriverVerb::Resume:
+            runtime.NotifyPause(false);
+            runtime.NotifyFocus(true);
+            return "";
+        case DriverVerb::Screenshot: {
+            if (!hooks.screenshot) return "screenshots need the desktop renderer, which this build does not have";
+            return hooks.screenshot(command.target);
+        }
+        case DriverVerb::Quit:
+            quit = true;
+            return "";
+    }
+    return "unknown command";
+}
+
+std::string Driver::Press(const std::string& operation, int index) {
+    std::vector<Engine::Button*> clickable;
+    bool boundButNotClickable = false;
+    for (Engine::Button* button : runtime.FindObjectsOfType<Engine::Button>()) {
+        if (!button->onClick.IsBoundTo(operation)) continue;
+        if (button->CanClick()) {
+            clickable.push_back(button);
+        } else {
+            boundButNotClickable = true;
+        }
+    }
+    if (index >= static_cast<int>(clickable.size())) {
+        if (clickable.empty() && boundButNotClickable) return "the button bound to " + operation + " is not interactable";
+        if (clickable.empty()) return "no active button is bound to " + operation;
+        return "only " + std::to_string(clickable.size()) + " active, interactable buttons are bound to " + operation;
+    }
+    clickable[static_cast<size_t>(index)]->Click();
+    return "";
+}
+
+std::string Driver::Type(const std::string& handler, const std::string& text) {
+    for (Engine::InputField* field : runtime.FindObjectsOfType<Engine::InputField>()) {
+        if (!field->IsActiveAndEnabled() || !field->interactable) continue;
+        if (!field->onValueChanged.IsBoundTo(handler) && !field->onEndEdit.IsBoundTo(handler)) continue;
+        field->SetTextAndNotify(text);
+        field->EndEdit();
+        return "";
+    }
+    return "no active input field is bound to " + handler;
+}
+
+std::string Driver::Key(const std::string& name) {
+    const Engine::KeyCode key = Engine::KeyCodeFromName(name);
+    if (key == Engine::KeyCode::None) return "unknown key '" + name + "' (try BackQuote, Keypad0..Keypad9, A..Z)";
+    runtime.GetInput().PressKey(key);
+    StepFrame();
+    runtime.GetInput().ReleaseKey(key);
+    return "";
+}
+
+std::string Driver::ShowText(const std::string& path, std::ostream& output) {
+    Engine::Node* node = runtime.FindByPath(path, true);
+    if (!node) return "no node at " + path;
+    if (auto* text = node->GetComponent<Engine::Text>()) {
+        output << text->text << '\n';
+        return "";
+    }
+    if (auto* field = node->GetComponent<Engine::InputField>()) {
+        output << (field->IsPassword() ? std::string(field->GetText().size(), '*') : field->GetText()) << '\n';
+        return "";
+    }
+    return "the node at " + path + " shows no text";
+}
+
+std::string Driver::ShowActive(const std::string& path, std::ostream& output) {
+    Engine::Node* node = runtime.FindByPath(path, true);
+    if (!node) return "no node at " + path;
+    output << (node->ActiveInHierarchy() ? "true" : "false") << '\n';
+    return "";
+}
+
+std::string Driver::ShowTips(std::ostream& output) {
+    std::string joined;
+    if (Engine::Node* container = runtime.FindByPath(TipsContainerPath)) {
+        for (int i = 0; i < container->ChildCount(); ++i) {
+            Engine::Node* tip = container->Child(i);
+            if (!tip->ActiveInHierarchy() || tip->IsDestroyed()) continue;
+            auto* text = tip->GetComponentInChildren<Engine::Text>();
+            if (!text) continue;
+            if (!joined.empty()) joined += " | ";
+            joined += text->text;
+        }
+    }
+    output << joined << '\n';
+    return "";
+}
+
+std::string Driver::ShowDatabase(const std::string& path, std::ostream& output) {
+    if (!hooks.readDatabase) return "this game has no database to read";
+    std::string error;
+    const auto json = hooks.readDatabase(path, error);
+    if (!json) return error.empty() ? "the database could not be read" : error;
+    output << *json << '\n';
+    return "";
+}
+
+std::string Driver::ShowPreference(const std::string& key, std::ostream& output) {
+    auto& prefs = runtime.GetPrefs();
+    if (const auto value = prefs.Get(key)) {
+        std::visit([&](const auto& v) {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, float>) {
+                output << FormatFloat(v);
+            } else {
+                output << v;
+            }
+        }, *value);
+        output << '\n';
+        return "";
+    }
+    // Credentials are never shown: the driver only says that one is stored.
+    output << (prefs.Protected().Get(key) ? "(protected)" : "(absent)") << '\n';
+    return "";
+}
+
+}  // namespace App

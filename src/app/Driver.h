@@ -1,0 +1,58 @@
+#pragma once
+// Runs driver scripts against a live runtime, as a player would play: it steps frames,
+// presses buttons by the operation they are bound to, types into fields and reads back
+// what is on screen. Each command prints at most one line.
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "app/DriverCommand.h"
+
+namespace Engine {
+class Runtime;
+}
+
+namespace App {
+
+struct DriverHooks {
+    // JSON stored at a database path ("null" when nothing is); unset: the command fails.
+    std::function<std::optional<std::string>(const std::string& path, std::string& error)> readDatabase;
+    // Writes a PNG of the current frame; returns an error text, empty on success.
+    std::function<std::string(const std::string& file)> screenshot;
+    // Called after every stepped frame (the desktop front end draws here).
+    std::function<void()> afterFrame;
+};
+
+enum class DriverOutcome { Finished, Quit, Failed };
+
+class Driver {
+public:
+    Driver(Engine::Runtime& runtime, float frameSeconds, DriverHooks hooks = {});
+
+    // Runs every line; stops at quit or at the first command that cannot be carried out,
+    // which is reported on `errors` as "line N: <why>".
+    DriverOutcome Run(std::istream& script, std::ostream& output, std::ostream& errors);
+    // One command; returns the reason it failed, empty on success.
+    std::string Execute(const DriverCommand& command, std::ostream& output);
+    bool QuitRequested() const { return quit; }
+
+    void StepFrame();
+
+private:
+    std::string Press(const std::string& operation, int index);
+    std::string Type(const std::string& handler, const std::string& text);
+    std::string Key(const std::string& name);
+    std::string ShowText(const std::string& path, std::ostream& output);
+    std::string ShowActive(const std::string& path, std::ostream& output);
+    std::string ShowTips(std::ostream& output);
+    std::string ShowDatabase(const std::string& path, std::ostream& output);
+    std::string ShowPreference(const std::string& key, std::ostream& output);
+
+    Engine::Runtime& runtime;
+    float frameSeconds;
+    DriverHooks hooks;
+    bool quit = false;
+};
+
+}  // namespace App

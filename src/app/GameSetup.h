@@ -1,0 +1,31 @@
+#pragma once
+// Everything the game adds to a bare engine: templates, scenes, the backend connection.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/GameOptions.h"
+
+namespace Engine {
+class Runtime;
+}
+
+namespace App {
+
+// What the game installed; kept alive for the whole run.
+class GameSession {
+public:
+    virtual ~GameSession() = default;
+    // JSON stored at a database path, read as the operator would ("null" when empty).
+    virtual std::optional<std::string> ReadDatabase(const std::string& path, std::string& error) = 0;
+};
+
+// Registers the game's templates and scenes and connects the backend; returns the session,
+// or none with `error` set when the game cannot start (unreadable settings, database).
+std::unique_ptr<GameSession> InstallGame(Engine::Runtime& runtime, const GameOptions& options, std::string& error);
+
+// The scene the game starts in.
+inline constexpr const char* FirstSceneName = "LoadScene";
+
+}  // namespace App

@@ -1,0 +1,68 @@
+#include "app/DriverCommand.h"
+
+#include <gtest/gtest.h>
+
+namespace App {
+namespace {
+
+TEST(DriverCommandTest, ParsesEveryVerb) {
+    struct Case {
+        const char* line;
+        DriverVerb verb;
+        int count;
+        double seconds;
+        const char* target;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"frames 12", DriverVerb::Frames, 12, 0, "", ""},
+        {"wait 2.5", DriverVerb::Wait, 0, 2.5, "", ""},
+        {"press GuestLogin", DriverVerb::Press, 0, 0, "GuestLogin", ""},
+        {"press BtnAddLevel 3", DriverVerb::Press, 3, 0, "BtnAddLevel", ""},
+        {"type InputBoxChanged  a b  c ", DriverVerb::Type, 0, 0, "InputBoxChanged", "a b  c"},
+        {"type InputBoxChanged", DriverVerb::Type, 0, 0, "InputBoxChanged", ""},
+        {"key BackQuote", DriverVerb::Key, 0, 0, "BackQuote", ""},
+        {"text GameRoot/Canvas/Coin Text", DriverVerb::Text, 0, 0, "GameRoot/Canvas/Coin Text", ""},
+        {"active Canvas/SignIn", DriverVerb::Active, 0, 0, "Canvas/SignIn", ""},
+        {"tips", DriverVerb::Tips, 0, 0, "", ""},
+        {"db PlayerData/u1", DriverVerb::Db, 0, 0, "PlayerData/u1", ""},
+        {"prefs playerId", DriverVerb::Prefs, 0, 0, "playerId", ""},
+        {"clock +3600", DriverVerb::Clock, 0, 3600, "", ""},
+        {"pause", DriverVerb::Pause, 0, 0, "", ""},
+        {"resume", DriverVerb::Resume, 0, 0, "", ""},
+        {"screenshot /tmp/a b.png", DriverVerb::Screenshot, 0, 0, "/tmp/a b.png", ""},
+        {"  quit  ", DriverVerb::Quit, 0, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const ParsedLine parsed = ParseDriverLine(c.line);
+        ASSERT_TRUE(parsed.error.empty()) << parsed.error;
+        ASSERT_TRUE(parsed.command);
+        EXPECT_EQ(parsed.command->verb, c.verb);
+        EXPECT_EQ(parsed.command->count, c.count);
+        EXPECT_DOUBLE_EQ(parsed.command->seconds, c.seconds);
+        EXPECT_EQ(parsed.command->target, c.target);
+        EXPECT_EQ(parsed.command->text, c.text);
+    }
+}
+
+TEST(DriverCommandTest, BlankLinesAndCommentsCarryNoCommand) {
+    for (const char* line : {"", "   ", "# a comment", "\t# indented"}) {
+        const ParsedLine parsed = ParseDriverLine(line);
+        EXPECT_FALSE(parsed.command) << line;
+        EXPECT_TRUE(parsed.error.empty()) << line;
+    }
+}
+
+TEST(DriverCommandTest, RejectsMalformedLines) {
+    for (const char* line : {"jump 3", "frames", "frames -1", "frames 2x", "frames 1 2", "wait soon", "wait -1",
+                             "clock 3600", "clock +", "press", "press A -1", "press A 1 2", "text", "tips now",
+                             "quit now", "Frames 3"}) {
+        const ParsedLine parsed = ParseDriverLine(line);
+        EXPECT_FALSE(parsed.command) << line;
+        EXPECT_FALSE(parsed.error.empty()) << line;
+    }
+}
+
+}  // namespace
+}  // namespace App

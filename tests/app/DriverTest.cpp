@@ -1,0 +1,192 @@
+#include "app/Driver.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "engine/Behaviour.h"
+#include "engine/Button.h"
+#include "engine/InputField.h"
+#include "engine/Runtime.h"
+#include "engine/Text.h"
+
+namespace App {
+namespace {
+
+// Records what the player did to the small test scene.
+struct Played {
+    int goPresses = 0;
+    int otherGoPresses = 0;
+    std::vector<std::string> typed;
+    std::vector<std::string> ended;
+    int backQuoteFrames = 0;
+    int pauses = 0;
+};
+
+class KeyWatcher : public Engine::Behaviour {
+public:
+    explicit KeyWatcher(Played& played) : played(played) {}
+
+protected:
+    void Update() override {
+        if (GetRuntime().GetInput().GetKey(Engine::KeyCode::BackQuote)) ++played.backQuoteFrames;
+    }
+    void OnApplicationPause(bool paused) override {
+        if (paused) ++played.pauses;
+    }
+
+private:
+    Played& played;
+};
+
+class DriverTest : public ::testing::Test {
+protected:
+    DriverTest() {
+        runtime.RegisterScene("Test", [this](Engine::Runtime& rt) {
+            Engine::Node* gameRoot = rt.CreateNode("GameRoot");
+            Engine::Node* canvas = gameRoot->CreateChild("Canvas");
+            Engine::Node* tips = canvas->CreateChild("TipsCtt");
+            for (const char* message : {"Not enough coins.", "Hello"}) {
+                tips->CreateChild("Tips (Clone)")->AddComponent<Engine::Text>()->text = message;
+            }
+            Engine::Node* go = canvas->CreateChild("Go");
+            go->AddComponent<Engine::Button>()->onClick.AddListener("Go", [this] { ++played.goPresses; });
+            Engine::Node* go2 = canvas->CreateChild("Go2");
+            go2->AddComponent<Engine::Button>()->onClick.AddListener("Go", [this] { ++played.otherGoPresses; });
+            Engine::Node* locked = canvas->CreateChild("Locked");
+            auto* lockedButton = locked->AddComponent<Engine::Button>();
+            lockedButton->interactable = false;
+            lockedButton->onClick.AddListener("Locked", [] {});
+            Engine::Node* hidden = canvas->CreateChild("Hidden");
+            hidden->AddComponent<Engine::Button>()->onClick.AddListener("Hidden", [] {});
+            hidden->SetActive(false);
+            Engine::Node* field = canvas->CreateChild("Email");
+            auto* input = field->AddComponent<Engine::InputField>();
+            input->onValueChanged.AddListener("InputBoxChanged", [this](const std::string& t) { played.typed.push_back(t); });
+            input->onEndEdit.AddListener("EndEmail", [this](const std::string& t) { played.ended.push_back(t); });
+            Engine::Node* secret = canvas->CreateChild("Password");
+            auto* password = secret->AddComponent<Engine::InputField>();
+            password->contentType = Engine::InputContentType::Password;
+            password->onValueChanged.AddListener("PasswordInputBoxChanges", [](const std::string&) {});
+            canvas->CreateChild("Label")->AddComponent<Engine::Text>()->text = "2000";
+            gameRoot->AddComponent<KeyWatcher>(played);
+        });
+        runtime.LoadSceneImmediately("Test");
+    }
+
+    // Runs a script; returns standard output, leaves errors in `errors`.
+    std::string Run(const std::string& script, DriverOutcome expected = DriverOutcome::Finished) {
+        std::istringstream in(script);
+        std::ostringstream out;
+        errors.str("");
+        EXPECT_EQ(driver.Run(in, out, errors), expected) << errors.str();
+        return out.str();
+    }
+
+    Engine::Runtime runtime;
+    Played played;
+    Driver driver{runtime, 0.25f, DriverHooks{}};
+    std::ostringstream errors;
+};
+
+TEST_F(DriverTest, FramesAndWaitStepGameTime) {
+    Run("frames 3\nwait 1\n");
+    EXPECT_EQ(runtime.GetTime().frameCount, 7);
+    EXPECT_DOUBLE_EQ(runtime.GetTime().time, 1.75);
+}
+
+TEST_F(DriverTest, WaitEndsWhileTheGameIsFrozen) {
+    runtime.SetTimeScale(0);
+    Run("wait 2\n");
+    EXPECT_EQ(runtime.GetTime().frameCount, 8);
+}
+
+TEST_F(DriverTest, PressClicksTheKthBoundButton) {
+    Run("press Go\npress Go 1\npress Go 0\n");
+    EXPECT_EQ(played.goPresses, 2);
+    EXPECT_EQ(played.otherGoPresses, 1);
+}
+
+TEST_F(DriverTest, PressFailuresSayWhy) {
+    struct Case {
+        const char* script;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"press Go 2\n", "line 1: only 2 active, interactable buttons are bound to Go\n"},
+        {"frames 1\npress Locked\n", "line 2: the button bound to Locked is not interactable\n"},
+        {"press Hidden\n", "line 1: no active button is bound to Hidden\n"},
+        {"press Nothing\n", "line 1: no active button is bound to Nothing\n"},
+    };
+    for (const Case& c : cases) {
+        Run(c.script, DriverOutcome::Failed);
+        EXPECT_EQ(errors.str(), c.why);
+    }
+}
+
+TEST_F(DriverTest, TypeFiresValueChangedThenEndEdit) {
+    Run("type InputBoxChanged player@example.com\n");
+    EXPECT_EQ(played.typed, std::vector<std::string>{"player@example.com"});
+    EXPECT_EQ(played.ended, std::vector<std::string>{"player@example.com"});
+    Run("type NoSuchHandler x\n", DriverOutcome::Failed);
+    EXPECT_EQ(errors.str(), "line 1: no active input field is bound to NoSuchHandler\n");
+}
+
+TEST_F(DriverTest, ReadsTextsActivityAndTips) {
+    EXPECT_EQ(Run("text GameRoot/Canvas/Label\n"), "2000\n");
+    EXPECT_EQ(Run("active GameRoot/Canvas/Hidden\nactive GameRoot/Canvas/Go\n"), "false\ntrue\n");
+    EXPECT_EQ(Run("tips\n"), "Not enough coins. | Hello\n");
+    Run("type InputBoxChanged a@b.c\ntype PasswordInputBoxChanges hunter22\n");
+    EXPECT_EQ(Run("text GameRoot/Canvas/Password\n"), "********\n");
+    Run("text GameRoot/Canvas/Missing\n", DriverOutcome::Failed);
+    EXPECT_EQ(errors.str(), "line 1: no node at GameRoot/Canvas/Missing\n");
+    Run("text GameRoot/Canvas\n", DriverOutcome::Failed);
+    EXPECT_EQ(errors.str(), "line 1: the node at GameRoot/Canvas shows no text\n");
+}
+
+TEST_F(DriverTest, KeyIsHeldForOneFrame) {
+    Run("key BackQuote\nframes 2\n");
+    EXPECT_EQ(played.backQuoteFrames, 1);
+    Run("key Sideways\n", DriverOutcome::Failed);
+    EXPECT_NE(errors.str().find("line 1: unknown key 'Sideways'"), std::string::npos);
+}
+
+TEST_F(DriverTest, PrefsShowValuesButNeverCredentials) {
+    runtime.GetPrefs().SetString("playerId", "u1");
+    runtime.GetPrefs().SetInt("FIRSTTIMEOPENING", 0);
+    runtime.GetPrefs().Protected().Set("p", "secret-password");
+    EXPECT_EQ(Run("prefs playerId\nprefs FIRSTTIMEOPENING\nprefs p\nprefs missing\n"),
+              "u1\n0\n(protected)\n(absent)\n");
+}
+
+TEST_F(DriverTest, ClockPauseAndQuit) {
+    const auto before = runtime.GetClock().UtcSeconds();
+    Run("clock +3600\npause\nresume\nquit\nframes 5\n", DriverOutcome::Quit);
+    EXPECT_GE(runtime.GetClock().UtcSeconds() - before, 3600);
+    EXPECT_EQ(played.pauses, 1);
+    EXPECT_EQ(runtime.GetTime().frameCount, 0);
+}
+
+TEST_F(DriverTest, DatabaseAndScreenshotNeedTheirHooks) {
+    Run("db PlayerData/u1\n", DriverOutcome::Failed);
+    EXPECT_EQ(errors.str(), "line 1: this game has no database to read\n");
+
+    DriverHooks withHooks;
+    withHooks.readDatabase = [](const std::string& path, std::string&) -> std::optional<std::string> {
+        return path == "Version" ? "\"0.1.0\"" : "null";
+    };
+    Driver hooked(runtime, 0.25f, withHooks);
+    std::istringstream in("db Version\ndb PlayerData/none\n");
+    std::ostringstream out;
+    EXPECT_EQ(hooked.Run(in, out, errors), DriverOutcome::Finished);
+    EXPECT_EQ(out.str(), "\"0.1.0\"\nnull\n");
+}
+
+TEST_F(DriverTest, BadLineStopsTheScriptWithItsNumber) {
+    EXPECT_EQ(Run("frames 1\n\n# note\nfly away\nframes 100\n", DriverOutcome::Failed), "");
+    EXPECT_EQ(errors.str(), "line 4: unknown command 'fly'\n");
+    EXPECT_EQ(runtime.GetTime().frameCount, 1);
+}
+
+}  // namespace
+}  // namespace App

@@ -1,0 +1,23 @@
+# Helpers for end-to-end cases. Source it; $GAME is the binary, $PROFILE a fresh profile.
+set -euo pipefail
+GAME="$1"
+WORK="$(mktemp -d)"
+PROFILE="$WORK/profile"
+trap 'rm -rf "$WORK"' EXIT
+
+# play SCRIPT-TEXT [extra options…]: runs the game headless on the script; sets OUT, ERR, RC.
+play() {
+  local script="$1"; shift
+  set +e
+  printf '%s\n' "$script" | "$GAME" --headless --profile "$PROFILE" --drive - "$@" >"$WORK/out" 2>"$WORK/err"
+  RC=$?
+  set -e
+  OUT="$(cat "$WORK/out")"
+  ERR="$(cat "$WORK/err")"
+}
+
+fail() { echo "FAIL: $*"; echo "--- stdout"; echo "$OUT"; echo "--- stderr"; tail -n 20 <<<"$ERR"; exit 1; }
+expect_rc() { [ "$RC" -eq "$1" ] || fail "exit status $RC, expected $1"; }
+expect_out() { [ "$OUT" = "$1" ] || fail "standard output differs; expected:
+$1"; }
+expect_err_has() { grep -qF -- "$1" <<<"$ERR" || fail "standard error lacks: $1"; }
