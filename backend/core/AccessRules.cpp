@@ -1,0 +1,153 @@
+#include "core/AccessRules.h"
+
+#include <algorithm>
+
+#include "core/DbPath.h"
+
+namespace Core {
+namespace {
+
+const std::string playerData = "PlayerData";
+const std::string playerQuestData = "PlayerQuestData";
+const std::string deviceToken = "PlayerDeviceToken";
+const std::string activities = "Activities";
+const std::string questConstants = "QuestConstants";
+const std::string version = "Version";
+
+bool OwnsActivityKey(const std::string& userId, const std::string& key) {
+    if (key.size() <= userId.size() || key.compare(0, userId.size(), userId) != 0) return false;
+    return std::all_of(key.begin() + static_cast<std::ptrdiff_t>(userId.size()), key.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool OwnRecord(const Identity& who, const std::vector<std::string>& path) {
+    if (path.size() < 2) return false;
+    const std::string& top = path[0];
+    const std::string& key = path[1];
+    if (top == playerData || top == playerQuestData || top == deviceToken) return key == who.userId;
+    if (top == activities) return OwnsActivityKey(who.userId, key);
+    return false;
+}
+
+Status Refused(const char* what, const std::vector<std::string>& path) {
+    return Status::Fail(std::string("permission denied: ") + what + " " + JoinPath(path, path.size()));
+}
+
+// A number field of a record, with a new record's value when it is missing.
+std::optional<double> NumberOr(const Json& record, const char* key, double otherwise) {
+    const auto found = record.find(key);
+    if (found == record.end()) return otherwise;
+    if (!found->is_number()) return std::nullopt;
+    return found->get<double>();
+}
+
+// Takes every building's brokenness out of a record, in slot order.
+std::vector<double> TakeBrokenness(Json& record, bool& wellFormed) {
+    std::vector<double> values;
+    auto areas = record.find("areas");
+    if (areas == record.end() || !areas->is_array()) return values;
+    for (Json& area : *areas) {
+        if (!area.is_object()) continue;
+        auto buildings = area.find("buildings");
+        if (buildings == area.end() || !buildings->is_array()) continue;
+        for (Json& building : *buildings) {
+            if (!building.is_object()) continue;
+            const auto found = building.find("brokenness");
+            if (found == building.end()) {
+                values.push_back(0);
+                continue;
+            }
+            if (!found->is_number()) wellFormed = false;
+            values.push_back(found->is_number() ? found->get<double>() : 0);
+            building.erase("brokenness");
+        }
+    }
+    return values;
+}
+
+}  // namespace
+
+bool AccessRules::IsFriend(const std::string& userId, const std::string& otherId) {
+    Result<std::optional<Json>> own = tree.Get({playerData, userId, "friends"});
+    if (!own.Ok() || !own.value || !own.value->is_array()) return false;
+    for (const Json& element : *own.value) {
+        if (!element.is_object()) continue;
+        const auto id = element.find("playerId");
+        if (id != element.end() && id->is_string() && id->get_ref<const std::string&>() == otherId) return true;
+    }
+    return false;
+}
+
+Status AccessRules::CanRead(const Identity& who, const std::vector<std::string>& path) {
+    if (who.admin) return Status::Success();
+    const std::string& top = path[0];
+    if (top == version) return Status::Success();
+    if (!who.SignedIn()) return Refused("sign in to read", path);
+    if (top == questConstants) return Status::Success();
+    if (top == playerQuestData && who.reviewer) return Status::Success();
+    if (OwnRecord(who, path)) return Status::Success();
+    if (top == playerData && path.size() >= 2 && IsFriend(who.userId, path[1])) return Status::Success();
+    return Refused("no read access to", path);
+}
+
+Status AccessRules::CanWrite(const Identity& who, const std::vector<std::string>& path,
+                             const std::optional<Json>& after) {
+    if (who.admin) return Status::Success();
+    if (!who.SignedIn()) return Refused("sign in to write", path);
+    const std::string& top = path[0];
+    if (top == questConstants || top == version) return Refused("only the admin writes", path);
+    if (top == playerQuestData && who.reviewer && path.size() >= 2) return Status::Success();
+    if (OwnRecord(who, path)) return Status::Success();
+    if (top == playerData && path.size() >= 2 && IsFriend(who.userId, path[1])) {
+        Result<std::optional<Json>> before = tree.Get({playerData, path[1]});
+        if (!before.Ok()) return Status::Fail(before.error);
+        if (!before.value || !after) return Refused("a raid cannot make or remove", path);
+        if (Status raid = RaidChangeOnly(*before.value, *after); !raid.Ok()) {
+            return Status::Fail("permission denied: " + raid.error + " in a friend's record " +
+                                JoinPath(path, path.size()));
+        }
+        return Status::Success();
+    }
+    return Refused("no write access to", path);
+}
+
+Status AccessRules::CanQuery(const Identity& who, const std::vector<std::string>& path, const std::string& field) {
+    if (who.admin) return Status::Success();
+    // The friend search: keys only, by name, so nobody reads every player's record.
+    if (who.SignedIn() && path.size() == 1 && path[0] == playerData && field == "playerName") {
+        return Status::Success();
+    }
+    return Refused("no query access to", path);
+}
+
+Status AccessRules::RaidChangeOnly(const Json& before, const Json& after) {
+    if (!before.is_object() || !after.is_object()) return Status::Fail("records must be objects");
+    for (const char* key : {"coin", "shield"}) {
+        const auto old = NumberOr(before, key, 0);
+        const auto now = NumberOr(after, key, 0);
+        if (!old || !now) return Status::Fail(std::string(key) + " is not a number");
+        if (*now > *old) return Status::Fail(std::string(key) + " may only go down");
+        if (*now < 0) return Status::Fail(std::string(key) + " may not go below 0");
+    }
+    Json oldRest = before;
+    Json newRest = after;
+    bool wellFormed = true;
+    const std::vector<double> oldBroken = TakeBrokenness(oldRest, wellFormed);
+    const std::vector<double> newBroken = TakeBrokenness(newRest, wellFormed);
+    if (!wellFormed) return Status::Fail("brokenness is not a number");
+    for (Json* rest : {&oldRest, &newRest}) {
+        rest->erase("coin");
+        rest->erase("shield");
+    }
+    // Compared as unordered objects: key order carries no meaning in the database.
+    if (nlohmann::json::parse(oldRest.dump()) != nlohmann::json::parse(newRest.dump()) ||
+        oldBroken.size() != newBroken.size()) {
+        return Status::Fail("only coin, shield and brokenness may change");
+    }
+    for (size_t i = 0; i < oldBroken.size(); ++i) {
+        if (newBroken[i] < oldBroken[i]) return Status::Fail("brokenness may only go up");
+    }
+    return Status::Success();
+}
+
+}  // namespace Core

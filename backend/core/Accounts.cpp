@@ -1,0 +1,229 @@
+#include "core/Accounts.h"
+
+#include <algorithm>
+
+#include "core/Secrets.h"
+
+namespace Core {
+namespace {
+
+std::string_view Trim(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+size_t CodePoints(std::string_view text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+const Status expiredSession = Status::Fail("the session has expired or was signed out; sign in again");
+
+}  // namespace
+
+Status Accounts::CheckEmail(std::string_view email) {
+    const std::string_view trimmed = Trim(email);
+    if (trimmed.empty()) return Status::Fail("enter an e-mail address");
+    if (trimmed.size() > 254) return Status::Fail("the e-mail address is too long");
+    for (unsigned char c : trimmed) {
+        if (c <= 0x20 || c == 0x7f) return Status::Fail("the e-mail address may not contain blanks");
+    }
+    const size_t at = trimmed.find('@');
+    if (at == std::string_view::npos || at == 0 || trimmed.find('@', at + 1) != std::string_view::npos) {
+        return Status::Fail("the e-mail address needs one @ between a name and a domain");
+    }
+    const std::string_view domain = trimmed.substr(at + 1);
+    const size_t dot = domain.find('.');
+    if (dot == std::string_view::npos || dot == 0 || domain.back() == '.') {
+        return Status::Fail("the e-mail address needs a domain such as example.com");
+    }
+    return Status::Success();
+}
+
+Status Accounts::CheckPassword(std::string_view password) {
+    if (CodePoints(password) < 6) return Status::Fail("the password must have at least 6 characters");
+    if (password.size() > 1024) return Status::Fail("the password is too long (at most 1024 bytes)");
+    return Status::Success();
+}
+
+std::string Accounts::EmailKey(std::string_view email) {
+    std::string key(Trim(email));
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
+}
+
+Result<bool> Accounts::EmailTaken(const std::string& emailKey) {
+    Result<std::optional<std::string>> id = IdForEmail(emailKey);
+    if (!id.Ok()) return Result<bool>::Fail(id.error);
+    return Result<bool>::Of(id.value.has_value());
+}
+
+Status Accounts::Insert(const std::string& id, const std::string& email,
+                        const std::optional<std::string>& passwordHash, const std::string& displayName,
+                        const std::string& photoUrl, int64_t now) {
+    Result<Statement*> statement = store.Prepare(
+        "INSERT INTO accounts (id, email, email_key, password_hash, display_name, photo_url, created) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    if (!statement.Ok()) return Status::Fail(statement.error);
+    Statement& insert = *statement.value;
+    insert.Bind(1, id).Bind(2, email);
+    // Accounts without an e-mail (some social logins) leave the key NULL, which UNIQUE allows repeatedly.
+    const std::string key = EmailKey(email);
+    if (key.empty()) insert.BindNull(3); else insert.Bind(3, key);
+    if (passwordHash) insert.Bind(4, *passwordHash); else insert.BindNull(4);
+    insert.Bind(5, displayName).Bind(6, photoUrl).Bind(7, now);
+    return insert.Run();
+}
+
+Result<std::optional<PasswordLogin>> Accounts::LoginFor(const std::string& emailKey) {
+    using R = Result<std::optional<PasswordLogin>>;
+    Result<Statement*> statement = store.Prepare("SELECT id, password_hash FROM accounts WHERE email_key = ?1");
+    if (!statement.Ok()) return R::Fail(statement.error);
+    Statement& select = *statement.value;
+    select.Bind(1, emailKey);
+    Result<bool> row = select.Step();
+    if (!row.Ok()) return R::Fail(row.error);
+    if (!row.value || select.IsNull(1)) return R::Of(std::nullopt);
+    return R::Of(PasswordLogin{select.Text(0), select.Text(1)});
+}
+
+Result<std::optional<std::string>> Accounts::IdForEmail(const std::string& emailKey) {
+    using R = Result<std::optional<std::string>>;
+    Result<Statement*> statement = store.Prepare("SELECT id FROM accounts WHERE email_key = ?1");
+    if (!statement.Ok()) return R::Fail(statement.error);
+    Statement& select = *statement.value;
+    select.Bind(1, emailKey);
+    Result<bool> row = select.Step();
+    if (!row.Ok()) return R::Fail(row.error);
+    if (!row.value) return R::Of(std::nullopt);
+    return R::Of(select.Text(0));
+}
+
+Result<Session> Accounts::StartSession(const std::string& userId, int64_t now) {
+    Result<UserInfo> user = User(userId);
+    if (!user.Ok()) return Result<Session>::Fail(user.error);
+    Result<Statement*> prune = store.Prepare("DELETE FROM sessions WHERE refresh_expires < ?1");
+    if (!prune.Ok()) return Result<Session>::Fail(prune.error);
+    if (Status status = prune.value->Bind(1, now).Run(); !status.Ok()) return Result<Session>::Fail(status.error);
+
+    Session session;
+    session.user = std::move(user.value);
+    session.idToken = RandomToken();
+    session.refreshToken = RandomToken();
+    session.expires = now + sessionSeconds;
+    Result<Statement*> statement = store.Prepare(
+        "INSERT INTO sessions (token_hash, refresh_hash, account_id, expires, refresh_expires) "
+        "VALUES (?1, ?2, ?3, ?4, ?5)");
+    if (!statement.Ok()) return Result<Session>::Fail(statement.error);
+    Status status = statement.value->Bind(1, TokenDigest(session.idToken))
+                        .Bind(2, TokenDigest(session.refreshToken))
+                        .Bind(3, userId)
+                        .Bind(4, session.expires)
+                        .Bind(5, now + refreshSeconds)
+                        .Run();
+    if (!status.Ok()) return Result<Session>::Fail(status.error);
+    return Result<Session>::Of(std::move(session));
+}
+
+Status Accounts::EndSession(std::string_view idToken) {
+    Result<Statement*> statement = store.Prepare("DELETE FROM sessions WHERE token_hash = ?1");
+    if (!statement.Ok()) return Status::Fail(statement.error);
+    return statement.value->Bind(1, TokenDigest(idToken)).Run();
+}
+
+Result<Identity> Accounts::Authenticate(std::string_view idToken, int64_t now) {
+    using R = Result<Identity>;
+    if (idToken.empty()) return R::Of(Identity::Anonymous());
+    Result<Statement*> statement = store.Prepare(
+        "SELECT s.account_id, s.expires, a.role FROM sessions s JOIN accounts a ON a.id = s.account_id "
+        "WHERE s.token_hash = ?1");
+    if (!statement.Ok()) return R::Fail(statement.error);
+    Statement& select = *statement.value;
+    select.Bind(1, TokenDigest(idToken));
+    Result<bool> row = select.Step();
+    if (!row.Ok()) return R::Fail(row.error);
+    if (!row.value || select.Int(1) <= now) return R::Fail(expiredSession.error);
+    Identity identity = Identity::User(select.Text(0));
+    identity.reviewer = select.Text(2) == "reviewer";
+    return R::Of(std::move(identity));
+}
+
+Result<Session> Accounts::Refresh(std::string_view refreshToken, int64_t now) {
+    using R = Result<Session>;
+    Result<Statement*> statement =
+        store.Prepare("SELECT account_id, refresh_expires FROM sessions WHERE refresh_hash = ?1");
+    if (!statement.Ok()) return R::Fail(statement.error);
+    Statement& select = *statement.value;
+    const std::string digest = TokenDigest(refreshToken);
+    select.Bind(1, digest);
+    Result<bool> row = select.Step();
+    if (!row.Ok()) return R::Fail(row.error);
+    if (!row.value || select.Int(1) <= now) return R::Fail(expiredSession.error);
+    const std::string userId = select.Text(0);
+    // A refresh token works once: the old session gives way to the new one.
+    Result<Statement*> remove = store.Prepare("DELETE FROM sessions WHERE refresh_hash = ?1");
+    if (!remove.Ok()) return R::Fail(remove.error);
+    if (Status status = remove.value->Bind(1, digest).Run(); !status.Ok()) return R::Fail(status.error);
+    return StartSession(userId, now);
+}
+
+Result<std::optional<std::string>> Accounts::LinkedAccount(const std::string& provider, const std::string& subject) {
+    using R = Result<std::optional<std::string>>;
+    Result<Statement*> statement =
+        store.Prepare("SELECT account_id FROM social_links WHERE provider = ?1 AND subject = ?2");
+    if (!statement.Ok()) return R::Fail(statement.error);
+    Statement& select = *statement.value;
+    select.Bind(1, provider).Bind(2, subject);
+    Result<bool> row = select.Step();
+    if (!row.Ok()) return R::Fail(row.error);
+    if (!row.value) return R::Of(std::nullopt);
+    return R::Of(select.Text(0));
+}
+
+Status Accounts::Link(const std::string& provider, const std::string& subject, const std::string& accountId) {
+    Result<Statement*> statement =
+        store.Prepare("INSERT INTO social_links (provider, subject, account_id) VALUES (?1, ?2, ?3)");
+    if (!statement.Ok()) return Status::Fail(statement.error);
+    return statement.value->Bind(1, provider).Bind(2, subject).Bind(3, accountId).Run();
+}
+
+Result<UserInfo> Accounts::User(const std::string& id) {
+    Result<Statement*> statement =
+        store.Prepare("SELECT id, email, display_name, photo_url FROM accounts WHERE id = ?1");
+    if (!statement.Ok()) return Result<UserInfo>::Fail(statement.error);
+    Statement& select = *statement.value;
+    select.Bind(1, id);
+    Result<bool> row = select.Step();
+    if (!row.Ok()) return Result<UserInfo>::Fail(row.error);
+    if (!row.value) return Result<UserInfo>::Fail("no account with id " + id);
+    return Result<UserInfo>::Of(UserInfo{select.Text(0), select.Text(1), select.Text(2), select.Text(3)});
+}
+
+Result<std::vector<UserInfo>> Accounts::List() {
+    using R = Result<std::vector<UserInfo>>;
+    Result<Statement*> statement =
+        store.Prepare("SELECT id, email, display_name, photo_url FROM accounts ORDER BY created, id");
+    if (!statement.Ok()) return R::Fail(statement.error);
+    Statement& select = *statement.value;
+    std::vector<UserInfo> users;
+    while (true) {
+        Result<bool> row = select.Step();
+        if (!row.Ok()) return R::Fail(row.error);
+        if (!row.value) break;
+        users.push_back(UserInfo{select.Text(0), select.Text(1), select.Text(2), select.Text(3)});
+    }
+    return R::Of(std::move(users));
+}
+
+Status Accounts::SetRole(const std::string& id, const std::string& role) {
+    Result<Statement*> statement = store.Prepare("UPDATE accounts SET role = ?2 WHERE id = ?1");
+    if (!statement.Ok()) return Status::Fail(statement.error);
+    return statement.value->Bind(1, id).Bind(2, role).Run();
+}
+
+}  // namespace Core

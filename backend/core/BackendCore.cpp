@@ -1,0 +1,604 @@
+#include "core/BackendCore.h"
+
+#include <chrono>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "core/AccessRules.h"
+#include "core/DbPath.h"
+#include "core/FileStore.h"
+#include "core/JsonTree.h"
+#include "core/JsonValue.h"
+#include "core/PushRegistry.h"
+#include "core/SqliteStore.h"
+
+namespace Core {
+namespace {
+
+const char* const wrongLogin = "wrong e-mail or password";
+
+struct Subscription {
+    std::vector<std::string> path;
+    std::string key;
+    std::string pushToken;  // set for push watchers
+    std::shared_ptr<ValueCallback> callback;
+};
+
+struct Notice {
+    SubscriptionId id;
+    std::optional<std::string> value;
+};
+
+int64_t SystemNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::optional<std::string> Dumped(const std::optional<Json>& value) {
+    return value ? std::optional<std::string>(value->dump()) : std::nullopt;
+}
+
+}  // namespace
+
+struct BackendCore::Impl {
+    CoreOptions options;
+    std::unique_ptr<SqliteStore> store;
+    JsonTree tree;
+    AccessRules rules;
+    Accounts accounts;
+    FileStore files;
+    EventLog events;
+    PushRegistry push;
+
+    std::mutex mutex;
+    std::map<SubscriptionId, Subscription> subscriptions;
+    std::multimap<std::string, SubscriptionId> byPath;
+    std::multimap<std::string, SubscriptionId> byPushToken;
+    std::deque<Notice> notices;
+    bool delivering = false;
+    SubscriptionId nextId = 1;
+
+    std::once_flag dummyOnce;
+    std::string dummyHash;
+
+    Impl(CoreOptions givenOptions, std::unique_ptr<SqliteStore> givenStore)
+        : options(std::move(givenOptions)),
+          store(std::move(givenStore)),
+          tree(*store),
+          rules(tree),
+          accounts(*store, options.sessionSeconds, options.refreshSeconds),
+          files(*store, options.bucketFolder, options.downloadAddressBase),
+          events(*store),
+          push(*store) {}
+
+    int64_t Now() const { return options.now ? options.now() : SystemNow(); }
+
+    // Subscriptions whose value a write at `path` can change: at it, above it or below it.
+    std::vector<SubscriptionId> Affected(const std::vector<std::string>& path) const {
+        std::vector<SubscriptionId> ids;
+        for (size_t depth = 1; depth <= path.size(); ++depth) {
+            const auto [first, last] = byPath.equal_range(JoinPath(path, depth));
+            for (auto it = first; it != last; ++it) ids.push_back(it->second);
+        }
+        const std::string key = JoinPath(path, path.size());
+        for (auto it = byPath.lower_bound(key + "/"); it != byPath.end() && it->first < key + "0"; ++it) {
+            ids.push_back(it->second);
+        }
+        return ids;
+    }
+
+    // Caller holds the lock and an open transaction.
+    Status WriteLocked(const std::vector<std::string>& path, std::optional<Json> value, std::vector<Notice>& out) {
+        const std::vector<SubscriptionId> ids = Affected(path);
+        std::vector<std::optional<std::string>> before;
+        before.reserve(ids.size());
+        for (SubscriptionId id : ids) {
+            Result<std::optional<Json>> old = tree.Get(subscriptions.at(id).path);
+            if (!old.Ok()) return Status::Fail(old.error);
+            before.push_back(Dumped(old.value));
+        }
+        if (Status status = tree.Set(path, std::move(value)); !status.Ok()) return status;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            Result<std::optional<Json>> now = tree.Get(subscriptions.at(ids[i]).path);
+            if (!now.Ok()) return Status::Fail(now.error);
+            std::optional<std::string> after = Dumped(now.value);
+            if (after != before[i]) out.push_back(Notice{ids[i], std::move(after)});
+        }
+        return Status::Success();
+    }
+
+    void Enqueue(std::vector<Notice>& batch) {
+        for (Notice& notice : batch) notices.push_back(std::move(notice));
+        batch.clear();
+    }
+
+    // Runs queued notifications outside the lock, one thread at a time, in queue order.
+    void Deliver() {
+        std::unique_lock lock(mutex);
+        if (delivering) return;
+        delivering = true;
+        while (!notices.empty()) {
+            Notice notice = std::move(notices.front());
+            notices.pop_front();
+            const auto found = subscriptions.find(notice.id);
+            if (found == subscriptions.end()) continue;
+            std::shared_ptr<ValueCallback> callback = found->second.callback;
+            lock.unlock();
+            try {
+                (*callback)(notice.value);
+            } catch (...) {
+                // A throwing callback must not stop the others; the contract forbids it anyway.
+            }
+            lock.lock();
+        }
+        delivering = false;
+    }
+
+    SubscriptionId AddSubscription(Subscription subscription) {
+        const SubscriptionId id = nextId++;
+        if (subscription.pushToken.empty()) byPath.emplace(subscription.key, id);
+        else byPushToken.emplace(subscription.pushToken, id);
+        subscriptions.emplace(id, std::move(subscription));
+        return id;
+    }
+
+    // Hands the token's waiting messages to its first watcher.
+    Status DeliverPushLocked(const std::string& token) {
+        const auto watcher = byPushToken.find(token);
+        if (watcher == byPushToken.end()) return Status::Success();
+        Result<std::vector<std::string>> messages = push.Take(token);
+        if (!messages.Ok()) return Status::Fail(messages.error);
+        for (std::string& message : messages.value) notices.push_back(Notice{watcher->second, std::move(message)});
+        return Status::Success();
+    }
+
+    const std::string& DummyHash() {
+        std::call_once(dummyOnce, [&] {
+            Result<std::string> hash = HashPassword(RandomToken(), options.passwordCost);
+            dummyHash = hash.Ok() ? hash.value : std::string();
+        });
+        return dummyHash;
+    }
+
+    Status SeedLocked(std::string_view seedJson, std::string_view houseEmail, std::vector<Notice>& out) {
+        Result<Json> seed = ParseValue(seedJson, maxPathDepth);
+        if (!seed.Ok()) return Status::Fail("bad seed: " + seed.error);
+        if (!seed.value.is_object()) return Status::Fail("bad seed: expected an object");
+        if (const auto database = seed.value.find("database"); database != seed.value.end()) {
+            if (!database->is_object()) return Status::Fail("bad seed: \"database\" must be an object");
+            for (const auto& [top, value] : database->items()) {
+                if (Status status = WriteLocked({top}, value, out); !status.Ok()) return status;
+            }
+        }
+        const auto house = seed.value.find("houseAccount");
+        if (house == seed.value.end()) return Status::Success();
+        if (!house->is_object()) return Status::Fail("bad seed: \"houseAccount\" must be an object");
+        if (houseEmail.empty()) {
+            return Status::Fail("the seed has a house account but no houseAccountEmail was given; set it in "
+                                "settings.json or MV_HOUSE_ACCOUNT_EMAIL");
+        }
+        if (Status status = Accounts::CheckEmail(houseEmail); !status.Ok()) {
+            return Status::Fail("houseAccountEmail: " + status.error);
+        }
+        const std::string email(houseEmail);
+        Result<std::optional<std::string>> existing = accounts.IdForEmail(Accounts::EmailKey(email));
+        if (!existing.Ok()) return Status::Fail(existing.error);
+        std::string id;
+        if (existing.value) {
+            id = *existing.value;
+        } else {
+            // Nobody signs in as the house; its password is random and only its hash is kept.
+            id = RandomUserId();
+            Result<std::string> hash = HashPassword(RandomToken(), options.passwordCost);
+            if (!hash.Ok()) return Status::Fail(hash.error);
+            if (Status status = accounts.Insert(id, email, hash.value, "House", "", Now()); !status.Ok()) {
+                return status;
+            }
+        }
+        for (const char* top : {"PlayerData", "PlayerQuestData"}) {
+            const auto record = house->find(top);
+            if (record == house->end()) continue;
+            Result<std::optional<Json>> stored = tree.Get({top, id});
+            if (!stored.Ok()) return Status::Fail(stored.error);
+            if (stored.value) continue;
+            Json value = *record;
+            if (std::string_view(top) == "PlayerData" && value.is_object()) {
+                value["playerName"] = email;
+                value["playerId"] = id;
+            }
+            if (Status status = WriteLocked({top, id}, std::move(value), out); !status.Ok()) return status;
+        }
+        return Status::Success();
+    }
+};
+
+namespace {
+
+// The core's lock; on leaving, every statement is finished so no read outlives the request.
+struct Guard {
+    explicit Guard(BackendCore::Impl& impl) : impl(impl), lock(impl.mutex) {}
+    ~Guard();
+    BackendCore::Impl& impl;
+    std::lock_guard<std::mutex> lock;
+};
+
+Guard::~Guard() { impl.store->ResetAll(); }
+
+}  // namespace
+
+BackendCore::BackendCore(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
+BackendCore::~BackendCore() = default;
+
+Result<std::unique_ptr<BackendCore>> BackendCore::Open(CoreOptions options) {
+    using R = Result<std::unique_ptr<BackendCore>>;
+    if (Status status = InitSodium(); !status.Ok()) return R::Fail(status.error);
+    Result<std::unique_ptr<SqliteStore>> store = SqliteStore::Open(options.databaseFile);
+    if (!store.Ok()) return R::Fail(store.error);
+    if (!options.socialVerifier) options.socialVerifier = std::make_shared<DevSocialVerifier>();
+    const bool isNew = store.value->IsNew();
+    auto impl = std::make_unique<Impl>(std::move(options), std::move(store.value));
+    if (isNew) {
+        // Schema and seed in one transaction: a failed seed leaves a file that is still new.
+        Transaction transaction(*impl->store);
+        if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
+        if (Status status = impl->store->CreateSchema(); !status.Ok()) return R::Fail(status.error);
+        std::vector<Notice> none;
+        if (!impl->options.seedJson.empty()) {
+            if (Status status = impl->SeedLocked(impl->options.seedJson, impl->options.houseAccountEmail, none);
+                !status.Ok()) {
+                return R::Fail(status.error);
+            }
+        }
+        if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
+    }
+    return R::Of(std::unique_ptr<BackendCore>(new BackendCore(std::move(impl))));
+}
+
+Status BackendCore::Set(const Identity& who, std::string_view pathText, std::string_view json) {
+    Result<std::vector<std::string>> path = ParsePath(pathText);
+    if (!path.Ok()) return Status::Fail(path.error);
+    Result<Json> value = ParseValue(json, maxPathDepth - path.value.size());
+    if (!value.Ok()) return Status::Fail("bad value for " + std::string(pathText) + ": " + value.error);
+    std::optional<Json> pruned = std::move(value.value);
+    if (Prune(*pruned)) pruned.reset();
+    {
+        Guard lock(*impl);
+        Transaction transaction(*impl->store);
+        if (!transaction.Started().Ok()) return transaction.Started();
+        // The raid rule judges the whole record as this write would leave it.
+        std::optional<Json> after;
+        const std::vector<std::string>& p = path.value;
+        if (!who.admin && p.size() >= 2 && p[0] == "PlayerData" && p[1] != who.userId) {
+            if (p.size() == 2) {
+                after = pruned;
+            } else {
+                Result<std::optional<Json>> record = impl->tree.Get({p[0], p[1]});
+                if (!record.Ok()) return Status::Fail(record.error);
+                Json whole = record.value ? std::move(*record.value) : Json();
+                Place(whole, p, 2, pruned);
+                if (!whole.is_null() && !(whole.is_structured() && whole.empty())) after = std::move(whole);
+            }
+        }
+        if (Status allowed = impl->rules.CanWrite(who, p, after); !allowed.Ok()) return allowed;
+        std::vector<Notice> batch;
+        if (Status status = impl->WriteLocked(p, std::move(pruned), batch); !status.Ok()) return status;
+        if (Status status = transaction.Commit(); !status.Ok()) return status;
+        impl->Enqueue(batch);
+    }
+    impl->Deliver();
+    return Status::Success();
+}
+
+Result<std::optional<std::string>> BackendCore::Get(const Identity& who, std::string_view pathText) {
+    using R = Result<std::optional<std::string>>;
+    Result<std::vector<std::string>> path = ParsePath(pathText);
+    if (!path.Ok()) return R::Fail(path.error);
+    Guard lock(*impl);
+    if (Status allowed = impl->rules.CanRead(who, path.value); !allowed.Ok()) return R::Fail(allowed.error);
+    Result<std::optional<Json>> value = impl->tree.Get(path.value);
+    if (!value.Ok()) return R::Fail(value.error);
+    return R::Of(Dumped(value.value));
+}
+
+Result<SubscriptionId> BackendCore::Subscribe(const Identity& who, std::string_view pathText, ValueCallback callback) {
+    using R = Result<SubscriptionId>;
+    Result<std::vector<std::string>> path = ParsePath(pathText);
+    if (!path.Ok()) return R::Fail(path.error);
+    if (!callback) return R::Fail("a subscription needs a callback");
+    SubscriptionId id = 0;
+    {
+        Guard lock(*impl);
+        if (Status allowed = impl->rules.CanRead(who, path.value); !allowed.Ok()) return R::Fail(allowed.error);
+        Result<std::optional<Json>> value = impl->tree.Get(path.value);
+        if (!value.Ok()) return R::Fail(value.error);
+        Subscription subscription;
+        subscription.key = JoinPath(path.value, path.value.size());
+        subscription.path = std::move(path.value);
+        subscription.callback = std::make_shared<ValueCallback>(std::move(callback));
+        id = impl->AddSubscription(std::move(subscription));
+        impl->notices.push_back(Notice{id, Dumped(value.value)});
+    }
+    impl->Deliver();
+    return R::Of(id);
+}
+
+void BackendCore::Unsubscribe(SubscriptionId id) {
+    Guard lock(*impl);
+    const auto found = impl->subscriptions.find(id);
+    if (found == impl->subscriptions.end()) return;
+    auto& index = found->second.pushToken.empty() ? impl->byPath : impl->byPushToken;
+    const std::string& key = found->second.pushToken.empty() ? found->second.key : found->second.pushToken;
+    const auto [first, last] = index.equal_range(key);
+    for (auto it = first; it != last; ++it) {
+        if (it->second == id) {
+            index.erase(it);
+            break;
+        }
+    }
+    impl->subscriptions.erase(found);
+}
+
+Result<std::vector<std::string>> BackendCore::QueryChildKeysEqual(const Identity& who, std::string_view pathText,
+                                                                  std::string_view field, std::string_view value) {
+    using R = Result<std::vector<std::string>>;
+    Result<std::vector<std::string>> path = ParsePath(pathText);
+    if (!path.Ok()) return R::Fail(path.error);
+    if (Status key = ValidateKey(field); !key.Ok()) return R::Fail("bad field: " + key.error);
+    Guard lock(*impl);
+    if (Status allowed = impl->rules.CanQuery(who, path.value, std::string(field)); !allowed.Ok()) {
+        return R::Fail(allowed.error);
+    }
+    return impl->tree.ChildKeysWhere(path.value, std::string(field), std::string(value));
+}
+
+Result<Session> BackendCore::CreateAccount(std::string_view email, std::string_view password) {
+    using R = Result<Session>;
+    if (Status status = Accounts::CheckEmail(email); !status.Ok()) return R::Fail(status.error);
+    if (Status status = Accounts::CheckPassword(password); !status.Ok()) return R::Fail(status.error);
+    const std::string key = Accounts::EmailKey(email);
+    const char* const taken = "an account with this e-mail already exists; sign in instead";
+    {
+        Guard lock(*impl);
+        Result<bool> exists = impl->accounts.EmailTaken(key);
+        if (!exists.Ok()) return R::Fail(exists.error);
+        if (exists.value) return R::Fail(taken);
+    }
+    // Hashing is slow on purpose; it runs outside the lock.
+    Result<std::string> hash = HashPassword(password, impl->options.passwordCost);
+    if (!hash.Ok()) return R::Fail(hash.error);
+    Guard lock(*impl);
+    Transaction transaction(*impl->store);
+    if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
+    Result<bool> exists = impl->accounts.EmailTaken(key);
+    if (!exists.Ok()) return R::Fail(exists.error);
+    if (exists.value) return R::Fail(taken);
+    const std::string id = RandomUserId();
+    if (Status status = impl->accounts.Insert(id, std::string(email), hash.value, "", "", impl->Now()); !status.Ok()) {
+        return R::Fail(status.error);
+    }
+    R session = impl->accounts.StartSession(id, impl->Now());
+    if (!session.Ok()) return session;
+    if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
+    return session;
+}
+
+Result<Session> BackendCore::SignIn(std::string_view email, std::string_view password) {
+    using R = Result<Session>;
+    std::optional<PasswordLogin> login;
+    {
+        Guard lock(*impl);
+        Result<std::optional<PasswordLogin>> found = impl->accounts.LoginFor(Accounts::EmailKey(email));
+        if (!found.Ok()) return R::Fail(found.error);
+        login = std::move(found.value);
+    }
+    if (password.size() > 1024) return R::Fail(wrongLogin);
+    // An unknown e-mail costs the same hash check as a known one, so timing tells nothing either.
+    const bool verified = login ? VerifyPassword(login->hash, password)
+                                : (VerifyPassword(impl->DummyHash(), password) && false);
+    if (!verified) return R::Fail(wrongLogin);
+    Guard lock(*impl);
+    Transaction transaction(*impl->store);
+    if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
+    R session = impl->accounts.StartSession(login->userId, impl->Now());
+    if (!session.Ok()) return session;
+    if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
+    return session;
+}
+
+Result<Session> BackendCore::SignInWithProvider(std::string_view provider, std::string_view accessToken) {
+    using R = Result<Session>;
+    if (provider.empty() || provider.size() > 64) return R::Fail("unknown sign-in provider");
+    Result<SocialProfile> profile = impl->options.socialVerifier->Verify(provider, accessToken);
+    if (!profile.Ok()) return R::Fail(profile.error);
+    const std::string providerName(provider);
+    Guard lock(*impl);
+    Transaction transaction(*impl->store);
+    if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
+    Result<std::optional<std::string>> linked = impl->accounts.LinkedAccount(providerName, profile.value.subject);
+    if (!linked.Ok()) return R::Fail(linked.error);
+    std::string id;
+    if (linked.value) {
+        id = *linked.value;
+    } else {
+        std::string email = profile.value.email;
+        if (!Accounts::CheckEmail(email).Ok()) email.clear();
+        if (!email.empty()) {
+            Result<bool> taken = impl->accounts.EmailTaken(Accounts::EmailKey(email));
+            if (!taken.Ok()) return R::Fail(taken.error);
+            // Linking by e-mail alone would let a network's unverified address take over an account.
+            if (taken.value) return R::Fail("an account with this e-mail exists already; sign in with e-mail and password");
+        }
+        id = RandomUserId();
+        if (Status status = impl->accounts.Insert(id, email, std::nullopt, profile.value.displayName,
+                                                  profile.value.photoUrl, impl->Now());
+            !status.Ok()) {
+            return R::Fail(status.error);
+        }
+        if (Status status = impl->accounts.Link(providerName, profile.value.subject, id); !status.Ok()) {
+            return R::Fail(status.error);
+        }
+    }
+    R session = impl->accounts.StartSession(id, impl->Now());
+    if (!session.Ok()) return session;
+    if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
+    return session;
+}
+
+Status BackendCore::SignOut(std::string_view idToken) {
+    Guard lock(*impl);
+    return impl->accounts.EndSession(idToken);
+}
+
+Result<Session> BackendCore::Refresh(std::string_view refreshToken) {
+    using R = Result<Session>;
+    Guard lock(*impl);
+    Transaction transaction(*impl->store);
+    if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
+    R session = impl->accounts.Refresh(refreshToken, impl->Now());
+    if (!session.Ok()) return session;
+    if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
+    return session;
+}
+
+Result<Identity> BackendCore::Authenticate(std::string_view idToken) {
+    Guard lock(*impl);
+    return impl->accounts.Authenticate(idToken, impl->Now());
+}
+
+Result<std::vector<UserInfo>> BackendCore::ListAccounts(const Identity& who) {
+    if (!who.admin) return Result<std::vector<UserInfo>>::Fail("permission denied: only the admin lists accounts");
+    Guard lock(*impl);
+    return impl->accounts.List();
+}
+
+Status BackendCore::SetRole(const Identity& who, std::string_view userId, std::string_view role) {
+    if (!who.admin) return Status::Fail("permission denied: only the admin sets roles");
+    if (role != "player" && role != "reviewer") return Status::Fail("role must be player or reviewer");
+    Guard lock(*impl);
+    Result<UserInfo> user = impl->accounts.User(std::string(userId));
+    if (!user.Ok()) return Status::Fail(user.error);
+    return impl->accounts.SetRole(std::string(userId), std::string(role));
+}
+
+SocialVerifier& BackendCore::Social() { return *impl->options.socialVerifier; }
+
+Result<std::string> BackendCore::Upload(const Identity& who, std::string_view objectName, std::string_view bytes) {
+    using R = Result<std::string>;
+    if (!who.SignedIn()) return R::Fail("permission denied: sign in to upload");
+    if (!who.admin && !objectName.starts_with(who.userId)) {
+        return R::Fail("permission denied: object names start with your user id");
+    }
+    Guard lock(*impl);
+    return impl->files.Put(std::string(objectName), bytes, who.userId, impl->Now());
+}
+
+Result<std::string> BackendCore::DownloadAddress(const Identity& who, std::string_view objectName) {
+    using R = Result<std::string>;
+    if (!who.SignedIn()) return R::Fail("permission denied: sign in to ask for a download address");
+    if (!who.admin && !who.reviewer && !objectName.starts_with(who.userId)) {
+        return R::Fail("permission denied: not your object");
+    }
+    Guard lock(*impl);
+    return impl->files.Address(std::string(objectName));
+}
+
+Result<std::string> BackendCore::Download(std::string_view objectName, std::string_view token) {
+    Guard lock(*impl);
+    return impl->files.Read(std::string(objectName), token);
+}
+
+Status BackendCore::LogEvent(const Identity& who, std::string_view name, double value, std::string_view paramsJson) {
+    Guard lock(*impl);
+    return impl->events.Append(std::string(name), value, std::string(paramsJson), impl->Now(), who.userId);
+}
+
+Result<std::vector<Event>> BackendCore::Events(const Identity& who, const std::optional<std::string>& name) {
+    if (!who.admin) return Result<std::vector<Event>>::Fail("permission denied: only the admin reads events");
+    Guard lock(*impl);
+    return impl->events.List(name);
+}
+
+Result<std::string> BackendCore::RegisterInstallation(const Identity& who, std::string_view installationId) {
+    Guard lock(*impl);
+    return impl->push.Register(std::string(installationId), who.userId, impl->Now());
+}
+
+Status BackendCore::QueuePushMessage(const Identity& who, std::string_view token, std::string_view messageJson) {
+    if (!who.admin) return Status::Fail("permission denied: only the admin sends push messages");
+    Result<Json> message = ParseValue(messageJson, maxPathDepth);
+    if (!message.Ok() || !message.value.is_object()) return Status::Fail("a push message must be a JSON object");
+    {
+        Guard lock(*impl);
+        Transaction transaction(*impl->store);
+        if (!transaction.Started().Ok()) return transaction.Started();
+        if (Status status = impl->push.Queue(std::string(token), message.value.dump(), impl->Now()); !status.Ok()) {
+            return status;
+        }
+        const size_t queued = impl->notices.size();
+        if (Status status = impl->DeliverPushLocked(std::string(token)); !status.Ok()) {
+            impl->notices.resize(queued);
+            return status;
+        }
+        if (Status status = transaction.Commit(); !status.Ok()) {
+            impl->notices.resize(queued);
+            return status;
+        }
+    }
+    impl->Deliver();
+    return Status::Success();
+}
+
+Result<SubscriptionId> BackendCore::WatchPush(std::string_view token, ValueCallback callback) {
+    using R = Result<SubscriptionId>;
+    if (token.empty() || !callback) return R::Fail("watching push messages needs a token and a callback");
+    SubscriptionId id = 0;
+    {
+        Guard lock(*impl);
+        Subscription subscription;
+        subscription.pushToken = std::string(token);
+        subscription.callback = std::make_shared<ValueCallback>(std::move(callback));
+        id = impl->AddSubscription(std::move(subscription));
+        Transaction transaction(*impl->store);
+        if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
+        const size_t queued = impl->notices.size();
+        if (Status status = impl->DeliverPushLocked(std::string(token)); !status.Ok()) {
+            impl->notices.resize(queued);
+            return R::Fail(status.error);
+        }
+        if (Status status = transaction.Commit(); !status.Ok()) {
+            impl->notices.resize(queued);
+            return R::Fail(status.error);
+        }
+    }
+    impl->Deliver();
+    return R::Of(id);
+}
+
+Status BackendCore::Seed(const Identity& who, std::string_view seedJson, std::string_view houseAccountEmail) {
+    if (!who.admin) return Status::Fail("permission denied: only the admin seeds the database");
+    {
+        Guard lock(*impl);
+        Transaction transaction(*impl->store);
+        if (!transaction.Started().Ok()) return transaction.Started();
+        std::vector<Notice> batch;
+        if (Status status = impl->SeedLocked(seedJson, houseAccountEmail, batch); !status.Ok()) return status;
+        if (Status status = transaction.Commit(); !status.Ok()) return status;
+        impl->Enqueue(batch);
+    }
+    impl->Deliver();
+    return Status::Success();
+}
+
+Result<std::string> ReadSeedFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return Result<std::string>::Fail("cannot read the seed file " + file.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return Result<std::string>::Fail("cannot read the seed file " + file.string());
+    return Result<std::string>::Of(text.str());
+}
+
+}  // namespace Core

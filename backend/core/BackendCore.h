@@ -1,0 +1,107 @@
+#pragma once
+// The backend core: the realtime JSON tree with its subscriptions, accounts and sessions,
+// the file bucket, analytics events and push registrations, with the access rules applied
+// to every request by the caller's Identity. One core serves every transport.
+//
+// Thread-safe: one mutex guards the single SQLite connection. Subscription callbacks run
+// after the commit that caused them, outside the lock, in commit order, on a thread that
+// called into the core (the one delivering at that moment; a call may return before its
+// notifications ran on another thread). Callbacks may call back into the core; they must
+// not throw.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Accounts.h"
+#include "core/EventLog.h"
+#include "core/Identity.h"
+#include "core/Result.h"
+#include "core/Secrets.h"
+#include "core/SocialVerifier.h"
+
+namespace Core {
+
+using SubscriptionId = int64_t;
+// The JSON text of the value, absent when the path holds nothing.
+using ValueCallback = std::function<void(const std::optional<std::string>& json)>;
+
+struct CoreOptions {
+    std::string databaseFile = ":memory:";   // ":memory:" keeps everything in memory (tests)
+    std::filesystem::path bucketFolder;      // empty: file storage refused
+    std::string downloadAddressBase;         // empty: "file://" + the bucket folder
+    std::string seedJson;                    // applied when the database is new
+    std::string houseAccountEmail;           // the seed's house account
+    PasswordCost passwordCost = PasswordCost::Interactive();
+    int64_t sessionSeconds = 3600;
+    int64_t refreshSeconds = 30 * 24 * 3600;
+    std::function<int64_t()> now;            // UTC seconds; empty: the system clock
+    std::shared_ptr<SocialVerifier> socialVerifier;  // empty: a DevSocialVerifier with a random key
+};
+
+class BackendCore {
+public:
+    static Result<std::unique_ptr<BackendCore>> Open(CoreOptions options);
+    ~BackendCore();
+    BackendCore(const BackendCore&) = delete;
+    BackendCore& operator=(const BackendCore&) = delete;
+
+    // ---- realtime database ----
+    // Replaces the value at the path whole. Nulls, empty objects and empty arrays are
+    // dropped at every depth; a value that ends up empty removes the path.
+    Status Set(const Identity& who, std::string_view path, std::string_view json);
+    Result<std::optional<std::string>> Get(const Identity& who, std::string_view path);
+    // First notification: the value now (or absent); then one per change of the value.
+    Result<SubscriptionId> Subscribe(const Identity& who, std::string_view path, ValueCallback callback);
+    void Unsubscribe(SubscriptionId id);  // also ends a WatchPush
+    // Keys of the node's children whose `field` is the text `value`, in key order.
+    Result<std::vector<std::string>> QueryChildKeysEqual(const Identity& who, std::string_view path,
+                                                         std::string_view field, std::string_view value);
+
+    // ---- accounts ----
+    // Wrong password and unknown e-mail give the same error, so accounts cannot be probed.
+    Result<Session> CreateAccount(std::string_view email, std::string_view password);
+    Result<Session> SignIn(std::string_view email, std::string_view password);
+    Result<Session> SignInWithProvider(std::string_view provider, std::string_view accessToken);
+    Status SignOut(std::string_view idToken);
+    Result<Session> Refresh(std::string_view refreshToken);
+    // The identity behind a session token; an empty token is the anonymous caller.
+    Result<Identity> Authenticate(std::string_view idToken);
+    Result<std::vector<UserInfo>> ListAccounts(const Identity& who);
+    Status SetRole(const Identity& who, std::string_view userId, std::string_view role);  // "player" or "reviewer"
+    SocialVerifier& Social();
+
+    // ---- file bucket ----
+    // Players name their objects starting with their own user id.
+    Result<std::string> Upload(const Identity& who, std::string_view objectName, std::string_view bytes);
+    Result<std::string> DownloadAddress(const Identity& who, std::string_view objectName);
+    Result<std::string> Download(std::string_view objectName, std::string_view token);
+
+    // ---- analytics and push ----
+    Status LogEvent(const Identity& who, std::string_view name, double value, std::string_view paramsJson);
+    Result<std::vector<Event>> Events(const Identity& who, const std::optional<std::string>& name);
+    Result<std::string> RegisterInstallation(const Identity& who, std::string_view installationId);
+    Status QueuePushMessage(const Identity& who, std::string_view token, std::string_view messageJson);
+    // Delivers the messages queued for the token, now and as they come; each message once.
+    Result<SubscriptionId> WatchPush(std::string_view token, ValueCallback callback);
+
+    // ---- seed ----
+    // Writes the seed's top-level values again; makes the house account and its records
+    // only where they are missing, so players' data stays untouched.
+    Status Seed(const Identity& who, std::string_view seedJson, std::string_view houseAccountEmail);
+
+    struct Impl;
+
+private:
+    explicit BackendCore(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl;
+};
+
+// Reads a seed file whole; the error names the file.
+Result<std::string> ReadSeedFile(const std::filesystem::path& file);
+
+}  // namespace Core

@@ -1,0 +1,55 @@
+#include "core/DbPath.h"
+
+namespace Core {
+
+Status ValidateKey(std::string_view key) {
+    if (key.empty()) return Status::Fail("empty key");
+    if (key.size() > maxKeyBytes) {
+        return Status::Fail("key longer than " + std::to_string(maxKeyBytes) + " bytes");
+    }
+    for (unsigned char c : key) {
+        if (c < 0x20 || c == 0x7f) return Status::Fail("key \"" + std::string(key) + "\" holds a control character");
+        if (c == '.' || c == '$' || c == '#' || c == '[' || c == ']' || c == '/') {
+            return Status::Fail("key \"" + std::string(key) + "\" holds '" + std::string(1, static_cast<char>(c)) +
+                                "'; keys may not contain . $ # [ ] /");
+        }
+    }
+    return Status::Success();
+}
+
+Result<std::vector<std::string>> ParsePath(std::string_view path) {
+    using R = Result<std::vector<std::string>>;
+    if (path.empty()) return R::Fail("empty path; give one like PlayerData/<id>");
+    if (path.size() > maxPathBytes) return R::Fail("path longer than " + std::to_string(maxPathBytes) + " bytes");
+    std::vector<std::string> segments;
+    size_t start = 0;
+    while (true) {
+        const size_t slash = path.find('/', start);
+        const std::string_view segment =
+            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (segment.empty()) {
+            return R::Fail("path \"" + std::string(path) + "\" has an empty segment (doubled, leading or trailing '/')");
+        }
+        if (Status key = ValidateKey(segment); !key.Ok()) {
+            return R::Fail("bad path \"" + std::string(path) + "\": " + key.error);
+        }
+        segments.emplace_back(segment);
+        if (segments.size() > maxPathDepth) {
+            return R::Fail("path deeper than " + std::to_string(maxPathDepth) + " segments");
+        }
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return R::Of(std::move(segments));
+}
+
+std::string JoinPath(const std::vector<std::string>& segments, size_t count) {
+    std::string joined;
+    for (size_t i = 0; i < count && i < segments.size(); ++i) {
+        if (i > 0) joined += '/';
+        joined += segments[i];
+    }
+    return joined;
+}
+
+}  // namespace Core

@@ -1,0 +1,24 @@
+#pragma once
+// Database paths: segments joined by '/', each a key the hosted database would accept.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Result.h"
+
+namespace Core {
+
+constexpr size_t maxKeyBytes = 768;
+constexpr size_t maxPathBytes = 2048;
+constexpr size_t maxPathDepth = 32;
+
+// A key is non-empty, at most maxKeyBytes, and free of . $ # [ ] / and control characters.
+Status ValidateKey(std::string_view key);
+
+// Splits and validates a path; the error names the faulty segment.
+Result<std::vector<std::string>> ParsePath(std::string_view path);
+
+std::string JoinPath(const std::vector<std::string>& segments, size_t count);
+
+}  // namespace Core

@@ -1,0 +1,147 @@
+#include "core/JsonTree.h"
+
+#include <algorithm>
+
+#include "core/DbPath.h"
+
+namespace Core {
+namespace {
+
+// Children of "Top" are the rows in ["Top/", "Top0"): '0' follows '/' in byte order.
+std::string RangeStart(const std::string& top) { return top + "/"; }
+std::string RangeEnd(const std::string& top) { return top + "0"; }
+
+bool IsEmpty(const Json& value) { return value.is_null() || (value.is_structured() && value.empty()); }
+
+}  // namespace
+
+Result<std::optional<Json>> JsonTree::Row(const std::string& key) {
+    using R = Result<std::optional<Json>>;
+    Result<Statement*> statement = store.Prepare("SELECT value FROM nodes WHERE path = ?1");
+    if (!statement.Ok()) return R::Fail(statement.error);
+    Statement& select = *statement.value;
+    select.Bind(1, key);
+    Result<bool> row = select.Step();
+    if (!row.Ok()) return R::Fail(row.error);
+    if (!row.value) return R::Of(std::nullopt);
+    Json value = Json::parse(select.Text(0), nullptr, false);
+    if (value.is_discarded()) return R::Fail("stored value at " + key + " is damaged (not JSON)");
+    return R::Of(std::move(value));
+}
+
+Status JsonTree::PutRow(const std::string& key, const Json& value) {
+    Result<Statement*> statement = store.Prepare("INSERT OR REPLACE INTO nodes (path, value) VALUES (?1, ?2)");
+    if (!statement.Ok()) return Status::Fail(statement.error);
+    return statement.value->Bind(1, key).Bind(2, value.dump()).Run();
+}
+
+Status JsonTree::DeleteRow(const std::string& key) {
+    Result<Statement*> statement = store.Prepare("DELETE FROM nodes WHERE path = ?1");
+    if (!statement.Ok()) return Status::Fail(statement.error);
+    return statement.value->Bind(1, key).Run();
+}
+
+Result<std::optional<Json>> JsonTree::Get(const std::vector<std::string>& path) {
+    using R = Result<std::optional<Json>>;
+    if (path.empty()) return R::Fail("empty path");
+    const std::string& top = path[0];
+    if (path.size() >= 2) {
+        R record = Row(top + "/" + path[1]);
+        if (!record.Ok()) return record;
+        if (record.value) {
+            const Json* node = Find(*record.value, path, 2);
+            return R::Of(node ? std::optional<Json>(*node) : std::nullopt);
+        }
+    }
+    // A top-level value that is no object (a text, a number, an array) is a row of its own.
+    R leaf = Row(top);
+    if (!leaf.Ok()) return leaf;
+    if (leaf.value) {
+        const Json* node = Find(*leaf.value, path, 1);
+        return R::Of(node ? std::optional<Json>(*node) : std::nullopt);
+    }
+    if (path.size() >= 2) return R::Of(std::nullopt);
+
+    Result<Statement*> statement =
+        store.Prepare("SELECT path, value FROM nodes WHERE path >= ?1 AND path < ?2 ORDER BY path");
+    if (!statement.Ok()) return R::Fail(statement.error);
+    Statement& select = *statement.value;
+    select.Bind(1, RangeStart(top)).Bind(2, RangeEnd(top));
+    Json object = Json::object();
+    while (true) {
+        Result<bool> row = select.Step();
+        if (!row.Ok()) return R::Fail(row.error);
+        if (!row.value) break;
+        const std::string key = select.Text(0);
+        Json child = Json::parse(select.Text(1), nullptr, false);
+        if (child.is_discarded()) return R::Fail("stored value at " + key + " is damaged (not JSON)");
+        object[key.substr(top.size() + 1)] = std::move(child);
+    }
+    if (object.empty()) return R::Of(std::nullopt);
+    return R::Of(std::move(object));
+}
+
+Status JsonTree::SetTop(const std::string& top, std::optional<Json> value) {
+    Result<Statement*> statement = store.Prepare("DELETE FROM nodes WHERE path = ?1 OR (path >= ?2 AND path < ?3)");
+    if (!statement.Ok()) return Status::Fail(statement.error);
+    if (Status status = statement.value->Bind(1, top).Bind(2, RangeStart(top)).Bind(3, RangeEnd(top)).Run();
+        !status.Ok()) {
+        return status;
+    }
+    if (!value) return Status::Success();
+    if (!value->is_object()) return PutRow(top, *value);
+    for (const auto& [key, child] : value->items()) {
+        if (Status status = PutRow(top + "/" + key, child); !status.Ok()) return status;
+    }
+    return Status::Success();
+}
+
+Status JsonTree::Set(const std::vector<std::string>& path, std::optional<Json> value) {
+    if (path.empty()) return Status::Fail("empty path");
+    if (value && Prune(*value)) value.reset();
+    const std::string& top = path[0];
+    if (path.size() == 1) return SetTop(top, std::move(value));
+
+    // Writing below a top-level leaf turns that leaf into an object first.
+    Result<std::optional<Json>> leaf = Row(top);
+    if (!leaf.Ok()) return Status::Fail(leaf.error);
+    if (leaf.value) {
+        if (!value && !Find(*leaf.value, path, 1)) return Status::Success();
+        Json whole = std::move(*leaf.value);
+        Place(whole, path, 1, std::move(value));
+        return SetTop(top, IsEmpty(whole) ? std::nullopt : std::optional<Json>(std::move(whole)));
+    }
+
+    const std::string key = top + "/" + path[1];
+    Json record;
+    if (path.size() > 2) {
+        Result<std::optional<Json>> current = Row(key);
+        if (!current.Ok()) return Status::Fail(current.error);
+        if (current.value) record = std::move(*current.value);
+        Place(record, path, 2, std::move(value));
+    } else if (value) {
+        record = std::move(*value);
+    }
+    if (IsEmpty(record)) return DeleteRow(key);
+    return PutRow(key, record);
+}
+
+Result<std::vector<std::string>> JsonTree::ChildKeysWhere(const std::vector<std::string>& path,
+                                                          const std::string& field, const std::string& value) {
+    using R = Result<std::vector<std::string>>;
+    Result<std::optional<Json>> node = Get(path);
+    if (!node.Ok()) return R::Fail(node.error);
+    std::vector<std::string> keys;
+    if (!node.value || !node.value->is_object()) return R::Of(std::move(keys));
+    for (const auto& [key, child] : node.value->items()) {
+        if (!child.is_object()) continue;
+        const auto found = child.find(field);
+        if (found != child.end() && found->is_string() && found->get_ref<const std::string&>() == value) {
+            keys.push_back(key);
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    return R::Of(std::move(keys));
+}
+
+}  // namespace Core

@@ -1,0 +1,36 @@
+#pragma once
+// Internal: the realtime database's JSON tree on SQLite. Every node two levels down
+// ("PlayerData"/<id>) is one row, as is a top-level value that is no object ("Version"),
+// so a record's write touches one row and a top-level read is one range scan in key order.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/JsonValue.h"
+#include "core/SqliteStore.h"
+
+namespace Core {
+
+class JsonTree {
+public:
+    explicit JsonTree(SqliteStore& store) : store(store) {}
+
+    // Absent (nullopt) when nothing is stored at the path.
+    Result<std::optional<Json>> Get(const std::vector<std::string>& path);
+    // Replaces the value at the path whole; an empty value (after pruning) removes it.
+    // Runs inside the caller's transaction.
+    Status Set(const std::vector<std::string>& path, std::optional<Json> value);
+    // Keys of the children of a node whose child `field` is the text `value`, in key order.
+    Result<std::vector<std::string>> ChildKeysWhere(const std::vector<std::string>& path, const std::string& field,
+                                                    const std::string& value);
+
+private:
+    Result<std::optional<Json>> Row(const std::string& key);
+    Status PutRow(const std::string& key, const Json& value);
+    Status DeleteRow(const std::string& key);
+    Status SetTop(const std::string& top, std::optional<Json> value);
+
+    SqliteStore& store;
+};
+
+}  // namespace Core

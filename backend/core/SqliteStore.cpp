@@ -1,0 +1,215 @@
+#include "core/SqliteStore.h"
+
+#include <sqlite3.h>
+
+namespace Core {
+namespace {
+
+const char* const schemaSql = R"sql(
+CREATE TABLE nodes (path TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;
+CREATE TABLE accounts (
+  id TEXT PRIMARY KEY,
+  email TEXT NOT NULL,
+  email_key TEXT UNIQUE,
+  password_hash TEXT,
+  display_name TEXT NOT NULL DEFAULT '',
+  photo_url TEXT NOT NULL DEFAULT '',
+  role TEXT NOT NULL DEFAULT 'player',
+  created INTEGER NOT NULL);
+CREATE TABLE social_links (
+  provider TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  account_id TEXT NOT NULL REFERENCES accounts(id),
+  PRIMARY KEY (provider, subject));
+CREATE TABLE sessions (
+  token_hash TEXT PRIMARY KEY,
+  refresh_hash TEXT NOT NULL UNIQUE,
+  account_id TEXT NOT NULL REFERENCES accounts(id),
+  expires INTEGER NOT NULL,
+  refresh_expires INTEGER NOT NULL);
+CREATE TABLE files (
+  name TEXT PRIMARY KEY,
+  token TEXT NOT NULL,
+  size INTEGER NOT NULL,
+  owner TEXT NOT NULL,
+  created INTEGER NOT NULL);
+CREATE TABLE events (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL,
+  value REAL NOT NULL,
+  params TEXT NOT NULL,
+  time INTEGER NOT NULL,
+  user_id TEXT NOT NULL);
+CREATE TABLE push_registrations (
+  installation TEXT PRIMARY KEY,
+  token TEXT NOT NULL UNIQUE,
+  user_id TEXT NOT NULL,
+  updated INTEGER NOT NULL);
+CREATE TABLE push_messages (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  token TEXT NOT NULL,
+  message TEXT NOT NULL,
+  created INTEGER NOT NULL);
+)sql";
+
+std::string ErrorOf(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+}  // namespace
+
+Statement& Statement::Bind(int index, std::string_view text) {
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+Statement& Statement::Bind(int index, int64_t number) {
+    sqlite3_bind_int64(statement, index, number);
+    return *this;
+}
+Statement& Statement::BindReal(int index, double number) {
+    sqlite3_bind_double(statement, index, number);
+    return *this;
+}
+Statement& Statement::BindNull(int index) {
+    sqlite3_bind_null(statement, index);
+    return *this;
+}
+
+Result<bool> Statement::Step() {
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) return Result<bool>::Of(true);
+    if (rc == SQLITE_DONE) return Result<bool>::Of(false);
+    return Result<bool>::Fail("database error: " + ErrorOf(db));
+}
+
+Status Statement::Run() {
+    while (true) {
+        Result<bool> step = Step();
+        if (!step.Ok()) return Status::Fail(step.error);
+        if (!step.value) return Status::Success();
+    }
+}
+
+std::string Statement::Text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, column))) : std::string();
+}
+int64_t Statement::Int(int column) const { return sqlite3_column_int64(statement, column); }
+double Statement::Real(int column) const { return sqlite3_column_double(statement, column); }
+bool Statement::IsNull(int column) const { return sqlite3_column_type(statement, column) == SQLITE_NULL; }
+void Statement::Reset() { sqlite3_reset(statement); }
+
+Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const std::string& file) {
+    using R = Result<std::unique_ptr<SqliteStore>>;
+    std::unique_ptr<SqliteStore> store(new SqliteStore());
+    store->file = file;
+    const int rc = sqlite3_open_v2(file.c_str(), &store->db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) return R::Fail("cannot open database " + file + ": " + ErrorOf(store->db));
+    sqlite3_extended_result_codes(store->db, 1);
+    sqlite3_busy_timeout(store->db, 5000);
+
+    // The first statement is where a file that is no database shows itself.
+    Result<Statement*> version = store->Prepare("PRAGMA user_version");
+    if (!version.Ok()) return R::Fail("cannot open database " + file + ": " + version.error);
+    Result<bool> row = version.value->Step();
+    if (!row.Ok() || !row.value) return R::Fail("cannot open database " + file + ": " + row.error);
+    const int64_t found = version.value->Int(0);
+    version.value->Reset();
+    if (found > schemaVersion) {
+        return R::Fail("database " + file + " has schema version " + std::to_string(found) +
+                       ", newer than this program's " + std::to_string(schemaVersion) +
+                       "; use a newer mealvillaged or another file");
+    }
+
+    if (file != ":memory:") {
+        Result<Statement*> journal = store->Prepare("PRAGMA journal_mode=WAL");
+        if (!journal.Ok()) return R::Fail("cannot open database " + file + ": " + journal.error);
+        Result<bool> mode = journal.value->Step();
+        const bool wal = mode.Ok() && mode.value && journal.value->Text(0) == "wal";
+        journal.value->Reset();
+        if (!wal) {
+            return R::Fail("cannot switch database " + file + " to WAL mode: " + (mode.Ok() ? "refused" : mode.error));
+        }
+    }
+    for (const char* pragma : {"PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"}) {
+        if (Status status = store->Exec(pragma); !status.Ok()) {
+            return R::Fail("cannot open database " + file + ": " + status.error);
+        }
+    }
+
+    if (found == 0) {
+        Result<Statement*> tables = store->Prepare("SELECT count(*) FROM sqlite_master");
+        if (!tables.Ok()) return R::Fail(tables.error);
+        Result<bool> counted = tables.value->Step();
+        if (!counted.Ok()) return R::Fail("cannot open database " + file + ": " + counted.error);
+        const int64_t tableCount = tables.value->Int(0);
+        tables.value->Reset();
+        if (tableCount != 0) {
+            return R::Fail("database " + file + " holds tables of another program; give a new file");
+        }
+        store->created = true;
+    }
+    return R::Of(std::move(store));
+}
+
+SqliteStore::~SqliteStore() {
+    for (auto& [sql, statement] : statements) sqlite3_finalize(statement->statement);
+    statements.clear();
+    if (db) sqlite3_close(db);
+}
+
+Result<Statement*> SqliteStore::Prepare(const char* sql) {
+    auto found = statements.find(std::string_view(sql));
+    if (found == statements.end()) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
+            return Result<Statement*>::Fail("database error: " + ErrorOf(db));
+        }
+        found = statements.emplace(sql, std::make_unique<Statement>(db, raw)).first;
+    }
+    sqlite3_reset(found->second->statement);
+    sqlite3_clear_bindings(found->second->statement);
+    return Result<Statement*>::Of(found->second.get());
+}
+
+Status SqliteStore::Exec(const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string text = message ? message : ErrorOf(db);
+        sqlite3_free(message);
+        return Status::Fail("database error: " + text);
+    }
+    return Status::Success();
+}
+
+void SqliteStore::ResetAll() {
+    for (auto& [sql, statement] : statements) sqlite3_reset(statement->statement);
+}
+
+Status SqliteStore::Begin() {
+    // Statements left mid-iteration would hold read locks across the transaction.
+    ResetAll();
+    return Exec("BEGIN IMMEDIATE");
+}
+
+Status SqliteStore::Commit() {
+    for (auto& [sql, statement] : statements) sqlite3_reset(statement->statement);
+    Status status = Exec("COMMIT");
+    if (!status.Ok()) Rollback();
+    return status;
+}
+
+void SqliteStore::Rollback() {
+    for (auto& [sql, statement] : statements) sqlite3_reset(statement->statement);
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+Status SqliteStore::CreateSchema() {
+    if (Status status = Exec(schemaSql); !status.Ok()) return status;
+    if (Status status = Exec(("PRAGMA user_version=" + std::to_string(schemaVersion)).c_str()); !status.Ok()) {
+        return status;
+    }
+    created = false;
+    return Status::Success();
+}
+
+}  // namespace Core

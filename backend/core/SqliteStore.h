@@ -1,0 +1,96 @@
+#pragma once
+// The one SQLite connection of a core: WAL journal, full synchronous commits (a write that
+// returned survives a crash of the process), schema made on first open, version checked.
+// Not thread-safe: the core serialises every use.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/Result.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace Core {
+
+constexpr int schemaVersion = 1;
+
+class Statement {
+public:
+    Statement(sqlite3* db, sqlite3_stmt* statement) : db(db), statement(statement) {}
+    Statement& Bind(int index, std::string_view text);
+    Statement& Bind(int index, int64_t number);
+    Statement& BindReal(int index, double number);
+    Statement& BindNull(int index);
+    // A row is ready (true) or the statement is done (false); errors are values.
+    Result<bool> Step();
+    Status Run();  // steps to the end
+    std::string Text(int column) const;
+    int64_t Int(int column) const;
+    double Real(int column) const;
+    bool IsNull(int column) const;
+    void Reset();
+
+private:
+    friend class SqliteStore;
+    sqlite3* db;
+    sqlite3_stmt* statement;
+};
+
+class SqliteStore {
+public:
+    // file ":memory:" keeps the database in memory (tests).
+    static Result<std::unique_ptr<SqliteStore>> Open(const std::string& file);
+    ~SqliteStore();
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    // True when the file holds no schema yet: the caller creates it (and seeds) in one transaction.
+    bool IsNew() const { return created; }
+    Status CreateSchema();
+    const std::string& File() const { return file; }
+
+    // A cached statement, reset and with its bindings cleared.
+    Result<Statement*> Prepare(const char* sql);
+    Status Exec(const char* sql);
+
+    // Finishes every cached statement, so no read lingers between requests.
+    void ResetAll();
+
+    Status Begin();
+    Status Commit();
+    void Rollback();
+
+private:
+    SqliteStore() = default;
+
+    sqlite3* db = nullptr;
+    std::string file;
+    bool created = false;
+    std::map<std::string, std::unique_ptr<Statement>, std::less<>> statements;
+};
+
+// Rolls back unless committed, so an error on any path leaves nothing half-written.
+class Transaction {
+public:
+    explicit Transaction(SqliteStore& store) : store(store) { status = store.Begin(); }
+    ~Transaction() {
+        if (!done && status.Ok()) store.Rollback();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    const Status& Started() const { return status; }
+    Status Commit() {
+        done = true;
+        return store.Commit();
+    }
+
+private:
+    SqliteStore& store;
+    Status status;
+    bool done = false;
+};
+
+}  // namespace Core

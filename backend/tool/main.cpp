@@ -1,0 +1,100 @@
+// mealvillaged: the admin tool of the backend core (later also its server).
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "core/BackendCore.h"
+#include "tool/Settings.h"
+
+namespace {
+
+using namespace Core;
+
+int Fail(const std::string& message) {
+    std::cerr << "mealvillaged: " << message << "\n";
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"mealvillaged - the Meal Village backend's admin tool"};
+    app.require_subcommand(1);
+    std::string databaseFile;
+    std::string settingsFile = MV_DEFAULT_SETTINGS_FILE;
+    std::string seedFile = MV_DEFAULT_SEED_FILE;
+    app.add_option("--db", databaseFile, "SQLite database file (made and seeded when missing)")->required();
+    app.add_option("--settings", settingsFile, "deployment settings (houseAccountEmail)");
+    app.add_option("--seed-file", seedFile, "seed data for a new database");
+
+    std::string path;
+    std::string json;
+    std::optional<std::string> eventName;
+    CLI::App* get = app.add_subcommand("get", "print the JSON at a path (null when nothing is there)");
+    get->add_option("PATH", path, "for example PlayerData/<id>")->required();
+    CLI::App* set = app.add_subcommand("set", "replace the value at a path, as the admin");
+    set->add_option("PATH", path, "for example Version")->required();
+    set->add_option("JSON", json, "the new value; empty arrays, objects and nulls are dropped")->required();
+    CLI::App* seed = app.add_subcommand("seed", "apply the seed again (players' data stays untouched)");
+    CLI::App* accounts = app.add_subcommand("accounts", "list account ids and e-mails");
+    CLI::App* events = app.add_subcommand("events", "list analytics events");
+    events->add_option("--name", eventName, "only events of this name");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error);
+    }
+
+    const bool exists = std::filesystem::exists(databaseFile);
+    const bool readOnly = get->parsed() || accounts->parsed() || events->parsed();
+    if (readOnly && !exists) {
+        return Fail("no database at " + databaseFile + " (make one with: mealvillaged --db " + databaseFile + " seed)");
+    }
+
+    CoreOptions options;
+    options.databaseFile = databaseFile;
+    if (!exists || seed->parsed()) {
+        Result<ToolSettings> settings = ReadToolSettings(settingsFile);
+        if (!settings.Ok()) return Fail(settings.error);
+        Result<std::string> seedText = ReadSeedFile(seedFile);
+        if (!seedText.Ok()) return Fail(seedText.error);
+        options.seedJson = seedText.value;
+        options.houseAccountEmail = settings.value.houseAccountEmail;
+    }
+    const std::string seedJson = options.seedJson;
+    const std::string houseEmail = options.houseAccountEmail;
+    Result<std::unique_ptr<Core::BackendCore>> core = Core::BackendCore::Open(std::move(options));
+    if (!core.Ok()) return Fail(core.error);
+    const Identity admin = Identity::Admin();
+
+    if (get->parsed()) {
+        Result<std::optional<std::string>> value = core.value->Get(admin, path);
+        if (!value.Ok()) return Fail(value.error);
+        std::cout << (value.value ? *value.value : std::string("null")) << "\n";
+    } else if (set->parsed()) {
+        if (Status status = core.value->Set(admin, path, json); !status.Ok()) return Fail(status.error);
+    } else if (seed->parsed()) {
+        if (Status status = core.value->Seed(admin, seedJson, houseEmail); !status.Ok()) return Fail(status.error);
+        std::cout << "seeded " << databaseFile << "\n";
+    } else if (accounts->parsed()) {
+        Result<std::vector<UserInfo>> list = core.value->ListAccounts(admin);
+        if (!list.Ok()) return Fail(list.error);
+        for (const UserInfo& user : list.value) std::cout << user.id << " " << user.email << "\n";
+    } else if (events->parsed()) {
+        Result<std::vector<Event>> list = core.value->Events(admin, eventName);
+        if (!list.Ok()) return Fail(list.error);
+        for (const Event& event : list.value) {
+            nlohmann::ordered_json line = {{"time", event.time},   {"name", event.name},
+                                           {"value", event.value}, {"user", event.userId},
+                                           {"params", nlohmann::ordered_json::parse(event.params, nullptr, false)}};
+            std::cout << line.dump() << "\n";
+        }
+    }
+    return 0;
+}

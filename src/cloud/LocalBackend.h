@@ -1,0 +1,81 @@
+#pragma once
+// The local transport: the backend core in this process. Requests run one at a time, in
+// the order made, on a worker thread; their completions and the core's notifications are
+// posted to the engine's completion queue, which must outlive this object. Requests still
+// waiting when it is destroyed are carried out first (a last save is not lost); their
+// completions are then dropped.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cloud/Backend.h"
+
+namespace Engine {
+class Clock;
+class CompletionQueue;
+}  // namespace Engine
+
+namespace Core {
+class SocialVerifier;
+}  // namespace Core
+
+namespace Cloud {
+
+struct LocalBackendOptions {
+    // The database ("backend.sqlite") and the file bucket ("bucket/") live here, so solo
+    // play keeps its village across runs. Empty: the database in memory and no file
+    // storage (tests).
+    std::filesystem::path profileFolder;
+    std::string seedJson;           // applied when the database is new
+    std::string houseAccountEmail;  // the seed's house account
+    std::string installationId = "local";
+    const Engine::Clock* clock = nullptr;  // request times; null: the system clock
+    bool fastPasswordHashing = false;      // tests only
+    std::shared_ptr<Core::SocialVerifier> socialVerifier;  // null: a development verifier
+};
+
+class LocalBackend : public Backend {
+public:
+    // Errors (an unreadable database, a newer schema, a bad seed) come back in `error`.
+    static std::unique_ptr<LocalBackend> Open(LocalBackendOptions options, Engine::CompletionQueue& queue,
+                                              std::string& error);
+    ~LocalBackend() override;
+
+    void CreateAccount(const std::string& email, const std::string& password, Done<AuthResult> done) override;
+    void SignIn(const std::string& email, const std::string& password, Done<AuthResult> done) override;
+    void SignInWithAccessToken(const std::string& provider, const std::string& accessToken,
+                               Done<AuthResult> done) override;
+    void SignOut() override;
+    std::optional<BackendUser> CurrentUser() const override;
+
+    void Set(const std::string& path, const std::string& json, Done<BackendStatus> done = {}) override;
+    void GetOnce(const std::string& path, Done<ValueResult> done) override;
+    SubscriptionId Subscribe(const std::string& path, Done<ValueResult> onValue) override;
+    void Unsubscribe(SubscriptionId id) override;
+    void QueryChildKeysEqual(const std::string& path, const std::string& field, const std::string& value,
+                             Done<KeysResult> done) override;
+
+    void Upload(const std::string& localFile, const std::string& objectName, Done<AddressResult> done) override;
+    void GetDownloadAddress(const std::string& objectName, Done<AddressResult> done) override;
+
+    void RegisterInstallation(Done<TokenResult> done) override;
+    void SetMessageHandler(std::function<void(const PushMessage&)> handler) override;
+
+    void LogEvent(const std::string& name, double valueToSum, const EventParams& params) override;
+
+    // A token the development verifier accepts, for the development social kit.
+    std::string IssueDevelopmentAccessToken(const std::string& provider, const std::string& subject,
+                                            const std::string& email, const std::string& displayName) const;
+    // Blocks until every request made so far has run and posted its completion (tests, shutdown).
+    void WaitForIdle();
+
+    struct Impl;
+
+private:
+    explicit LocalBackend(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl;
+};
+
+}  // namespace Cloud

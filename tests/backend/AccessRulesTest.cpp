@@ -1,0 +1,164 @@
+#include "CoreFixture.h"
+
+#include "core/AccessRules.h"
+
+namespace {
+
+using Core::Identity;
+
+// u1 has u2 as a friend; u3 is a stranger to both.
+struct AccessRules : CoreFixture {
+    Identity u1 = Identity::User("u1");
+    Identity u2 = Identity::User("u2");
+    Identity u3 = Identity::User("u3");
+    const std::string friendRecord =
+        R"({"areas":[{"buildings":[{"level":1,"brokenness":0},{"level":2,"brokenness":1}]}],)"
+        R"("coin":100,"playerName":"b@x.y","playerId":"u2","shield":2,"friends":[{"playerId":"u9"}]})";
+
+    void SetUp() override {
+        CoreFixture::SetUp();
+        AdminSet("PlayerData/u1", R"({"coin":10,"playerId":"u1","friends":[{"playerName":"b@x.y","playerId":"u2"}]})");
+        AdminSet("PlayerData/u2", friendRecord);
+        AdminSet("PlayerData/u3", R"({"coin":1})");
+        AdminSet("PlayerQuestData/u2", R"({"firebase_anchor":"x"})");
+        AdminSet("QuestConstants/default_id", R"({"breakfast":{"name":"B"}})");
+        AdminSet("Version", R"("0.1.0")");
+    }
+
+    std::string Raid(const std::string& from, const std::string& to) {
+        std::string text = friendRecord;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    }
+};
+
+struct ReadCase {
+    const char* who;  // "u1", "anon", "reviewer"
+    const char* path;
+    bool allowed;
+};
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.who << " reads " << c.path; }
+
+Identity Who(const std::string& name) {
+    if (name == "anon") return Identity::Anonymous();
+    if (name == "reviewer") return Identity{"r1", false, true};
+    return Identity::User(name);
+}
+
+class AccessRulesRead : public AccessRules, public testing::WithParamInterface<ReadCase> {};
+
+TEST_P(AccessRulesRead, FollowsTheRules) {
+    const auto& c = GetParam();
+    auto read = core->Get(Who(c.who), c.path);
+    EXPECT_EQ(read.Ok(), c.allowed) << c.who << " " << c.path << ": " << read.error;
+    Recorder recorder;
+    EXPECT_EQ(core->Subscribe(Who(c.who), c.path, recorder.Callback()).Ok(), c.allowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AccessRulesRead,
+    testing::Values(ReadCase{"u1", "PlayerData/u1", true}, ReadCase{"u1", "PlayerData/u1/coin", true},
+                    ReadCase{"u1", "PlayerData/u2", true},      // a friend
+                    ReadCase{"u1", "PlayerData/u3", false},     // a stranger
+                    ReadCase{"u2", "PlayerData/u1", false},     // friendship is one-way
+                    ReadCase{"u1", "PlayerData", false},        // nobody reads every player
+                    ReadCase{"u1", "PlayerQuestData/u1", true}, ReadCase{"u1", "PlayerQuestData/u2", false},
+                    ReadCase{"reviewer", "PlayerQuestData/u2", true}, ReadCase{"reviewer", "PlayerQuestData", true},
+                    ReadCase{"reviewer", "PlayerData/u2", false}, ReadCase{"u1", "QuestConstants/default_id", true},
+                    ReadCase{"anon", "QuestConstants/default_id", false}, ReadCase{"anon", "Version", true},
+                    ReadCase{"anon", "PlayerData/u1", false}, ReadCase{"u1", "PlayerDeviceToken/u1", true},
+                    ReadCase{"u1", "PlayerDeviceToken/u2", false}, ReadCase{"u1", "Activities/u11700000000", true},
+                    ReadCase{"u1", "Other/u1", false}));
+
+struct WriteCase {
+    const char* who;
+    const char* path;
+    const char* json;
+    bool allowed;
+};
+void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.who << " writes " << c.path; }
+
+class AccessRulesWrite : public AccessRules, public testing::WithParamInterface<WriteCase> {};
+
+TEST_P(AccessRulesWrite, FollowsTheRules) {
+    const auto& c = GetParam();
+    const Core::Status status = core->Set(Who(c.who), c.path, c.json);
+    EXPECT_EQ(status.Ok(), c.allowed) << c.who << " " << c.path << ": " << status.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AccessRulesWrite,
+    testing::Values(WriteCase{"u1", "PlayerData/u1", R"({"coin":99})", true},
+                    WriteCase{"u1", "PlayerData/u1/coin", "99", true},
+                    WriteCase{"u1", "PlayerData/u3", R"({"coin":0})", false},
+                    WriteCase{"u1", "PlayerData/u2/playerName", R"("me")", false},
+                    WriteCase{"u1", "PlayerData/u2/coin", "50", true},  // a raid written at depth
+                    WriteCase{"u1", "PlayerData/u2/coin", "500", false},
+                    WriteCase{"u1", "PlayerData/u4", R"({"coin":1})", false},  // not even a friend's
+                    WriteCase{"u1", "PlayerQuestData/u1", R"({"firebase_anchor":""})", true},
+                    WriteCase{"u1", "PlayerQuestData/u2", R"({"firebase_anchor":""})", false},
+                    WriteCase{"reviewer", "PlayerQuestData/u2", R"({"firebase_anchor":"r"})", true},
+                    WriteCase{"u1", "PlayerDeviceToken/u1", R"({"playerId":"u1","token":"t"})", true},
+                    WriteCase{"u1", "PlayerDeviceToken/u2", R"({"playerId":"u2","token":"t"})", false},
+                    WriteCase{"u1", "Activities/u11700000000", R"({"playerId":"u1","dateTime":1})", true},
+                    WriteCase{"u1", "Activities/u21700000000", R"({"playerId":"u2","dateTime":1})", false},
+                    WriteCase{"u1", "Activities/u1x", R"({"playerId":"u1"})", false},
+                    WriteCase{"u1", "Activities/u1", R"({"playerId":"u1"})", false},
+                    WriteCase{"u1", "QuestConstants/default_id", R"({"x":1})", false},
+                    WriteCase{"u1", "Version", R"("9.9")", false},
+                    WriteCase{"anon", "PlayerData/u1", R"({"coin":1})", false},
+                    WriteCase{"u1", "PlayerData", R"({"u1":{"coin":1}})", false}));
+
+TEST_F(AccessRules, RaidOnAFriendIsAcceptedAndNotified) {
+    Recorder recorder;
+    ASSERT_TRUE(core->Subscribe(u2, "PlayerData/u2", recorder.Callback()).Ok());
+    const std::string hit = Raid(R"("level":2,"brokenness":1}]}],"coin":100)", R"("level":2,"brokenness":2}]}],"coin":75)");
+    const Core::Status status = core->Set(u1, "PlayerData/u2", hit);
+    ASSERT_TRUE(status.Ok()) << status.error;
+    EXPECT_EQ(recorder.values.size(), 2u);
+}
+
+struct RaidCase {
+    const char* name;
+    const char* from;
+    const char* to;
+    bool allowed;
+};
+void PrintTo(const RaidCase& c, std::ostream* out) { *out << c.name; }
+
+class AccessRulesRaid : public AccessRules, public testing::WithParamInterface<RaidCase> {};
+
+TEST_P(AccessRulesRaid, OnlyLowerCoinAndShieldAndHigherBrokenness) {
+    const auto& c = GetParam();
+    const auto before = AdminGet("PlayerData/u2");
+    const Core::Status status = core->Set(u1, "PlayerData/u2", Raid(c.from, c.to));
+    EXPECT_EQ(status.Ok(), c.allowed) << c.name << ": " << status.error;
+    if (!c.allowed) {
+        EXPECT_EQ(AdminGet("PlayerData/u2"), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AccessRulesRaid,
+    testing::Values(RaidCase{"shield used", R"("shield":2)", R"("shield":1)", true},
+                    RaidCase{"coins taken to zero", R"("coin":100)", R"("coin":0)", true},
+                    RaidCase{"nothing changed", "u2", "u2", true},
+                    RaidCase{"coins raised", R"("coin":100)", R"("coin":101)", false},
+                    RaidCase{"coins below zero", R"("coin":100)", R"("coin":-1)", false},
+                    RaidCase{"shield raised", R"("shield":2)", R"("shield":3)", false},
+                    RaidCase{"building repaired", R"("brokenness":1)", R"("brokenness":0)", false},
+                    RaidCase{"level changed", R"("level":2)", R"("level":3)", false},
+                    RaidCase{"name changed", R"("playerName":"b@x.y")", R"("playerName":"me")", false},
+                    RaidCase{"friends changed", R"("friends":[{"playerId":"u9"}])", R"("friends":[])", false},
+                    RaidCase{"key added", R"("shield":2)", R"("shield":2,"charge":5)", false},
+                    RaidCase{"building removed", R"({"level":1,"brokenness":0},)", "", false},
+                    RaidCase{"coin made text", R"("coin":100)", R"("coin":"1")", false}));
+
+TEST_F(AccessRules, QueryIsOnlyTheFriendSearch) {
+    EXPECT_TRUE(core->QueryChildKeysEqual(u1, "PlayerData", "playerName", "b@x.y").Ok());
+    EXPECT_FALSE(core->QueryChildKeysEqual(u1, "PlayerData", "coin", "1").Ok());
+    EXPECT_FALSE(core->QueryChildKeysEqual(u1, "PlayerQuestData", "firebase_anchor", "x").Ok());
+    EXPECT_FALSE(core->QueryChildKeysEqual(Identity::Anonymous(), "PlayerData", "playerName", "b@x.y").Ok());
+}
+
+}  // namespace

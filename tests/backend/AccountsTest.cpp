@@ -1,0 +1,120 @@
+#include "CoreFixture.h"
+
+namespace {
+
+using Accounts = CoreFixture;
+
+TEST_F(Accounts, CreateThenSignInWithTheSameIdAndCaseInsensitiveEmail) {
+    auto created = core->CreateAccount("Ann@Example.com", "secret123");
+    ASSERT_TRUE(created.Ok()) << created.error;
+    EXPECT_EQ(created.value.user.email, "Ann@Example.com");  // stored as given
+    EXPECT_EQ(created.value.user.id.size(), 28u);
+    auto signedIn = core->SignIn("  ann@example.COM ", "secret123");
+    ASSERT_TRUE(signedIn.Ok()) << signedIn.error;
+    EXPECT_EQ(signedIn.value.user.id, created.value.user.id);
+    EXPECT_NE(signedIn.value.idToken, created.value.idToken);
+
+    auto identity = core->Authenticate(signedIn.value.idToken);
+    ASSERT_TRUE(identity.Ok());
+    EXPECT_EQ(identity.value.userId, created.value.user.id);
+    EXPECT_FALSE(identity.value.admin);
+}
+
+TEST_F(Accounts, WrongPasswordAndUnknownEmailLookTheSame) {
+    NewUser("ann@example.com");
+    auto wrong = core->SignIn("ann@example.com", "not-it!");
+    auto unknown = core->SignIn("bob@example.com", "not-it!");
+    EXPECT_FALSE(wrong.Ok());
+    EXPECT_FALSE(unknown.Ok());
+    EXPECT_EQ(wrong.error, unknown.error);
+}
+
+struct BadSignUp {
+    const char* email;
+    const char* password;
+};
+void PrintTo(const BadSignUp& c, std::ostream* out) { *out << c.email << " / " << std::string(c.password).size() << " characters"; }
+
+class AccountsBadSignUp : public CoreFixture, public testing::WithParamInterface<BadSignUp> {};
+
+TEST_P(AccountsBadSignUp, IsRefused) {
+    EXPECT_FALSE(core->CreateAccount(GetParam().email, GetParam().password).Ok());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AccountsBadSignUp,
+                         testing::Values(BadSignUp{"ann@example.com", "12345"}, BadSignUp{"ann@example.com", ""},
+                                         BadSignUp{"annexample.com", "secret123"}, BadSignUp{"@example.com", "secret123"},
+                                         BadSignUp{"ann@example", "secret123"}, BadSignUp{"a b@example.com", "secret123"},
+                                         BadSignUp{"a@b@example.com", "secret123"}, BadSignUp{"", "secret123"}));
+
+TEST_F(Accounts, SixCharactersAreEnoughAndAnEmailIsTakenOnce) {
+    EXPECT_TRUE(core->CreateAccount("ann@example.com", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9").Ok());
+    EXPECT_FALSE(core->CreateAccount("ANN@example.com", "secret123").Ok());
+}
+
+TEST_F(Accounts, SessionsExpireAndRefreshTokensRenewThemOnce) {
+    auto session = core->CreateAccount("ann@example.com", "secret123");
+    ASSERT_TRUE(session.Ok());
+    now += 3601;
+    EXPECT_FALSE(core->Authenticate(session.value.idToken).Ok());
+    auto renewed = core->Refresh(session.value.refreshToken);
+    ASSERT_TRUE(renewed.Ok()) << renewed.error;
+    EXPECT_TRUE(core->Authenticate(renewed.value.idToken).Ok());
+    EXPECT_FALSE(core->Refresh(session.value.refreshToken).Ok());
+}
+
+TEST_F(Accounts, SignOutEndsTheSession) {
+    auto session = core->CreateAccount("ann@example.com", "secret123");
+    ASSERT_TRUE(core->SignOut(session.value.idToken).Ok());
+    EXPECT_FALSE(core->Authenticate(session.value.idToken).Ok());
+    auto anonymous = core->Authenticate("");
+    ASSERT_TRUE(anonymous.Ok());
+    EXPECT_FALSE(anonymous.value.SignedIn());
+}
+
+TEST_F(Accounts, SocialSignInMakesOneAccountPerPersonAndRefusesForgedTokens) {
+    auto& verifier = dynamic_cast<Core::DevSocialVerifier&>(core->Social());
+    const std::string token = verifier.Issue("facebook", {"fb-1", "fb@example.com", "Fay", "https://p/1.png"});
+    auto first = core->SignInWithProvider("facebook", token);
+    ASSERT_TRUE(first.Ok()) << first.error;
+    EXPECT_EQ(first.value.user.email, "fb@example.com");
+    EXPECT_EQ(first.value.user.displayName, "Fay");
+    EXPECT_EQ(first.value.user.photoUrl, "https://p/1.png");
+    auto second = core->SignInWithProvider("facebook", token);
+    ASSERT_TRUE(second.Ok());
+    EXPECT_EQ(second.value.user.id, first.value.user.id);
+
+    EXPECT_FALSE(core->SignInWithProvider("google", token).Ok());  // bound to its provider
+    std::string forged = token;
+    forged[forged.size() / 2] = forged[forged.size() / 2] == 'A' ? 'B' : 'A';
+    EXPECT_FALSE(core->SignInWithProvider("facebook", forged).Ok());
+    Core::DevSocialVerifier other;
+    EXPECT_FALSE(core->SignInWithProvider("facebook", other.Issue("facebook", {"fb-2", "", "", ""})).Ok());
+}
+
+TEST_F(Accounts, SocialSignInDoesNotTakeOverAnEmailAccount) {
+    NewUser("ann@example.com");
+    auto& verifier = dynamic_cast<Core::DevSocialVerifier&>(core->Social());
+    EXPECT_FALSE(core->SignInWithProvider("facebook", verifier.Issue("facebook", {"fb-9", "ann@example.com", "", ""})).Ok());
+    // A person the network gives no e-mail for still gets an account.
+    EXPECT_TRUE(core->SignInWithProvider("facebook", verifier.Issue("facebook", {"fb-8", "", "", ""})).Ok());
+    EXPECT_TRUE(core->SignInWithProvider("facebook", verifier.Issue("facebook", {"fb-7", "", "", ""})).Ok());
+}
+
+TEST_F(Accounts, ListingIsForTheAdminAndNeverShowsPasswords) {
+    NewUser("ann@example.com");
+    EXPECT_FALSE(core->ListAccounts(Core::Identity::User("x")).Ok());
+    auto list = core->ListAccounts(Core::Identity::Admin());
+    ASSERT_TRUE(list.Ok());
+    ASSERT_EQ(list.value.size(), 1u);
+    EXPECT_EQ(list.value[0].email, "ann@example.com");
+}
+
+TEST_F(Accounts, ReviewerRoleReachesTheIdentity) {
+    auto session = core->CreateAccount("rev@example.com", "secret123");
+    ASSERT_TRUE(core->SetRole(Core::Identity::Admin(), session.value.user.id, "reviewer").Ok());
+    EXPECT_FALSE(core->SetRole(Core::Identity::User(session.value.user.id), session.value.user.id, "player").Ok());
+    EXPECT_TRUE(core->Authenticate(session.value.idToken).value.reviewer);
+}
+
+}  // namespace

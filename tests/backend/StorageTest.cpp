@@ -1,0 +1,135 @@
+#include <fstream>
+
+#include "CoreFixture.h"
+
+#include "core/FileStore.h"
+
+namespace {
+
+using Core::Identity;
+
+struct Storage : CoreFixture {
+    std::filesystem::path bucket;
+    void SetUp() override {
+        bucket = TempFolder("bucket");
+        auto options = Options();
+        options.bucketFolder = bucket;
+        core = Open(std::move(options));
+    }
+};
+
+TEST_F(Storage, UploadGivesAnAddressWhoseTokenOpensTheObject) {
+    const Identity u1 = Identity::User("u1");
+    auto address = core->Upload(u1, "u11700000000.jpg", "JPEGDATA");
+    ASSERT_TRUE(address.Ok()) << address.error;
+    const std::string& text = address.value;
+    const size_t at = text.find("?token=");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string token = text.substr(at + 7);
+    EXPECT_GE(token.size(), 43u);
+    auto bytes = core->Download("u11700000000.jpg", token);
+    ASSERT_TRUE(bytes.Ok()) << bytes.error;
+    EXPECT_EQ(bytes.value, "JPEGDATA");
+    EXPECT_FALSE(core->Download("u11700000000.jpg", std::string(token.size(), 'A')).Ok());
+    EXPECT_EQ(core->DownloadAddress(u1, "u11700000000.jpg").value, text);
+
+    // The same name again replaces the file, as two photos in one second do.
+    ASSERT_TRUE(core->Upload(u1, "u11700000000.jpg", "SECOND").Ok());
+    std::ifstream file(bucket / "u11700000000.jpg");
+    std::string stored;
+    std::getline(file, stored);
+    EXPECT_EQ(stored, "SECOND");
+}
+
+TEST_F(Storage, UploadsAreLimitedToSignedInOwnersAndTenMebibytes) {
+    EXPECT_FALSE(core->Upload(Identity::Anonymous(), "u1a.jpg", "x").Ok());
+    EXPECT_FALSE(core->Upload(Identity::User("u1"), "u2a.jpg", "x").Ok());
+    EXPECT_TRUE(core->Upload(Identity::User("u1"), "u1a.jpg", std::string(Core::maxObjectBytes, 'x')).Ok());
+    EXPECT_FALSE(core->Upload(Identity::User("u1"), "u1b.jpg", std::string(Core::maxObjectBytes + 1, 'x')).Ok());
+}
+
+TEST(ObjectNames, UnsafeNamesAreRefused) {
+    for (const char* name : {"", "a/b", "..", "u1..jpg", "a\\b", ".hidden", "a\nb", "a\x7f"}) {
+        EXPECT_FALSE(Core::FileStore::CheckName(name).Ok()) << name;
+    }
+    EXPECT_TRUE(Core::FileStore::CheckName("u11700000000.jpg").Ok());
+}
+
+TEST_F(Storage, EventsAreAppendedWithUserAndTimeAndListedByName) {
+    ASSERT_TRUE(core->LogEvent(Identity::User("u1"), "spin_event", 1.0, R"({"email":"a@b.c"})").Ok());
+    now += 5;
+    ASSERT_TRUE(core->LogEvent(Identity::Anonymous(), "fb_mobile_tutorial_completion", 1.0, "{}").Ok());
+    EXPECT_FALSE(core->LogEvent(Identity::User("u1"), "", 1.0, "{}").Ok());
+    EXPECT_FALSE(core->LogEvent(Identity::User("u1"), "x", 1.0, "[1]").Ok());
+    EXPECT_FALSE(core->Events(Identity::User("u1"), std::nullopt).Ok());
+    auto all = core->Events(Identity::Admin(), std::nullopt);
+    ASSERT_TRUE(all.Ok());
+    ASSERT_EQ(all.value.size(), 2u);
+    EXPECT_EQ(all.value[0].userId, "u1");
+    EXPECT_EQ(all.value[0].time, 1700000000);
+    EXPECT_EQ(all.value[1].time, 1700000005);
+    auto spins = core->Events(Identity::Admin(), std::string("spin_event"));
+    ASSERT_EQ(spins.value.size(), 1u);
+    EXPECT_EQ(spins.value[0].params, R"({"email":"a@b.c"})");
+}
+
+TEST_F(Storage, PushTokenStaysWithTheInstallationAndQueuedMessagesReachItsWatcherOnce) {
+    auto token = core->RegisterInstallation(Identity::Anonymous(), "phone-1");
+    ASSERT_TRUE(token.Ok());
+    EXPECT_EQ(core->RegisterInstallation(Identity::User("u1"), "phone-1").value, token.value);
+    EXPECT_NE(core->RegisterInstallation(Identity::User("u1"), "phone-2").value, token.value);
+
+    ASSERT_TRUE(core->QueuePushMessage(Identity::Admin(), token.value, R"({"from":"ops"})").Ok());
+    EXPECT_FALSE(core->QueuePushMessage(Identity::User("u1"), token.value, R"({"from":"me"})").Ok());
+    EXPECT_FALSE(core->QueuePushMessage(Identity::Admin(), "no-such-token", R"({"from":"ops"})").Ok());
+    Recorder recorder;
+    auto watch = core->WatchPush(token.value, recorder.Callback());
+    ASSERT_TRUE(watch.Ok());
+    ASSERT_TRUE(core->QueuePushMessage(Identity::Admin(), token.value, R"({"from":"later"})").Ok());
+    EXPECT_EQ(recorder.values, (std::vector<std::optional<std::string>>{R"({"from":"ops"})", R"({"from":"later"})"}));
+    core->Unsubscribe(watch.value);
+    Recorder again;
+    ASSERT_TRUE(core->WatchPush(token.value, again.Callback()).Ok());
+    EXPECT_TRUE(again.values.empty());
+}
+
+const char* const seed = R"({
+  "database": {"QuestConstants": {"default_id": {"breakfast": {"name": "B"}}}, "Version": "0.1.0"},
+  "houseAccount": {"PlayerData": {"coin": 2000, "playerName": "", "playerId": "", "friends": []},
+                   "PlayerQuestData": {"firebase_anchor": ""}}})";
+
+TEST_F(Storage, SeedMakesTheHouseAccountFindableByTheFriendSearch) {
+    ASSERT_TRUE(core->Seed(Identity::Admin(), seed, "house@mealvillage.dev").Ok());
+    const std::string player = NewUser("ann@example.com");
+    auto keys = core->QueryChildKeysEqual(Identity::User(player), "PlayerData", "playerName", "house@mealvillage.dev");
+    ASSERT_TRUE(keys.Ok()) << keys.error;
+    ASSERT_EQ(keys.value.size(), 1u);
+    EXPECT_EQ(AdminGet("PlayerData/" + keys.value[0]),
+              R"({"coin":2000,"playerName":"house@mealvillage.dev","playerId":")" + keys.value[0] + R"("})");
+    EXPECT_EQ(AdminGet("Version"), R"("0.1.0")");
+    // Nobody knows the house's password.
+    EXPECT_FALSE(core->SignIn("house@mealvillage.dev", "").Ok());
+}
+
+TEST_F(Storage, SeedingAgainRestoresSharedValuesAndLeavesPlayersAlone) {
+    ASSERT_TRUE(core->Seed(Identity::Admin(), seed, "house@mealvillage.dev").Ok());
+    const std::string house = core->ListAccounts(Identity::Admin()).value.at(0).id;
+    AdminSet("PlayerData/" + house + "/coin", "5");
+    AdminSet("PlayerData/other", R"({"coin":7})");
+    AdminSet("Version", R"("0.0.1")");
+    ASSERT_TRUE(core->Seed(Identity::Admin(), seed, "house@mealvillage.dev").Ok());
+    EXPECT_EQ(core->ListAccounts(Identity::Admin()).value.size(), 1u);
+    EXPECT_EQ(AdminGet("PlayerData/" + house + "/coin"), "5");
+    EXPECT_EQ(AdminGet("PlayerData/other"), R"({"coin":7})");
+    EXPECT_EQ(AdminGet("Version"), R"("0.1.0")");
+}
+
+TEST_F(Storage, ABadSeedChangesNothing) {
+    AdminSet("Version", R"("0.0.1")");
+    EXPECT_FALSE(core->Seed(Identity::Admin(), seed, "").Ok());  // house account without an e-mail
+    EXPECT_EQ(AdminGet("Version"), R"("0.0.1")");
+    EXPECT_FALSE(core->Seed(Identity::Admin(), "{oops", "house@mealvillage.dev").Ok());
+    EXPECT_FALSE(core->Seed(Identity::User("u1"), seed, "house@mealvillage.dev").Ok());
+}
+
+}  // namespace

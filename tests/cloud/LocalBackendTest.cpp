@@ -1,0 +1,221 @@
+#include "cloud/LocalBackend.h"
+
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "engine/Clock.h"
+#include "engine/CompletionQueue.h"
+
+namespace {
+
+using namespace Cloud;
+
+std::filesystem::path TempProfile(const std::string& name) {
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    const auto folder = std::filesystem::path(testing::TempDir()) / "mv_cloud_tests" /
+                        (std::string(test->test_suite_name()) + "." + test->name() + "." + name);
+    std::filesystem::remove_all(folder);
+    return folder;
+}
+
+struct LocalBackendTest : testing::Test {
+    Engine::CompletionQueue queue;
+    Engine::Clock clock;
+    std::unique_ptr<LocalBackend> backend;
+
+    void SetUp() override {
+        clock.SetFixed(1700000000);
+        backend = Make({});
+    }
+
+    std::unique_ptr<LocalBackend> Make(std::filesystem::path profile) {
+        LocalBackendOptions options;
+        options.profileFolder = std::move(profile);
+        options.clock = &clock;
+        options.fastPasswordHashing = true;
+        options.seedJson = R"({"database":{"Version":"0.1.0"}})";
+        std::string error;
+        auto made = LocalBackend::Open(std::move(options), queue, error);
+        EXPECT_TRUE(made) << error;
+        return made;
+    }
+
+    // Lets the worker finish, then runs what it handed to the frame thread.
+    void Settle() {
+        backend->WaitForIdle();
+        queue.RunPending();
+    }
+
+    BackendUser SignUp(const std::string& email) {
+        std::optional<AuthResult> result;
+        backend->CreateAccount(email, "secret123", [&](const AuthResult& r) { result = r; });
+        Settle();
+        EXPECT_TRUE(result && result->Ok()) << (result ? result->error : "no completion");
+        return result && result->user ? *result->user : BackendUser{};
+    }
+};
+
+TEST_F(LocalBackendTest, CompletionsRunOnlyWhenTheFrameThreadRunsTheQueue) {
+    const std::thread::id frameThread = std::this_thread::get_id();
+    std::optional<ValueResult> result;
+    std::thread::id ranOn;
+    backend->GetOnce("Version", [&](const ValueResult& r) {
+        result = r;
+        ranOn = std::this_thread::get_id();
+    });
+    backend->WaitForIdle();
+    EXPECT_FALSE(result);  // waiting in the queue
+    queue.RunPending();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(ranOn, frameThread);
+    EXPECT_EQ(result->json, R"("0.1.0")");
+}
+
+TEST_F(LocalBackendTest, SignUpSignsInAndOwnWritesAreNotifiedBeforeTheirCompletion) {
+    const BackendUser user = SignUp("ann@example.com");
+    ASSERT_EQ(backend->CurrentUser()->id, user.id);
+    EXPECT_EQ(backend->CurrentUser()->email, "ann@example.com");
+
+    std::vector<std::string> order;
+    const std::string path = "PlayerData/" + user.id;
+    backend->Subscribe(path, [&](const ValueResult& r) {
+        ASSERT_TRUE(r.Ok()) << r.error;
+        order.push_back(r.json ? "value " + *r.json : "absent");
+    });
+    backend->Set(path, R"({"coin":5,"friends":[]})", [&](const BackendStatus& s) {
+        EXPECT_TRUE(s.Ok()) << s.error;
+        order.push_back("written");
+    });
+    Settle();
+    EXPECT_EQ(order, (std::vector<std::string>{"absent", R"(value {"coin":5})", "written"}));
+}
+
+TEST_F(LocalBackendTest, RequestsAfterSignOutAreAnonymousAndRefused) {
+    const BackendUser user = SignUp("ann@example.com");
+    backend->SignOut();
+    EXPECT_FALSE(backend->CurrentUser());
+    std::optional<BackendStatus> status;
+    backend->Set("PlayerData/" + user.id, R"({"coin":1})", [&](const BackendStatus& s) { status = s; });
+    Settle();
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->Ok());
+}
+
+TEST_F(LocalBackendTest, WrongPasswordFailsAndLeavesNoUser) {
+    SignUp("ann@example.com");
+    backend->SignOut();
+    std::optional<AuthResult> result;
+    backend->SignIn("ann@example.com", "wrong-one", [&](const AuthResult& r) { result = r; });
+    Settle();
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->Ok());
+    EXPECT_FALSE(backend->CurrentUser());
+}
+
+TEST_F(LocalBackendTest, RefusedSubscriptionReportsOnceAndUnsubscribedOnesFallSilent) {
+    std::vector<ValueResult> refused;
+    backend->Subscribe("PlayerData/someone", [&](const ValueResult& r) { refused.push_back(r); });
+    const BackendUser user = SignUp("ann@example.com");
+    int heard = 0;
+    const auto id = backend->Subscribe("PlayerData/" + user.id, [&](const ValueResult&) { ++heard; });
+    Settle();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_FALSE(refused[0].Ok());
+    EXPECT_EQ(heard, 1);
+    backend->Set("PlayerData/" + user.id, R"({"coin":1})");
+    backend->Unsubscribe(id);  // before the frame ran the notification: it is dropped
+    Settle();
+    EXPECT_EQ(heard, 1);
+}
+
+TEST_F(LocalBackendTest, FriendSearchFindsKeysByName) {
+    const BackendUser house = SignUp("house@example.com");
+    backend->Set("PlayerData/" + house.id, R"({"playerName":"house@example.com"})");
+    SignUp("ann@example.com");
+    std::optional<KeysResult> keys;
+    backend->QueryChildKeysEqual("PlayerData", "playerName", "house@example.com", [&](const KeysResult& r) { keys = r; });
+    Settle();
+    ASSERT_TRUE(keys && keys->Ok()) << (keys ? keys->error : "");
+    EXPECT_EQ(keys->keys, std::vector<std::string>{house.id});
+}
+
+TEST_F(LocalBackendTest, SocialSignInWithADevelopmentToken) {
+    const std::string token = backend->IssueDevelopmentAccessToken("facebook", "fb-1", "fb@example.com", "Fay");
+    std::optional<AuthResult> result;
+    backend->SignInWithAccessToken("facebook", token, [&](const AuthResult& r) { result = r; });
+    Settle();
+    ASSERT_TRUE(result && result->Ok()) << (result ? result->error : "");
+    EXPECT_EQ(backend->CurrentUser()->displayName, "Fay");
+}
+
+TEST_F(LocalBackendTest, TheVillageAndPhotosStayInTheProfileAcrossRuns) {
+    const auto profile = TempProfile("profile");
+    backend = Make(profile);
+    const BackendUser user = SignUp("ann@example.com");
+    backend->Set("PlayerData/" + user.id, R"({"coin":42})");
+
+    const auto photo = profile / "photo.jpg";
+    std::ofstream(photo) << "JPEG";
+    std::optional<AddressResult> uploaded;
+    backend->Upload("file://" + photo.string(), user.id + "1700000000.jpg",
+                    [&](const AddressResult& r) { uploaded = r; });
+    Settle();
+    ASSERT_TRUE(uploaded && uploaded->Ok()) << (uploaded ? uploaded->error : "");
+    EXPECT_NE(uploaded->downloadAddress.find("token="), std::string::npos);
+
+    backend.reset();
+    queue.RunPending();
+    backend = Make(profile);
+    std::optional<AuthResult> again;
+    backend->SignIn("ann@example.com", "secret123", [&](const AuthResult& r) { again = r; });
+    std::optional<ValueResult> value;
+    backend->GetOnce("PlayerData/" + user.id, [&](const ValueResult& r) { value = r; });
+    Settle();
+    ASSERT_TRUE(again && again->Ok());
+    ASSERT_TRUE(value && value->Ok()) << (value ? value->error : "");
+    EXPECT_EQ(value->json, R"({"coin":42})");
+}
+
+TEST_F(LocalBackendTest, PendingRequestsRunBeforeShutdownButTheirCompletionsAreDropped) {
+    const auto profile = TempProfile("profile");
+    backend = Make(profile);
+    const BackendUser user = SignUp("ann@example.com");
+    bool called = false;
+    backend->Set("PlayerData/" + user.id, R"({"coin":7})", [&](const BackendStatus&) { called = true; });
+    backend.reset();
+    queue.RunPending();
+    EXPECT_FALSE(called);
+    backend = Make(profile);
+    backend->SignIn("ann@example.com", "secret123", {});
+    std::optional<ValueResult> value;
+    backend->GetOnce("PlayerData/" + user.id, [&](const ValueResult& r) { value = r; });
+    Settle();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->json, R"({"coin":7})");
+}
+
+TEST_F(LocalBackendTest, EventsAndPushTokens) {
+    std::optional<TokenResult> first;
+    std::optional<TokenResult> second;
+    backend->RegisterInstallation([&](const TokenResult& r) { first = r; });
+    backend->RegisterInstallation([&](const TokenResult& r) { second = r; });
+    backend->LogEvent("spin_event", 1.0, {{"email", std::string("a@b.c")}, {"is_login", true}});
+    Settle();
+    ASSERT_TRUE(first && first->Ok() && second);
+    EXPECT_FALSE(first->token.empty());
+    EXPECT_EQ(first->token, second->token);
+}
+
+TEST_F(LocalBackendTest, RequestTimesComeFromTheEngineClock) {
+    const BackendUser user = SignUp("ann@example.com");
+    clock.Advance(2 * 3600);  // past the session's hour: the transport renews it by itself
+    std::optional<BackendStatus> status;
+    backend->Set("PlayerData/" + user.id, R"({"coin":1})", [&](const BackendStatus& s) { status = s; });
+    Settle();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->Ok()) << status->error;
+}
+
+}  // namespace
