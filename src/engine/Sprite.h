@@ -1,0 +1,22 @@
+#pragma once
+// A picture as the UI and sprite renderers use it; shared, never changed once made.
+#include <memory>
+#include <string>
+
+#include "ImageCodec.h"
+
+namespace Engine {
+
+struct Sprite {
+    std::string name;  // file name without extension, or the name it was made with
+    int width = 0;
+    int height = 0;
+    std::shared_ptr<const Picture> picture;
+
+    // Null when the picture is not valid.
+    static std::shared_ptr<const Sprite> FromPicture(std::string name, Picture picture);
+};
+
+using SpritePtr = std::shared_ptr<const Sprite>;
+
+}  // namespace Engine
