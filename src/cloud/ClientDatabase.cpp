@@ -1,0 +1,196 @@
+#include "cloud/ClientDatabase.h"
+
+#include <deque>
+#include <map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/CompletionQueue.h"
+#include "engine/Log.h"
+
+namespace Cloud {
+namespace {
+
+// Plain (sorted) objects: the backend may return keys in another order than written.
+using Json = nlohmann::json;
+using Value = std::optional<Json>;  // none: the path holds nothing
+
+// True when the value is now empty and is to be dropped.
+bool Prune(Json& value) {
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end();) {
+            if (Prune(it.value())) it = value.erase(it);
+            else ++it;
+        }
+        return value.empty();
+    }
+    if (value.is_array()) {
+        bool anyKept = false;
+        for (Json& element : value) {
+            if (Prune(element)) element = nullptr;
+            else anyKept = true;
+        }
+        if (!anyKept) return true;
+        while (value.back().is_null()) value.erase(value.size() - 1);
+        return false;
+    }
+    return value.is_null();
+}
+
+std::optional<Value> Parse(const std::optional<std::string>& text) {
+    if (!text) return Value();
+    Json json = Json::parse(*text, nullptr, false);
+    if (json.is_discarded()) return std::nullopt;
+    if (Prune(json)) return Value();
+    return Value(std::move(json));
+}
+
+std::optional<std::string> Text(const Value& value) {
+    if (!value) return std::nullopt;
+    return value->dump();
+}
+
+struct Subscription {
+    std::string path;
+    ClientDatabase::OnValue onValue;
+    std::optional<Value> server;     // unset until the backend's first notification
+    std::optional<Value> delivered;  // unset until the first delivery
+    bool ended = false;
+};
+
+struct PendingWrite {
+    uint64_t id;
+    Value value;
+};
+
+}  // namespace
+
+struct ClientDatabase::State {
+    Backend& backend;
+    Engine::CompletionQueue& queue;
+    Engine::Log& log;
+    std::multimap<std::string, std::shared_ptr<Subscription>> subscriptions;
+    std::map<std::string, std::deque<PendingWrite>> pending;
+    uint64_t nextWrite = 1;
+
+    State(Backend& backend, Engine::CompletionQueue& queue, Engine::Log& log)
+        : backend(backend), queue(queue), log(log) {}
+
+    // What the path shows: the newest unconfirmed write, otherwise the backend's value.
+    std::optional<Value> Visible(const Subscription& subscription) const {
+        const auto writes = pending.find(subscription.path);
+        if (writes != pending.end() && !writes->second.empty()) return writes->second.back().value;
+        return subscription.server;
+    }
+
+    void Refresh(Subscription& subscription) {
+        if (subscription.ended) return;
+        std::optional<Value> visible = Visible(subscription);
+        if (!visible) return;
+        if (subscription.delivered && *subscription.delivered == *visible) return;
+        subscription.delivered = visible;
+        if (subscription.onValue) subscription.onValue(ValueResult{"", Text(*visible)});
+    }
+
+    void RefreshPath(const std::string& path) {
+        // Handlers may subscribe or write: work on a copy of the list.
+        std::vector<std::shared_ptr<Subscription>> affected;
+        const auto [first, last] = subscriptions.equal_range(path);
+        for (auto it = first; it != last; ++it) affected.push_back(it->second);
+        for (const auto& subscription : affected) Refresh(*subscription);
+    }
+
+    void Confirm(const std::string& path, uint64_t id, const BackendStatus& status) {
+        auto& writes = pending[path];
+        for (auto it = writes.begin(); it != writes.end(); ++it) {
+            if (it->id != id) continue;
+            writes.erase(it);
+            break;
+        }
+        if (writes.empty()) pending.erase(path);
+        if (!status.Ok()) {
+            log.Error("write to " + path + " refused: " + status.error);
+            return;  // what the game wrote stays in its cache
+        }
+        RefreshPath(path);
+    }
+
+    void Notify(const std::shared_ptr<Subscription>& subscription, const ValueResult& result) {
+        if (subscription->ended) return;
+        if (!result.Ok()) {
+            subscription->ended = true;
+            if (subscription->onValue) subscription->onValue(result);
+            return;
+        }
+        std::optional<Value> value = Parse(result.json);
+        if (!value) {
+            log.Error("the backend sent a value for " + subscription->path + " that is not JSON; it is ignored");
+            return;
+        }
+        subscription->server = std::move(*value);
+        Refresh(*subscription);
+    }
+};
+
+ClientDatabase::ClientDatabase(Backend& backend, Engine::CompletionQueue& queue, Engine::Log& log)
+    : state(std::make_shared<State>(backend, queue, log)) {}
+
+ClientDatabase::~ClientDatabase() = default;
+
+std::optional<std::string> ClientDatabase::PruneJson(const std::string& json) {
+    std::optional<Value> value = Parse(json);
+    if (!value) return std::nullopt;
+    return Text(*value);
+}
+
+void ClientDatabase::Set(const std::string& path, const std::string& json) {
+    std::optional<Value> value = Parse(json);
+    if (!value) {
+        state->log.Error("write to " + path + " not made: the value is not JSON");
+        return;
+    }
+    const uint64_t id = state->nextWrite++;
+    state->pending[path].push_back(PendingWrite{id, std::move(*value)});
+    std::weak_ptr<State> weak = state;
+    state->queue.Post([weak, path] {
+        if (auto alive = weak.lock()) alive->RefreshPath(path);
+    });
+    state->backend.Set(path, json, [weak, path, id](const BackendStatus& status) {
+        if (auto alive = weak.lock()) alive->Confirm(path, id, status);
+    });
+}
+
+void ClientDatabase::Subscribe(const std::string& path, OnValue onValue) {
+    auto subscription = std::make_shared<Subscription>();
+    subscription->path = path;
+    subscription->onValue = std::move(onValue);
+    state->subscriptions.emplace(path, subscription);
+    std::weak_ptr<State> weak = state;
+    state->backend.Subscribe(path, [weak, subscription](const ValueResult& result) {
+        if (auto alive = weak.lock()) alive->Notify(subscription, result);
+    });
+}
+
+void ClientDatabase::GetOnce(const std::string& path, Backend::Done<ValueResult> done) {
+    std::weak_ptr<State> weak = state;
+    state->backend.GetOnce(path, [weak, path, done = std::move(done)](const ValueResult& result) {
+        auto alive = weak.lock();
+        if (!alive) return;
+        if (!result.Ok()) alive->log.Error("read of " + path + " refused: " + result.error);
+        if (done) done(result);
+    });
+}
+
+void ClientDatabase::QueryChildKeysEqual(const std::string& path, const std::string& field, const std::string& value,
+                                         Backend::Done<KeysResult> done) {
+    std::weak_ptr<State> weak = state;
+    state->backend.QueryChildKeysEqual(path, field, value, [weak, path, done = std::move(done)](const KeysResult& result) {
+        auto alive = weak.lock();
+        if (!alive) return;
+        if (!result.Ok()) alive->log.Error("query of " + path + " refused: " + result.error);
+        if (done) done(result);
+    });
+}
+
+}  // namespace Cloud

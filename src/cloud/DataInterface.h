@@ -1,0 +1,75 @@
+#pragma once
+// The game's cloud records while it runs: the cached PlayerData of the current player and
+// their friends, the player's quest record and the shared quest constants, each kept up to
+// date by one subscription per database path. Game code changes a cached record in place
+// and writes it back whole; a notification replaces the cached object by a new one, so a
+// pointer kept from before keeps the older record. Also forwards the game's other backend
+// requests to FirebaseUtils. One instance per process (StartUp); frame thread only.
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "records/Records.h"
+
+class DataInterface {
+public:
+    // Unset (null) until StartUp.
+    static DataInterface* instance();
+    static void StartUp();
+    // Makes `playerId` the current player when it is not already: StartListening, then an
+    // activity mark.
+    static void RefreshDataInterface(const std::string& playerId);
+    static void SignWithFb();
+    static void AppVersionCheck();
+    static void FacebookTutorialEvent();
+    // Drops the instance, its cache and its subscription list (tests).
+    static void ResetForTests();
+
+    Records::Text playerId;
+    Records::Text deviceTokenString;
+    // An entry may hold no record: the database has none at that path.
+    std::map<std::string, std::shared_ptr<PlayerData>> playerDataDict;
+    std::shared_ptr<PlayerQuestData> playerQuestData;
+    std::shared_ptr<QuestConstants> questConstants;
+
+    void StartListening(const std::string& playerId);
+    void SetPlayerDataListener(const std::string& playerId);
+    void SetPlayerQuestDataListener(const std::string& playerId);
+    void SetQuestConstantsListener();
+
+    // Handlers of the subscriptions: the child key and the value's JSON (none: nothing there).
+    std::shared_ptr<PlayerData> PlayerDataListener(const std::string& childId, const std::optional<std::string>& json);
+    std::shared_ptr<PlayerQuestData> PlayerQuestListener(const std::string& childId,
+                                                         const std::optional<std::string>& json);
+    std::shared_ptr<QuestConstants> QuestConstantsListener(const std::string& childId,
+                                                           const std::optional<std::string>& json);
+
+    // True when everything needed to enter the game has arrived (despite the name).
+    bool isLoading() const;
+    // Unset id: the current player's.
+    std::shared_ptr<PlayerData> GetPlayerData(const Records::Text& playerId = std::nullopt) const;
+    void SetPlayerData(const std::string& playerId, std::shared_ptr<PlayerData> record);
+    std::shared_ptr<PlayerQuestData> GetPlayerQuestData() const { return playerQuestData; }
+    // Writes to the current player's path; the notification that follows updates the cache.
+    void SetPlayerQuestData(const std::shared_ptr<PlayerQuestData>& record);
+    std::shared_ptr<QuestConstants> GetQuestConstants() const { return questConstants; }
+    void AddFriends(const Records::Text& friendId, const Records::Text& playerId, const std::string& email);
+
+    bool SignUp(const std::string& email, const std::string& password);
+    bool SignIn(const std::string& email, const std::string& password);
+    void InviteFriendsByEmail(const std::string& email);
+    void SaveDeviceToken();
+    void SetUserActivities(const std::string& pId);
+    void FacebookSpinEvent(const std::string& playerId, const std::string& email);
+    bool UploadImage(const std::string& imagePath, const std::string& playerId);
+
+private:
+    bool Subscribed(const std::string& path);
+
+    std::set<std::string> subscribedPaths;
+    // The last quest record notified for each player, so that switching back to an earlier
+    // player in the same run finds it again (that path is never subscribed a second time).
+    std::map<std::string, std::shared_ptr<PlayerQuestData>> questDataByPlayer;
+};

@@ -1,0 +1,147 @@
+#include "cloud/FirebaseController.h"
+
+#include "cloud/DataInterface.h"
+#include "cloud/FirebaseUtils.h"
+#include "engine/Runtime.h"
+#include "records/NewPlayerRecords.h"
+
+namespace {
+
+Engine::Log& GameLog() { return Engine::Runtime::Current().GetLog(); }
+
+const Records::Text noPlayer;
+
+}  // namespace
+
+FirebaseController& FirebaseController::instance() {
+    if (_instance) return *_instance;
+    DataInterface::StartUp();
+    FirebaseUtils::InitializeFirebase();
+    Engine::Node* node = Engine::Runtime::Current().CreateNode("FirebaseController");
+    node->DontDestroyOnLoad();
+    // Inside a build Awake comes later; the instance is needed now.
+    _instance = node->AddComponent<FirebaseController>();
+    return *_instance;
+}
+
+void FirebaseController::ResetForTests() {
+    _instance = nullptr;
+    tokenStarted = false;
+    signedIn = false;
+    ErrorMessage.reset();
+    appVersion.reset();
+}
+
+void FirebaseController::Awake() {
+    if (_instance && _instance != this) {
+        GameLog().Info("FirebaseController: one exists already and stays; this copy is disabled");
+        SetEnabled(false);
+        return;
+    }
+    _instance = this;
+    DataInterface::StartUp();
+    FirebaseUtils::InitializeFirebase();
+    GetNode()->DontDestroyOnLoad();
+}
+
+void FirebaseController::Start() {
+    if (_instance != this || tokenStarted) return;
+    tokenStarted = true;
+    FirebaseUtils::TokenStart();
+}
+
+void FirebaseController::OnApplicationPause(bool paused) {
+    if (_instance == this) FirebaseUtils::OnApplicationPause(paused);
+}
+
+void FirebaseController::OnDestroy() {
+    if (_instance == this) _instance = nullptr;
+}
+
+const Records::Text& FirebaseController::playerId() const {
+    const DataInterface* data = DataInterface::instance();
+    return data ? data->playerId : noPlayer;
+}
+
+std::shared_ptr<PlayerData> FirebaseController::playerData() const {
+    const DataInterface* data = DataInterface::instance();
+    return data ? data->GetPlayerData(data->playerId) : nullptr;
+}
+
+std::shared_ptr<PlayerQuestData> FirebaseController::playerQuestData() const {
+    const DataInterface* data = DataInterface::instance();
+    return data ? data->playerQuestData : nullptr;
+}
+
+std::shared_ptr<QuestConstants> FirebaseController::questConstants() const {
+    const DataInterface* data = DataInterface::instance();
+    return data ? data->questConstants : nullptr;
+}
+
+void FirebaseController::SetSignInState(SignInState sis, const std::string& id) {
+    signInState = sis;
+    GameLog().Info("sign in state " + std::string(SignInStateName(sis)));
+    switch (sis) {
+        case SignInState::WrongEorP:
+            ErrorMessage = "Wrong email or password. Please try again.";
+            break;
+        case SignInState::UnverifiedEmail:
+            ErrorMessage = "Please verify your email.";
+            break;
+        case SignInState::Success:
+            GameLog().Info("sign in success");
+            DataInterface::RefreshDataInterface(id);
+            signedIn = true;
+            break;
+        case SignInState::Invalid:
+            ErrorMessage = "Invalid Email Or Password.";
+            break;
+        case SignInState::CreatedEmailSuccessfully:
+            ErrorMessage = "Success! Please verify your email and login.";
+            break;
+        case SignInState::FacebookSuccess:
+            break;
+    }
+}
+
+void FirebaseController::InitializePlayerID(const std::string& id, const std::string& userEmail) {
+    DataInterface::StartUp();
+    DataInterface& data = *DataInterface::instance();
+    data.SetPlayerData(id, std::make_shared<PlayerData>(GetInitializedPlayerData(id, userEmail)));
+    data.SetPlayerQuestData(std::make_shared<PlayerQuestData>(GetInitializedQuestData()));
+}
+
+PlayerData FirebaseController::GetInitializedPlayerData(const std::string& id, const std::string& userEmail) const {
+    return ::GetInitializedPlayerData(id, userEmail);
+}
+
+PlayerQuestData FirebaseController::GetInitializedQuestData() const { return ::GetInitializedQuestData(); }
+
+void FirebaseController::UpdateFirebaseData() {
+    DataInterface* data = DataInterface::instance();
+    std::shared_ptr<PlayerData> record = playerData();
+    if (!data || !record) return;
+    if (!record->playerId) {
+        GameLog().Warning("the cached player record has no playerId; it is not saved");
+        return;
+    }
+    data->SetPlayerData(*record->playerId, record);
+    if (std::shared_ptr<PlayerQuestData> quests = playerQuestData()) data->SetPlayerQuestData(quests);
+}
+
+void FirebaseController::UpdateFirebaseFriendData(const std::shared_ptr<PlayerData>& pd) {
+    DataInterface* data = DataInterface::instance();
+    if (!data || !pd) return;
+    if (!pd->playerId) {
+        GameLog().Warning("the friend's record has no playerId; it is not saved");
+        return;
+    }
+    data->SetPlayerData(*pd->playerId, pd);
+}
+
+void FirebaseController::SetUserActivities() {
+    DataInterface* data = DataInterface::instance();
+    std::shared_ptr<PlayerData> record = playerData();
+    if (!data || !record || !record->playerId) return;
+    data->SetUserActivities(*record->playerId);
+}

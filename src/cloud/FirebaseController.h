@@ -1,0 +1,57 @@
+#pragma once
+// The game's entry point to the signed-in player: records each sign-in outcome and turns
+// it into the login scene's message, makes a new player's records and saves the player's
+// records when the game asks. It holds no records itself; every getter reads DataInterface.
+//
+// One for the whole run: the first one woken (or made by instance() when code runs before
+// the login scene exists) becomes the instance, starts DataInterface and FirebaseUtils and
+// survives scene loads; one created later (the login scene loaded again) disables itself.
+// Put it on a node of its own. FirebaseUtils::Install must have run before.
+#include <memory>
+#include <string>
+
+#include "cloud/SignInState.h"
+#include "engine/Behaviour.h"
+#include "records/Records.h"
+
+class FirebaseController : public Engine::Behaviour {
+public:
+    // Makes the instance (on a new node "FirebaseController") when there is none yet.
+    static FirebaseController& instance();
+    // Forgets the instance and sets the class-wide fields back (tests).
+    static void ResetForTests();
+
+    // Plain fields the login scene and the version check read once per frame.
+    static inline bool signedIn = false;
+    static inline Records::Text ErrorMessage;  // one slot: a new message replaces one not yet shown
+    static inline Records::Text appVersion;
+
+    std::string email;
+    SignInState signInState = SignInState::WrongEorP;
+
+    const Records::Text& playerId() const;
+    std::shared_ptr<PlayerData> playerData() const;
+    std::shared_ptr<PlayerQuestData> playerQuestData() const;
+    std::shared_ptr<QuestConstants> questConstants() const;
+
+    void SetSignInState(SignInState sis, const std::string& playerId = "");
+    // Writes a new player's records; callers make `playerId` the current player first.
+    void InitializePlayerID(const std::string& playerId, const std::string& userEmail);
+    PlayerData GetInitializedPlayerData(const std::string& playerId, const std::string& userEmail) const;
+    PlayerQuestData GetInitializedQuestData() const;
+    // Saves the current player's PlayerData and PlayerQuestData whole.
+    void UpdateFirebaseData();
+    // Saves another player's record (a raid), replacing the cached copy.
+    void UpdateFirebaseFriendData(const std::shared_ptr<PlayerData>& pd);
+    void SetUserActivities();
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void OnApplicationPause(bool paused) override;
+    void OnDestroy() override;
+
+private:
+    static inline FirebaseController* _instance = nullptr;
+    static inline bool tokenStarted = false;  // push events are subscribed once per run
+};

@@ -1,0 +1,197 @@
+#include "cloud/FirebaseUtils.h"
+
+#include <nlohmann/json.hpp>
+
+#include "cloud/DataInterface.h"
+#include "cloud/FirebaseController.h"
+#include "cloud/FirebaseUtilsInstalled.h"
+#include "engine/Runtime.h"
+
+using FirebaseUtilsDetail::GameLog;
+
+namespace {
+
+std::unique_ptr<FirebaseUtils::Installed>& TheInstalled() {
+    static std::unique_ptr<FirebaseUtils::Installed> installed;
+    return installed;
+}
+
+const GameSettings noSettings;
+
+// Keys the hosted database accepts: not empty, none of . # $ [ ] / and no control characters.
+bool ValidKey(const std::string& key) {
+    if (key.empty() || key.size() > 768) return false;
+    for (const unsigned char c : key)
+        if (c < 0x20 || c == 0x7f || c == '.' || c == '#' || c == '$' || c == '[' || c == ']' || c == '/') return false;
+    return true;
+}
+
+bool ValidPath(const std::string& referenceName, const std::string& childName, const char* operation) {
+    if (ValidKey(referenceName) && ValidKey(childName)) return true;
+    GameLog().Error(std::string(operation) + ": \"" + referenceName + "/" + childName +
+                    "\" is not a database path of two valid keys; nothing is done");
+    return false;
+}
+
+}  // namespace
+
+namespace FirebaseUtilsDetail {
+Engine::Log& GameLog() { return Engine::Runtime::Current().GetLog(); }
+int64_t NowSeconds() { return Engine::Runtime::Current().GetClock().UtcSeconds(); }
+DataInterface& Data() {
+    DataInterface::StartUp();
+    return *DataInterface::instance();
+}
+}  // namespace FirebaseUtilsDetail
+
+void FirebaseUtils::Install(Cloud::Backend& backend, Cloud::SocialKit& socialKit, GameSettings settings) {
+    Engine::Runtime& runtime = Engine::Runtime::Current();
+    TheInstalled().reset(new Installed{backend, socialKit, std::move(settings),
+                                       Cloud::ClientDatabase(backend, runtime.Completions(), runtime.GetLog()),
+                                       Cloud::PushMessaging(backend)});
+}
+
+void FirebaseUtils::ResetForTests() {
+    TheInstalled().reset();
+    isFirebaseInitialized = false;
+    user.reset();
+    MyStorageBucket.clear();
+    imageUploader = {};
+}
+
+const GameSettings& FirebaseUtils::Settings() {
+    const auto& installed = TheInstalled();
+    return installed ? installed->settings : noSettings;
+}
+
+FirebaseUtils::Installed* FirebaseUtils::Get(const char* operation) {
+    Installed* installed = TheInstalled().get();
+    if (!installed) {
+        GameLog().Error(std::string("FirebaseUtils.") + operation +
+                        ": no backend installed; call FirebaseUtils::Install before building the login scene");
+    }
+    return installed;
+}
+
+void FirebaseUtils::InitializeFirebase() {
+    if (isFirebaseInitialized) return;
+    Installed* installed = Get("InitializeFirebase");
+    if (!installed) return;
+    GameLog().Info("Initializing firebase");
+    installed->socialKit.Init(InitCallback, OnHideUnity);
+    const std::string& bucket = installed->settings.MyStorageBucket;
+    if (bucket.size() > 6) GameLog().Info("gs://" + bucket.substr(5, bucket.size() - 6) + "/");
+    MyStorageBucket = bucket;
+    isFirebaseInitialized = true;
+}
+
+void FirebaseUtils::WriteJson(const std::string& referenceName, const std::string& childName, const std::string& json) {
+    Installed* installed = Get("Write");
+    if (!installed || !ValidPath(referenceName, childName, "Write")) return;
+    installed->database.Set(referenceName + "/" + childName, json);
+}
+
+void FirebaseUtils::SetListener(const std::string& referenceName, const std::string& childName, ValueHandler handler) {
+    Installed* installed = Get("SetListener");
+    if (!installed || !ValidPath(referenceName, childName, "SetListener")) return;
+    GameLog().Info("listening " + referenceName + " " + childName);
+    installed->database.Subscribe(referenceName + "/" + childName,
+                                  [childName, handler = std::move(handler)](const Cloud::ValueResult& args) {
+                                      HandleValueChanged(args, childName, handler);
+                                  });
+}
+
+void FirebaseUtils::HandleValueChanged(const Cloud::ValueResult& args, const std::string& childId,
+                                       const ValueHandler& handler) {
+    GameLog().Info("value changed " + childId);
+    if (!args.Ok()) {
+        GameLog().Error(args.error);
+        return;
+    }
+    if (handler) handler(childId, args.json);
+}
+
+void FirebaseUtils::CheckForFirstTime(const std::string& userId) {
+    Installed* installed = Get("CheckForFirstTime");
+    if (!installed || !ValidPath("PlayerData", userId, "CheckForFirstTime")) return;
+    installed->database.GetOnce("PlayerData/" + userId, [](const Cloud::ValueResult& read) {
+        if (!read.Ok()) return;
+        Installed* done = Get("CheckForFirstTime");
+        if (!done) return;
+        const bool exists = read.json.has_value();
+        GameLog().Info(std::string("snap value ") + (exists ? "True" : "False"));
+        const std::optional<Cloud::BackendUser> current = done->backend.CurrentUser();
+        if (!current) {
+            GameLog().Error("CheckForFirstTime: nobody is signed in any more; the sign-in is not completed");
+            return;
+        }
+        if (!exists) {
+            DataInterface::RefreshDataInterface(current->id);
+            FirebaseController& controller = FirebaseController::instance();
+            controller.email = current->email;
+            LogLogin_signupEvent(current->email, static_cast<double>(FirebaseUtilsDetail::NowSeconds()), false);
+            controller.InitializePlayerID(current->id, current->email);
+        }
+        DataInterface::RefreshDataInterface(current->id);
+        FirebaseController::instance().SetSignInState(SignInState::Success, current->id);
+    });
+}
+
+void FirebaseUtils::AppVersionCheck() {
+    Installed* installed = Get("AppVersionCheck");
+    if (!installed) return;
+    GameLog().Info("listening  version check");
+    installed->database.GetOnce("Version", [](const Cloud::ValueResult& read) {
+        if (!read.Ok() || !read.json) return;
+        const nlohmann::json value = nlohmann::json::parse(*read.json, nullptr, false);
+        if (!value.is_string()) return;  // not a version text: left as it was
+        FirebaseController::appVersion = value.get<std::string>();
+    });
+}
+
+void FirebaseUtils::InviteFriendsByEmail(const std::string& userName) {
+    Installed* installed = Get("InviteFriendsByEmail");
+    if (!installed) return;
+    // Keys only, in key order: no client reads every player's record.
+    installed->database.QueryChildKeysEqual("PlayerData", "playerName", userName,
+                                            [userName](const Cloud::KeysResult& found) {
+                                                if (!found.Ok()) return;
+                                                Records::Text friendId;
+                                                if (!found.keys.empty()) friendId = found.keys.back();
+                                                FirebaseUtilsDetail::Data().AddFriends(
+                                                    friendId, FirebaseController::instance().playerId(), userName);
+                                            });
+}
+
+void FirebaseUtils::OnApplicationPause(bool pauseStatus) {
+    if (pauseStatus) return;
+    Installed* installed = Get("OnApplicationPause");
+    if (!installed) return;
+    Cloud::SocialKit& kit = installed->socialKit;
+    if (kit.IsInitialized()) {
+        kit.ActivateApp();
+    } else {
+        kit.Init([&kit] { kit.ActivateApp(); });
+    }
+}
+
+void FirebaseUtils::InitCallback() {
+    Installed* installed = Get("InitCallback");
+    if (!installed) return;
+    Cloud::SocialKit& kit = installed->socialKit;
+    if (kit.IsInitialized()) {
+        kit.ActivateApp();
+    } else {
+        kit.Init([&kit] { kit.ActivateApp(); });
+    }
+}
+
+void FirebaseUtils::OnHideUnity(bool isGameShown) { Engine::Runtime::Current().SetTimeScale(isGameShown ? 1.0f : 0.0f); }
+
+void FirebaseUtils::UploadImage(const std::string& imagePath, const std::string& playerId) {
+    if (!imageUploader) {
+        GameLog().Warning("photo upload is not available in this build; nothing is uploaded");
+        return;
+    }
+    imageUploader(imagePath, playerId);
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The only code that talks to the backend (accounts, realtime database, push messages) and
+// to the social network's kit (social sign-in, app events). Class-wide; frame thread only.
+//
+// Wiring: the app (or a test) calls Install with the backend, the kit and the settings
+// before the login scene is built; FirebaseController then runs InitializeFirebase. The
+// backend and the kit must outlive the run (or the next ResetForTests), and the backend
+// must post its completions to the completion queue of the engine's current Runtime. Every
+// operation called while nothing is installed logs an error and does nothing.
+//
+// Every completion and notification runs on the frame thread, one at a time, in arrival
+// order. Database writes, reads and subscriptions go through ClientDatabase.h, which keeps
+// the notification rules and logs refused requests; nothing is retried.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "cloud/Backend.h"
+#include "cloud/GameSettings.h"
+#include "cloud/SocialKit.h"
+#include "records/RecordJson.h"
+
+class FirebaseUtils {
+public:
+    // Handler of a subscription: the child key and the value's JSON (none: nothing there).
+    using ValueHandler = std::function<void(const std::string& childId, const std::optional<std::string>& json)>;
+
+    static void Install(Cloud::Backend& backend, Cloud::SocialKit& socialKit, GameSettings settings);
+    // Forgets what was installed and every class-wide field (tests).
+    static void ResetForTests();
+    static const GameSettings& Settings();
+
+    static inline bool isFirebaseInitialized = false;
+    static inline std::optional<Cloud::BackendUser> user;  // the signed-in user last seen by AuthChange
+    static inline std::string MyStorageBucket;             // "gs://" + bucket + "/"
+
+    // ---- start-up and database ----
+    static void InitializeFirebase();
+    // Writes the record's JSON at referenceName/childName, replacing the whole value there.
+    template <class Record>
+    static void Write(const std::string& referenceName, const std::string& childName, const Record& obj) {
+        WriteJson(referenceName, childName, ToJson(obj));
+    }
+    static void WriteJson(const std::string& referenceName, const std::string& childName, const std::string& json);
+    static void SetListener(const std::string& referenceName, const std::string& childName, ValueHandler handler);
+    static void HandleValueChanged(const Cloud::ValueResult& args, const std::string& childId,
+                                   const ValueHandler& handler);
+    // After a social sign-in: makes the records of a new player when the user has none.
+    static void CheckForFirstTime(const std::string& userId);
+    static void AppVersionCheck();
+    // Adds the player whose playerName is userName as a friend of the current player.
+    static void InviteFriendsByEmail(const std::string& userName);
+    static void OnApplicationPause(bool pauseStatus);
+    static void InitCallback();
+    // The kit's screens cover (false) or uncover (true) the game: game time stops meanwhile.
+    static void OnHideUnity(bool isGameShown);
+
+    // ---- authentication ----
+    static void SignUp(const std::string& email, const std::string& password);
+    static void SignIn(const std::string& email, const std::string& password);
+    static void SignInWithFB();
+    static void OnFbLoginResult(const Cloud::SocialLoginResult& result);
+    static void FbLogin(const std::string& token);
+    static void AuthChange();
+    static void SendEmailVerification(const Cloud::BackendUser& user);
+    static void SignOut();
+
+    // ---- push messages and analytics events ----
+    static void TokenStart();
+    static void OnTokenReceived(const std::string& token);
+    static void OnMessageReceived(const Cloud::PushMessage& message);
+    static void LogLogin_signupEvent(const std::string& email, double datetime, bool is_login);
+    static void FacebookSpinEvent(const std::string& playerId, const std::string& email);
+    static void LogCompleteTutorialEvent(bool success);
+    static void FirerbaseNotificationInit();
+
+    // ---- photo storage ----
+    // The photo upload is set here by the storage code; without it an upload is refused
+    // with a warning.
+    static inline std::function<void(const std::string& imagePath, const std::string& playerId)> imageUploader;
+    static void UploadImage(const std::string& imagePath, const std::string& playerId);
+
+    // Internal: what Install put in place (FirebaseUtilsInstalled.h).
+    struct Installed;
+
+private:
+    static Installed* Get(const char* operation);
+};

@@ -1,0 +1,146 @@
+// Accounts: e-mail sign-up and sign-in, social sign-in, the signed-in user, sign-out.
+// Neither a password nor an access token ever reaches the log.
+#include "cloud/DataInterface.h"
+#include "cloud/FirebaseController.h"
+#include "cloud/FirebaseUtils.h"
+#include "cloud/FirebaseUtilsInstalled.h"
+#include "engine/Log.h"
+#include "engine/Runtime.h"
+
+using FirebaseUtilsDetail::GameLog;
+using FirebaseUtilsDetail::NowSeconds;
+using FirebaseUtilsDetail::Data;
+
+void FirebaseUtils::SignUp(const std::string& email, const std::string& password) {
+    Installed* installed = Get("SignUp");
+    if (!installed) return;
+    installed->backend.CreateAccount(email, password, [](const Cloud::AuthResult& result) {
+        FirebaseController& controller = FirebaseController::instance();
+        if (result.cancelled) {
+            controller.SetSignInState(SignInState::Invalid);
+            GameLog().Error("CreateUserWithEmailAndPasswordAsync was canceled.");
+            return;
+        }
+        if (!result.Ok() || !result.user) {
+            controller.SetSignInState(SignInState::Invalid);
+            GameLog().Error("CreateUserWithEmailAndPasswordAsync encountered an error: " +
+                            (result.error.empty() ? std::string("no user came back") : result.error));
+            return;
+        }
+        const Cloud::BackendUser& user = *result.user;
+        controller.SetSignInState(SignInState::CreatedEmailSuccessfully);
+        AuthChange();
+        GameLog().Info("Firebase user created successfully: " + user.displayName + " " + user.email + " (" + user.id + ")");
+        DataInterface::RefreshDataInterface(user.id);
+        controller.email = user.email;
+        controller.InitializePlayerID(user.id, user.email);
+        LogLogin_signupEvent(user.email, static_cast<double>(NowSeconds()), false);
+    });
+}
+
+void FirebaseUtils::SignIn(const std::string& email, const std::string& password) {
+    Installed* installed = Get("SignIn");
+    if (!installed) return;
+    installed->backend.SignIn(email, password, [](const Cloud::AuthResult& result) {
+        FirebaseController& controller = FirebaseController::instance();
+        if (result.cancelled) {
+            controller.SetSignInState(SignInState::WrongEorP);
+            GameLog().Error("SignInWithEmailAndPasswordAsync was canceled.");
+            return;
+        }
+        if (!result.Ok() || !result.user) {
+            controller.SetSignInState(SignInState::Invalid);
+            GameLog().Error("SignInWithEmailAndPasswordAsync encountered an error: " +
+                            (result.error.empty() ? std::string("no user came back") : result.error));
+            return;
+        }
+        Installed* done = Get("SignIn");
+        if (!done) return;
+        const Cloud::BackendUser& user = *result.user;
+        GameLog().Info("User signed in successfully: " + user.displayName + " (" + user.id + ")");
+        DataInterface::RefreshDataInterface(user.id);
+        controller.SetSignInState(SignInState::Success, user.id);
+        Data().SaveDeviceToken();
+        AuthChange();
+        FirebaseUtils::user = done->backend.CurrentUser();
+        const std::string currentEmail = FirebaseUtils::user ? FirebaseUtils::user->email : user.email;
+        LogLogin_signupEvent(currentEmail, static_cast<double>(NowSeconds()), true);
+        const std::string& house = done->settings.houseAccountEmail;
+        if (house.empty()) {
+            // An empty name would match every player who has none (social accounts without e-mail).
+            GameLog().Warning("houseAccountEmail is not set; the house account is not added as a friend");
+            return;
+        }
+        Data().InviteFriendsByEmail(house);
+    });
+}
+
+void FirebaseUtils::SignInWithFB() {
+    Installed* installed = Get("SignInWithFB");
+    if (!installed) return;
+    installed->socialKit.LogInWithReadPermissions({"public_profile", "email"}, OnFbLoginResult);
+    GameLog().Info("Facebook login permission");
+}
+
+void FirebaseUtils::OnFbLoginResult(const Cloud::SocialLoginResult& result) {
+    Installed* installed = Get("OnFbLoginResult");
+    if (!installed) return;
+    if (!result.error.empty()) GameLog().Warning("social login failed: " + result.error);
+    const Cloud::SocialKit& kit = installed->socialKit;
+    if (!kit.IsLoggedIn()) return;
+    const std::optional<Cloud::SocialAccessToken> token = kit.CurrentAccessToken();
+    if (!token) return;
+    FbLogin(token->tokenString);
+    GameLog().Info("fb accesstoken");
+}
+
+void FirebaseUtils::FbLogin(const std::string& token) {
+    Installed* installed = Get("FbLogin");
+    if (!installed) return;
+    installed->backend.SignInWithAccessToken("facebook", token, [](const Cloud::AuthResult& result) {
+        if (result.cancelled) {
+            GameLog().Error("SignInWithCredentialAsync was canceled.");
+            return;
+        }
+        if (!result.Ok() || !result.user) {
+            GameLog().Error("SignInWithCredentialAsync encountered an error: " +
+                            (result.error.empty() ? std::string("no user came back") : result.error));
+            return;
+        }
+        const Cloud::BackendUser& user = *result.user;
+        GameLog().Info("User signed in successfully: " + user.displayName + " (" + user.id + ") " + user.email + " " +
+                       user.photoUrl);
+        AuthChange();
+        CheckForFirstTime(user.id);
+        DataInterface::RefreshDataInterface(user.id);
+        FirebaseController::instance().SetSignInState(SignInState::Success, user.id);
+        Data().SaveDeviceToken();
+    });
+}
+
+void FirebaseUtils::AuthChange() {
+    Installed* installed = Get("AuthChange");
+    if (!installed) return;
+    const std::optional<Cloud::BackendUser> current = installed->backend.CurrentUser();
+    if (!current) {
+        user.reset();
+        return;
+    }
+    if (user && user->id == current->id) return;
+    user = current;
+    Data().SetUserActivities(current->id);
+}
+
+void FirebaseUtils::SendEmailVerification(const Cloud::BackendUser&) {
+    if (!Get("SendEmailVerification")) return;
+    // No transport sends mail; the completion is reported as the hosted backend would.
+    Engine::Runtime::Current().Completions().Post(
+        [] { GameLog().Info("Please check your mail for verification link"); });
+}
+
+void FirebaseUtils::SignOut() {
+    Installed* installed = Get("SignOut");
+    if (!installed) return;
+    GameLog().Info("Signing out.");
+    installed->backend.SignOut();
+}
