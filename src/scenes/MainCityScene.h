@@ -1,0 +1,18 @@
+#pragma once
+// The game scene "MainCity": the camera with CameraSmooth over a green ground, the building
+// manager on "BuildingRoot", the six slots under "Empty/BuildingRoot" in slot order with a
+// look per level, the damage groups, the "Canvas" with the repair marks, and the starter that
+// hands the fresh scene to the game root.
+namespace Engine {
+class Runtime;
+}
+
+namespace Scenes {
+
+inline constexpr const char* MainCitySceneName = "MainCity";
+
+void BuildMainCity(Engine::Runtime& runtime);
+// Registers the scene under "MainCity" and the game's templates.
+void RegisterMainCity(Engine::Runtime& runtime);
+
+}  // namespace Scenes

@@ -1,0 +1,67 @@
+#include "scenes/UiKit.h"
+
+#include "engine/Button.h"
+#include "engine/Image.h"
+#include "engine/Node.h"
+#include "engine/Runtime.h"
+#include "engine/Text.h"
+
+namespace Scenes {
+
+Engine::Node& UiNode(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size) {
+    Engine::Node& node = *parent.CreateChild(std::move(name));
+    Engine::RectTransform& rect = node.AddRect();
+    rect.anchorMin = rect.anchorMax = rect.pivot = {0.5f, 0.5f};
+    rect.sizeDelta = size;
+    rect.anchoredPosition = centre;
+    return node;
+}
+
+Engine::Node& UiFill(Engine::Node& parent, std::string name) {
+    Engine::Node& node = *parent.CreateChild(std::move(name));
+    node.AddRect().Stretch();
+    return node;
+}
+
+Engine::Node& UiPanel(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size,
+                      Engine::Color color) {
+    Engine::Node& node = UiNode(parent, std::move(name), centre, size);
+    node.AddComponent<Engine::Image>()->color = color;
+    return node;
+}
+
+Engine::Node& UiText(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size,
+                     std::string text, int fontSize, Engine::Color color) {
+    Engine::Node& node = UiNode(parent, std::move(name), centre, size);
+    auto* label = node.AddComponent<Engine::Text>();
+    label->text = std::move(text);
+    label->fontSize = fontSize;
+    label->color = color;
+    label->alignment = Engine::TextAlignment::MiddleCenter;
+    return node;
+}
+
+Engine::Node& UiIcon(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size,
+                     const std::string& spritePath) {
+    Engine::Node& node = UiNode(parent, std::move(name), centre, size);
+    auto* image = node.AddComponent<Engine::Image>();
+    image->sprite = node.GetRuntime().LoadSprite(spritePath);
+    image->raycastTarget = false;
+    return node;
+}
+
+Engine::Button& UiButton(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size,
+                         Engine::Color color, std::string label, std::string operation,
+                         std::function<void()> handler) {
+    Engine::Node& node = UiPanel(parent, std::move(name), centre, size, color);
+    auto* text = node.AddComponent<Engine::Text>();
+    text->text = std::move(label);
+    text->fontSize = 30;
+    text->color = Engine::Color::White();
+    text->alignment = Engine::TextAlignment::MiddleCenter;
+    auto* button = node.AddComponent<Engine::Button>();
+    button->onClick.AddListener(std::move(operation), std::move(handler));
+    return *button;
+}
+
+}  // namespace Scenes

@@ -1,0 +1,31 @@
+#pragma once
+// The village's 3-D looks from the engine's Model primitives: each of the six buildings in
+// five levels that visibly grow (more floors, a bigger roof, chimneys, trees, a golden
+// top), and a damaged look per level from 2 up.
+#include <cstdint>
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace Engine {
+class Node;
+}
+
+namespace Scenes {
+
+inline constexpr int32_t SlotCount = 6;
+inline constexpr int32_t LevelsPerSlot = 5;
+
+// World place of slot i: two columns of three, front to back.
+Engine::Vec3 SlotPosition(int32_t slot);
+// The world point the repair and upgrade effects of building i play at.
+Engine::Vec3 FixPosition(int32_t slot);
+
+// Adds the looks of levels 1 to LevelsPerSlot under the slot node, all hidden; entry i shows
+// level i + 1.
+std::vector<Engine::Node*> BuildSlotLooks(Engine::Node& slot, int32_t slotIndex);
+// Adds the damaged looks of levels 2 to LevelsPerSlot under the group node, all hidden;
+// child k belongs to level k + 2.
+void BuildDamageLooks(Engine::Node& group, int32_t slotIndex);
+
+}  // namespace Scenes

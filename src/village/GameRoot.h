@@ -1,0 +1,132 @@
+#pragma once
+// The central object of the game: created once while the login scene runs and kept across
+// every scene load. Holds the game's windows, starts the configuration service, rebuilds
+// the village on each load of "MainCity" and owns the economy operations. Each operation
+// works on the signed-in player's cached record as it is at that moment (a database
+// notification may replace it between calls), refreshes the counters it touches and saves.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/Handles.h"
+#include "framework/StageActorSimplify.h"
+#include "records/Records.h"
+
+namespace Engine {
+class Node;
+class Text;
+}  // namespace Engine
+
+class MainCity;
+class ShopWnd;
+class DrawWnd;
+class FriendCity;
+class BeAttackFriendWnd;
+class BuildingFX;
+class UIButtonScript;
+
+// The meals, 0-based; quest numbers shown on buttons count from 1.
+enum class QuestType : int32_t { Breakfast = 0, Lunch = 1, Dinner = 2 };
+
+class GameRoot : public Lumenkit::StageActorSimplify {
+public:
+    enum class SubmissionType : int32_t { Image = 0, Text = 1, None = 2 };
+
+    // Area index → (slot index → value).
+    using SlotTable = std::map<int32_t, std::map<int32_t, int32_t>>;
+
+    // The game root alive now; null before it is created or once it is gone.
+    static GameRoot* instance();
+
+    // Scene references, set by the scene builder.
+    MainCity* mainCity = nullptr;
+    ShopWnd* shopWnd = nullptr;
+    DrawWnd* drawWnd = nullptr;
+    FriendCity* friendCity = nullptr;
+    BeAttackFriendWnd* attackFriendWnd = nullptr;
+    Engine::Node* swordGraphic = nullptr;
+    BuildingFX* buildingFX = nullptr;  // found on the game root's own node at creation
+    Engine::Text* friendName = nullptr;
+    UIButtonScript* UISubmissionSetter = nullptr;  // kept for the scene
+    Engine::Node* goToQuestPageButton = nullptr;   // kept for the scene
+
+    bool IsInFriendMode = false;
+    int32_t areaID = 0;
+    int32_t energyCap = 10;
+    int32_t shieldCap = 3;
+    int32_t lastActiveQuest = 1;
+    bool IsRandomAttack = false;
+    // True from the hand-over to the game scene until sign-out; the village's per-frame
+    // watchers idle while it is false.
+    bool hasInitialized = false;
+    // Download address of a just-uploaded meal photo; set by the upload's completion.
+    std::string uploadImageURL;
+    std::string uploadText;
+    SubmissionType submissionType = SubmissionType::Image;
+    QuestType imageQuest = QuestType::Breakfast;
+    // The visited friend (raid mode): a copy, since the cache may replace its record anytime.
+    std::optional<PlayerData> friendDt;
+    std::optional<std::string> viewFriendId;
+
+    // Creation and scenes.
+    void InitGameRoot();
+    // Takes effect after the current frame.
+    static void LoadScene(const std::string& sceneName);
+    // Run by the game scene's starter after each load of "MainCity".
+    void RefreshScene();
+    void RefreshBuildings();
+
+    // Windows.
+    void OpenShopWnd();
+    void OpenDrowWnd();
+    void CloseDrowWnd();
+    void OpenAttackerWnd();
+    int32_t GetNowArea() const;
+
+    // Currencies.
+    void AddCoins(double num);
+    // False, changing nothing, when the record holds fewer coins.
+    bool UseCoin(double num);
+    // num may be negative; capped above by energyCap only.
+    void AddEnergy(int32_t num);
+    void SetEnergyCap();
+    void AddShield(int32_t num);
+    void AddCharge(int32_t num);
+    bool UseCharge(int32_t num);
+    // Credits a reward by kind (1 coins … 6 coins + energy + shield), then saves once more.
+    void AddProp(int32_t typeId, int32_t num);
+    void ResetPlayerName(const std::string& strName);
+    void SaveToFirebase();
+    // Where a finished photo upload hands its download address (Cloud::InstallImageUploader):
+    // into the game root's uploadImageURL, if one exists.
+    static void ReceiveUploadImageURL(const std::string& address);
+
+    // Buildings. Lookups beyond the record give 0.
+    int32_t GetBuildingLvlByPos(int32_t area, int32_t pos) const;
+    static int32_t GetBuildingLvlByPos(int32_t area, int32_t pos, const PlayerData& pd);
+    int32_t GetBreakenLvlByPos(int32_t area, int32_t pos) const;
+    static int32_t GetBreakenLvlByPos(int32_t area, int32_t pos, const PlayerData& pd);
+    static SlotTable GetBuildingLevelsDictionary(const PlayerData& d);
+    static SlotTable GetBrokenessDictionary(const PlayerData& d);
+    // The shop's upgrade: effect, level, look, shop hidden, save — in that order.
+    void AddBuildingLevel(int32_t area, int32_t pos, int32_t level, int32_t buildInd);
+    void FixBuilding(int32_t i);
+    void SetDamaged();
+    void SetFixed();
+    void ResetBuildings();
+
+protected:
+    void Awake() override;
+    void OnBeforeDestroy() override {}
+
+private:
+    // The signed-in player's cached record now, or null.
+    static std::shared_ptr<PlayerData> Record();
+    // Slot (area, pos) of the record, or null beyond it.
+    static Building* Slot(PlayerData& pd, int32_t area, int32_t pos);
+    static const Building* Slot(const PlayerData& pd, int32_t area, int32_t pos);
+
+    static inline Engine::ComponentRef<GameRoot> _instance;
+};

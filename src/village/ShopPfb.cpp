@@ -1,0 +1,57 @@
+#include "village/ShopPfb.h"
+
+#include "cloud/FirebaseController.h"
+#include "engine/Button.h"
+#include "engine/Node.h"
+#include "engine/Runtime.h"
+#include "framework/NumberText.h"
+#include "framework/RFrameWork.h"
+#include "village/GameRoot.h"
+
+namespace {
+constexpr const char* IconFolder = "BuildingUI/";
+}
+
+void ShopPfb::RefreshPfb(int32_t level) {
+    this->level = level;
+    const bool upgradeExists = static_cast<size_t>(level) < cfgs.size() && level >= 0;
+    for (const BuildingCfgPtr& r : cfgs) {
+        if (!r || r->level != level) continue;
+        if (upgradeExists) {
+            bcg = r;
+            LoadSetImage(imageIcon, IconFolder + r->picture);
+            SetString(txtCostNum, Lumenkit::NumberText(r->coinCost) + "coins");
+        } else {
+            LoadSetImage(imageIcon, IconFolder + r->picture);
+            LogInfo("*******" + r->picture);
+            if (Engine::Node* buttonNode = GetNode()->FindChild(AddLevelButtonName))
+                if (auto* button = buttonNode->GetComponent<Engine::Button>()) button->interactable = false;
+            SetString(txtCostNum, "Max");
+        }
+    }
+}
+
+void ShopPfb::BtnAddLevel() {
+    if (!bcg) return;
+    if (bcg->coinCost == -1) {
+        LogInfo("****建筑升级价格异常");
+        return;
+    }
+    const std::shared_ptr<PlayerData> record = FirebaseController::instance().playerData();
+    GameRoot* root = GameRoot::instance();
+    if (!record || !root) {
+        GetRuntime().GetLog().Warning("ShopPfb: no signed-in record or game root; sign in before buying");
+        return;
+    }
+    if (record->coin < bcg->coinCost) {
+        Lumenkit::RFrameWork::Instance()->AddTips("Not enough coins");
+        return;
+    }
+    // Checked before paying: the rows may have been reloaded since the price was shown.
+    const BuildingCfgPtr first = cfgs.empty() ? nullptr : cfgs.front();
+    if (!first) return;
+    if (!root->UseCoin(bcg->coinCost)) return;
+    const std::string& name = GetNode()->Name();
+    const int32_t buildInd = name.empty() ? -1 : static_cast<int32_t>(name[0]) - 48;
+    root->AddBuildingLevel(first->islandId, first->posIndex, 1, buildInd);
+}

@@ -1,0 +1,109 @@
+#include "village/UIButtonScript.h"
+
+#include "cloud/DataInterface.h"
+#include "cloud/FirebaseController.h"
+#include "engine/Image.h"
+#include "engine/InputField.h"
+#include "engine/Node.h"
+#include "engine/Runtime.h"
+#include "framework/RFrameWork.h"
+#include "village/DamageUIController.h"
+#include "village/GameRoot.h"
+#include "village/MainCity.h"
+
+namespace {
+
+constexpr int32_t VillageArea = 0;
+
+}  // namespace
+
+GameRoot* UIButtonScript::Root() const { return gameRoot ? gameRoot : GameRoot::instance(); }
+
+void UIButtonScript::AddEnergyPoints(int32_t num) {
+    if (GameRoot* root = Root()) root->AddEnergy(num);
+}
+
+void UIButtonScript::AddChargePoints(int32_t num) {
+    if (GameRoot* root = Root()) root->AddCharge(num);
+}
+
+void UIButtonScript::FixBuilding(int32_t i) {
+    Engine::Log& log = GetRuntime().GetLog();
+    GameRoot* root = Root();
+    DamageUIController* damage = DamageUIController::instance.Get();
+    const std::shared_ptr<PlayerData> record = FirebaseController::instance().playerData();
+    if (!root || !damage || !record) {
+        log.Error("UIButtonScript.FixBuilding: needs the game root, the damage panel and a signed-in player");
+        return;
+    }
+    const int32_t price = damage->FixPrice(i, GameRoot::GetBuildingLvlByPos(VillageArea, i, *record));
+    if (price < 0) {
+        log.Error("UIButtonScript.FixBuilding: no repair price for building " + std::to_string(i) +
+                  "; fill startingFixPrices and factors of the damage panel");
+        return;
+    }
+    if (!(record->coin >= price)) {
+        Lumenkit::RFrameWork::Instance()->AddTips(NotEnoughCoinsTip);
+        return;
+    }
+    record->coin -= price;
+    root->FixBuilding(i);
+    damage->SetFixing(i);
+}
+
+void UIButtonScript::ToggleMute() {
+    Engine::Image* image = GetNode()->GetComponent<Engine::Image>();
+    if (!image || spriteList.size() < 2) {
+        GetRuntime().GetLog().Error(
+            "UIButtonScript.ToggleMute: the button needs an image and spriteList [0] sound on, [1] muted");
+        return;
+    }
+    const bool soundOn = image->sprite == spriteList[0];
+    GetRuntime().SetMasterVolume(soundOn ? 0.0f : 1.0f);
+    image->sprite = soundOn ? spriteList[1] : spriteList[0];
+}
+
+void UIButtonScript::DisableAutoLogin() {
+    GetRuntime().GetPrefs().DeleteAll();
+    FirebaseController::signedIn = false;
+    GameRoot::LoadScene(LoginSceneName);
+    GameRoot* root = Root();
+    if (root) root->hasInitialized = false;
+    MainCity* village = mainCity ? mainCity : (root ? root->mainCity : nullptr);
+    if (village) village->Hide();
+}
+
+void UIButtonScript::GoToURL() { GetRuntime().GetApp().OpenURL(stringInput); }
+
+void UIButtonScript::AddFriend() {
+    Engine::InputField* field = enableThese.empty() || !enableThese[0]
+                                    ? nullptr
+                                    : enableThese[0]->GetComponent<Engine::InputField>();
+    DataInterface* data = DataInterface::instance();
+    if (!field || !data) {
+        GetRuntime().GetLog().Error(
+            "UIButtonScript.AddFriend: enableThese[0] needs the e-mail input field, and the data interface must be started");
+        return;
+    }
+    data->InviteFriendsByEmail(field->GetText());
+    field->SetTextWithoutNotify("");
+}
+
+void UIButtonScript::EnableDisableThese() {
+    for (Engine::Node* node : enableThese)
+        if (node) node->SetActive(true);
+    for (Engine::Node* node : disableThese)
+        if (node) node->SetActive(false);
+}
+
+void UIButtonScript::SetChild(bool state) { SetChildActive(0, state); }
+
+void UIButtonScript::SetChild1(bool state) { SetChildActive(1, state); }
+
+void UIButtonScript::SetParent(bool state) {
+    if (Engine::Node* parent = GetNode()->Parent()) parent->SetActive(state);
+}
+
+void UIButtonScript::SetChildActive(int32_t index, bool state) {
+    if (Engine::Node* child = GetNode()->Child(index)) child->SetActive(state);
+}

@@ -1,0 +1,123 @@
+#include "scenes/MainCityScene.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/Button.h"
+#include "engine/Model.h"
+#include "engine/Text.h"
+#include "scenes/GameRootWindows.h"
+#include "village/BulidingPfb.h"
+#include "village/DamageUIController.h"
+#include "village/GameRootFixture.h"
+#include "village/ShopPfb.h"
+
+namespace {
+
+using VillageTesting::SignedInPlayer;
+
+class MainCitySceneTest : public SignedInPlayer {
+protected:
+    GameRoot* root = nullptr;
+
+    void SetUp() override {
+        SignedInPlayer::SetUp();
+        if (HasFatalFailure()) return;
+        // What the login scene does: the game root with its service and windows, then the hand-over.
+        runtime.Build([&] {
+            Engine::Node* node = runtime.CreateNode("GameRoot");
+            node->AddComponent<ResSvc>();
+            root = node->AddComponent<GameRoot>();
+            Scenes::BuildGameRootWindows(*node, *root);
+        });
+        Scenes::RegisterMainCity(runtime);
+    }
+
+    void EnterVillage() {
+        root->hasInitialized = true;
+        ASSERT_TRUE(runtime.LoadScene(Scenes::MainCitySceneName));
+        Settle();
+    }
+
+    Building& Slot(int p) { return (*(*Record()->areas)[0].buildings)[p]; }
+    std::string Text(const std::string& path) {
+        Engine::Node* node = runtime.FindByPath(path);
+        return node && node->GetComponent<Engine::Text>() ? node->GetComponent<Engine::Text>()->text : "<missing>";
+    }
+    Engine::Button* ButtonFor(const std::string& operation) {
+        Engine::Button* match = nullptr;
+        for (Engine::Button* b : runtime.FindObjectsOfType<Engine::Button>())
+            if (!match && b->onClick.IsBoundTo(operation) && b->CanClick()) match = b;
+        return match;
+    }
+};
+
+TEST_F(MainCitySceneTest, SignedInPlayerSeesTheirSixBuildingsAndFourCounters) {
+    const int levels[] = {1, 2, 3, 4, 5, 2};
+    for (int p = 0; p < 6; ++p) Slot(p).level = levels[p];
+    Record()->coin = 3210;
+    Record()->energy = 8;
+    Record()->shield = 2;
+    Record()->charge = 4;
+    FirebaseController::instance().UpdateFirebaseData();
+    Settle();
+
+    EnterVillage();
+    EXPECT_EQ(runtime.ActiveSceneName(), "MainCity");
+    Engine::Node* slots = runtime.FindByPath("Empty/BuildingRoot");
+    ASSERT_NE(slots, nullptr);
+    ASSERT_EQ(slots->ChildCount(), 6);
+    for (int p = 0; p < 6; ++p) {
+        auto* pfb = slots->Child(p)->GetComponent<BulidingPfb>();
+        ASSERT_NE(pfb, nullptr);
+        EXPECT_EQ(pfb->buildLevel, levels[p]);
+        for (size_t look = 0; look < pfb->pfbArr.size(); ++look)
+            EXPECT_EQ(pfb->pfbArr[look]->ActiveSelf(), static_cast<int>(look) == levels[p] - 1) << p << "/" << look;
+        // Higher levels are built from more parts.
+        if (p == 4) {
+            EXPECT_GT(pfb->pfbArr[4]->GetComponentsInChildren<Engine::Model>().size(),
+                      pfb->pfbArr[0]->GetComponentsInChildren<Engine::Model>(true).size());
+        }
+    }
+    const std::string bar = "GameRoot/Canvas/MainCity/TopBar/";
+    EXPECT_EQ(Text(bar + "TxtCoinNumBox/TxtCoinNum"), "3210");
+    EXPECT_EQ(Text(bar + "TxtEnergyNumBox/TxtEnergyNum"), "8");
+    EXPECT_EQ(Text(bar + "TxtShieldNumBox/TxtShieldNum"), "2");
+    EXPECT_EQ(Text(bar + "TxtChargeNumBox/TxtChargeNum"), "4");
+}
+
+TEST_F(MainCitySceneTest, ShopOpensFromTheVillageAndUpgradesWithItsEffect) {
+    EnterVillage();
+    Engine::Button* opener = ButtonFor("OpenShopWnd");
+    ASSERT_NE(opener, nullptr);
+    opener->Click();
+    Engine::Node* shop = runtime.FindByPath("GameRoot/Canvas/ShopWnd/Board/ShopCtt");
+    ASSERT_NE(shop, nullptr);
+    ASSERT_EQ(shop->ChildCount(), 6);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(shop->Child(i)->Name()[0], '0' + i);
+    EXPECT_EQ(Text("GameRoot/Canvas/ShopWnd/Board/ShopCtt/0Farm/Cost"), "400coins");
+
+    shop->Child(0)->FindChild(ShopPfb::AddLevelButtonName)->GetComponent<Engine::Button>()->Click();
+    EXPECT_EQ(Slot(0).level, 2);
+    EXPECT_EQ(Record()->coin, 1600);
+    EXPECT_FALSE(runtime.FindByPath("GameRoot/Canvas/ShopWnd"));
+    EXPECT_TRUE(runtime.FindByPath("Empty/BuildingRoot/Slot0/Level2"));
+    EXPECT_TRUE(runtime.FindByPath("GameRoot/Canvas/HammerEff (Clone)"));
+    for (int i = 0; i < 30; ++i) runtime.Step(0.1f);
+    EXPECT_FALSE(runtime.FindByPath("GameRoot/Canvas/HammerEff (Clone)", true)) << "the hammer leaves after 3 s";
+}
+
+TEST_F(MainCitySceneTest, DamagedBuildingShowsItsLookAndRepairMark) {
+    Slot(3).level = 3;
+    Slot(3).brokenness = 1;
+    EnterVillage();
+    EXPECT_TRUE(runtime.FindByPath("DamageGroups/Damage3/BrokenLevel3"));
+    EXPECT_FALSE(runtime.FindByPath("DamageGroups/Damage3/BrokenLevel2"));
+    Engine::Node* mark = runtime.FindByPath("Canvas/RepairMarks/Fix3");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_TRUE(mark->GetComponent<Engine::Button>()->onClick.IsBoundTo("FixBuilding"));
+    EXPECT_FALSE(runtime.FindByPath("Canvas/RepairMarks/Fix2"));
+}
+
+}  // namespace

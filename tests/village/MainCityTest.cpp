@@ -1,0 +1,112 @@
+#include "village/MainCity.h"
+
+#include <gtest/gtest.h>
+
+#include "GameRootFixture.h"
+#include "engine/Node.h"
+#include "presentation/swordShineFX.h"
+#include "village/HammerEff.h"
+
+namespace {
+
+using VillageTesting::GameRootScene;
+
+class MainCityTest : public GameRootScene {
+protected:
+    void SetLevels(const std::vector<int>& levels) {
+        auto& buildings = *(*Record()->areas)[0].buildings;
+        for (size_t p = 0; p < levels.size(); ++p) buildings[p].level = levels[p];
+    }
+};
+
+TEST_F(MainCityTest, InitMainCityShowsTheRecordsLooksAndCounters) {
+    BuildVillage();
+    SetLevels({1, 2, 3, 1, 1, 2});
+    Record()->coin = 1234.5;
+    Record()->charge = 2;
+    Record()->shield = 3;
+    Record()->energy = 7;
+    city->InitMainCity(*Record());
+
+    const int expected[] = {1, 2, 3, 1, 1, 2};
+    for (int p = 0; p < 6; ++p) EXPECT_EQ(LookShown(p), expected[p]) << "slot " << p;
+    EXPECT_EQ(TextOf(txtCoin), "1234.5");
+    EXPECT_EQ(TextOf(txtCharge), "2");
+    EXPECT_EQ(TextOf(txtShield), "3");
+    EXPECT_EQ(TextOf(txtEnergy), "7");
+    EXPECT_TRUE(city->GetNode()->ActiveSelf());
+    EXPECT_EQ(city->buildingMgr.Get(), mgr);
+    EXPECT_EQ(slots->Child(4)->GetComponent<BulidingPfb>()->posId, 4);
+    // Each slot took its configuration rows (five levels per slot in the packaged file).
+    EXPECT_EQ(slots->Child(2)->GetComponent<BulidingPfb>()->bdCfg.size(), 5u);
+}
+
+TEST_F(MainCityTest, SlotRefreshOutsideTheRootChangesNothing) {
+    BuildVillage();
+    SetLevels({2, 2, 2, 2, 2, 2});
+    city->InitMainCity(*Record());
+    SetLevels({3, 3, 3, 3, 3, 3});
+    mgr->RefreshBuildingByIdx(0, 6);
+    for (int p = 0; p < 6; ++p) EXPECT_EQ(LookShown(p), 2);
+    city->AddBuildingLvl(0, 5);
+    EXPECT_EQ(LookShown(5), 3);
+    EXPECT_EQ(LookShown(4), 2);
+}
+
+TEST_F(MainCityTest, HammerLandsAtTheCanvasCentreAndLeavesAfterThreeSeconds) {
+    runtime.RegisterTemplate("HammerEff", [](Engine::Node& node) {
+        node.AddRect();
+        node.AddComponent<HammerEff>();
+        node.SetActive(false);
+    });
+    Engine::Node* canvas = runtime.CreateNode("Canvas");
+    canvas->AddRect().Stretch();
+
+    Engine::Node* hammer = city->GetHammerEff({540, 960, 0});
+    ASSERT_NE(hammer, nullptr);
+    EXPECT_EQ(hammer->Parent(), canvas);
+    EXPECT_EQ(hammer->LocalPosition(), (Engine::Vec3{0, 0, 0}));
+    EXPECT_TRUE(hammer->ActiveInHierarchy());
+    EXPECT_EQ(city->GetHammerEff({600, 1000, 0})->LocalPosition(), (Engine::Vec3{60, 40, 0}));
+
+    Engine::NodeRef ref = hammer->Ref();
+    for (int i = 0; i < 29; ++i) runtime.Step(0.1f);
+    EXPECT_TRUE(ref) << "gone before 3 s";
+    runtime.Step(0.11f);
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(MainCityTest, HiddenHammerIsNotRemovedByTheDroppedDelay) {
+    runtime.RegisterTemplate("HammerEff", [](Engine::Node& node) { node.AddComponent<HammerEff>(); });
+    Engine::Node* hammer = city->GetHammerEff({0, 0, 0});
+    ASSERT_NE(hammer, nullptr);
+    runtime.Step(1);
+    hammer->SetActive(false);
+    runtime.Step(5);
+    Engine::NodeRef ref = hammer->Ref();
+    EXPECT_TRUE(ref);
+    hammer->SetActive(true);
+    runtime.Step(2.9f);
+    EXPECT_TRUE(ref);
+    runtime.Step(0.2f);
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(MainCityTest, TransitionOverlayIsHiddenByInitAndShownForAVisit) {
+    BuildVillage();
+    Engine::Node* overlay = city->GetNode()->CreateChild("changeToFriend");
+    Engine::Node* sword = overlay->CreateChild("sword");
+    auto* fx = sword->AddComponent<swordShineFX>();
+    city->changeToFriend = overlay;
+    city->InitMainCity(*Record());
+    EXPECT_FALSE(overlay->ActiveSelf());
+
+    int calls = 0;
+    city->OpenChangeToFriend([&] { ++calls; });
+    EXPECT_TRUE(overlay->ActiveSelf());
+    EXPECT_TRUE(fx->callBack);
+    for (int i = 0; i < 200 && calls == 0; ++i) runtime.Step(0.05f);
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+#include "village/ShopWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "GameRootFixture.h"
+#include "engine/Button.h"
+#include "engine/Image.h"
+#include "engine/Node.h"
+#include "engine/Text.h"
+#include "framework/RFrameWork.h"
+#include "village/ShopPfb.h"
+
+namespace {
+
+using VillageTesting::GameRootScene;
+
+BuildingCfgPtr Row(int area, int pos, int level, const std::string& picture, int cost) {
+    auto row = std::make_shared<BuildingCfg>();
+    row->islandId = area;
+    row->posIndex = pos;
+    row->level = level;
+    row->picture = picture;
+    row->coinCost = cost;
+    return row;
+}
+
+class ShopTest : public GameRootScene {
+protected:
+    std::vector<ShopPfb*> entries;
+
+    void SetUp() override {
+        GameRootScene::SetUp();
+        if (HasFatalFailure()) return;
+        BuildVillage();
+        runtime.Build([&] {
+            shop->shopCtt = shop->GetNode()->CreateChild("ShopCtt");
+            for (int i = 0; i < 6; ++i) {
+                Engine::Node* entry = shop->shopCtt->CreateChild(std::to_string(i) + "Entry");
+                auto* pfb = entry->AddComponent<ShopPfb>();
+                pfb->imageIcon = entry->CreateChild("Icon");
+                pfb->imageIcon->AddComponent<Engine::Image>();
+                pfb->txtCostNum = entry->CreateChild("Cost");
+                pfb->txtCostNum->AddComponent<Engine::Text>();
+                entry->CreateChild(ShopPfb::AddLevelButtonName)->AddComponent<Engine::Button>();
+                entries.push_back(pfb);
+            }
+        });
+        city->InitMainCity(*Record());
+        shop->InitWnd();
+    }
+
+    // Slot 1 of area 0 with three levels priced 500, 1500 and 0.
+    ShopPfb& ThreeLevelEntry() {
+        ShopPfb& entry = *entries[1];
+        entry.cfgs = {Row(0, 1, 1, "farm_1", 500), Row(0, 1, 2, "farm_2", 1500), Row(0, 1, 3, "farm_3", 0)};
+        return entry;
+    }
+    static std::string Cost(const ShopPfb& e) { return e.txtCostNum->GetComponent<Engine::Text>()->text; }
+    static bool ButtonOn(const ShopPfb& e) {
+        return e.GetNode()->FindChild(ShopPfb::AddLevelButtonName)->GetComponent<Engine::Button>()->interactable;
+    }
+    static std::string Icon(const ShopPfb& e) {
+        const Engine::SpritePtr& sprite = e.imageIcon->GetComponent<Engine::Image>()->sprite;
+        return sprite ? sprite->name : "none";
+    }
+    int SlotLevel(int pos) { return (*(*Record()->areas)[0].buildings)[pos].level; }
+};
+
+TEST_F(ShopTest, EntryShowsPriceOfNextLevelAndMaxAtTheTop) {
+    ShopPfb& entry = ThreeLevelEntry();
+    struct Case {
+        int level;
+        const char* cost;
+        const char* icon;
+        bool button;
+    };
+    for (const Case c : {Case{1, "500coins", "farm_1", true}, Case{2, "1500coins", "farm_2", true},
+                         Case{3, "Max", "farm_3", false}}) {
+        entry.RefreshPfb(c.level);
+        EXPECT_EQ(Cost(entry), c.cost) << "level " << c.level;
+        EXPECT_EQ(Icon(entry), c.icon) << "level " << c.level;
+        EXPECT_EQ(ButtonOn(entry), c.button) << "level " << c.level;
+    }
+    // The price row stays the last one below the top.
+    EXPECT_EQ(entry.bcg->level, 2);
+    // A level without a row leaves the entry as it was.
+    entry.RefreshPfb(7);
+    EXPECT_EQ(Cost(entry), "Max");
+}
+
+TEST_F(ShopTest, TooFewCoinsShowTheTipAndChangeNothing) {
+    ShopPfb& entry = ThreeLevelEntry();
+    Record()->coin = 499;
+    entry.RefreshPfb(1);
+    entry.BtnAddLevel();
+    EXPECT_EQ(Record()->coin, 499);
+    EXPECT_EQ(SlotLevel(1), 1);
+    EXPECT_EQ(PlayerWrites(), 0);
+    ASSERT_FALSE(Lumenkit::RFrameWork::Instance()->tipsQueue.empty());
+    EXPECT_EQ(Lumenkit::RFrameWork::Instance()->tipsQueue.back(), "Not enough coins");
+}
+
+TEST_F(ShopTest, ExactPricePaysRaisesTheLevelAndClosesTheShop) {
+    shop->OpenWnd();
+    ShopPfb& entry = ThreeLevelEntry();
+    Record()->coin = 500;
+    entry.RefreshPfb(1);
+    entry.BtnAddLevel();
+    EXPECT_EQ(Record()->coin, 0);
+    EXPECT_EQ(SlotLevel(1), 2);
+    EXPECT_EQ(LookShown(1), 2);
+    EXPECT_FALSE(shop->GetNode()->ActiveSelf());
+    EXPECT_GT(PlayerWrites(), 0);
+}
+
+TEST_F(ShopTest, InvalidPriceRefusesWithOnlyTheLogLine) {
+    Engine::LogCapture log(runtime.GetLog());
+    ShopPfb& entry = *entries[0];
+    entry.cfgs = {Row(0, 0, 1, "farm_1", -1), Row(0, 0, 2, "farm_2", 0)};
+    entry.RefreshPfb(1);
+    entry.BtnAddLevel();
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Info, "****建筑升级价格异常"));
+    EXPECT_EQ(Record()->coin, 2000);
+    EXPECT_EQ(SlotLevel(0), 1);
+    EXPECT_TRUE(Lumenkit::RFrameWork::Instance()->tipsQueue.empty());
+}
+
+TEST_F(ShopTest, NoPriceShownYetMeansTheButtonDoesNothing) {
+    entries[3]->BtnAddLevel();
+    EXPECT_EQ(Record()->coin, 2000);
+    EXPECT_EQ(PlayerWrites(), 0);
+}
+
+TEST_F(ShopTest, RowsLoadOnceLevelsAtEveryOpening) {
+    shop->OpenWnd();
+    EXPECT_EQ(shop->areaID, 0);
+    ASSERT_EQ(entries[2]->cfgs.size(), 5u);  // the packaged configuration
+    EXPECT_EQ(Cost(*entries[2]), std::to_string(entries[2]->cfgs[0]->coinCost) + "coins");
+    EXPECT_EQ(entries[2]->cfgs[0]->posIndex, 2);
+    // Marked rows survive a second opening in the same area, while the level is read again.
+    ThreeLevelEntry();
+    (*(*Record()->areas)[0].buildings)[1].level = 2;
+    shop->Hide();
+    shop->OpenWnd();
+    EXPECT_EQ(entries[1]->cfgs.size(), 3u);
+    EXPECT_EQ(Cost(*entries[1]), "1500coins");
+}
+
+TEST_F(ShopTest, EntryNameChoosesTheBuildingWhoseEffectPlays) {
+    damage->fixPositiions = {{0, 0, 0}, {100, 0, 0}, {200, 0, 0}, {300, 0, 0}, {400, 0, 0}, {500, 0, 0}};
+    runtime.RegisterTemplate("burst", [](Engine::Node&) {});
+    root->buildingFX->ParticleEffectTemplates = {runtime.LoadTemplate("burst")};
+    // The entry named "2…" holds the rows of slot 4.
+    ShopPfb& entry = *entries[2];
+    entry.cfgs = {Row(0, 4, 1, "farm_1", 100), Row(0, 4, 2, "farm_2", 0)};
+    entry.RefreshPfb(1);
+    entry.BtnAddLevel();
+    EXPECT_EQ(SlotLevel(4), 2);
+    EXPECT_EQ(SlotLevel(2), 1);
+    EXPECT_NEAR(root->buildingFX->spawnPosition.x, 200, 5);
+}
+
+}  // namespace
