@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "core/DbPath.h"
+#include "core/EmptyValues.h"
 
 namespace Core {
 namespace {
@@ -64,29 +65,7 @@ Result<Json> ParseValue(std::string_view text, size_t depthAvailable) {
     return Result<Json>::Of(std::move(value));
 }
 
-bool Prune(Json& value) {
-    if (value.is_object()) {
-        for (auto it = value.begin(); it != value.end();) {
-            if (Prune(it.value())) it = value.erase(it);
-            else ++it;
-        }
-        return value.empty();
-    }
-    if (value.is_array()) {
-        bool anyKept = false;
-        for (Json& element : value) {
-            if (Prune(element)) element = nullptr;
-            else anyKept = true;
-        }
-        if (!anyKept) {
-            value = Json::array();
-            return true;
-        }
-        while (value.back().is_null()) value.erase(value.size() - 1);
-        return false;
-    }
-    return value.is_null();
-}
+bool Prune(Json& value) { return DropEmptyValues(value); }
 
 const Json* Find(const Json& root, const std::vector<std::string>& segments, size_t from) {
     const Json* node = &root;

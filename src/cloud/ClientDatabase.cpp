@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/EmptyValues.h"
 #include "engine/CompletionQueue.h"
 #include "engine/Log.h"
 
@@ -16,33 +17,11 @@ namespace {
 using Json = nlohmann::json;
 using Value = std::optional<Json>;  // none: the path holds nothing
 
-// True when the value is now empty and is to be dropped.
-bool Prune(Json& value) {
-    if (value.is_object()) {
-        for (auto it = value.begin(); it != value.end();) {
-            if (Prune(it.value())) it = value.erase(it);
-            else ++it;
-        }
-        return value.empty();
-    }
-    if (value.is_array()) {
-        bool anyKept = false;
-        for (Json& element : value) {
-            if (Prune(element)) element = nullptr;
-            else anyKept = true;
-        }
-        if (!anyKept) return true;
-        while (value.back().is_null()) value.erase(value.size() - 1);
-        return false;
-    }
-    return value.is_null();
-}
-
 std::optional<Value> Parse(const std::optional<std::string>& text) {
     if (!text) return Value();
     Json json = Json::parse(*text, nullptr, false);
     if (json.is_discarded()) return std::nullopt;
-    if (Prune(json)) return Value();
+    if (Core::DropEmptyValues(json)) return Value();
     return Value(std::move(json));
 }
 
