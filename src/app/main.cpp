@@ -1,21 +1,31 @@
-// mealvillage: the game. Headless with --headless (optionally driven by a script).
+// mealvillage: the game, in a window; headless with --headless. Either way it may be driven
+// by a script and leave a screenshot of its last frame.
 #include <fstream>
 #include <iostream>
+#include <memory>
 
 #include "app/Driver.h"
 #include "app/GameOptions.h"
 #include "app/GameSetup.h"
 #include "engine/Runtime.h"
 
+#ifdef MV_HAS_DESKTOP
+#include "app/desktop/FrontEnd.h"
+using FrontEnd = Desktop::FrontEnd;
+#else
+// A build without SDL2: no window and no screenshots.
+struct FrontEnd {
+    void AfterFrame() {}
+    void Play(std::optional<int>) {}
+    std::string Screenshot(const std::filesystem::path&) {
+        return "screenshots need the desktop front end; install libsdl2-dev and libsdl2-ttf-dev and rebuild";
+    }
+};
+#endif
+
 namespace {
 
-int RunHeadless(Engine::Runtime& runtime, App::GameSession& session, const App::GameOptions& options) {
-    App::DriverHooks hooks;
-    hooks.readDatabase = [&session](const std::string& path, std::string& error) {
-        return session.ReadDatabase(path, error);
-    };
-    App::Driver driver(runtime, options.frameSeconds, hooks);
-
+int RunScript(App::Driver& driver, const App::GameOptions& options) {
     if (options.driveFile) {
         std::ifstream file;
         std::istream* script = &std::cin;
@@ -28,7 +38,6 @@ int RunHeadless(Engine::Runtime& runtime, App::GameSession& session, const App::
             script = &file;
         }
         const auto outcome = driver.Run(*script, std::cout, std::cerr);
-        runtime.NotifyQuit();
         return outcome == App::DriverOutcome::Failed ? 2 : 0;
     }
 
@@ -37,8 +46,32 @@ int RunHeadless(Engine::Runtime& runtime, App::GameSession& session, const App::
         driver.StepFrame();
         if (driver.QuitRequested()) break;
     }
-    runtime.NotifyQuit();
     return 0;
+}
+
+int Run(Engine::Runtime& runtime, App::GameSession& session, const App::GameOptions& options, FrontEnd& frontEnd) {
+    App::DriverHooks hooks;
+    hooks.readDatabase = [&session](const std::string& path, std::string& error) {
+        return session.ReadDatabase(path, error);
+    };
+    hooks.screenshot = [&frontEnd](const std::string& file) { return frontEnd.Screenshot(file); };
+    hooks.afterFrame = [&frontEnd] { frontEnd.AfterFrame(); };
+    App::Driver driver(runtime, options.frameSeconds, hooks);
+
+    int status = 0;
+    if (!options.headless && !options.driveFile) {
+        frontEnd.Play(options.frames);
+    } else {
+        status = RunScript(driver, options);
+    }
+    if (status == 0 && options.screenshot) {
+        if (std::string why = frontEnd.Screenshot(*options.screenshot); !why.empty()) {
+            std::cerr << "error: " << why << '\n';
+            status = 1;
+        }
+    }
+    runtime.NotifyQuit();
+    return status;
 }
 
 }  // namespace
@@ -63,7 +96,26 @@ int main(int argc, char** argv) {
     Engine::Runtime runtime(runtimeOptions);
     if (options.cameraImage) runtime.GetWebCamera().SetImageFile(*options.cameraImage);
 
+    // The window first: without a display the game says so before anything else happens.
     std::string error;
+#ifdef MV_HAS_DESKTOP
+    std::unique_ptr<FrontEnd> frontEnd;
+    if (options.headless) {
+        frontEnd = FrontEnd::Headless(runtime);
+    } else {
+        frontEnd = FrontEnd::OpenWindow(runtime, error);
+        if (!frontEnd) {
+            std::cerr << "error: " << error << '\n';
+            return 1;
+        }
+    }
+#else
+    if (!options.headless) {
+        std::cerr << "error: this build has no desktop window (SDL2 was missing when it was configured); run with --headless\n";
+        return 1;
+    }
+    auto frontEnd = std::make_unique<FrontEnd>();
+#endif
     auto session = App::InstallGame(runtime, options, error);
     if (!session) {
         std::cerr << "error: " << error << '\n';
@@ -71,9 +123,5 @@ int main(int argc, char** argv) {
     }
     if (runtime.HasScene(App::FirstSceneName)) runtime.LoadSceneImmediately(App::FirstSceneName);
 
-    if (!options.headless) {
-        std::cerr << "error: this build has no desktop window yet; run with --headless\n";
-        return 1;
-    }
-    return RunHeadless(runtime, *session, options);
+    return Run(runtime, *session, options, *frontEnd);
 }

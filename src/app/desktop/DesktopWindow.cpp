@@ -1,0 +1,68 @@
+#include "app/desktop/DesktopWindow.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string_view>
+
+namespace Desktop {
+namespace {
+
+const char* const NoDisplay = "no display to open the game's window on";
+const char* const TryHeadless = "; run with --headless (add --screenshot FILE for a picture)";
+
+bool Set(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+}  // namespace
+
+std::unique_ptr<DesktopWindow> DesktopWindow::Open(std::string& error) {
+    const bool driverAsked = Set("SDL_VIDEODRIVER");
+    // Without X11 or Wayland only the console's own display can serve; probing the others
+    // would only print their complaints.
+    if (!driverAsked && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string(NoDisplay) + " (" + SDL_GetError() + ")" + TryHeadless;
+        return nullptr;
+    }
+    // SDL falls back to drawing nowhere; a window nobody sees is no window.
+    const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!driverAsked && (driver == "offscreen" || driver == "dummy")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        error = std::string(NoDisplay) + " (DISPLAY and WAYLAND_DISPLAY are not set)" + TryHeadless;
+        return nullptr;
+    }
+    std::unique_ptr<DesktopWindow> opened(new DesktopWindow());  // from here its destructor quits SDL
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    opened->window = SDL_CreateWindow("Meal Village", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, DefaultWidth,
+                                      DefaultHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!opened->window) {
+        error = std::string("cannot open the game's window (") + SDL_GetError() + ")" + TryHeadless;
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(opened->window, DefaultWidth / 2, DefaultHeight / 2);
+    opened->renderer = SDL_CreateRenderer(opened->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    opened->vsync = opened->renderer != nullptr;
+    if (!opened->renderer) opened->renderer = SDL_CreateRenderer(opened->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!opened->renderer) {
+        error = std::string("cannot draw in the game's window (") + SDL_GetError() + ")" + TryHeadless;
+        return nullptr;
+    }
+    return opened;
+}
+
+DesktopWindow::~DesktopWindow() {
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void DesktopWindow::OutputSize(int& width, int& height) const { SDL_GetRendererOutputSize(renderer, &width, &height); }
+
+void DesktopWindow::WindowSize(int& width, int& height) const { SDL_GetWindowSize(window, &width, &height); }
+
+void DesktopWindow::Present() { SDL_RenderPresent(renderer); }
+
+}  // namespace Desktop

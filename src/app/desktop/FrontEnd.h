@@ -1,0 +1,58 @@
+#pragma once
+// The desktop front end as mealvillage uses it: in a window it draws every frame, routes the
+// player's input and plays the sound; in both modes it writes screenshots off-screen.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/desktop/AnimatorReveal.h"
+#include "app/desktop/FontLocator.h"
+
+namespace Engine {
+class Runtime;
+}
+
+namespace Desktop {
+
+class AudioOutput;
+class DesktopWindow;
+class InputRouter;
+class OffscreenRenderer;
+class SceneRenderer;
+
+class FrontEnd {
+public:
+    // Opens the window, its renderer and the sound; none, with a one-line `error`, when there
+    // is no display or no font.
+    static std::unique_ptr<FrontEnd> OpenWindow(Engine::Runtime& runtime, std::string& error);
+    // No window: screenshots only; the font is looked for at the first one.
+    static std::unique_ptr<FrontEnd> Headless(Engine::Runtime& runtime);
+    ~FrontEnd();
+    FrontEnd(const FrontEnd&) = delete;
+    FrontEnd& operator=(const FrontEnd&) = delete;
+
+    // After every frame: notes animation states; in a window also handles the events that
+    // came, plays the sound and draws.
+    void AfterFrame();
+    // Plays in real time until the window closes, the game quits or `frames` frames ran.
+    void Play(std::optional<int> frames);
+    // Empty on success, else why no picture was written.
+    std::string Screenshot(const std::filesystem::path& file);
+
+private:
+    explicit FrontEnd(Engine::Runtime& runtime);
+    void HandleEvents();
+    void Draw();
+
+    Engine::Runtime& runtime;
+    AnimatorReveal reveal;
+    std::optional<FontFiles> fonts;
+    std::unique_ptr<DesktopWindow> window;
+    std::unique_ptr<SceneRenderer> scene;
+    std::unique_ptr<InputRouter> input;
+    std::unique_ptr<AudioOutput> audio;
+    std::unique_ptr<OffscreenRenderer> offscreen;
+};
+
+}  // namespace Desktop

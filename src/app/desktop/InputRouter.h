@@ -1,0 +1,55 @@
+#pragma once
+// Turns SDL events into what the game sees: pointer presses on the topmost control (a click
+// when the press ends on the control it began on), typing into the focused input field,
+// keys, pointer position, buttons and wheel for the engine's Input, and window focus,
+// minimise and close as the application's notifications.
+//
+// While an input field has the focus the keyboard belongs to it: keys do not reach Input,
+// so typing an address cannot set off the game's key commands. Return or Escape ends the
+// editing, Tab moves to the next field, a press elsewhere leaves the field.
+#include "app/desktop/Viewport.h"
+#include "engine/Button.h"
+#include "engine/InputField.h"
+
+union SDL_Event;
+
+namespace Engine {
+class Runtime;
+}
+
+namespace Desktop {
+
+class InputRouter {
+public:
+    explicit InputRouter(Engine::Runtime& runtime) : runtime(runtime) {}
+
+    // The mapping from window coordinates to the canvas; set whenever the window's size changes.
+    void SetViewport(const Viewport& value) { viewport = value; }
+    void Handle(const SDL_Event& event);
+    // Drops the focus of a field that was hidden or disabled meanwhile.
+    void AfterFrame();
+
+    Engine::InputField* Focused() const { return focused.Get(); }
+    Engine::Button* Pressed() const { return pressed.Get(); }
+    bool CloseRequested() const { return closeRequested; }
+    void Focus(Engine::InputField* field);
+
+private:
+    void PointerDown(Engine::Vec2 canvas);
+    void PointerUp(Engine::Vec2 canvas);
+    void FieldKey(int sdlKey);
+    void Type(const char* utf8);
+    void FocusNext();
+    void EndEditing();
+    void ReleaseAllKeys();
+
+    Engine::Runtime& runtime;
+    Viewport viewport;
+    Engine::ComponentRef<Engine::InputField> focused;
+    Engine::ComponentRef<Engine::Button> pressed;
+    bool typing = false;  // SDL text input is on
+    bool minimised = false;
+    bool closeRequested = false;
+};
+
+}  // namespace Desktop

@@ -1,0 +1,152 @@
+#include "app/desktop/Painter.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace Desktop {
+namespace {
+
+Uint8 Byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+
+SDL_Color ToSdl(Engine::Color c) { return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}; }
+
+SDL_Vertex Vertex(float x, float y, Engine::Color c, float u = 0, float v = 0) {
+    return SDL_Vertex{SDL_FPoint{x, y}, ToSdl(c), SDL_FPoint{u, v}};
+}
+
+}  // namespace
+
+Painter::Painter(SDL_Renderer* renderer) : renderer(renderer) {
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+}
+
+Painter::~Painter() {
+    for (auto& [key, cached] : textures) SDL_DestroyTexture(cached.texture);
+}
+
+void Painter::EndFrame() {
+    for (auto it = textures.begin(); it != textures.end();) {
+        if (it->second.picture.expired()) {
+            SDL_DestroyTexture(it->second.texture);
+            it = textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Painter::Clear(Engine::Color color) {
+    SDL_Color c = ToSdl(color);
+    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, 255);
+    SDL_RenderClear(renderer);
+}
+
+void Painter::FillRect(const Engine::Rect& rect, Engine::Color color) {
+    if (color.a <= 0 || rect.width <= 0 || rect.height <= 0) return;
+    SDL_Color c = ToSdl(color);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+    SDL_FRect r{rect.x, rect.y, rect.width, rect.height};
+    SDL_RenderFillRectF(renderer, &r);
+}
+
+void Painter::FillRoundedRect(const Engine::Rect& rect, float radius, Engine::Color color) {
+    if (color.a <= 0 || rect.width <= 0 || rect.height <= 0) return;
+    radius = std::clamp(radius, 0.0f, std::min(rect.width, rect.height) / 2);
+    if (radius < 1) return FillRect(rect, color);
+    // A fan around the centre through the four corner arcs.
+    constexpr int arcSteps = 8;
+    const float pi = std::numbers::pi_v<float>;
+    const float cx[4] = {rect.x + rect.width - radius, rect.x + radius, rect.x + radius, rect.x + rect.width - radius};
+    const float cy[4] = {rect.y + radius, rect.y + radius, rect.y + rect.height - radius, rect.y + rect.height - radius};
+    std::vector<Engine::Vec2> outline;
+    for (int corner = 0; corner < 4; ++corner) {
+        for (int i = 0; i <= arcSteps; ++i) {
+            float angle = pi / 2 * (corner + static_cast<float>(i) / arcSteps);
+            outline.push_back({cx[corner] + std::cos(angle) * radius, cy[corner] - std::sin(angle) * radius});
+        }
+    }
+    std::vector<PaintVertex> tris;
+    const Engine::Vec2 centre = rect.Center();
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const auto& a = outline[i];
+        const auto& b = outline[(i + 1) % outline.size()];
+        tris.push_back({centre.x, centre.y, color});
+        tris.push_back({a.x, a.y, color});
+        tris.push_back({b.x, b.y, color});
+    }
+    Triangles(tris);
+}
+
+void Painter::FillCircle(Engine::Vec2 centre, float radius, Engine::Color color) {
+    FillRoundedRect({centre.x - radius, centre.y - radius, radius * 2, radius * 2}, radius, color);
+}
+
+void Painter::FillGradient(const Engine::Rect& rect, Engine::Color top, Engine::Color bottom) {
+    std::vector<SDL_Vertex> v{Vertex(rect.x, rect.y, top), Vertex(rect.x + rect.width, rect.y, top),
+                              Vertex(rect.x + rect.width, rect.y + rect.height, bottom),
+                              Vertex(rect.x, rect.y + rect.height, bottom)};
+    const int indices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer, nullptr, v.data(), 4, indices, 6);
+}
+
+SDL_Texture* Painter::TextureOf(const Engine::Sprite& sprite) {
+    const auto& picture = sprite.picture;
+    if (!picture || !picture->Valid()) return nullptr;
+    auto found = textures.find(picture.get());
+    if (found != textures.end() && !found->second.picture.expired()) return found->second.texture;
+    if (found != textures.end()) {
+        SDL_DestroyTexture(found->second.texture);
+        textures.erase(found);
+    }
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, picture->width, picture->height);
+    if (!texture) return nullptr;
+    SDL_UpdateTexture(texture, nullptr, picture->rgba.data(), picture->width * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    textures[picture.get()] = CachedTexture{picture, texture};
+    return texture;
+}
+
+void Painter::DrawSprite(const Engine::Sprite& sprite, const Engine::Rect& rect, Engine::Color tint, float fill,
+                         bool flipX, bool flipY) {
+    if (tint.a <= 0 || rect.width <= 0 || rect.height <= 0 || fill <= 0) return;
+    SDL_Texture* texture = TextureOf(sprite);
+    if (!texture) return FillRect(rect, tint);
+    SDL_Color c = ToSdl(tint);
+    SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(texture, c.a);
+    fill = std::min(fill, 1.0f);
+    SDL_Rect source{0, 0, std::max(1, static_cast<int>(std::lround(sprite.picture->width * fill))), sprite.picture->height};
+    SDL_FRect target{rect.x, rect.y, rect.width * fill, rect.height};
+    const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+    SDL_RenderCopyExF(renderer, texture, &source, &target, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+}
+
+void Painter::Triangles(const std::vector<PaintVertex>& vertices, const Engine::Sprite* sprite) {
+    if (vertices.size() < 3) return;
+    SDL_Texture* texture = sprite ? TextureOf(*sprite) : nullptr;
+    if (texture) {
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+    }
+    std::vector<SDL_Vertex> converted;
+    converted.reserve(vertices.size());
+    for (const auto& v : vertices) converted.push_back(Vertex(v.x, v.y, v.color, v.u, v.v));
+    SDL_RenderGeometry(renderer, texture, converted.data(), static_cast<int>(converted.size() / 3 * 3), nullptr, 0);
+}
+
+void Painter::SetClip(const Engine::Rect* rect) {
+    if (!rect) {
+        SDL_RenderSetClipRect(renderer, nullptr);
+        return;
+    }
+    SDL_Rect clip{static_cast<int>(std::floor(rect->x)), static_cast<int>(std::floor(rect->y)),
+                  static_cast<int>(std::ceil(rect->width)), static_cast<int>(std::ceil(rect->height))};
+    SDL_RenderSetClipRect(renderer, &clip);
+}
+
+}  // namespace Desktop

@@ -1,0 +1,63 @@
+#pragma once
+// Drawing on one SDL renderer in output pixels (origin top left): filled shapes, sprites
+// and triangle lists. Sprite textures are made once per picture and dropped when the
+// picture is gone.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Sprite.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace Desktop {
+
+struct PaintVertex {
+    float x = 0;
+    float y = 0;
+    Engine::Color color;
+    float u = 0;
+    float v = 0;
+};
+
+class Painter {
+public:
+    explicit Painter(SDL_Renderer* renderer);
+    ~Painter();
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
+
+    SDL_Renderer* Renderer() const { return renderer; }
+    // Drops textures of pictures nobody holds any more.
+    void EndFrame();
+
+    void Clear(Engine::Color color);
+    void FillRect(const Engine::Rect& rect, Engine::Color color);
+    // Corners rounded by `radius` pixels (a circle or a pill when it is half the short side).
+    void FillRoundedRect(const Engine::Rect& rect, float radius, Engine::Color color);
+    void FillCircle(Engine::Vec2 centre, float radius, Engine::Color color);
+    // Top to bottom gradient.
+    void FillGradient(const Engine::Rect& rect, Engine::Color top, Engine::Color bottom);
+    // The sprite stretched over the rect; `fill` below 1 keeps only its left part.
+    void DrawSprite(const Engine::Sprite& sprite, const Engine::Rect& rect, Engine::Color tint, float fill = 1,
+                    bool flipX = false, bool flipY = false);
+    // Triangles, three vertices each; textured with the sprite when one is given.
+    void Triangles(const std::vector<PaintVertex>& vertices, const Engine::Sprite* sprite = nullptr);
+    // Clip to an output rect; none: no clipping.
+    void SetClip(const Engine::Rect* rect);
+
+    SDL_Texture* TextureOf(const Engine::Sprite& sprite);
+
+private:
+    struct CachedTexture {
+        std::weak_ptr<const Engine::Picture> picture;
+        SDL_Texture* texture = nullptr;
+    };
+    SDL_Renderer* renderer;
+    std::map<const Engine::Picture*, CachedTexture> textures;
+};
+
+}  // namespace Desktop

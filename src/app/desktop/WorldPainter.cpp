@@ -1,0 +1,257 @@
+#include "app/desktop/WorldPainter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "app/desktop/Painter.h"
+#include "app/desktop/ParticleBurst.h"
+#include "app/desktop/Primitives.h"
+#include "app/desktop/ViewProjector.h"
+#include "engine/Camera.h"
+#include "engine/Light.h"
+#include "engine/Model.h"
+#include "engine/ParticleSystem.h"
+#include "engine/Runtime.h"
+#include "engine/SpriteRenderer.h"
+
+namespace Desktop {
+namespace {
+
+using Engine::Color;
+using Engine::Vec3;
+
+constexpr float SpritePixelsPerUnit = 100;
+constexpr Color DaySkyTop{0.36f, 0.64f, 0.95f, 1};
+constexpr Color DaySkyBottom{0.80f, 0.92f, 1.0f, 1};
+
+Color Lighter(Color c, float amount) {
+    return {c.r + (1 - c.r) * amount, c.g + (1 - c.g) * amount, c.b + (1 - c.b) * amount, 1};
+}
+
+struct Lighting {
+    Vec3 towardsSun = Normalized(Vec3{-0.45f, 1.0f, -0.6f});
+    Color sun{1, 1, 1, 1};
+    struct Lamp {
+        Vec3 position;
+        Color color;
+        float range;
+    };
+    std::vector<Lamp> lamps;
+
+    static Lighting Of(const Engine::Runtime& runtime) {
+        Lighting lighting;
+        bool anyDirectional = false, anyDirectionalOn = false;
+        Color sum{0, 0, 0, 1};
+        for (Engine::Light* light : runtime.FindObjectsOfType<Engine::Light>()) {
+            if (light->type == Engine::LightType::Directional) {
+                anyDirectional = true;
+                if (!light->Enabled()) continue;
+                if (!anyDirectionalOn) lighting.towardsSun = -Normalized(light->GetNode()->Forward());
+                anyDirectionalOn = true;
+                sum = {sum.r + light->color.r * light->intensity, sum.g + light->color.g * light->intensity,
+                       sum.b + light->color.b * light->intensity, 1};
+            } else if (light->Enabled() && light->range > 0) {
+                lighting.lamps.push_back({light->GetNode()->Position(),
+                                          Color{light->color.r * light->intensity, light->color.g * light->intensity,
+                                                light->color.b * light->intensity, 1},
+                                          light->range});
+            }
+        }
+        // Switching the scene's sunlight off turns the village to dusk.
+        if (anyDirectional) {
+            lighting.sun = anyDirectionalOn ? Color{std::min(sum.r, 1.2f), std::min(sum.g, 1.2f), std::min(sum.b, 1.2f), 1}
+                                            : Color{0.5f, 0.5f, 0.68f, 1};
+        }
+        return lighting;
+    }
+
+    Color Shade(Color base, Vec3 normal, Vec3 at) const {
+        const float lambert = std::max(0.0f, Engine::Dot(normal, towardsSun));
+        const float light = 0.6f + 0.42f * lambert;
+        Color c{base.r * light * sun.r, base.g * light * sun.g, base.b * light * sun.b, base.a};
+        for (const auto& lamp : lamps) {
+            const float near = 1 - Engine::Distance(at, lamp.position) / lamp.range;
+            if (near <= 0) continue;
+            c.r += lamp.color.r * near * 0.35f;
+            c.g += lamp.color.g * near * 0.35f;
+            c.b += lamp.color.b * near * 0.35f;
+        }
+        return {std::min(c.r, 1.0f), std::min(c.g, 1.0f), std::min(c.b, 1.0f), c.a};
+    }
+};
+
+struct Item {
+    bool floor = false;
+    float floorHeight = 0;
+    float depth = 0;
+    int order = 0;
+    std::vector<PaintVertex> vertices;
+    const Engine::Sprite* sprite = nullptr;
+};
+
+// View-space polygon cut at the near plane (Sutherland-Hodgman against one plane).
+struct ViewPoint {
+    Vec3 view;
+    float u = 0, v = 0;
+};
+
+std::vector<ViewPoint> ClipNear(const std::vector<ViewPoint>& polygon, float nearPlane) {
+    std::vector<ViewPoint> out;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        const ViewPoint& a = polygon[i];
+        const ViewPoint& b = polygon[(i + 1) % polygon.size()];
+        const bool aIn = a.view.z >= nearPlane, bIn = b.view.z >= nearPlane;
+        if (aIn) out.push_back(a);
+        if (aIn != bIn) {
+            const float t = (nearPlane - a.view.z) / (b.view.z - a.view.z);
+            out.push_back({a.view + (b.view - a.view) * t, a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t});
+        }
+    }
+    return out;
+}
+
+class Collector {
+public:
+    Collector(const ViewProjector& projector, const Viewport& viewport) : projector(projector), viewport(viewport) {}
+
+    // Appends a view-space polygon, cut at the near plane, as a fan of output triangles.
+    void Append(const std::vector<ViewPoint>& polygon, Color color, std::vector<PaintVertex>& into) const {
+        std::vector<ViewPoint> clipped = ClipNear(polygon, projector.Near());
+        if (clipped.size() < 3) return;
+        std::vector<PaintVertex> projected;
+        for (const auto& p : clipped) {
+            const Vec3 canvas = projector.Project(p.view);
+            const Engine::Vec2 out = viewport.ToOutput(Engine::Vec2{canvas.x, canvas.y});
+            projected.push_back({out.x, out.y, color, p.u, p.v});
+        }
+        for (size_t i = 1; i + 1 < projected.size(); ++i) {
+            into.push_back(projected[0]);
+            into.push_back(projected[i]);
+            into.push_back(projected[i + 1]);
+        }
+    }
+    // Keeps an item that shows something and lies before the far plane.
+    void Keep(Item item) {
+        if (item.vertices.empty() || item.depth > projector.Far()) return;
+        items.push_back(std::move(item));
+    }
+
+    std::vector<Item> items;
+
+private:
+    const ViewProjector& projector;
+    const Viewport& viewport;
+};
+
+void CollectModels(const Engine::Runtime& runtime, const ViewProjector& projector, const Lighting& lighting,
+                   Collector& collector) {
+    for (Engine::Model* model : runtime.FindObjectsOfType<Engine::Model>()) {
+        const Engine::Node* node = model->GetNode();
+        if (!model->Enabled() || node->GetRect() || model->color.a <= 0) continue;
+        const Vec3 position = node->Position();
+        const Engine::Quat rotation = node->Rotation();
+        const Vec3 scale = node->LossyScale();
+        const bool plane = model->primitive == Engine::Primitive::Plane;
+        // One item per model: a convex solid without its back faces needs no inner order, and
+        // sorting whole models keeps a roof on its house.
+        Item item;
+        item.depth = projector.ToView(position).z;
+        item.floor = plane && std::fabs(rotation.Rotate(Vec3::Up()).y) > 0.9f;
+        item.floorHeight = position.y;
+        for (const MeshTriangle& local : PrimitiveMesh(model->primitive, model->size)) {
+            const Vec3 a = position + rotation.Rotate(Engine::Scale(local.a, scale));
+            const Vec3 b = position + rotation.Rotate(Engine::Scale(local.b, scale));
+            const Vec3 c = position + rotation.Rotate(Engine::Scale(local.c, scale));
+            Vec3 normal = TriangleNormal(a, b, c);
+            if (Engine::Length(Engine::Cross(b - a, c - a)) <= 0) continue;
+            const Vec3 centre = (a + b + c) / 3;
+            const bool facing = Engine::Dot(normal, centre - projector.CameraPosition()) < 0;
+            if (!facing && !plane) continue;  // the back of a solid
+            if (!facing) normal = -normal;
+            collector.Append({{projector.ToView(a)}, {projector.ToView(b)}, {projector.ToView(c)}},
+                             lighting.Shade(model->color, normal, centre), item.vertices);
+        }
+        collector.Keep(std::move(item));
+    }
+}
+
+void CollectSprites(const Engine::Runtime& runtime, const ViewProjector& projector, Collector& collector) {
+    for (Engine::SpriteRenderer* renderer : runtime.FindObjectsOfType<Engine::SpriteRenderer>()) {
+        const Engine::Node* node = renderer->GetNode();
+        if (!renderer->Enabled() || !renderer->sprite || node->GetRect() || renderer->color.a <= 0) continue;
+        const float halfW = static_cast<float>(renderer->sprite->width) / SpritePixelsPerUnit / 2;
+        const float halfH = static_cast<float>(renderer->sprite->height) / SpritePixelsPerUnit / 2;
+        const float u0 = renderer->flipX ? 1.0f : 0.0f, u1 = 1 - u0;
+        const float v0 = renderer->flipY ? 0.0f : 1.0f, v1 = 1 - v0;  // v runs down the picture
+        auto at = [&](float x, float y, float u, float v) {
+            return ViewPoint{projector.ToView(node->TransformPoint(Vec3{x, y, 0})), u, v};
+        };
+        Item item;
+        item.order = renderer->sortingOrder;
+        item.sprite = renderer->sprite.get();
+        item.depth = projector.ToView(node->Position()).z;
+        collector.Append({at(-halfW, -halfH, u0, v0), at(halfW, -halfH, u1, v0), at(halfW, halfH, u1, v1),
+                          at(-halfW, halfH, u0, v1)},
+                         renderer->color, item.vertices);
+        collector.Keep(std::move(item));
+    }
+}
+
+void DrawBursts(const Engine::Runtime& runtime, const ViewProjector& projector, const Viewport& viewport,
+                Painter& painter) {
+    const double now = runtime.GetTime().time;
+    for (Engine::ParticleSystem* effect : runtime.FindObjectsOfType<Engine::ParticleSystem>()) {
+        const Engine::Node* node = effect->GetNode();
+        if (!effect->IsPlaying() || node->GetRect()) continue;
+        const Vec3 view = projector.ToView(node->Position());
+        if (view.z < projector.Near()) continue;
+        const Vec3 centre = projector.Project(view);
+        const Vec3 edge = projector.Project(view + Vec3{1.5f * node->LossyScale().x, 0, 0});
+        const Engine::Vec2 out = viewport.ToOutput(Engine::Vec2{centre.x, centre.y});
+        DrawBurst(painter, out, std::fabs(edge.x - centre.x) * viewport.scale, BurstProgress(*effect, now), 1,
+                  effect->CreationId());
+    }
+}
+
+}  // namespace
+
+void WorldPainter::Draw(const Engine::Runtime& runtime, Painter& painter, const Viewport& viewport) const {
+    const Engine::Camera* camera = runtime.MainCamera();
+    Color top = DaySkyTop, bottom = DaySkyBottom;
+    // A camera left at its black default still gets a day sky.
+    if (camera && !(camera->background == Color::Black())) {
+        top = camera->background;
+        bottom = Lighter(camera->background, 0.45f);
+    }
+    painter.FillGradient(viewport.CanvasArea(), top, bottom);
+    if (!camera) return;
+
+    const ViewProjector projector(*camera, runtime.ScreenWidth(), runtime.ScreenHeight());
+    const Lighting lighting = Lighting::Of(runtime);
+    Collector collector(projector, viewport);
+    CollectModels(runtime, projector, lighting, collector);
+    CollectSprites(runtime, projector, collector);
+
+    std::stable_sort(collector.items.begin(), collector.items.end(), [](const Item& a, const Item& b) {
+        if (a.floor != b.floor) return a.floor;
+        if (a.floor && a.floorHeight != b.floorHeight) return a.floorHeight < b.floorHeight;
+        if (a.depth != b.depth) return a.depth > b.depth;
+        return a.order < b.order;
+    });
+    // Untextured neighbours go to the renderer in one batch.
+    std::vector<PaintVertex> batch;
+    for (const Item& item : collector.items) {
+        if (item.sprite) {
+            painter.Triangles(batch);
+            batch.clear();
+            painter.Triangles(item.vertices, item.sprite);
+        } else {
+            batch.insert(batch.end(), item.vertices.begin(), item.vertices.end());
+        }
+    }
+    painter.Triangles(batch);
+    DrawBursts(runtime, projector, viewport, painter);
+}
+
+}  // namespace Desktop

@@ -1,0 +1,114 @@
+// The mixer's voices and the sources' clips.
+#include <gtest/gtest.h>
+
+#include "TestScenes.h"
+#include "app/desktop/AudioMixer.h"
+#include "app/desktop/AudioOutput.h"
+#include "engine/AudioSource.h"
+
+namespace DesktopTests {
+namespace {
+
+std::shared_ptr<const Desktop::SoundClip> Constant(float value, size_t frames) {
+    auto clip = std::make_shared<Desktop::SoundClip>();
+    clip->samples.assign(frames * 2, value);
+    return clip;
+}
+
+std::vector<float> Mix(Desktop::AudioMixer& mixer, int frames) {
+    std::vector<float> out(static_cast<size_t>(frames) * 2, 9.0f);
+    mixer.Mix(out.data(), frames);
+    return out;
+}
+
+TEST(AudioMixerTest, VoicesPlayAtTheirVolumeUntilTheirClipEnds) {
+    Desktop::AudioMixer mixer;
+    auto clip = Constant(0.5f, 4);
+    mixer.Sync({{1, clip, 0.5f, 1, false, false}});
+    EXPECT_EQ(Mix(mixer, 6), (std::vector<float>{0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0, 0, 0, 0}));
+    EXPECT_EQ(Mix(mixer, 1), (std::vector<float>{0, 0})) << "an ended clip starts again by itself";
+
+    mixer.Sync({{1, clip, 0.5f, 1, false, true}});
+    EXPECT_EQ(Mix(mixer, 1)[0], 0.25f) << "a restarted source is not heard";
+}
+
+TEST(AudioMixerTest, LoopPitchMixingAndStopping) {
+    Desktop::AudioMixer mixer;
+    auto clip = Constant(0.6f, 4);
+    mixer.Sync({{1, clip, 1, 2, true, false}, {2, clip, 1, 1, false, false}});
+    const auto out = Mix(mixer, 8);
+    // Both together are clipped to full scale; at pitch 2 the looping one lasts past the other.
+    EXPECT_FLOAT_EQ(out[0], 1.0f);
+    EXPECT_FLOAT_EQ(out[2 * 6], 0.6f);
+    mixer.Sync({{2, clip, 1, 1, false, false}});
+    EXPECT_EQ(mixer.VoiceCount(), 1u);
+    mixer.Sync({});
+    EXPECT_EQ(Mix(mixer, 2), (std::vector<float>{0, 0, 0, 0}));
+}
+
+TEST(AudioOutputTest, ClipNamesStayInTheSoundFolder) {
+    const std::filesystem::path folder = "/assets/Sounds";
+    EXPECT_EQ(Desktop::AudioOutput::ClipFile(folder, "coin"), folder / "coin.wav");
+    for (const char* bad : {"", "../secret", "a/b", "/etc/passwd", "x\\y"})
+        EXPECT_FALSE(Desktop::AudioOutput::ClipFile(folder, bad)) << bad;
+}
+
+TEST(AudioOutputTest, SourceLearnsItsClipsLengthSoThatItEndsAndCanPlayAgain) {
+    Engine::Runtime runtime{TestOptions()};
+    Desktop::AudioOutput audio(runtime, false);
+    auto* source = runtime.CreateNode("Sound")->AddComponent<Engine::AudioSource>();
+    source->clip = "click";
+    source->Play();
+    audio.Sync();
+    ASSERT_GT(source->clipLength, 0) << "assets/Sounds/click.wav missing? run scripts/make-sounds";
+    EXPECT_LT(source->clipLength, 1);
+    for (int i = 0; i < 60 && source->IsPlaying(); ++i) runtime.Step(1.0f / 60);
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_TRUE(audio.Silent());
+}
+
+TEST(AudioOutputTest, MissingClipIsOneWarning) {
+    Engine::Runtime runtime{TestOptions()};
+    Engine::LogCapture log(runtime.GetLog());
+    Desktop::AudioOutput audio(runtime, false);
+    auto* source = runtime.CreateNode("Sound")->AddComponent<Engine::AudioSource>();
+    source->clip = "no-such-clip";
+    source->Play();
+    audio.Sync();
+    audio.Sync();
+    int warnings = 0;
+    for (const auto& line : log.Lines()) warnings += line.level == Engine::LogLevel::Warning;
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(log.ContainsPart(Engine::LogLevel::Warning, "no-such-clip"));
+}
+
+TEST(AudioOutputTest, NoAudioDeviceIsOneInformationLineAndSilence) {
+    Engine::Runtime runtime{TestOptions()};
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    Engine::LogCapture log(runtime.GetLog());
+    Desktop::AudioOutput audio(runtime, true);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_TRUE(audio.Silent());
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].level, Engine::LogLevel::Info);
+    EXPECT_TRUE(log.ContainsPart(Engine::LogLevel::Info, "runs silent"));
+    auto* source = runtime.CreateNode("Sound")->AddComponent<Engine::AudioSource>();
+    source->clip = "coin";
+    source->Play();
+    audio.Sync();  // nothing to hear, nothing to fail
+}
+
+TEST(AudioOutputTest, DummyDeviceOpensAndPlays) {
+    Engine::Runtime runtime{TestOptions()};
+    Desktop::AudioOutput audio(runtime, true);
+    EXPECT_FALSE(audio.Silent());
+    auto* source = runtime.CreateNode("Music")->AddComponent<Engine::AudioSource>();
+    source->clip = "music";
+    source->loop = true;
+    source->Play();
+    audio.Sync();
+    EXPECT_TRUE(source->IsPlaying());
+}
+
+}  // namespace
+}  // namespace DesktopTests

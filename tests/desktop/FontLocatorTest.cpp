@@ -1,0 +1,75 @@
+// Where the text's font comes from, and what is said when there is none.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+#include "TestScenes.h"
+#include "app/desktop/FontLocator.h"
+#include "app/desktop/OffscreenRenderer.h"
+
+namespace DesktopTests {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FontLocatorTest : public ::testing::Test {
+protected:
+    FontLocatorTest() {
+        fs::create_directories(folder);
+        Touch(regular);
+    }
+    ~FontLocatorTest() override { fs::remove_all(folder); }
+    static void Touch(const fs::path& file) { std::ofstream(file) << "not really a font"; }
+
+    fs::path folder = fs::temp_directory_path() / ("mv-fonts-" + std::to_string(getpid()));
+    fs::path regular = folder / "Sans.ttf";
+};
+
+TEST_F(FontLocatorTest, SearchOrderAndFailures) {
+    struct Case {
+        const char* name;
+        Desktop::FontSearch search;
+        std::optional<fs::path> found;
+        const char* errorMentions;
+    };
+    const fs::path missing = folder / "missing.ttf";
+    const std::vector<Case> cases = {
+        {"setting wins", {regular.string(), [] { return std::optional<std::string>("/elsewhere.ttf"); }, {}}, regular, ""},
+        {"setting to nothing is an error, not a fallback",
+         {missing.string(), nullptr, {regular}}, std::nullopt, "MV_FONT"},
+        {"setting to a non-font file", {folder.string(), nullptr, {regular}}, std::nullopt, "MV_FONT"},
+        {"fontconfig's match", {std::nullopt, [&] { return std::optional<std::string>(regular.string()); }, {}}, regular, ""},
+        {"a stale fontconfig match falls through to the known paths",
+         {std::nullopt, [&] { return std::optional<std::string>(missing.string()); }, {missing, regular}}, regular, ""},
+        {"nothing anywhere", {std::nullopt, [] { return std::nullopt; }, {missing}}, std::nullopt, "fonts-dejavu-core"},
+    };
+    for (const Case& c : cases) {
+        const Desktop::FontLookup lookup = Desktop::LocateFont(c.search);
+        if (c.found) {
+            ASSERT_TRUE(lookup.files) << c.name << ": " << lookup.error;
+            EXPECT_EQ(lookup.files->regular, *c.found) << c.name;
+        } else {
+            EXPECT_FALSE(lookup.files) << c.name;
+            EXPECT_NE(lookup.error.find(c.errorMentions), std::string::npos) << c.name << ": " << lookup.error;
+            EXPECT_EQ(lookup.error.find('\n'), std::string::npos) << "one line";
+        }
+    }
+}
+
+TEST_F(FontLocatorTest, BoldFaceBesideTheRegularOneIsUsedWhenThere) {
+    Desktop::FontSearch search{regular.string(), nullptr, {}};
+    EXPECT_EQ(Desktop::LocateFont(search).files->bold, regular);
+    Touch(folder / "Sans-Bold.ttf");
+    EXPECT_EQ(Desktop::LocateFont(search).files->bold, folder / "Sans-Bold.ttf");
+}
+
+TEST_F(FontLocatorTest, AFileThatIsNoFontFailsTheRendererWithAClearMessage) {
+    std::string error;
+    EXPECT_FALSE(Desktop::OffscreenRenderer::Create({regular, regular}, error));
+    EXPECT_NE(error.find(regular.string()), std::string::npos) << error;
+    EXPECT_NE(error.find("MV_FONT"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace DesktopTests
