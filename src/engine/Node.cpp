@@ -123,7 +123,7 @@ bool Node::IsLeaving() const {
 }
 
 void Node::ParentFrame(Vec2& size, Vec2& pivot) const {
-    if (!parent) {
+    if (!parent || (rect && rect->screenSpace)) {
         size = {static_cast<float>(runtime.ScreenWidth()), static_cast<float>(runtime.ScreenHeight())};
         pivot = {0, 0};  // the screen's origin is its lower-left corner
     } else if (const RectTransform* parentRect = parent->GetRect()) {

@@ -9,7 +9,7 @@
 // with a rect) derives its local x and y from its rect inside the parent's rect; a root
 // canvas's parent rect is the screen, so canvas world positions are screen pixels (origin
 // bottom left). A rect under a node without a rect lays out in a zero-size parent at that
-// node's origin.
+// node's origin, unless it is marked screenSpace: then it lays out in the screen too.
 #include <memory>
 #include <optional>
 #include <string>

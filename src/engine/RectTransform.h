@@ -12,6 +12,9 @@ struct RectTransform {
     Vec2 anchoredPosition;  // the pivot's distance from the anchors' reference point
     Vec2 sizeDelta{100, 100};  // size minus the anchors' span of the parent
     Vec2 pivot{0.5f, 0.5f};
+    // A screen canvas lays out in the screen whatever its parent is, as a root canvas does;
+    // for a canvas kept under a scene object that has no rect of its own (the game root's).
+    bool screenSpace = false;
 
     // Lower-left corner's distance from the lower-left anchor.
     Vec2 OffsetMin() const { return anchoredPosition - Vec2{sizeDelta.x * pivot.x, sizeDelta.y * pivot.y}; }

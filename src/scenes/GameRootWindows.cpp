@@ -181,6 +181,8 @@ void BuildGameRootWindows(Node& gameRootNode, GameRoot& gameRoot) {
 
         Node& canvas = ChildOrNew(gameRootNode, "Canvas");
         if (!canvas.GetRect()) canvas.AddRect().Stretch();
+        // The game root has no rect, so its canvas takes the screen itself.
+        canvas.GetRect()->screenSpace = true;
         Node& village = BuildVillageWindow(canvas, gameRoot, runtime);
         BuildShop(canvas, gameRoot);
         BuildProfile(canvas, *village.GetComponent<MainCity>());

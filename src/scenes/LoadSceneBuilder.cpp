@@ -42,11 +42,8 @@ constexpr Color Red{0.85f, 0.25f, 0.2f, 1};
 Engine::InputField& Field(Node& parent, std::string name, float y, const std::string& placeholder,
                           Engine::InputContentType type, const std::string& operation,
                           std::function<void(const std::string&)> handler) {
+    // No text of its own: the field draws what is typed (masked for a password).
     Node& node = UiPanel(parent, std::move(name), {0, y}, {760, 110}, FieldColor);
-    auto* label = node.AddComponent<Engine::Text>();
-    label->fontSize = 40;
-    label->color = Ink;
-    label->alignment = Engine::TextAlignment::MiddleLeft;
     UiText(node, "Placeholder", {0, 0}, {700, 100}, placeholder, 36, Muted)
         .GetComponent<Engine::Text>()
         ->alignment = Engine::TextAlignment::MiddleLeft;
@@ -171,6 +168,8 @@ void BuildLoadScene(Engine::Runtime& runtime) {
 
         Node& canvas = *runtime.CreateNode("LoginCanvas");
         canvas.AddRect().Stretch();
+        // Drawn first, under the game root's canvas, whose tips must show over the form.
+        canvas.SetAsFirstSibling();
         auto* sky = canvas.AddComponent<Engine::Image>();
         sky->sprite = runtime.LoadSprite("UI/sky");
         sky->raycastTarget = false;

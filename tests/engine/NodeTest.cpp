@@ -163,6 +163,23 @@ TEST_F(RectTest, RootCanvasCoversTheScreenWithItsPivotAtTheCentre) {
     ExpectNear(canvas->Position(), {540, 960, 0});
 }
 
+TEST_F(RectTest, ScreenCanvasUnderAPlainNodeCoversTheScreen) {
+    auto* holder = runtime.CreateNode("GameRoot");
+    auto* kept = holder->CreateChild("Canvas");
+    kept->AddRect().Stretch();
+    auto* bar = kept->CreateChild("TopBar");
+    auto& barRect = bar->AddRect();
+    barRect.anchorMin = {0, 1};
+    barRect.anchorMax = {1, 1};
+    barRect.sizeDelta = {0, 200};
+    barRect.pivot = {0.5f, 1};
+    ExpectRect(kept->ScreenRect(), {0, 0, 0, 0});  // a plain node gives it nothing to fill
+
+    kept->GetRect()->screenSpace = true;
+    ExpectRect(kept->ScreenRect(), {0, 0, 1080, 1920});
+    ExpectRect(bar->ScreenRect(), {0, 1720, 1080, 200});
+}
+
 TEST_F(RectTest, StretchedChildKeepsItsOffsetsFromTheParentsEdges) {
     auto* panel = canvas->CreateChild("Panel");
     auto& rect = panel->AddRect();

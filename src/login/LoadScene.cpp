@@ -1,0 +1,155 @@
+#include "login/LoadScene.h"
+
+#include "cloud/DataInterface.h"
+#include "cloud/FirebaseController.h"
+#include "cloud/FirebaseUtils.h"
+#include "engine/Button.h"
+#include "engine/InputField.h"
+#include "engine/Runtime.h"
+#include "framework/RFrameWork.h"
+#include "login/DevicePrefsController.h"
+#include "village/GameRoot.h"
+
+namespace {
+
+constexpr const char RandomAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr int RandomAlphabetSize = sizeof RandomAlphabet - 1;
+
+// Started by FirebaseController; a missing one is a scene without its controller.
+DataInterface* Data(Engine::Log& log, const char* operation) {
+    DataInterface* data = DataInterface::instance();
+    if (!data) {
+        log.Error(std::string("LoadScene.") + operation +
+                  ": the data interface is not started; put a FirebaseController in the login scene");
+    }
+    return data;
+}
+
+}  // namespace
+
+void LoadScene::Awake() {
+    Engine::Prefs& prefs = GetRuntime().GetPrefs();
+    if (prefs.GetInt(FirstTimeOpeningKey, 1) != 1) return;
+    GetRuntime().GetLog().Info("First Time Opening");
+    prefs.SetInt(FirstTimeOpeningKey, 0);
+    prefs.SetInt(TutorialEventKey, 1);
+    if (TutorialScreen) TutorialScreen->SetActive(true);
+}
+
+void LoadScene::Start() {
+    if (signIn) signIn->SetActive(true);
+    MakeEnterUsable();
+}
+
+void LoadScene::Update() {
+    Engine::Runtime& runtime = GetRuntime();
+    Engine::Prefs& prefs = runtime.GetPrefs();
+    Engine::Log& log = runtime.GetLog();
+
+    if (prefs.GetInt(TutorialEventKey, 1) == 1) {
+        DataInterface::FacebookTutorialEvent();
+        prefs.SetInt(TutorialEventKey, 0);
+    }
+
+    if (FirebaseController::ErrorMessage) {
+        const std::string message = *FirebaseController::ErrorMessage;
+        // The sign-up has made the account: sign in with what was typed (or generated).
+        if (message == SignUpSuccessMessage) EnterGame();
+        Lumenkit::RFrameWork::Instance()->AddTips(message);
+        FirebaseController::ErrorMessage.reset();
+        return;
+    }
+
+    if (prefs.HasKey(PlayerIdKey)) {
+        const std::string savedId = prefs.GetString(PlayerIdKey);
+        if (!savedId.empty()) {
+            DataInterface::RefreshDataInterface(savedId);
+            FirebaseController::signedIn = true;
+        } else if (!warnedAboutPlayerId) {
+            warnedAboutPlayerId = true;
+            log.Warning("LoadScene: the saved \"playerId\" is empty or not a text; it is ignored. Sign in again");
+        }
+    }
+
+    DataInterface* data = DataInterface::instance();
+    if (!data || !data->isLoading()) {
+        log.Info("Loading");
+        return;
+    }
+    if (!FirebaseController::signedIn) return;
+    if (!data->playerId) return;  // cannot happen once loading has finished; kept for safety
+    GameRoot* root = GameRoot::instance();
+    if (!root) {
+        log.Error("LoadScene: no game root exists; the login scene must create the GameRoot object");
+        return;
+    }
+    prefs.SetString(PlayerIdKey, *data->playerId);
+    GameRoot::LoadScene(GameSceneName);
+    root->hasInitialized = true;
+}
+
+void LoadScene::NameInputBoxChanges(const std::string& inputStr) {
+    if (!inputStr.empty()) inputEmail = inputStr;
+}
+
+void LoadScene::InputBoxChanged(const std::string& inputStr) {
+    if (!inputStr.empty()) inputEmail = inputStr;
+    MakeEnterUsable();
+}
+
+void LoadScene::PasswordInputBoxChanges(const std::string& inputStr) {
+    if (!inputStr.empty()) password = inputStr;
+    MakeEnterUsable();
+}
+
+void LoadScene::EnterGame() {
+    GetRuntime().GetLog().Info(inputEmail);
+    FirebaseController::instance().email = inputEmail;
+    if (DataInterface* data = Data(GetRuntime().GetLog(), "EnterGame")) data->SignIn(inputEmail, password);
+}
+
+void LoadScene::CreateNewAccount() {
+    if (DataInterface* data = Data(GetRuntime().GetLog(), "CreateNewAccount")) data->SignUp(inputEmail, password);
+}
+
+void LoadScene::GuestLogin() {
+    const std::string email = "guest" + RandomString(10) + "@" + FirebaseUtils::Settings().guestEmailDomain;
+    const std::string pass = RandomString(8);
+    inputEmail = email;
+    password = pass;
+    if (DataInterface* data = Data(GetRuntime().GetLog(), "GuestLogin")) data->SignUp(email, pass);
+    Engine::Prefs& prefs = GetRuntime().GetPrefs();
+    prefs.SetString(GuestEmailKey, email);
+    prefs.Protected().Set(GuestPasswordKey, pass);
+}
+
+void LoadScene::LoginWithFb() { DataInterface::SignWithFb(); }
+
+void LoadScene::LoadPlayerData() {
+    DevicePrefsController* devicePrefs = DevicePrefsController::instance();
+    if (!devicePrefs || !devicePrefs->IsAutoLoggedIn() || isAutoSignedIn) return;
+    isAutoSignedIn = true;
+    if (DataInterface* data = Data(GetRuntime().GetLog(), "LoadPlayerData"))
+        data->SignIn(devicePrefs->GetEmail(), devicePrefs->GetPassword());
+}
+
+void LoadScene::ClearSignInTexts() {
+    for (Engine::InputField* field : signInTextBoxes)
+        if (field) field->SetTextWithoutNotify("");
+}
+
+void LoadScene::ClearSignUpTexts() {
+    for (Engine::InputField* field : signUpTextBoxes)
+        if (field) field->SetTextWithoutNotify("");
+}
+
+std::string LoadScene::RandomString(int length) {
+    Engine::Random& random = Engine::Runtime::Current().GetRandom();
+    std::string text;
+    for (int i = 0; i < length; ++i) text += RandomAlphabet[random.Range(0, RandomAlphabetSize)];
+    return text;
+}
+
+void LoadScene::MakeEnterUsable() {
+    if (btnEnter) btnEnter->interactable = true;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The login scene's driver: passes the form's input to the sign-in, sign-up, guest and
+// social requests, shows their outcome as tips and, once per frame, runs the gate that
+// resumes a saved player and hands over to "MainCity" when the player's records are cached.
+//
+// Collaborators: FirebaseController, DataInterface and the game root must exist before the
+// first frame; the version check must have woken before this (it may clear the preferences
+// that the creation step reads).
+#include <string>
+#include <vector>
+
+#include "engine/Behaviour.h"
+
+namespace Engine {
+class Button;
+class InputField;
+class Node;
+}  // namespace Engine
+
+class LoadScene : public Engine::Behaviour {
+public:
+    static constexpr const char* FirstTimeOpeningKey = "FIRSTTIMEOPENING";
+    static constexpr const char* TutorialEventKey = "FBEVENTSET";
+    static constexpr const char* PlayerIdKey = "playerId";
+    static constexpr const char* GuestEmailKey = "guest_email";
+    static constexpr const char* GuestPasswordKey = "guest_password";  // protected
+    static constexpr const char* SignUpSuccessMessage = "Success! Please verify your email and login.";
+    static constexpr const char* GameSceneName = "MainCity";
+
+    // Set by the scene.
+    Engine::Node* signIn = nullptr;
+    Engine::Button* btnEnter = nullptr;
+    std::vector<Engine::InputField*> signInTextBoxes;
+    std::vector<Engine::InputField*> signUpTextBoxes;
+    Engine::Node* TutorialScreen = nullptr;
+
+    std::string inputEmail;
+    std::string password;
+    bool isAutoSignedIn = false;
+
+    // Empty input keeps the earlier value; the last two also make btnEnter usable.
+    void NameInputBoxChanges(const std::string& inputStr);
+    void InputBoxChanged(const std::string& inputStr);
+    void PasswordInputBoxChanges(const std::string& inputStr);
+
+    void EnterGame();
+    void CreateNewAccount();
+    void GuestLogin();
+    void LoginWithFb();
+    // Signs in once with the credentials saved under "e" and "p", when there are any.
+    void LoadPlayerData();
+    void ClearSignInTexts();
+    void ClearSignUpTexts();
+
+    // `length` characters drawn uniformly from A-Z and 0-9 with the engine's random numbers.
+    static std::string RandomString(int length);
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+
+private:
+    void MakeEnterUsable();
+    bool warnedAboutPlayerId = false;
+};

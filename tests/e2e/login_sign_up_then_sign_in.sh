@@ -1,0 +1,30 @@
+# A typed sign-up enters the game at once; later the same account signs in by hand.
+source "$(dirname "$0")/lib.bash"
+
+play "press ShowSignUp
+type NameInputBoxChanges bea@example.com
+type PasswordInputBoxChanges bea-password-1
+press CreateNewAccount
+wait 3
+active BuildingRoot
+prefs playerId
+text LoginCanvas/SignUp/SignUpPassword"
+expect_rc 2  # the last line: the login scene is gone
+[ "$(sed -n 1p <<<"$OUT")" = "true" ] || fail "the sign-up did not reach the village"
+ID="$(sed -n 2p <<<"$OUT")"
+expect_err_has "sign in state CreatedEmailSuccessfully"
+expect_err_has "sign in state Success"
+
+rm -f "$PROFILE"/prefs.json "$PROFILE"/protected.*
+play "type InputBoxChanged bea@example.com
+type PasswordInputBoxChanges bea-password-1
+text LoginCanvas/SignIn/InputPassword
+press EnterGame
+wait 3
+active BuildingRoot
+prefs playerId"
+expect_rc 0
+expect_out "**************
+true
+$ID"
+echo "sign-up then sign-in: ok"

@@ -1,0 +1,157 @@
+#include <regex>
+
+#include "LoginFixture.h"
+
+namespace LoginTest {
+namespace {
+
+using Engine::LogLevel;
+
+struct LoadSceneGateTest : LoginFixture {};
+
+TEST_F(LoadSceneGateTest, FirstLaunchShowsTheTutorialAndLogsItsEventOnceAndTheNextLaunchDoesNeither) {
+    LoadLogin();
+    EXPECT_TRUE(Logged(LogLevel::Info, "First Time Opening"));
+    EXPECT_TRUE(tutorial->ActiveSelf());
+    EXPECT_EQ(Prefs().GetInt("FIRSTTIMEOPENING", 1), 0);
+    EXPECT_EQ(Prefs().GetInt("FBEVENTSET", 0), 1);
+
+    Settle();
+    EXPECT_EQ(TutorialEvents(), 1);
+    EXPECT_EQ(Prefs().GetInt("FBEVENTSET", 1), 0);
+
+    logs.Clear();
+    LoadLogin();
+    Settle();
+    EXPECT_FALSE(Logged(LogLevel::Info, "First Time Opening"));
+    EXPECT_FALSE(tutorial->ActiveSelf());
+    EXPECT_EQ(TutorialEvents(), 1);
+}
+
+TEST_F(LoadSceneGateTest, AfterSignOutClearsThePreferencesTheLoginSceneCountsAsAFirstLaunchAgain) {
+    LoadLogin();
+    Settle();
+    Prefs().SetString("playerId", "someone");
+    Prefs().DeleteAll();  // what the sign-out does
+
+    LoadLogin();
+    Settle();
+    EXPECT_TRUE(tutorial->ActiveSelf());
+    EXPECT_EQ(TutorialEvents(), 2);
+}
+
+TEST_F(LoadSceneGateTest, AMessageIsShownAsATipAndEndsThatFramesGateBeforeTheSavedPlayerIsResumed) {
+    const std::string id = MakeAccount("ann@example.com");
+    BackendSignedInAs("ann@example.com");
+    LoadLogin();
+    Prefs().SetString("playerId", id);
+    FirebaseController::ErrorMessage = "Invalid Email Or Password.";
+
+    runtime.Step(0.02f);
+    EXPECT_FALSE(FirebaseController::ErrorMessage);
+    ASSERT_EQ(Tips().size(), 1u);
+    EXPECT_EQ(Tips().front(), "Invalid Email Or Password.");
+    EXPECT_FALSE(CurrentPlayer());
+    EXPECT_FALSE(FirebaseController::signedIn);
+
+    runtime.Step(0.02f);
+    EXPECT_EQ(CurrentPlayer(), id);
+    EXPECT_TRUE(FirebaseController::signedIn);
+}
+
+TEST_F(LoadSceneGateTest, ASavedPlayerIsResumedWithoutASignInAndHandedOverOnceEverythingIsCached) {
+    const std::string id = MakeAccount("ann@example.com");
+    BackendSignedInAs("ann@example.com");
+    LoadLogin();
+    Prefs().SetString("playerId", id);
+
+    runtime.Step(0.02f);
+    EXPECT_TRUE(FirebaseController::signedIn);
+    EXPECT_TRUE(Logged(LogLevel::Info, "Loading"));
+    EXPECT_EQ(runtime.ActiveSceneName(), "LoadScene");
+    EXPECT_FALSE(GameRoot::instance()->hasInitialized);
+
+    Settle();
+    EXPECT_EQ(runtime.ActiveSceneName(), "MainCity");
+    EXPECT_TRUE(GameRoot::instance()->hasInitialized);
+    EXPECT_EQ(Prefs().GetString("playerId"), id);
+    EXPECT_FALSE(Logged(LogLevel::Info, "sign in success"));
+}
+
+TEST_F(LoadSceneGateTest, CachedRecordsWithoutASignInDoNotHandOver) {
+    const std::string id = MakeAccount("ann@example.com");
+    BackendSignedInAs("ann@example.com");
+    LoadLogin();
+    DataInterface::RefreshDataInterface(id);
+    Settle();
+    ASSERT_TRUE(Data().isLoading());
+    EXPECT_EQ(runtime.ActiveSceneName(), "LoadScene");
+    EXPECT_FALSE(Prefs().HasKey("playerId"));
+}
+
+TEST_F(LoadSceneGateTest, ASignUpSuccessSignsInWithTheSameCredentialsOnTheSameFrameAndReachesTheGame) {
+    LoadLogin();
+    Settle();
+    scene->NameInputBoxChanges("new@example.com");
+    scene->PasswordInputBoxChanges("secret-pass");
+    scene->CreateNewAccount();
+    Settle();
+
+    EXPECT_TRUE(Logged(LogLevel::Info, "sign in state CreatedEmailSuccessfully"));
+    ASSERT_FALSE(Tips().empty());
+    EXPECT_EQ(Tips().front(), "Success! Please verify your email and login.");
+    EXPECT_EQ(FirebaseController::instance().email, "new@example.com");
+    EXPECT_TRUE(Logged(LogLevel::Info, "sign in success"));
+    EXPECT_EQ(runtime.ActiveSceneName(), "MainCity");
+    EXPECT_EQ(Prefs().GetString("playerId"), *CurrentPlayer());
+}
+
+TEST_F(LoadSceneGateTest, AWrongPasswordLeavesTheTipAndStaysOnTheLoginScene) {
+    MakeAccount("ann@example.com");
+    LoadLogin();
+    scene->InputBoxChanged("ann@example.com");
+    scene->PasswordInputBoxChanges("not-the-password");
+    scene->EnterGame();
+    Settle();
+
+    ASSERT_EQ(Tips().size(), 1u);
+    EXPECT_EQ(Tips().front(), "Invalid Email Or Password.");
+    EXPECT_EQ(runtime.ActiveSceneName(), "LoadScene");
+    EXPECT_FALSE(FirebaseController::signedIn);
+}
+
+TEST_F(LoadSceneGateTest, AGuestAccountHasTheGeneratedShapeAndKeepsItsPasswordInTheProtectedStoreOnly) {
+    LoadLogin();
+    scene->GuestLogin();
+
+    const std::regex emailShape(std::string("guest[A-Z0-9]{10}@") + guestDomain);
+    EXPECT_TRUE(std::regex_match(scene->inputEmail, emailShape)) << scene->inputEmail;
+    EXPECT_TRUE(std::regex_match(scene->password, std::regex("[A-Z0-9]{8}"))) << scene->password;
+    EXPECT_EQ(Prefs().GetString("guest_email"), scene->inputEmail);
+    EXPECT_FALSE(Prefs().HasKey("guest_password"));
+    EXPECT_EQ(Prefs().Protected().Get("guest_password"), scene->password);
+
+    const std::string email = scene->inputEmail;
+    Settle();  // the scene is gone after this
+    EXPECT_EQ(runtime.ActiveSceneName(), "MainCity");
+    std::shared_ptr<PlayerData> stored = StoredPlayer(Prefs().GetString("playerId"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->playerName, email);
+}
+
+TEST_F(LoadSceneGateTest, SavedCredentialsSignInOnceAndOnlyWhenBothArePresent) {
+    MakeAccount("ann@example.com");
+    LoadLogin();
+    Prefs().SetString("e", "ann@example.com");
+    scene->LoadPlayerData();
+    EXPECT_FALSE(scene->isAutoSignedIn);
+
+    DevicePrefsController::instance()->SetAutoLogin("ann@example.com", CloudTest::password);
+    scene->LoadPlayerData();
+    EXPECT_TRUE(scene->isAutoSignedIn);
+    Settle();
+    EXPECT_TRUE(FirebaseController::signedIn);
+}
+
+}  // namespace
+}  // namespace LoginTest
