@@ -16,6 +16,8 @@
 #include "core/FileStore.h"
 #include "engine/Clock.h"
 #include "engine/CompletionQueue.h"
+#include "engine/Log.h"
+#include "engine/Prefs.h"
 
 namespace Cloud {
 namespace {
@@ -77,6 +79,11 @@ struct LocalBackend::Impl {
     std::string idToken;
     std::string refreshToken;
     std::map<SubscriptionId, Core::SubscriptionId> coreSubscriptions;
+    // The refresh token of the signed-in account, encrypted in the profile, so that the next
+    // run of the game continues the same session (the saved player id is resumed without a
+    // new sign-in). None without a profile folder.
+    Engine::Log sessionLog;
+    std::unique_ptr<Engine::ProtectedStore> sessionStore;
     std::optional<Core::SubscriptionId> pushWatch;
 
     // The time of the request being run, taken on the frame thread when it was made.
@@ -135,6 +142,37 @@ struct LocalBackend::Impl {
         });
     }
 
+    static constexpr const char* SessionKey = "refreshToken";
+
+    // Worker thread: remembers (or forgets, when empty) the session for the next run.
+    void KeepSession(const std::string& token) {
+        refreshToken = token;
+        if (!sessionStore) return;
+        if (token.empty()) {
+            sessionStore->Delete(SessionKey);
+        } else {
+            sessionStore->Set(SessionKey, token);
+        }
+    }
+
+    // Worker thread: continues the session of the previous run, if it is still valid.
+    void RestoreSession() {
+        if (!sessionStore) return;
+        const std::optional<std::string> saved = sessionStore->Get(SessionKey);
+        if (!saved || saved->empty()) return;
+        Core::Result<Core::Session> renewed = core->Refresh(*saved);
+        if (!renewed.Ok()) {
+            KeepSession("");
+            return;
+        }
+        idToken = renewed.value.idToken;
+        KeepSession(renewed.value.refreshToken);
+        BackendUser user = ToUser(renewed.value.user);
+        queue.Post([frame = frame, user] {
+            if (frame->alive && !frame->user) frame->user = user;
+        });
+    }
+
     // The caller behind the current session, renewing it when it has expired.
     Core::Identity Who() {
         if (idToken.empty()) return Core::Identity::Anonymous();
@@ -143,7 +181,7 @@ struct LocalBackend::Impl {
         Core::Result<Core::Session> renewed = core->Refresh(refreshToken);
         if (!renewed.Ok()) return Core::Identity::Anonymous();
         idToken = renewed.value.idToken;
-        refreshToken = renewed.value.refreshToken;
+        KeepSession(renewed.value.refreshToken);
         identity = core->Authenticate(idToken);
         return identity.Ok() ? identity.value : Core::Identity::Anonymous();
     }
@@ -154,7 +192,7 @@ struct LocalBackend::Impl {
             return;
         }
         idToken = session.value.idToken;
-        refreshToken = session.value.refreshToken;
+        KeepSession(session.value.refreshToken);
         BackendUser user = ToUser(session.value.user);
         queue.Post([frame = frame, done = std::move(done), user] {
             if (!frame->alive) return;
@@ -180,6 +218,7 @@ std::unique_ptr<LocalBackend> LocalBackend::Open(LocalBackendOptions options, En
         }
         core.databaseFile = (folder / "backend.sqlite").string();
         core.bucketFolder = folder / "bucket";
+        impl->sessionStore = std::make_unique<Engine::ProtectedStore>(folder / "session", impl->sessionLog);
     }
     core.seedJson = impl->options.seedJson;
     core.houseAccountEmail = impl->options.houseAccountEmail;
@@ -194,6 +233,7 @@ std::unique_ptr<LocalBackend> LocalBackend::Open(LocalBackendOptions options, En
         return nullptr;
     }
     impl->core = std::move(opened.value);
+    impl->Post([raw] { raw->RestoreSession(); });
     impl->worker = std::thread([raw] { raw->Run(); });
     return std::unique_ptr<LocalBackend>(new LocalBackend(std::move(impl)));
 }
@@ -239,7 +279,7 @@ void LocalBackend::SignOut() {
     impl->Post([impl = impl.get()] {
         if (!impl->idToken.empty()) impl->core->SignOut(impl->idToken);
         impl->idToken.clear();
-        impl->refreshToken.clear();
+        impl->KeepSession("");
     });
 }
 

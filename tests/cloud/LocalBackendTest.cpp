@@ -178,6 +178,39 @@ TEST_F(LocalBackendTest, TheVillageAndPhotosStayInTheProfileAcrossRuns) {
     EXPECT_EQ(value->json, R"({"coin":42})");
 }
 
+TEST_F(LocalBackendTest, TheSessionContinuesInTheNextRunUntilSignOut) {
+    const auto profile = TempProfile("session");
+    backend = Make(profile);
+    const BackendUser user = SignUp("bo@example.com");
+    backend->Set("PlayerData/" + user.id, R"({"coin":7})");
+    Settle();
+
+    // A new run reads its own record without signing in again.
+    backend.reset();
+    queue.RunPending();
+    backend = Make(profile);
+    std::optional<ValueResult> value;
+    backend->GetOnce("PlayerData/" + user.id, [&](const ValueResult& r) { value = r; });
+    Settle();
+    ASSERT_TRUE(value && value->Ok()) << (value ? value->error : "");
+    EXPECT_EQ(value->json, R"({"coin":7})");
+    ASSERT_TRUE(backend->CurrentUser());
+    EXPECT_EQ(backend->CurrentUser()->id, user.id);
+
+    // After a sign-out the next run starts anonymous.
+    backend->SignOut();
+    Settle();
+    backend.reset();
+    queue.RunPending();
+    backend = Make(profile);
+    value.reset();
+    backend->GetOnce("PlayerData/" + user.id, [&](const ValueResult& r) { value = r; });
+    Settle();
+    ASSERT_TRUE(value);
+    EXPECT_FALSE(value->Ok());
+    EXPECT_FALSE(backend->CurrentUser());
+}
+
 TEST_F(LocalBackendTest, PendingRequestsRunBeforeShutdownButTheirCompletionsAreDropped) {
     const auto profile = TempProfile("profile");
     backend = Make(profile);
