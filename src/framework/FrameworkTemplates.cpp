@@ -15,6 +15,9 @@ void RegisterFrameworkTemplates(Engine::Runtime& runtime) {
 
     runtime.RegisterTemplate("Tips", [](Engine::Node& root) {
         Engine::RectTransform& rect = root.AddRect();
+        // Stored at the screen's centre: a tip keeps its place on screen when it moves
+        // under the tips container.
+        rect.anchoredPosition = {0, 0};
         rect.sizeDelta = {800, 120};
         auto* text = root.AddComponent<Engine::Text>();
         text->fontSize = 40;
