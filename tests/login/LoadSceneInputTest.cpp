@@ -1,3 +1,4 @@
+#include <functional>
 #include <set>
 
 #include "LoginFixture.h"
@@ -29,8 +30,8 @@ TEST_F(LoadSceneInputTest, EmptyInputKeepsTheEarlierValueAndTheTwoFormHandlersMa
         scene->inputEmail.clear();
         scene->password.clear();
         enter->interactable = false;
-        (scene->*c.call)("typed@example.com");
-        (scene->*c.call)("");
+        std::invoke(c.call, scene, "typed@example.com");
+        std::invoke(c.call, scene, "");
         EXPECT_EQ(scene->*c.value, "typed@example.com");
         EXPECT_EQ(enter->interactable, c.makesEnterUsable);
     }

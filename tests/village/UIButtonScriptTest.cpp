@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "GameRootFixture.h"
 #include "engine/Image.h"
 #include "engine/InputField.h"
@@ -194,9 +196,9 @@ TEST_F(UIButtonScriptTest, SetChildSetChild1AndSetParentSwitchTheirNode) {
                  {&UIButtonScript::SetParent, parent}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target->Name());
-        (button->*c.action)(false);
+        std::invoke(c.action, button, false);
         EXPECT_FALSE(c.target->ActiveSelf());
-        (button->*c.action)(true);
+        std::invoke(c.action, button, true);
         EXPECT_TRUE(c.target->ActiveSelf());
     }
     EXPECT_TRUE(self->Child(1)->ActiveSelf());
