@@ -30,6 +30,7 @@ Driver::Driver(Engine::Runtime& runtime, float frameSeconds, DriverHooks hooks)
     : runtime(runtime), frameSeconds(frameSeconds > 0 ? frameSeconds : 1.0f / 60), hooks(std::move(hooks)) {}
 
 void Driver::StepFrame() {
+    if (hooks.beforeFrame) hooks.beforeFrame();
     runtime.Step(frameSeconds);
     if (hooks.afterFrame) hooks.afterFrame();
     if (runtime.GetApp().QuitRequested()) quit = true;

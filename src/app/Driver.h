@@ -20,6 +20,8 @@ struct DriverHooks {
     std::function<std::optional<std::string>(const std::string& path, std::string& error)> readDatabase;
     // Writes a PNG of the current frame; returns an error text, empty on success.
     std::function<std::string(const std::string& file)> screenshot;
+    // Called before every stepped frame (headless runs let the backend catch up here).
+    std::function<void()> beforeFrame;
     // Called after every stepped frame (the desktop front end draws here).
     std::function<void()> afterFrame;
 };

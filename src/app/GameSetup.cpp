@@ -3,35 +3,30 @@
 #include <filesystem>
 #include <map>
 
-#include <nlohmann/json.hpp>
-
 #include "cloud/DevSocialKit.h"
 #include "cloud/FirebaseUtils.h"
 #include "cloud/GameSettings.h"
 #include "cloud/LocalBackend.h"
+#include "cloud/UploadImage.h"
 #include "core/BackendCore.h"
-#include "engine/Behaviour.h"
 #include "engine/Runtime.h"
 #include "framework/FrameworkTemplates.h"
 #include "scenes/GameTemplates.h"
 #include "scenes/LoadSceneBuilder.h"
 #include "scenes/MainCityScene.h"
+#include "village/GameRoot.h"
 
 namespace App {
 namespace {
 
-constexpr const char* DatabaseFileName = "backend.sqlite";
-
-// The backend in this process, the development social kit on it, and a second, read-only
-// use of the same database for the driver's operator reads.
+// The backend in this process and the development social kit on it.
 class LocalSession : public GameSession {
 public:
-    LocalSession(std::unique_ptr<Cloud::LocalBackend> backend, std::filesystem::path profileFolder)
-        : backend(std::move(backend)), profileFolder(std::move(profileFolder)) {}
+    explicit LocalSession(std::unique_ptr<Cloud::LocalBackend> backend) : backend(std::move(backend)) {}
 
     ~LocalSession() override {
         // Behaviours that outlive the session must not reach the backend through the bridge.
-        FirebaseUtils::ResetForTests();
+        FirebaseUtils::Uninstall();
         kit.reset();
         backend.reset();
     }
@@ -40,54 +35,14 @@ public:
     Cloud::LocalBackend& Backend() { return *backend; }
 
     std::optional<std::string> ReadDatabase(const std::string& path, std::string& error) override {
-        if (profileFolder.empty()) {
-            error = "the database is kept in memory; give a profile folder (--profile DIR) to read it";
-            return std::nullopt;
-        }
-        // Whatever the game asked for so far is in the database before it is read.
-        backend->WaitForIdle();
-        if (!operatorView) {
-            Core::CoreOptions options;
-            options.databaseFile = (profileFolder / DatabaseFileName).string();
-            Core::Result<std::unique_ptr<Core::BackendCore>> opened = Core::BackendCore::Open(std::move(options));
-            if (!opened.Ok()) {
-                error = "cannot open the local database for reading: " + opened.error;
-                return std::nullopt;
-            }
-            operatorView = std::move(opened.value);
-        }
-        Core::Result<std::optional<std::string>> read = operatorView->Get(Core::Identity::Admin(), path);
-        if (!read.Ok()) {
-            error = "cannot read " + path + ": " + read.error;
-            return std::nullopt;
-        }
-        if (!read.value) return "null";
-        const nlohmann::ordered_json value = nlohmann::ordered_json::parse(*read.value, nullptr, false);
-        if (value.is_discarded()) {
-            error = "the value at " + path + " is not valid JSON";
-            return std::nullopt;
-        }
-        return value.dump();
+        return backend->ReadAsOperator(path, error);
     }
+
+    void Settle() override { backend->WaitForIdle(); }
 
 private:
     std::unique_ptr<Cloud::LocalBackend> backend;
     std::unique_ptr<Cloud::DevSocialKit> kit;
-    std::filesystem::path profileFolder;
-    std::unique_ptr<Core::BackendCore> operatorView;
-};
-
-// Headless frames run as fast as the machine allows, far faster than game time says; each
-// frame therefore lets the backend finish what it was asked before the game goes on, so that
-// "wait 3" in a script means three seconds of play for the requests too (and runs repeat).
-class HeadlessBackendPacer : public Engine::Behaviour {
-public:
-    Cloud::LocalBackend* backend = nullptr;
-
-protected:
-    void Update() override {
-        if (backend) backend->WaitForIdle();
-    }
 };
 
 }  // namespace
@@ -125,7 +80,7 @@ std::unique_ptr<GameSession> InstallGame(Engine::Runtime& runtime, const GameOpt
         error = "cannot open the local backend in " + profileFolder.string() + ": " + error;
         return nullptr;
     }
-    auto session = std::make_unique<LocalSession>(std::move(backend), profileFolder);
+    auto session = std::make_unique<LocalSession>(std::move(backend));
 
     Cloud::DevSocialKitOptions kitOptions;
     kitOptions.identity = settings.socialIdentity;
@@ -137,13 +92,8 @@ std::unique_ptr<GameSession> InstallGame(Engine::Runtime& runtime, const GameOpt
     auto kit = std::make_unique<Cloud::DevSocialKit>(std::move(kitOptions), session->Backend(), runtime.Completions(),
                                                      runtime.GetLog());
     FirebaseUtils::Install(session->Backend(), *kit, std::move(settings));
+    Cloud::InstallImageUploader(session->Backend(), GameRoot::ReceiveUploadImageURL);
     session->SetKit(std::move(kit));
-
-    if (options.headless) {
-        Engine::Node* pacer = runtime.CreateNode("HeadlessBackendPacer");
-        pacer->DontDestroyOnLoad();
-        pacer->AddComponent<HeadlessBackendPacer>()->backend = &session->Backend();
-    }
 
     Lumenkit::RegisterFrameworkTemplates(runtime);
     Scenes::RegisterGameTemplates(runtime);

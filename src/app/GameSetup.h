@@ -17,8 +17,13 @@ namespace App {
 class GameSession {
 public:
     virtual ~GameSession() = default;
-    // JSON stored at a database path, read as the operator would ("null" when empty).
+    // JSON stored at a database path, read as the operator would ("null" when empty), after
+    // every request the game has made so far.
     virtual std::optional<std::string> ReadDatabase(const std::string& path, std::string& error) = 0;
+    // Waits until the backend has carried out every request made so far. Headless frames run
+    // far faster than game time says; settling before each one keeps "wait 3" at three
+    // seconds of play for the requests too, and makes runs repeat.
+    virtual void Settle() = 0;
 };
 
 // Registers the game's templates and scenes and connects the backend; returns the session,

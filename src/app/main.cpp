@@ -55,6 +55,7 @@ int Run(Engine::Runtime& runtime, App::GameSession& session, const App::GameOpti
         return session.ReadDatabase(path, error);
     };
     hooks.screenshot = [&frontEnd](const std::string& file) { return frontEnd.Screenshot(file); };
+    if (options.headless) hooks.beforeFrame = [&session] { session.Settle(); };
     hooks.afterFrame = [&frontEnd] { frontEnd.AfterFrame(); };
     App::Driver driver(runtime, options.frameSeconds, hooks);
 

@@ -51,12 +51,17 @@ void FirebaseUtils::Install(Cloud::Backend& backend, Cloud::SocialKit& socialKit
                                        Cloud::PushMessaging(backend)});
 }
 
-void FirebaseUtils::ResetForTests() {
+void FirebaseUtils::Uninstall() {
     TheInstalled().reset();
     isFirebaseInitialized = false;
-    user.reset();
     MyStorageBucket.clear();
+    // It holds the backend.
     imageUploader = {};
+}
+
+void FirebaseUtils::ResetForTests() {
+    Uninstall();
+    user.reset();
 }
 
 const GameSettings& FirebaseUtils::Settings() {

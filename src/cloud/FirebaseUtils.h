@@ -4,7 +4,7 @@
 //
 // Wiring: the app (or a test) calls Install with the backend, the kit and the settings
 // before the login scene is built; FirebaseController then runs InitializeFirebase. The
-// backend and the kit must outlive the run (or the next ResetForTests), and the backend
+// backend and the kit must outlive the run (or the next Uninstall), and the backend
 // must post its completions to the completion queue of the engine's current Runtime. Every
 // operation called while nothing is installed logs an error and does nothing.
 //
@@ -26,7 +26,11 @@ public:
     using ValueHandler = std::function<void(const std::string& childId, const std::optional<std::string>& json)>;
 
     static void Install(Cloud::Backend& backend, Cloud::SocialKit& socialKit, GameSettings settings);
-    // Forgets what was installed and every class-wide field (tests).
+    // Forgets the backend, the kit, the settings and what was made from them (the photo
+    // upload, the initialized flag, the bucket), before they are destroyed; operations called
+    // afterwards log an error and do nothing, as before Install.
+    static void Uninstall();
+    // Uninstall, and forget every other class-wide field too (tests).
     static void ResetForTests();
     static const GameSettings& Settings();
 

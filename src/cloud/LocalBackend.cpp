@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -253,6 +254,36 @@ LocalBackend::~LocalBackend() {
 void LocalBackend::WaitForIdle() {
     std::unique_lock lock(impl->mutex);
     impl->idle.wait(lock, [&] { return impl->tasks.empty() && !impl->running; });
+}
+
+std::optional<std::string> LocalBackend::ReadAsOperator(const std::string& path, std::string& error) {
+    struct Read {
+        std::optional<std::string> json;
+        std::string error;
+    };
+    std::promise<Read> promise;
+    std::future<Read> future = promise.get_future();
+    // Queued like any request, so that the writes asked for before it are in the database.
+    impl->Post([impl = impl.get(), path, &promise] {
+        Core::Result<std::optional<std::string>> read = impl->core->Get(Core::Identity::Admin(), path);
+        if (!read.Ok()) {
+            promise.set_value(Read{std::nullopt, "cannot read " + path + ": " + read.error});
+            return;
+        }
+        if (!read.value) {
+            promise.set_value(Read{"null", ""});
+            return;
+        }
+        const nlohmann::ordered_json value = nlohmann::ordered_json::parse(*read.value, nullptr, false);
+        if (value.is_discarded()) {
+            promise.set_value(Read{std::nullopt, "the value at " + path + " is not valid JSON"});
+            return;
+        }
+        promise.set_value(Read{value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), ""});
+    });
+    Read read = future.get();
+    if (!read.json) error = std::move(read.error);
+    return std::move(read.json);
 }
 
 void LocalBackend::CreateAccount(const std::string& email, const std::string& password, Done<AuthResult> done) {

@@ -70,6 +70,11 @@ public:
                                             const std::string& email, const std::string& displayName) const;
     // Blocks until every request made so far has run and posted its completion (tests, shutdown).
     void WaitForIdle();
+    // The value at `path` as the operator sees it, read after every request made so far:
+    // compact JSON, "null" when nothing is there; none, with `error` set, when it cannot be
+    // read. Blocks until done; never call it from the worker (a completion runs on the frame
+    // thread, so that is safe). Players never reach this: it is not part of Backend.
+    std::optional<std::string> ReadAsOperator(const std::string& path, std::string& error);
 
     struct Impl;
 

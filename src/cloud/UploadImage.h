@@ -22,7 +22,7 @@ void UploadImage(Backend& backend, const std::string& imagePath, const std::stri
 void GetUrlOfImage(Backend& backend, const std::string& filename, DownloadAddressSink onAddress);
 
 // Makes FirebaseUtils::UploadImage (and so DataInterface::UploadImage) upload through
-// `backend`, which must outlive the installation (FirebaseUtils::ResetForTests ends it).
+// `backend`, which must outlive the installation (FirebaseUtils::Uninstall ends it).
 void InstallImageUploader(Backend& backend, DownloadAddressSink onAddress);
 
 }  // namespace Cloud

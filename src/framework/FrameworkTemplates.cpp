@@ -1,6 +1,7 @@
 #include "framework/FrameworkTemplates.h"
 
 #include "engine/Animator.h"
+#include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"
@@ -19,6 +20,11 @@ void RegisterFrameworkTemplates(Engine::Runtime& runtime) {
         // under the tips container.
         rect.anchoredPosition = {0, 0};
         rect.sizeDelta = {800, 120};
+        // A dark backing under the white text keeps the tip readable over light panels; it
+        // lets pointer hits through to what lies beneath.
+        auto* backing = root.AddComponent<Engine::Image>();
+        backing->color = {0.06f, 0.06f, 0.08f, 0.82f};
+        backing->raycastTarget = false;
         auto* text = root.AddComponent<Engine::Text>();
         text->fontSize = 40;
         text->color = Engine::Color::White();

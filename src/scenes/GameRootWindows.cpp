@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/Button.h"
 #include "engine/Image.h"
 #include "engine/InputField.h"
 #include "engine/Node.h"
@@ -16,6 +17,7 @@
 #include "village/PlayerInfoWnd.h"
 #include "village/ShopPfb.h"
 #include "village/ShopWnd.h"
+#include "village/UIButtonScript.h"
 
 namespace Scenes {
 
@@ -29,6 +31,7 @@ constexpr Color Ink{0.2f, 0.16f, 0.12f, 1};
 constexpr Color Cream{1, 0.97f, 0.88f, 0.96f};
 constexpr Color Shade{0, 0, 0, 0.45f};
 constexpr Color Wood{0.72f, 0.5f, 0.3f, 1};
+constexpr Color Slate{0.42f, 0.44f, 0.5f, 1};
 
 struct Counter {
     const char* name;
@@ -140,7 +143,16 @@ void BuildShop(Node& canvas, GameRoot& gameRoot) {
     gameRoot.shopWnd = shop;
 }
 
-void BuildProfile(Node& canvas, MainCity& mainCity) {
+// Local sign-out: the device forgets the player and the login scene comes back.
+void BuildSignOut(Node& board, MainCity& mainCity, GameRoot& gameRoot) {
+    Engine::Button& button = UiButton(board, "BtnSignOut", {0, -170}, {320, 90}, Slate, "Sign out", "DisableAutoLogin", {});
+    auto* script = button.GetNode()->AddComponent<UIButtonScript>();
+    script->gameRoot = &gameRoot;
+    script->mainCity = &mainCity;
+    button.onClick.AddListener("DisableAutoLogin", [script] { script->DisableAutoLogin(); });
+}
+
+void BuildProfile(Node& canvas, MainCity& mainCity, GameRoot& gameRoot) {
     Node& window = UiFill(canvas, "PlayerInfoWnd");
     window.AddComponent<Engine::Image>()->color = Shade;
     auto* info = window.AddComponent<PlayerInfoWnd>();
@@ -163,6 +175,7 @@ void BuildProfile(Node& canvas, MainCity& mainCity) {
              [self] { self->BtnChangeName(); });
     UiButton(board, "BtnClosePlayerInfo", {160, -300}, {260, 110}, {0.85f, 0.25f, 0.2f, 1}, "Close",
              "ClosePlayerInfoWnd", [self] { self->Hide(); });
+    BuildSignOut(board, mainCity, gameRoot);
     window.SetActive(false);
     mainCity.playerInfoWnd = info;
 }
@@ -185,7 +198,7 @@ void BuildGameRootWindows(Node& gameRootNode, GameRoot& gameRoot) {
         canvas.GetRect()->screenSpace = true;
         Node& village = BuildVillageWindow(canvas, gameRoot, runtime);
         BuildShop(canvas, gameRoot);
-        BuildProfile(canvas, *village.GetComponent<MainCity>());
+        BuildProfile(canvas, *village.GetComponent<MainCity>(), gameRoot);
         // Tips go over every window.
         Node& tips = ChildOrNew(canvas, "TipsCtt");
         if (!tips.GetRect()) tips.AddRect().Stretch();

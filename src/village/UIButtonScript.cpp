@@ -2,6 +2,7 @@
 
 #include "cloud/DataInterface.h"
 #include "cloud/FirebaseController.h"
+#include "cloud/FirebaseUtils.h"
 #include "engine/Image.h"
 #include "engine/InputField.h"
 #include "engine/Node.h"
@@ -65,6 +66,9 @@ void UIButtonScript::ToggleMute() {
 
 void UIButtonScript::DisableAutoLogin() {
     GetRuntime().GetPrefs().DeleteAll();
+    // The backend's session ends too: a player who signs out leaves no live credential on
+    // the device (nothing after this relies on it; the next player signs in afresh).
+    FirebaseUtils::SignOut();
     FirebaseController::signedIn = false;
     GameRoot::LoadScene(LoginSceneName);
     GameRoot* root = Root();

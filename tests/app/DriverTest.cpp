@@ -182,6 +182,23 @@ TEST_F(DriverTest, DatabaseAndScreenshotNeedTheirHooks) {
     EXPECT_EQ(out.str(), "\"0.1.0\"\nnull\n");
 }
 
+TEST_F(DriverTest, BeforeFrameRunsAheadOfEveryStep) {
+    std::vector<int64_t> framesBefore;
+    int afterCalls = 0;
+    DriverHooks withHooks;
+    withHooks.beforeFrame = [&] {
+        framesBefore.push_back(runtime.GetTime().frameCount);
+        EXPECT_EQ(afterCalls, static_cast<int>(framesBefore.size()) - 1);
+    };
+    withHooks.afterFrame = [&] { ++afterCalls; };
+    Driver hooked(runtime, 0.25f, withHooks);
+    std::istringstream in("frames 2\nkey BackQuote\nwait 0.5\ntips\n");
+    std::ostringstream out;
+    EXPECT_EQ(hooked.Run(in, out, errors), DriverOutcome::Finished) << errors.str();
+    EXPECT_EQ(framesBefore, (std::vector<int64_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(afterCalls, 5);
+}
+
 TEST_F(DriverTest, BadLineStopsTheScriptWithItsNumber) {
     EXPECT_EQ(Run("frames 1\n\n# note\nfly away\nframes 100\n", DriverOutcome::Failed), "");
     EXPECT_EQ(errors.str(), "line 4: unknown command 'fly'\n");

@@ -229,6 +229,46 @@ TEST_F(LocalBackendTest, PendingRequestsRunBeforeShutdownButTheirCompletionsAreD
     EXPECT_EQ(value->json, R"({"coin":7})");
 }
 
+TEST_F(LocalBackendTest, OperatorReadSeesEveryRequestMadeBeforeItAndAnyPlayersRecord) {
+    const BackendUser bo = SignUp("bo@example.com");
+    backend->Set("PlayerData/" + bo.id, R"({"coin":3})");
+    Settle();
+    const BackendUser ann = SignUp("ann@example.com");
+    // Not settled: the read is queued behind the write.
+    backend->Set("PlayerData/" + ann.id, R"({ "coin" : 5, "playerName" : "ann" })");
+
+    struct Case {
+        std::string path;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"PlayerData/" + ann.id, R"({"coin":5,"playerName":"ann"})"},
+        {"PlayerData/" + bo.id, R"({"coin":3})"},
+        {"Version", R"("0.1.0")"},
+        {"PlayerData/nobody", "null"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(backend->ReadAsOperator(c.path, error), c.json) << c.path;
+        EXPECT_EQ(error, "") << c.path;
+    }
+
+    // The players' rules are unchanged: ann still cannot read bo's record.
+    std::optional<ValueResult> asAnn;
+    backend->GetOnce("PlayerData/" + bo.id, [&](const ValueResult& r) { asAnn = r; });
+    Settle();
+    ASSERT_TRUE(asAnn);
+    EXPECT_FALSE(asAnn->Ok());
+}
+
+TEST_F(LocalBackendTest, OperatorReadOfABadPathSaysWhy) {
+    for (const char* path : {"", "PlayerData//x", "Player.Data"}) {
+        std::string error;
+        EXPECT_FALSE(backend->ReadAsOperator(path, error)) << path;
+        EXPECT_TRUE(error.starts_with(std::string("cannot read ") + path + ": ")) << error;
+    }
+}
+
 TEST_F(LocalBackendTest, EventsAndPushTokens) {
     std::optional<TokenResult> first;
     std::optional<TokenResult> second;

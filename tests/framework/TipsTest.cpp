@@ -3,6 +3,7 @@
 
 #include "FrameworkTest.h"
 #include "engine/Animator.h"
+#include "engine/Image.h"
 #include "engine/Text.h"
 #include "framework/RFrameWork.h"
 
@@ -36,6 +37,19 @@ TEST_F(TipsTest, TipIsShownAtOnceAndGoneThreeSecondsLater) {
     EXPECT_EQ(container->ChildCount(), 1);
     Run(1, 0.5f);
     EXPECT_EQ(container->ChildCount(), 0);
+}
+
+TEST_F(TipsTest, TipBackingSitsUnderTheTextAndLetsPointerHitsThrough) {
+    Engine::Node* container = MakeContainer();
+    RFrameWork::Instance()->AddTips("Invalid Email Or Password.");
+    ASSERT_EQ(container->ChildCount(), 1);
+    Engine::Node* tip = container->Child(0);
+    // On the tip's own node, so that it is drawn before (under) the text.
+    const auto* backing = tip->GetComponent<Engine::Image>();
+    ASSERT_NE(backing, nullptr);
+    EXPECT_FALSE(backing->raycastTarget);
+    EXPECT_LT(backing->color.a, 1.0f);
+    EXPECT_EQ(TipText(tip), "Invalid Email Or Password.");
 }
 
 TEST_F(TipsTest, TipsWaitWithoutAContainerAndComeOutOldestFirstOnePerCall) {

@@ -133,6 +133,7 @@ TEST_F(UIButtonScriptTest, DisableAutoLoginClearsThePreferencesAndReturnsToTheLo
     EXPECT_FALSE(prefs.HasKey("q001000d"));
     EXPECT_FALSE(prefs.Protected().Get("credential"));
     EXPECT_FALSE(FirebaseController::signedIn);
+    EXPECT_FALSE(backend->CurrentUser());
     EXPECT_FALSE(root->hasInitialized);
     EXPECT_FALSE(city->GetNode()->ActiveSelf());
     EXPECT_FALSE(loginSceneBuilt);  // after the frame
