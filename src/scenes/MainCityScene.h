@@ -1,5 +1,6 @@
 #pragma once
-// The game scene "MainCity": the camera with CameraSmooth over a green ground, the building
+// The game scene "MainCity": the tilted camera with CameraSmooth over the village green (street,
+// fountain square, pond, flower beds, woods and hills), the building
 // manager on "BuildingRoot", the six slots under "Empty/BuildingRoot" in slot order with a
 // look per level, the damage groups, the "Canvas" with the repair marks, and the starter that
 // hands the fresh scene to the game root.

@@ -1,7 +1,8 @@
 #pragma once
 // The village's 3-D looks from the engine's Model primitives: each of the six buildings in
-// five levels that visibly grow (more floors, a bigger roof, chimneys, trees, a golden
-// top), and a damaged look per level from 2 up.
+// five levels that visibly grow (more floors, a wider house and roof, chimneys, awnings and
+// the wares of its trade, a golden touch at the top level), and a damaged look per level
+// from 2 up.
 #include <cstdint>
 #include <vector>
 
@@ -16,9 +17,10 @@ namespace Scenes {
 inline constexpr int32_t SlotCount = 6;
 inline constexpr int32_t LevelsPerSlot = 5;
 
-// World place of slot i: two columns of three, front to back.
+// World place of slot i: two columns of three either side of the street, front to back;
+// even slots on the left.
 Engine::Vec3 SlotPosition(int32_t slot);
-// The world point the repair and upgrade effects of building i play at.
+// The world point the repair and upgrade effects of building i play at: the middle of its front.
 Engine::Vec3 FixPosition(int32_t slot);
 
 // Adds the looks of levels 1 to LevelsPerSlot under the slot node, all hidden; entry i shows

@@ -5,9 +5,12 @@
 #include <string>
 
 #include "engine/Button.h"
+#include "engine/Camera.h"
 #include "engine/Model.h"
 #include "engine/Text.h"
 #include "scenes/GameRootWindows.h"
+#include "scenes/VillageLooks.h"
+#include "scenes/WorldAnchor.h"
 #include "village/BulidingPfb.h"
 #include "village/DamageUIController.h"
 #include "village/GameRootFixture.h"
@@ -118,6 +121,36 @@ TEST_F(MainCitySceneTest, DamagedBuildingShowsItsLookAndRepairMark) {
     ASSERT_NE(mark, nullptr);
     EXPECT_TRUE(mark->GetComponent<Engine::Button>()->onClick.IsBoundTo("FixBuilding"));
     EXPECT_FALSE(runtime.FindByPath("Canvas/RepairMarks/Fix2"));
+}
+
+TEST_F(MainCitySceneTest, EveryLookAndMarkLiesBetweenTheCountersAndTheButtons) {
+    EnterVillage();
+    const Engine::Camera* camera = runtime.MainCamera();
+    ASSERT_NE(camera, nullptr);
+    // Screen pixels from the bottom: the opener buttons end at 190, the counters begin at 1780.
+    auto expectInBand = [&](Engine::Vec3 world, const std::string& what) {
+        const Engine::Vec3 screen = camera->WorldToScreenPoint(world);
+        EXPECT_GT(screen.z, 0) << what;
+        EXPECT_GE(screen.x, 0) << what;
+        EXPECT_LE(screen.x, 1080) << what;
+        EXPECT_GE(screen.y, 190) << what;
+        EXPECT_LE(screen.y, 1780) << what;
+    };
+    Engine::Node* slots = runtime.FindByPath("Empty/BuildingRoot");
+    ASSERT_NE(slots, nullptr);
+    for (int p = 0; p < slots->ChildCount(); ++p) {
+        auto* pfb = slots->Child(p)->GetComponent<BulidingPfb>();
+        ASSERT_NE(pfb, nullptr);
+        for (size_t look = 0; look < pfb->pfbArr.size(); ++look)
+            for (Engine::Model* model : pfb->pfbArr[look]->GetComponentsInChildren<Engine::Model>(true))
+                expectInBand(model->GetNode()->Position(), "slot " + std::to_string(p) + " level " +
+                                                               std::to_string(look + 1) + " " +
+                                                               model->GetNode()->Name());
+        expectInBand(Scenes::FixPosition(p), "fix point " + std::to_string(p));
+        Engine::Node* mark = runtime.FindByPath("Canvas/RepairMarks/Fix" + std::to_string(p), true);
+        ASSERT_NE(mark, nullptr);
+        expectInBand(mark->GetComponent<Scenes::WorldAnchor>()->worldPoint, "repair mark " + std::to_string(p));
+    }
 }
 
 }  // namespace
