@@ -40,28 +40,6 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// Reads a whole small file; nullopt with a reason when it cannot.
-std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std::string& error) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
-        error = ec.message();
-        return std::nullopt;
-    }
-    if (size > MaxFileBytes) {
-        error = fmt::format("{} bytes, more than a preference file can hold", size);
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) {
-        error = "read failed";
-        return std::nullopt;
-    }
-    return std::move(text).str();
-}
-
 Json FloatToJson(float value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
@@ -112,6 +90,28 @@ Json ValueToJson(const PrefValue& value) {
 }
 
 }  // namespace
+
+std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
+                                         std::string& error) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        error = ec.message();
+        return std::nullopt;
+    }
+    if (size > maxBytes) {
+        error = fmt::format("{} bytes, more than the {} allowed", size, maxBytes);
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in && !in.eof()) {
+        error = "read failed";
+        return std::nullopt;
+    }
+    return std::move(text).str();
+}
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
     auto fail = [&](std::string text) {
@@ -182,7 +182,7 @@ void Prefs::Load() {
 
     std::string reason;
     std::map<std::string, PrefValue> loaded;
-    if (auto text = ReadSmallFile(file, reason)) {
+    if (auto text = ReadSmallFile(file, MaxFileBytes, reason)) {
         auto json = Json::parse(*text, nullptr, false);
         if (json.is_discarded()) {
             reason = "not valid JSON";

@@ -5,9 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <vector>
 
 #include <fmt/format.h>
@@ -35,26 +33,6 @@ struct WipedText {
     }
 };
 
-std::optional<std::string> ReadBinaryFile(const std::filesystem::path& path, std::string& error) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
-        error = ec.message();
-        return std::nullopt;
-    }
-    if (size > MaxFileBytes) {
-        error = "too large";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in && !in.eof()) {
-        error = "read failed";
-        return std::nullopt;
-    }
-    return std::move(bytes).str();
-}
 
 }  // namespace
 
@@ -142,7 +120,7 @@ void ProtectedStore::Load() {
     if (!std::filesystem::exists(file, ec)) return;
 
     std::string reason;
-    auto bytes = ReadBinaryFile(file, reason);
+    auto bytes = ReadSmallFile(file, MaxFileBytes, reason);
     if (!bytes) return Discard(file, reason, false);
     if (bytes->size() < HeaderBytes + crypto_secretbox_MACBYTES || !bytes->starts_with(Magic))
         return Discard(file, "not a protected store of this game", false);
