@@ -27,8 +27,6 @@ using Engine::Color;
 using Engine::Node;
 using Engine::Vec2;
 
-constexpr Color Ink{0.2f, 0.16f, 0.12f, 1};
-constexpr Color Cream{1, 0.97f, 0.88f, 0.96f};
 constexpr Color Shade{0, 0, 0, 0.45f};
 constexpr Color Wood{0.72f, 0.5f, 0.3f, 1};
 constexpr Color Slate{0.42f, 0.44f, 0.5f, 1};

@@ -16,6 +16,10 @@ namespace Scenes {
 inline constexpr float CanvasWidth = 1080;
 inline constexpr float CanvasHeight = 1920;
 
+// The palette every window shares: dark ink on cream cards.
+inline constexpr Engine::Color Ink{0.2f, 0.16f, 0.12f, 1};
+inline constexpr Engine::Color Cream{1, 0.97f, 0.88f, 0.96f};
+
 // A node with a rect of `size` centred at `centre`.
 Engine::Node& UiNode(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size);
 // A node stretched over its parent.
