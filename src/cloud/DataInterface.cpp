@@ -35,6 +35,10 @@ std::shared_ptr<T> ReadRecord(const std::string& path, const std::optional<std::
 // An unset id is stored as "", which reads back set but empty: both name nobody.
 bool HasId(const Friend& each) { return each.playerId && !each.playerId->empty(); }
 
+// An id that is no database key is refused by the subscription (logged once), so waiting
+// for its record would hold loading up for good.
+bool Awaited(const Friend& each) { return HasId(each) && FirebaseUtils::ValidKey(*each.playerId); }
+
 }  // namespace
 
 DataInterface* DataInterface::instance() { return theInstance.get(); }
@@ -139,7 +143,7 @@ bool DataInterface::isLoading() const {
     if (own == playerDataDict.end() || !own->second) return false;
     if (!own->second->friends) return true;
     for (const Friend& each : *own->second->friends) {
-        if (!HasId(each)) continue;
+        if (!Awaited(each)) continue;
         if (!playerDataDict.count(*each.playerId)) return false;
     }
     return true;

@@ -18,16 +18,8 @@ std::unique_ptr<FirebaseUtils::Installed>& TheInstalled() {
 
 const GameSettings noSettings;
 
-// Keys the hosted database accepts: not empty, none of . # $ [ ] / and no control characters.
-bool ValidKey(const std::string& key) {
-    if (key.empty() || key.size() > 768) return false;
-    for (const unsigned char c : key)
-        if (c < 0x20 || c == 0x7f || c == '.' || c == '#' || c == '$' || c == '[' || c == ']' || c == '/') return false;
-    return true;
-}
-
 bool ValidPath(const std::string& referenceName, const std::string& childName, const char* operation) {
-    if (ValidKey(referenceName) && ValidKey(childName)) return true;
+    if (FirebaseUtils::ValidKey(referenceName) && FirebaseUtils::ValidKey(childName)) return true;
     GameLog().Error(std::string(operation) + ": \"" + referenceName + "/" + childName +
                     "\" is not a database path of two valid keys; nothing is done");
     return false;
@@ -62,6 +54,13 @@ void FirebaseUtils::Uninstall() {
 void FirebaseUtils::ResetForTests() {
     Uninstall();
     user.reset();
+}
+
+bool FirebaseUtils::ValidKey(const std::string& key) {
+    if (key.empty() || key.size() > 768) return false;
+    for (const unsigned char c : key)
+        if (c < 0x20 || c == 0x7f || c == '.' || c == '#' || c == '$' || c == '[' || c == ']' || c == '/') return false;
+    return true;
 }
 
 const GameSettings& FirebaseUtils::Settings() {

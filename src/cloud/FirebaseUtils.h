@@ -33,6 +33,8 @@ public:
     // Uninstall, and forget every other class-wide field too (tests).
     static void ResetForTests();
     static const GameSettings& Settings();
+    // A key the database accepts: not empty, none of . # $ [ ] / and no control characters.
+    static bool ValidKey(const std::string& key);
 
     static inline bool isFirebaseInitialized = false;
     static inline std::optional<Cloud::BackendUser> user;  // the signed-in user last seen by AuthChange

@@ -86,6 +86,8 @@ void FirebaseUtils::OnFbLoginResult(const Cloud::SocialLoginResult& result) {
     Installed* installed = Get("OnFbLoginResult");
     if (!installed) return;
     if (!result.error.empty()) GameLog().Warning("social login failed: " + result.error);
+    // The kit keeps the token of an earlier login: a cancelled or failed one must not reuse it.
+    if (!result.Ok()) return;
     const Cloud::SocialKit& kit = installed->socialKit;
     if (!kit.IsLoggedIn()) return;
     const std::optional<Cloud::SocialAccessToken> token = kit.CurrentAccessToken();

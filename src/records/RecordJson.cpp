@@ -168,8 +168,9 @@ public:
         // Databases speaking JavaScript numbers may hand back 3.0 for 3.
         if (value.is_number_float()) {
             const double number = value.get<double>();
+            // high + 1 is a power of two, exact as a double; high itself is not for 64 bits.
             if (std::trunc(number) != number || number < static_cast<double>(low) ||
-                number > static_cast<double>(high)) {
+                number >= static_cast<double>(high) + 1.0) {
                 return Fail(field, "a whole number in range", value);
             }
             out = static_cast<Int>(number);
@@ -262,7 +263,8 @@ bool IsBlank(std::string_view text) {
 
 template <class T>
 std::string Dump(const T& record) {
-    return Write(record).dump();
+    // Texts typed by a player may hold broken UTF-8, which JSON cannot carry: replaced, not thrown.
+    return Write(record).dump(-1, ' ', false, Ordered::error_handler_t::replace);
 }
 
 }  // namespace
@@ -274,7 +276,7 @@ ReadResult<T> FromJson(std::string_view json) {
     Json parsed;
     try {
         parsed = Json::parse(json);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
         result.error = std::string("not valid JSON: ") + e.what();
         return result;
     }

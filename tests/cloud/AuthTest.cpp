@@ -209,6 +209,28 @@ TEST_F(AuthTest, ASocialSignInMakesRecordsOnlyTheFirstTime) {
     EXPECT_EQ(Registrations(*backend).size(), 1u);
 }
 
+TEST_F(AuthTest, ACancelledSocialLoginAfterAnEarlierOneDoesNotReuseItsToken) {
+    kit->SetIdentity("fay@example.com");
+    StartController();
+    DataInterface::SignWithFb();
+    Settle();
+    ASSERT_TRUE(FirebaseController::signedIn);
+    ASSERT_TRUE(kit->IsLoggedIn()) << "the kit keeps the earlier token";
+
+    FirebaseUtils::SignOut();
+    FirebaseController::signedIn = false;
+    kit->SetIdentity("cancel");
+    logs.Clear();
+    const size_t setsBefore = backend->sets.size();
+    DataInterface::SignWithFb();
+    Settle();
+    EXPECT_FALSE(FirebaseController::signedIn);
+    EXPECT_FALSE(local->CurrentUser());
+    EXPECT_EQ(backend->sets.size(), setsBefore);
+    EXPECT_FALSE(Logged(LogLevel::Info, "fb accesstoken"));
+    EXPECT_FALSE(logs.ContainsPart(LogLevel::Info, "sign in state"));
+}
+
 TEST_F(AuthTest, ASocialLoginWithoutAnIdentitySaysHowToSetOne) {
     StartController();
     DataInterface::SignWithFb();

@@ -51,6 +51,16 @@ TEST_F(ClientDatabaseTest, OwnWriteIsDeliveredPrunedBeforeTheBackendAndItsEchoIs
     EXPECT_EQ(Stored(path), R"({"firebase_anchor":"y"})");
 }
 
+TEST_F(ClientDatabaseTest, APathThatHoldsNothingDeliversAbsentThenWhatIsWritten) {
+    const std::string path = "PlayerDeviceToken/" + userId;
+    std::vector<std::string>& seen = Watch(path);
+    Settle();
+    ASSERT_EQ(seen, std::vector<std::string>{"absent"});
+    database->Set(path, R"({"playerId":"p","token":""})");
+    Settle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"absent", R"({"playerId":"p","token":""})"}));
+}
+
 TEST_F(ClientDatabaseTest, EachSubscriptionOfAPathDeliversOnItsOwn) {
     const std::string path = "PlayerQuestData/" + userId;
     std::vector<std::string>& first = Watch(path);

@@ -40,6 +40,8 @@ TEST_F(DataInterfaceTest, IsLoadingChecksQuestsConstantsOwnRecordAndFriendsInTha
         {"friend whose path holds nothing", true, true, Own::Record, FriendsJson({"f1"}), {{"f1", false}}, true},
         {"one of two friends arrived", true, true, Own::Record, FriendsJson({"f1", "f2"}), {{"f2", true}}, false},
         {"friends without id skipped", true, true, Own::Record, FriendsJson({std::nullopt, "", "f1"}), {{"f1", true}}, true},
+        {"ids that are no database key skipped", true, true, Own::Record, FriendsJson({"a/b", "x.y", "f1"}),
+         {{"f1", true}}, true},
     };
     for (const Case& c : cases) {
         DataInterface::ResetForTests();

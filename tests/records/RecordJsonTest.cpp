@@ -84,11 +84,24 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{R"({"areas":[{"buildings":[{},{"level":"1"}]}]})", "\"areas[0].buildings[1].level\""},
                     BadInput{R"({"charge":1.5})", "\"charge\""},
                     BadInput{R"({"energy":4294967296})", "\"energy\""},
+                    BadInput{R"({"energy":2147483648.0})", "\"energy\""},
+                    BadInput{R"({"menu":{"revenge":[{"attackTime":9223372036854775808.0}]}})",
+                             "\"menu.revenge[0].attackTime\""},
                     BadInput{R"({"playerName":12})", "\"playerName\""},
                     BadInput{R"({"menu":{"inbox":[]}})", "\"menu.inbox\""},
                     BadInput{R"({"friends":{"a":1}})", "\"friends\""},
                     BadInput{R"([1,2])", "(record)"},
                     BadInput{R"({"coin":)", "not valid JSON"}));
+
+TEST(RecordJson, BrokenUtf8InATextIsWrittenReplacedInsteadOfFailing) {
+    PlayerData record;
+    record.playerName = std::string("ann\xff@example.com");
+    std::string json;
+    ASSERT_NO_THROW(json = ToJson(record));
+    const auto read = FromJson<PlayerData>(json);
+    ASSERT_TRUE(read.Ok()) << read.error;
+    EXPECT_EQ(read.record->playerName, "ann\xEF\xBF\xBD@example.com");
+}
 
 TEST(RecordJson, QuestRecordsRoundTrip) {
     PlayerQuestData quest;
