@@ -1,5 +1,8 @@
 #include "village/GameRoot.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "cloud/FirebaseController.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
@@ -16,6 +19,13 @@ constexpr int32_t VillageArea = 0;
 constexpr int32_t SlotsPerArea = 6;
 
 Engine::Log& GameLog() { return Engine::Runtime::Current().GetLog(); }
+
+// Counts come from the database and may sit at the ends of their range; a step past an end
+// stays there instead of wrapping round to the other sign.
+int32_t Plus(int32_t value, int64_t step) {
+    const int64_t sum = static_cast<int64_t>(value) + step;
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
 
 // Refusals name the operation and the fix; they are no player message.
 void NoRecord(const char* operation) {
@@ -112,7 +122,7 @@ bool GameRoot::UseCoin(double num) {
 void GameRoot::AddEnergy(int32_t num) {
     const std::shared_ptr<PlayerData> record = Record();
     if (!record) return NoRecord("AddEnergy");
-    record->energy += num;
+    record->energy = Plus(record->energy, num);
     if (record->energy > energyCap) record->energy = energyCap;
     if (mainCity) SetString(mainCity->txtEnergyNum, record->energy);
     SaveToFirebase();
@@ -129,7 +139,7 @@ void GameRoot::SetEnergyCap() {
 void GameRoot::AddShield(int32_t num) {
     const std::shared_ptr<PlayerData> record = Record();
     if (!record) return NoRecord("AddShield");
-    record->shield += num;
+    record->shield = Plus(record->shield, num);
     if (record->shield > shieldCap) record->shield = shieldCap;
     if (mainCity) SetString(mainCity->txtShieldNum, record->shield);
     SaveToFirebase();
@@ -138,7 +148,7 @@ void GameRoot::AddShield(int32_t num) {
 void GameRoot::AddCharge(int32_t num) {
     const std::shared_ptr<PlayerData> record = Record();
     if (!record) return NoRecord("AddCharge");
-    record->charge += num;
+    record->charge = Plus(record->charge, num);
     if (mainCity) SetString(mainCity->txtChargeNum, record->charge);
     SaveToFirebase();
 }
@@ -150,7 +160,7 @@ bool GameRoot::UseCharge(int32_t num) {
         return false;
     }
     if (record->charge < num) return false;
-    record->charge -= num;
+    record->charge = Plus(record->charge, -static_cast<int64_t>(num));
     if (mainCity) mainCity->RefreshPropsShow();
     SaveToFirebase();
     return true;
@@ -162,7 +172,7 @@ void GameRoot::AddProp(int32_t typeId, int32_t num) {
             if (const auto record = Record()) record->coin += num;
             break;
         case 2:
-            if (const auto record = Record()) record->star += num;
+            if (const auto record = Record()) record->star = Plus(record->star, num);
             break;
         case 3: AddCharge(num); break;
         case 4: AddShield(num); break;
@@ -250,7 +260,7 @@ void GameRoot::AddBuildingLevel(int32_t area, int32_t pos, int32_t level, int32_
         return;
     }
     if (DamageUIController* damage = DamageUIController::instance.Get()) damage->SetFixing(buildInd);
-    slot->level += level;
+    slot->level = Plus(slot->level, level);
     if (mainCity) mainCity->AddBuildingLvl(area, pos);
     if (shopWnd) shopWnd->Hide();
     SaveToFirebase();

@@ -1,9 +1,8 @@
 #include "village/MainCity.h"
 
-#include <exception>
-
 #include "cloud/DataInterface.h"
 #include "cloud/FirebaseController.h"
+#include "engine/Guard.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "presentation/swordShineFX.h"
@@ -41,11 +40,10 @@ void MainCity::InitMainCity(const PlayerData& pd) {
     }
     if (changeToFriend && changeToFriend->ActiveInHierarchy()) changeToFriend->SetActive(false);
     RefreshPropsShow();
-    try {
-        FirebaseController::instance().SetUserActivities();
-    } catch (const std::exception& error) {
-        runtime.GetLog().Error(std::string("MainCity: SetUserActivities failed: ") + error.what());
-    }
+    // The activity mark is bookkeeping: whatever it throws, the village stays built.
+    Engine::GuardedCall(
+        runtime.GetLog(), [] { return "MainCity.InitMainCity (SetUserActivities)"; },
+        [] { FirebaseController::instance().SetUserActivities(); });
 }
 
 void MainCity::Refresh() {

@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cloud/DataInterface.h"
 #include "cloud/DevSocialKit.h"
@@ -35,6 +37,8 @@ class CountingBackend : public Cloud::Backend {
 public:
     explicit CountingBackend(Cloud::Backend& inner) : inner(inner) {}
     std::map<std::string, int> writes;
+    // Analytics events in the order they were logged.
+    std::vector<std::pair<std::string, Cloud::EventParams>> events;
 
     void CreateAccount(const std::string& e, const std::string& p, Done<Cloud::AuthResult> d) override {
         inner.CreateAccount(e, p, std::move(d));
@@ -47,8 +51,12 @@ public:
     }
     void SignOut() override { inner.SignOut(); }
     std::optional<Cloud::BackendUser> CurrentUser() const override { return inner.CurrentUser(); }
+    // Runs before each write reaches the backend; a test may throw from it.
+    std::function<void(const std::string& path)> beforeSet;
+
     void Set(const std::string& path, const std::string& json, Done<Cloud::BackendStatus> d = {}) override {
         ++writes[path];
+        if (beforeSet) beforeSet(path);
         inner.Set(path, json, std::move(d));
     }
     void GetOnce(const std::string& path, Done<Cloud::ValueResult> d) override { inner.GetOnce(path, std::move(d)); }
@@ -70,7 +78,10 @@ public:
     void SetMessageHandler(std::function<void(const Cloud::PushMessage&)> h) override {
         inner.SetMessageHandler(std::move(h));
     }
-    void LogEvent(const std::string& n, double v, const Cloud::EventParams& p) override { inner.LogEvent(n, v, p); }
+    void LogEvent(const std::string& n, double v, const Cloud::EventParams& p) override {
+        events.emplace_back(n, p);
+        inner.LogEvent(n, v, p);
+    }
 
 private:
     Cloud::Backend& inner;

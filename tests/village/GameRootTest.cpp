@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "GameRootFixture.h"
@@ -57,6 +59,17 @@ TEST_F(GameRootTest, AddEnergyCapsAboveOnlyShowsAndSavesOnce) {
     }
 }
 
+TEST_F(GameRootTest, SetEnergyCapBringsTheRecordToTheCapShowsAndSaves) {
+    root->energyCap = 12;
+    Record()->energy = 30;
+    root->SetEnergyCap();
+    EXPECT_EQ(Record()->energy, 12);
+    EXPECT_EQ(TextOf(txtEnergy), "12");
+    EXPECT_EQ(PlayerWrites(), 1);
+    Settle();
+    EXPECT_EQ(Stored().energy, 12);
+}
+
 TEST_F(GameRootTest, ShieldsAreCappedChargesAndCoinsAreNot) {
     Record()->shield = 2;
     root->AddProp(4, 3);  // the wheel's three shields
@@ -92,6 +105,44 @@ TEST_F(GameRootTest, StarsAndUnknownKindsChangeNoCounterButStillSave) {
     EXPECT_EQ(TextOf(txtCoin), "2000");
     Settle();
     EXPECT_EQ(Stored().star, 5);
+}
+
+// Counts read from the database may sit at the ends of their range.
+struct RangeEndCase {
+    const char* name;
+    std::function<void(PlayerData&)> start;
+    std::function<void(GameRoot&)> change;
+    std::function<int32_t(const PlayerData&)> read;
+    int32_t expected;
+};
+
+TEST_F(GameRootTest, CountsAtTheEndsOfTheirRangeDoNotWrapRound) {
+    constexpr int32_t Max = INT32_MAX;
+    constexpr int32_t Min = INT32_MIN;
+    BuildVillage();
+    const RangeEndCase cases[] = {
+        {"energy above the cap", [](PlayerData& d) { d.energy = Max; }, [](GameRoot& r) { r.AddEnergy(1); },
+         [](const PlayerData& d) { return d.energy; }, 10},
+        {"energy spent at the bottom", [](PlayerData& d) { d.energy = Min; }, [](GameRoot& r) { r.AddEnergy(-1); },
+         [](const PlayerData& d) { return d.energy; }, Min},
+        {"shields above the cap", [](PlayerData& d) { d.shield = Max; }, [](GameRoot& r) { r.AddShield(1); },
+         [](const PlayerData& d) { return d.shield; }, 3},
+        {"charges", [](PlayerData& d) { d.charge = Max; }, [](GameRoot& r) { r.AddCharge(1); },
+         [](const PlayerData& d) { return d.charge; }, Max},
+        {"charges spent", [](PlayerData& d) { d.charge = Max; }, [](GameRoot& r) { r.UseCharge(-1); },
+         [](const PlayerData& d) { return d.charge; }, Max},
+        {"stars", [](PlayerData& d) { d.star = Max; }, [](GameRoot& r) { r.AddProp(2, 5); },
+         [](const PlayerData& d) { return d.star; }, Max},
+        {"building level", [](PlayerData& d) { (*(*d.areas)[0].buildings)[2].level = Max; },
+         [](GameRoot& r) { r.AddBuildingLevel(0, 2, 1, 2); },
+         [](const PlayerData& d) { return (*(*d.areas)[0].buildings)[2].level; }, Max},
+    };
+    for (const RangeEndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.start(*Record());
+        c.change(*root);
+        EXPECT_EQ(c.read(*Record()), c.expected);
+    }
 }
 
 struct SpendCase {

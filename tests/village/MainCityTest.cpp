@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include "GameRootFixture.h"
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "presentation/swordShineFX.h"
 #include "village/HammerEff.h"
@@ -39,6 +43,54 @@ TEST_F(MainCityTest, InitMainCityShowsTheRecordsLooksAndCounters) {
     EXPECT_EQ(slots->Child(4)->GetComponent<BulidingPfb>()->posId, 4);
     // Each slot took its configuration rows (five levels per slot in the packaged file).
     EXPECT_EQ(slots->Child(2)->GetComponent<BulidingPfb>()->bdCfg.size(), 5u);
+}
+
+TEST_F(MainCityTest, AFailingActivityMarkIsLoggedAndTheVillageIsStillBuilt) {
+    BuildVillage();
+    SetLevels({1, 2, 3, 1, 1, 2});
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+    };
+    const Case cases[] = {
+        {"standard exception", [] { throw std::runtime_error("activity store is full"); }},
+        {"other thrown value", [] { throw 42; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend->beforeSet = [&](const std::string& path) {
+            if (path.rfind("Activities/", 0) == 0) c.fail();
+        };
+        city->Hide();
+        Engine::LogCapture log(runtime.GetLog());
+        EXPECT_NO_THROW(city->InitMainCity(*Record()));
+        EXPECT_TRUE(city->GetNode()->ActiveSelf());
+        EXPECT_EQ(LookShown(2), 3);
+        EXPECT_EQ(TextOf(txtCoin), "2000");
+        EXPECT_TRUE(log.ContainsPart(Engine::LogLevel::Error, "MainCity.InitMainCity"));
+    }
+    backend->beforeSet = nullptr;
+}
+
+TEST_F(MainCityTest, EachSpinOpeningLogsOneSpinEventForThePlayer) {
+    BuildVillage();
+    city->InitMainCity(*Record());
+    backend->events.clear();
+    city->OpenDrowWnd();
+    city->OpenDrowWnd();
+    std::vector<Cloud::EventParams> spins;
+    for (const auto& [name, params] : backend->events)
+        if (name == "spin_event") spins.push_back(params);
+    ASSERT_EQ(spins.size(), 2u);
+    for (const Cloud::EventParams& params : spins) {
+        const auto value = [&](const std::string& key) {
+            for (const auto& [k, v] : params)
+                if (k == key) return v;
+            return Cloud::EventValue(std::string("<missing>"));
+        };
+        EXPECT_EQ(value("playerId"), Cloud::EventValue(playerId));
+        EXPECT_EQ(value("email"), Cloud::EventValue(std::string("ann@example.com")));
+    }
 }
 
 TEST_F(MainCityTest, SlotRefreshOutsideTheRootChangesNothing) {
