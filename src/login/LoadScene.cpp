@@ -62,12 +62,14 @@ void LoadScene::Update() {
 
     if (prefs.HasKey(PlayerIdKey)) {
         const std::string savedId = prefs.GetString(PlayerIdKey);
-        if (!savedId.empty()) {
+        // A damaged preference file must not become a database path, nor a signed-in state.
+        if (FirebaseUtils::ValidKey(savedId)) {
             DataInterface::RefreshDataInterface(savedId);
             FirebaseController::signedIn = true;
         } else if (!warnedAboutPlayerId) {
             warnedAboutPlayerId = true;
-            log.Warning("LoadScene: the saved \"playerId\" is empty or not a text; it is ignored. Sign in again");
+            log.Warning("LoadScene: the saved \"playerId\" is not a player id (empty, not a text, or holding . # $ [ ] /); "
+                        "it is ignored. Sign in again");
         }
     }
 

@@ -38,6 +38,8 @@ void VersionCheck::LocalStorageClear() {
 }
 
 void VersionCheck::AppVersionCheck() {
+    // A text from an earlier read (the login scene loaded again) is not this read's answer.
+    FirebaseController::appVersion.reset();
     waitingForVersion = true;
     DataInterface::AppVersionCheck();
 }

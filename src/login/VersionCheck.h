@@ -19,7 +19,8 @@ public:
     std::string stringInput;            // the store page address last opened
 
     void LocalStorageClear();
-    // Starts the read of the database's version; CheckVersion runs once when it has arrived.
+    // Starts a fresh read of the database's version (forgetting any earlier answer);
+    // CheckVersion runs once when it has arrived.
     void AppVersionCheck();
     // Exact text comparison of the stored version with the database's.
     void CheckVersion();

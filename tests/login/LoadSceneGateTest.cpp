@@ -1,3 +1,4 @@
+#include <functional>
 #include <regex>
 
 #include "LoginFixture.h"
@@ -76,6 +77,35 @@ TEST_F(LoadSceneGateTest, ASavedPlayerIsResumedWithoutASignInAndHandedOverOnceEv
     EXPECT_TRUE(GameRoot::instance()->hasInitialized);
     EXPECT_EQ(Prefs().GetString("playerId"), id);
     EXPECT_FALSE(Logged(LogLevel::Info, "sign in success"));
+}
+
+TEST_F(LoadSceneGateTest, ASavedPlayerIdThatIsNoPlayerIdIsIgnoredWithOneWarningAndTheFormStaysInCharge) {
+    struct Case {
+        const char* name;
+        std::function<void(Engine::Prefs&)> save;
+    };
+    const Case cases[] = {
+        {"empty", [](Engine::Prefs& p) { p.SetString("playerId", ""); }},
+        {"not a text", [](Engine::Prefs& p) { p.SetInt("playerId", 42); }},
+        {"a path", [](Engine::Prefs& p) { p.SetString("playerId", "someone/friends"); }},
+        {"a key the database refuses", [](Engine::Prefs& p) { p.SetString("playerId", "some.one"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadLogin();
+        Settle();
+        logs.Clear();
+        c.save(Prefs());
+        for (int frame = 0; frame < 3; ++frame) runtime.Step(0.02f);
+        EXPECT_FALSE(FirebaseController::signedIn);
+        EXPECT_FALSE(CurrentPlayer());
+        int warnings = 0;
+        for (const Engine::LogLine& line : logs.Lines())
+            if (line.level == LogLevel::Warning && line.text.find("\"playerId\"") != std::string::npos) ++warnings;
+        EXPECT_EQ(warnings, 1);
+        EXPECT_FALSE(logs.ContainsPart(LogLevel::Error, "SetListener"));
+        Prefs().DeleteKey("playerId");
+    }
 }
 
 TEST_F(LoadSceneGateTest, CachedRecordsWithoutASignInDoNotHandOver) {

@@ -71,5 +71,27 @@ TEST_F(VersionCheckTrailingBlankTest, ADatabaseVersionThatDiffersByATrailingBlan
     EXPECT_TRUE(runtime.GetApp().QuitRequested());
 }
 
+// The login scene is loaded again in the same run (after a sign-out): the new check must wait
+// for its own read, not compare the text an earlier read left behind.
+struct VersionCheckUnreadableTest : VersionCheckTest {
+    Cloud::LocalBackendOptions BackendOptions() override {
+        Cloud::LocalBackendOptions options = VersionCheckTest::BackendOptions();
+        nlohmann::ordered_json seed = nlohmann::ordered_json::parse(options.seedJson);
+        seed["database"]["Version"] = 3;  // not a version text: it never arrives
+        options.seedJson = seed.dump();
+        return options;
+    }
+};
+
+TEST_F(VersionCheckUnreadableTest, AnEarlierReadsTextIsNotTakenForThisReadsAnswer) {
+    StartController();
+    FirebaseController::appVersion = "0.0.1-earlier-run";
+    Create();
+    Settle();
+    EXPECT_FALSE(panel->ActiveSelf());
+    EXPECT_FALSE(FirebaseController::appVersion);
+    EXPECT_FALSE(Logged(Engine::LogLevel::Info, "update your app"));
+}
+
 }  // namespace
 }  // namespace LoginTest
