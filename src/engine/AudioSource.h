@@ -6,38 +6,28 @@
 #include <cmath>
 #include <string>
 
-#include "Behaviour.h"
+#include "Playback.h"
 
 namespace Engine {
 
-class AudioSource : public Behaviour {
+class AudioSource : public Playback {
 public:
     std::string clip;      // clip name; empty: nothing to play
     float clipLength = 0;  // seconds; 0: unknown, plays until stopped
     float pitch = 1;
-    bool loop = false;
-    bool playOnAwake = false;
 
     float Volume() const { return volume; }
     void SetVolume(float value) { volume = std::isnan(value) ? 0.0f : Clamp(value); }
     float EffectiveVolume() const;
 
-    // Ignored without a clip or while not enabled and active.
-    void Play();
-    void Stop() { playing = false; }
-    bool IsPlaying() const { return playing; }
-    float PlayTime() const { return playTime; }
-
 protected:
-    void OnEnable() override;
-    void OnDisable() override { playing = false; }
-    void Update() override;
+    bool HasSomethingToPlay() const override { return !clip.empty(); }
+    float FrameAdvance() const override;
+    float Length() const override { return clipLength > 0 ? clipLength : UnknownLength; }
 
 private:
     static float Clamp(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
     float volume = 1;
-    bool playing = false;
-    float playTime = 0;
 };
 
 }  // namespace Engine

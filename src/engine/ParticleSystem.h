@@ -2,30 +2,19 @@
 // A particle effect, kept as its play state: it plays for `duration` seconds of game time
 // (for ever when looping), stops when its node is hidden, and with playOnAwake starts each
 // time it becomes active.
-#include "Behaviour.h"
+#include "Playback.h"
 
 namespace Engine {
 
-class ParticleSystem : public Behaviour {
+class ParticleSystem : public Playback {
 public:
     float duration = 1;
-    bool loop = false;
-    bool playOnAwake = true;
 
-    // Ignored while the effect is not enabled and active.
-    void Play();
-    void Stop() { playing = false; }
-    bool IsPlaying() const { return playing; }
-    float PlayTime() const { return playTime; }
+    ParticleSystem() { playOnAwake = true; }
 
 protected:
-    void OnEnable() override;
-    void OnDisable() override { playing = false; }
-    void Update() override;
-
-private:
-    bool playing = false;
-    float playTime = 0;
+    float FrameAdvance() const override;
+    float Length() const override { return duration; }
 };
 
 }  // namespace Engine
