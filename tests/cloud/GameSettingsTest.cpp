@@ -1,13 +1,20 @@
 #include "cloud/GameSettings.h"
 
+#include <unistd.h>
+
 #include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 struct GameSettingsTest : testing::Test {
-    std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "mv_game_settings_test.json";
+    // One file per test and process: CTest runs the cases in parallel.
+    std::filesystem::path file =
+        std::filesystem::path(testing::TempDir()) /
+        ("mv_settings_" + std::to_string(::getpid()) + "_" +
+         testing::UnitTest::GetInstance()->current_test_info()->name() + ".json");
     std::map<std::string, std::string> environment;
 
     void Write(const std::string& text) { std::ofstream(file) << text; }
