@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/Utf8.h"
 #include "core/Secrets.h"
 
 namespace Core {
@@ -12,12 +13,6 @@ std::string_view Trim(std::string_view text) {
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && blank(text.back())) text.remove_suffix(1);
     return text;
-}
-
-size_t CodePoints(std::string_view text) {
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
 }
 
 const Status expiredSession = Status::Fail("the session has expired or was signed out; sign in again");
@@ -44,7 +39,7 @@ Status Accounts::CheckEmail(std::string_view email) {
 }
 
 Status Accounts::CheckPassword(std::string_view password) {
-    if (CodePoints(password) < 6) return Status::Fail("the password must have at least 6 characters");
+    if (Common::Utf8Length(password) < 6) return Status::Fail("the password must have at least 6 characters");
     if (password.size() > 1024) return Status::Fail("the password is too long (at most 1024 bytes)");
     return Status::Success();
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/AtomicFile.h"
 #include "core/Secrets.h"
 
 namespace Core {
@@ -29,34 +30,10 @@ std::string PercentEncode(std::string_view text) {
     return out;
 }
 
-// Written in full and flushed to disk before it replaces the old file, so a crash leaves
-// either the old object or the new one.
+// A crash leaves either the old object or the new one.
 Status WriteDurably(const std::filesystem::path& target, std::string_view bytes) {
-    const std::filesystem::path temporary = target.parent_path() / (".upload-" + RandomToken());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return Status::Fail("cannot write to the bucket folder " + target.parent_path().string());
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0) {
-            ::close(fd);
-            std::filesystem::remove(temporary);
-            return Status::Fail("writing the object failed (disk full?)");
-        }
-        written += static_cast<size_t>(n);
-    }
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    std::error_code error;
-    if (!synced) {
-        std::filesystem::remove(temporary, error);
-        return Status::Fail("writing the object failed (disk full?)");
-    }
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return Status::Fail("cannot put the object in place: " + error.message());
-    }
+    std::string error;
+    if (!Common::WriteFileAtomically(target, bytes, error)) return Status::Fail("cannot store the object: " + error);
     return Status::Success();
 }
 

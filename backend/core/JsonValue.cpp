@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "core/DbPath.h"
-#include "core/EmptyValues.h"
+#include "common/EmptyValues.h"
 
 namespace Core {
 namespace {
@@ -65,7 +65,7 @@ Result<Json> ParseValue(std::string_view text, size_t depthAvailable) {
     return Result<Json>::Of(std::move(value));
 }
 
-bool Prune(Json& value) { return DropEmptyValues(value); }
+bool Prune(Json& value) { return Common::DropEmptyValues(value); }
 
 const Json* Find(const Json& root, const std::vector<std::string>& segments, size_t from) {
     const Json* node = &root;

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/EmptyValues.h"
+#include "common/EmptyValues.h"
 #include "engine/CompletionQueue.h"
 #include "engine/Log.h"
 
@@ -21,7 +21,7 @@ std::optional<Value> Parse(const std::optional<std::string>& text) {
     if (!text) return Value();
     Json json = Json::parse(*text, nullptr, false);
     if (json.is_discarded()) return std::nullopt;
-    if (Core::DropEmptyValues(json)) return Value();
+    if (Common::DropEmptyValues(json)) return Value();
     return Value(std::move(json));
 }
 

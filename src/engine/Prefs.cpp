@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "Log.h"
+#include "common/AtomicFile.h"
 
 namespace Engine {
 
@@ -27,18 +28,6 @@ constexpr int FormatVersion = 1;
 constexpr std::uintmax_t MaxFileBytes = 16 * 1024 * 1024;
 
 std::string ErrnoText(int error) { return std::strerror(error); }
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
 
 Json FloatToJson(float value) {
     if (std::isnan(value)) return "NaN";
@@ -111,41 +100,6 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std:
         return std::nullopt;
     }
     return std::move(text).str();
-}
-
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
-    auto fail = [&](std::string text) {
-        if (error) *error = std::move(text);
-        return false;
-    };
-    auto temp = path;
-    temp += ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return fail(fmt::format("cannot create {}: {}", temp.string(), ErrnoText(errno)));
-    // An older temporary file keeps its mode through O_TRUNC.
-    bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    int savedErrno = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return fail(fmt::format("cannot write {}: {}", temp.string(), ErrnoText(savedErrno)));
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        savedErrno = errno;
-        ::unlink(temp.c_str());
-        return fail(fmt::format("cannot rename {} to {}: {}", temp.string(), path.string(), ErrnoText(savedErrno)));
-    }
-    // The rename itself must reach the disk too.
-    auto parent = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-    int dir = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
 }
 
 std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path, std::string* error) {
@@ -234,7 +188,7 @@ bool Prefs::Save() const {
     // Invalid UTF-8 in a value is replaced rather than failing the whole save.
     auto text = json.dump(1, '\t', false, Json::error_handler_t::replace);
     std::string error;
-    if (!WriteFileAtomically(file, text, &error)) {
+    if (!Common::WriteFileAtomically(file, text, error)) {
         log.Error(fmt::format("Preferences not saved ({}); check that the profile folder {} is writable.",
                               error, folder.string()));
         return false;

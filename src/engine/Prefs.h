@@ -19,9 +19,6 @@ class Log;
 
 using PrefValue = std::variant<int32_t, float, std::string>;
 
-// Writes a temporary file beside path, flushes it to disk, then renames it over path.
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         std::string* error = nullptr);
 // Reads a whole file of at most maxBytes; nullopt with the reason when it cannot.
 std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
                                          std::string& error);

@@ -12,6 +12,7 @@
 
 #include "Log.h"
 #include "Prefs.h"
+#include "common/AtomicFile.h"
 
 // Values are never written to the log: lines name files and keys' absence only.
 namespace Engine {
@@ -186,7 +187,7 @@ bool ProtectedStore::Save() const {
                           reinterpret_cast<const unsigned char*>(plain.text.data()), plain.text.size(), nonce,
                           reinterpret_cast<const unsigned char*>(key.data()));
     std::string error;
-    if (!WriteFileAtomically(file, out, &error)) {
+    if (!Common::WriteFileAtomically(file, out, error)) {
         log.Error(fmt::format("Credentials not saved ({}); check that the profile folder {} is writable.", error,
                               folder.string()));
         return false;

@@ -10,6 +10,7 @@
 #include "engine/Animator.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
+#include "common/Utf8.h"
 #include "engine/InputField.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Runtime.h"
@@ -30,11 +31,6 @@ Engine::Rect Normalised(Engine::Rect r) {
     if (r.width < 0) r = {r.x + r.width, r.y, -r.width, r.height};
     if (r.height < 0) r = {r.x, r.y + r.height, r.width, -r.height};
     return r;
-}
-
-size_t Utf8Length(const std::string& text) {
-    return static_cast<size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 bool IsPlaceholderOfFilledField(const Engine::Node& node, const Engine::InputField* focused) {
@@ -136,7 +132,7 @@ void CanvasPainter::DrawField(const Engine::Node& node, const Engine::Rect& out,
     style.color = Faded(label ? label->color : FieldTextColor, look.alpha);
     std::string shown;
     if (field->IsPassword()) {
-        for (size_t i = Utf8Length(field->GetText()); i > 0; --i) shown += PasswordMark;
+        for (size_t i = Common::Utf8Length(field->GetText()); i > 0; --i) shown += PasswordMark;
     } else {
         shown = field->GetText();
     }

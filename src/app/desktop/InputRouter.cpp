@@ -7,6 +7,7 @@
 
 #include "app/desktop/PointerHit.h"
 #include "engine/Button.h"
+#include "common/Utf8.h"
 #include "engine/InputField.h"
 #include "engine/Runtime.h"
 
@@ -36,14 +37,6 @@ int MouseButtonOf(Uint8 button) {
         case SDL_BUTTON_RIGHT: return 1;
         case SDL_BUTTON_MIDDLE: return 2;
         default: return -1;
-    }
-}
-
-void PopLastCharacter(std::string& text) {
-    while (!text.empty()) {
-        const bool continuation = (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80;
-        text.pop_back();
-        if (!continuation) break;
     }
 }
 
@@ -173,7 +166,7 @@ void InputRouter::FieldKey(int sdlKey) {
     switch (sdlKey) {
         case SDLK_BACKSPACE: {
             std::string text = field->GetText();
-            PopLastCharacter(text);
+            Common::PopLastUtf8Char(text);
             field->SetTextAndNotify(text);
             break;
         }

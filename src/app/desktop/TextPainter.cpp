@@ -1,5 +1,7 @@
 #include "app/desktop/TextPainter.h"
 
+#include "common/Utf8.h"
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -13,13 +15,6 @@ constexpr int MinPixelSize = 4;
 constexpr int MaxPixelSize = 400;
 
 Uint8 Byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
-
-// Bytes of the UTF-8 character that starts at `at`.
-size_t CharBytes(const std::string& text, size_t at) {
-    size_t end = at + 1;
-    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-    return end - at;
-}
 
 bool IsHorizontalLeft(Engine::TextAlignment a) {
     return a == Engine::TextAlignment::UpperLeft || a == Engine::TextAlignment::MiddleLeft ||
@@ -110,12 +105,12 @@ std::vector<std::string> TextPainter::Wrap(const std::string& text, int pixelSiz
             while (LineWidth(line, pixelSize, bold) > width && line.size() > 1) {
                 size_t cut = 0, fits = 0;
                 while (cut < line.size()) {
-                    size_t next = cut + CharBytes(line, cut);
+                    size_t next = cut + Common::Utf8CharBytes(line, cut);
                     if (LineWidth(line.substr(0, next), pixelSize, bold) > width) break;
                     fits = next;
                     cut = next;
                 }
-                if (fits == 0) fits = CharBytes(line, 0);
+                if (fits == 0) fits = Common::Utf8CharBytes(line, 0);
                 out.push_back(line.substr(0, fits));
                 line = line.substr(fits);
             }

@@ -3,7 +3,7 @@
 // nulls, empty objects and empty arrays are dropped at every depth. An array keeps its
 // indexes: a dropped element before a kept one stays as null, as the database returns it.
 // Works on any nlohmann JSON type (ordered or not).
-namespace Core {
+namespace Common {
 
 // Returns true when the value itself is now empty (nothing to store).
 template <class JsonType>
@@ -31,4 +31,4 @@ bool DropEmptyValues(JsonType& value) {
     return value.is_null();
 }
 
-}  // namespace Core
+}  // namespace Common
