@@ -4,7 +4,6 @@
 
 #include "engine/Runtime.h"
 #include "framework/RFrameWork.h"
-#include "village/GameRoot.h"
 
 namespace {
 

@@ -10,9 +10,8 @@
 
 #include "engine/Behaviour.h"
 #include "engine/Handles.h"
-#include "login/QuestSubmissionType.h"
+#include "records/QuestTypes.h"
 
-enum class QuestType : int32_t;  // village/GameRoot.h
 
 class DevicePrefsController : public Engine::Behaviour {
 public:

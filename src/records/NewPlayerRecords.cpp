@@ -1,5 +1,7 @@
 #include "records/NewPlayerRecords.h"
 
+#include "records/Village.h"
+
 PlayerData GetInitializedPlayerData(const std::string& playerId, const std::string& userEmail) {
     PlayerData record;
     record.playerName = userEmail;
@@ -10,7 +12,7 @@ PlayerData GetInitializedPlayerData(const std::string& playerId, const std::stri
 
     Area area;
     area.buildings.emplace();
-    for (int position = 0; position < 6; ++position) {
+    for (int position = 0; position < Village::SlotCount; ++position) {
         Building building;
         building.level = 1;
         building.brokenness = 0;

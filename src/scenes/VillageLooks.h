@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "records/Village.h"
 
 namespace Engine {
 class Node;
@@ -14,7 +15,7 @@ class Node;
 
 namespace Scenes {
 
-inline constexpr int32_t SlotCount = 6;
+using Village::SlotCount;
 inline constexpr int32_t LevelsPerSlot = 5;
 
 // World place of slot i: two columns of three either side of the street, front to back;

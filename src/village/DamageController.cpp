@@ -1,5 +1,6 @@
 #include "village/DamageController.h"
 
+#include "records/Village.h"
 #include "cloud/FirebaseController.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
@@ -9,10 +10,6 @@
 #include "spin/DrawWnd.h"
 #define MV_HAS_DRAW_WND 1
 #endif
-
-namespace {
-constexpr int32_t VillageArea = 0;
-}
 
 bool DamageController::SpinWindowShown(const GameRoot& root) {
 #ifdef MV_HAS_DRAW_WND
@@ -33,9 +30,9 @@ void DamageController::Update() {
 }
 
 void DamageController::ShowFor(const PlayerData& record, bool spinWindowShown) {
-    for (int32_t i = 0; i < BuildingCount; ++i) {
-        const int32_t b = GameRoot::GetBreakenLvlByPos(VillageArea, i, record);
-        const int32_t level = GameRoot::GetBuildingLvlByPos(VillageArea, i, record);
+    for (int32_t i = 0; i < Village::SlotCount; ++i) {
+        const int32_t b = GameRoot::GetBreakenLvlByPos(Village::AreaIndex, i, record);
+        const int32_t level = GameRoot::GetBuildingLvlByPos(Village::AreaIndex, i, record);
         SetDamage(i, b >= 1 && !spinWindowShown && level > 1);
     }
 }
@@ -44,7 +41,7 @@ void DamageController::SetDamage(int32_t x, bool state) {
     const GameRoot* root = GameRoot::instance();
     Engine::Node* group = GetNode()->Child(x);
     if (!root || !group) return;
-    const int32_t level = root->GetBuildingLvlByPos(VillageArea, x);
+    const int32_t level = root->GetBuildingLvlByPos(Village::AreaIndex, x);
     auto hideAll = [group] {
         for (int k = 0; k < group->ChildCount(); ++k) group->Child(k)->SetActive(false);
     };

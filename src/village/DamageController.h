@@ -11,7 +11,6 @@ class GameRoot;
 
 class DamageController : public Engine::Behaviour {
 public:
-    static constexpr int32_t BuildingCount = 6;
 
     // Whether the game root's spin window is shown (false while the build has none).
     static bool SpinWindowShown(const GameRoot& root);

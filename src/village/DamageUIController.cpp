@@ -1,5 +1,6 @@
 #include "village/DamageUIController.h"
 
+#include "records/Village.h"
 #include <string>
 
 #include "cloud/FirebaseController.h"
@@ -10,10 +11,6 @@
 #include "village/DamageController.h"
 #include "village/GameRoot.h"
 #include "village/MainCity.h"
-
-namespace {
-constexpr int32_t VillageArea = 0;
-}
 
 void DamageUIController::Awake() { instance = this; }
 
@@ -26,11 +23,11 @@ void DamageUIController::Update() {
 }
 
 void DamageUIController::ShowMarksFor(const PlayerData& record, bool spinWindowShown, bool inFriendMode) {
-    for (int32_t i = 0; i < BuildingCount; ++i) {
+    for (int32_t i = 0; i < Village::SlotCount; ++i) {
         Engine::Node* mark = GetNode()->Child(i);
         if (!mark) continue;
-        mark->SetActive(GameRoot::GetBreakenLvlByPos(VillageArea, i, record) >= 1 &&
-                        GameRoot::GetBuildingLvlByPos(VillageArea, i, record) >= 2 && !spinWindowShown &&
+        mark->SetActive(GameRoot::GetBreakenLvlByPos(Village::AreaIndex, i, record) >= 1 &&
+                        GameRoot::GetBuildingLvlByPos(Village::AreaIndex, i, record) >= 2 && !spinWindowShown &&
                         !inFriendMode);
     }
 }

@@ -13,7 +13,6 @@
 
 class DamageUIController : public Engine::Behaviour {
 public:
-    static constexpr int32_t BuildingCount = 6;
 
     // The most recently created controller.
     static inline Engine::ComponentRef<DamageUIController> instance;

@@ -1,5 +1,6 @@
 #include "village/GameRoot.h"
 
+#include "records/Village.h"
 #include <algorithm>
 #include <cstdint>
 
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr int32_t VillageArea = 0;
-constexpr int32_t SlotsPerArea = 6;
 
 Engine::Log& GameLog() { return Engine::Runtime::Current().GetLog(); }
 
@@ -76,7 +75,7 @@ void GameRoot::RefreshScene() {
 void GameRoot::RefreshBuildings() {
     BuildingMgr* mgr = mainCity ? mainCity->buildingMgr.Get() : nullptr;
     if (!mgr) return;
-    for (int32_t p = 0; p < SlotsPerArea; ++p) mgr->RefreshBuildingByIdx(VillageArea, p);
+    for (int32_t p = 0; p < Village::SlotCount; ++p) mgr->RefreshBuildingByIdx(Village::AreaIndex, p);
 }
 
 void GameRoot::OpenShopWnd() {
@@ -269,7 +268,7 @@ void GameRoot::AddBuildingLevel(int32_t area, int32_t pos, int32_t level, int32_
 void GameRoot::FixBuilding(int32_t i) {
     const std::shared_ptr<PlayerData> record = Record();
     if (!record) return NoRecord("FixBuilding");
-    Building* slot = Slot(*record, VillageArea, i);
+    Building* slot = Slot(*record, Village::AreaIndex, i);
     if (!slot) {
         GameLog().Error("GameRoot.FixBuilding: the record has no slot " + std::to_string(i) +
                         " in area 0; repair marks go from 0 to 5");
@@ -284,8 +283,8 @@ namespace {
 // Every slot of the village's area; none when the record has no such area.
 template <class Change>
 bool ForEachVillageSlot(PlayerData& pd, Change change) {
-    if (!pd.areas || pd.areas->empty() || !(*pd.areas)[VillageArea].buildings) return false;
-    for (Building& slot : *(*pd.areas)[VillageArea].buildings) change(slot);
+    if (!pd.areas || pd.areas->empty() || !(*pd.areas)[Village::AreaIndex].buildings) return false;
+    for (Building& slot : *(*pd.areas)[Village::AreaIndex].buildings) change(slot);
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include "engine/Handles.h"
 #include "framework/StageActorSimplify.h"
+#include "records/QuestTypes.h"
 #include "records/Records.h"
 
 namespace Engine {
@@ -26,9 +27,6 @@ class FriendCity;
 class BeAttackFriendWnd;
 class BuildingFX;
 class UIButtonScript;
-
-// The meals, 0-based; quest numbers shown on buttons count from 1.
-enum class QuestType : int32_t { Breakfast = 0, Lunch = 1, Dinner = 2 };
 
 class GameRoot : public Lumenkit::StageActorSimplify {
 public:

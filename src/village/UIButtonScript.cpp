@@ -1,5 +1,6 @@
 #include "village/UIButtonScript.h"
 
+#include "records/Village.h"
 #include "cloud/DataInterface.h"
 #include "cloud/FirebaseController.h"
 #include "cloud/FirebaseUtils.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t VillageArea = 0;
 
 }  // namespace
 
@@ -37,7 +37,7 @@ void UIButtonScript::FixBuilding(int32_t i) {
         log.Error("UIButtonScript.FixBuilding: needs the game root, the damage panel and a signed-in player");
         return;
     }
-    const int32_t price = damage->FixPrice(i, GameRoot::GetBuildingLvlByPos(VillageArea, i, *record));
+    const int32_t price = damage->FixPrice(i, GameRoot::GetBuildingLvlByPos(Village::AreaIndex, i, *record));
     if (price < 0) {
         log.Error("UIButtonScript.FixBuilding: no repair price for building " + std::to_string(i) +
                   "; fill startingFixPrices and factors of the damage panel");

@@ -3,7 +3,7 @@
 #include "engine/Runtime.h"
 #include "framework/RFrameWork.h"
 #include "login/DevicePrefsController.h"
-#include "village/GameRoot.h"
+#include "records/QuestTypes.h"
 
 namespace {
 
