@@ -6,19 +6,9 @@
 #include "engine/Runtime.h"
 #include "village/GameRoot.h"
 
-#if __has_include("spin/DrawWnd.h")
-#include "spin/DrawWnd.h"
-#define MV_HAS_DRAW_WND 1
-#endif
-
 bool DamageController::SpinWindowShown(const GameRoot& root) {
-#ifdef MV_HAS_DRAW_WND
     const Engine::Node* node = root.drawWnd ? root.drawWnd->GetNode() : nullptr;
     return node && node->ActiveSelf();
-#else
-    (void)root;
-    return false;
-#endif
 }
 
 void DamageController::Update() {

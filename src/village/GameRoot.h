@@ -22,7 +22,6 @@ class Text;
 
 class MainCity;
 class ShopWnd;
-class DrawWnd;
 class FriendCity;
 class BeAttackFriendWnd;
 class BuildingFX;
@@ -41,7 +40,8 @@ public:
     // Scene references, set by the scene builder.
     MainCity* mainCity = nullptr;
     ShopWnd* shopWnd = nullptr;
-    DrawWnd* drawWnd = nullptr;
+    // The spin window (a DrawWnd); the village only shows, hides and asks whether it is shown.
+    Lumenkit::StageActorSimplify* drawWnd = nullptr;
     FriendCity* friendCity = nullptr;
     BeAttackFriendWnd* attackFriendWnd = nullptr;
     Engine::Node* swordGraphic = nullptr;
