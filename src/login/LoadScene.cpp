@@ -8,7 +8,6 @@
 #include "engine/Runtime.h"
 #include "framework/RFrameWork.h"
 #include "login/DevicePrefsController.h"
-#include "village/GameRoot.h"
 
 namespace {
 
@@ -80,14 +79,12 @@ void LoadScene::Update() {
     }
     if (!FirebaseController::signedIn) return;
     if (!data->playerId) return;  // cannot happen once loading has finished; kept for safety
-    GameRoot* root = GameRoot::instance();
-    if (!root) {
-        log.Error("LoadScene: no game root exists; the login scene must create the GameRoot object");
+    if (!enterGameScene) {
+        log.Error("LoadScene: nothing hands the player over to the game; the scene builder must set enterGameScene");
         return;
     }
     prefs.SetString(PlayerIdKey, *data->playerId);
-    GameRoot::LoadScene(GameSceneName);
-    root->hasInitialized = true;
+    enterGameScene();
 }
 
 void LoadScene::NameInputBoxChanges(const std::string& inputStr) {

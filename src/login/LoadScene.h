@@ -6,6 +6,7 @@
 // Collaborators: FirebaseController, DataInterface and the game root must exist before the
 // first frame; the version check must have woken before this (it may clear the preferences
 // that the creation step reads).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,6 @@ public:
     static constexpr const char* GuestEmailKey = "guest_email";
     static constexpr const char* GuestPasswordKey = "guest_password";  // protected
     static constexpr const char* SignUpSuccessMessage = "Success! Please verify your email and login.";
-    static constexpr const char* GameSceneName = "MainCity";
 
     // Set by the scene.
     Engine::Node* signIn = nullptr;
@@ -33,6 +33,9 @@ public:
     std::vector<Engine::InputField*> signInTextBoxes;
     std::vector<Engine::InputField*> signUpTextBoxes;
     Engine::Node* TutorialScreen = nullptr;
+    // Loads the game scene once the player is signed in and loaded; set by the scene builder,
+    // which knows the game (the login subsystem does not).
+    std::function<void()> enterGameScene;
 
     std::string inputEmail;
     std::string password;

@@ -163,6 +163,7 @@ void BuildLoadScene(Engine::Runtime& runtime) {
         BuildGameRoot(runtime);
 
         auto* scene = runtime.CreateNode("LoadScene")->AddComponent<LoadScene>();
+        scene->enterGameScene = &GameRoot::EnterGameFromLogin;
 
         Node& canvas = *runtime.CreateNode("LoginCanvas");
         canvas.AddRect().Stretch();

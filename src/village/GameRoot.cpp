@@ -21,7 +21,7 @@ Engine::Log& GameLog() { return Engine::Runtime::Current().GetLog(); }
 
 // Counts come from the database and may sit at the ends of their range; a step past an end
 // stays there instead of wrapping round to the other sign.
-int32_t Plus(int32_t value, int64_t step) {
+int32_t SaturatingAdd(int32_t value, int64_t step) {
     const int64_t sum = static_cast<int64_t>(value) + step;
     return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
@@ -58,6 +58,16 @@ void GameRoot::InitGameRoot() {
 }
 
 void GameRoot::LoadScene(const std::string& sceneName) { Engine::Runtime::Current().LoadScene(sceneName); }
+
+void GameRoot::EnterGameFromLogin() {
+    GameRoot* root = instance();
+    if (!root) {
+        GameLog().Error("LoadScene: no game root exists; the login scene must create the GameRoot object");
+        return;
+    }
+    LoadScene("MainCity");
+    root->hasInitialized = true;
+}
 
 void GameRoot::RefreshScene() {
     // The visited village is built by the raid mode's own operations.
@@ -121,7 +131,7 @@ bool GameRoot::UseCoin(double num) {
 void GameRoot::AddEnergy(int32_t num) {
     const std::shared_ptr<PlayerData> record = Record();
     if (!record) return NoRecord("AddEnergy");
-    record->energy = Plus(record->energy, num);
+    record->energy = SaturatingAdd(record->energy, num);
     if (record->energy > energyCap) record->energy = energyCap;
     if (mainCity) SetString(mainCity->txtEnergyNum, record->energy);
     SaveToFirebase();
@@ -138,7 +148,7 @@ void GameRoot::SetEnergyCap() {
 void GameRoot::AddShield(int32_t num) {
     const std::shared_ptr<PlayerData> record = Record();
     if (!record) return NoRecord("AddShield");
-    record->shield = Plus(record->shield, num);
+    record->shield = SaturatingAdd(record->shield, num);
     if (record->shield > shieldCap) record->shield = shieldCap;
     if (mainCity) SetString(mainCity->txtShieldNum, record->shield);
     SaveToFirebase();
@@ -147,7 +157,7 @@ void GameRoot::AddShield(int32_t num) {
 void GameRoot::AddCharge(int32_t num) {
     const std::shared_ptr<PlayerData> record = Record();
     if (!record) return NoRecord("AddCharge");
-    record->charge = Plus(record->charge, num);
+    record->charge = SaturatingAdd(record->charge, num);
     if (mainCity) SetString(mainCity->txtChargeNum, record->charge);
     SaveToFirebase();
 }
@@ -159,7 +169,7 @@ bool GameRoot::UseCharge(int32_t num) {
         return false;
     }
     if (record->charge < num) return false;
-    record->charge = Plus(record->charge, -static_cast<int64_t>(num));
+    record->charge = SaturatingAdd(record->charge, -static_cast<int64_t>(num));
     if (mainCity) mainCity->RefreshPropsShow();
     SaveToFirebase();
     return true;
@@ -171,7 +181,7 @@ void GameRoot::AddProp(int32_t typeId, int32_t num) {
             if (const auto record = Record()) record->coin += num;
             break;
         case 2:
-            if (const auto record = Record()) record->star = Plus(record->star, num);
+            if (const auto record = Record()) record->star = SaturatingAdd(record->star, num);
             break;
         case 3: AddCharge(num); break;
         case 4: AddShield(num); break;
@@ -259,7 +269,7 @@ void GameRoot::AddBuildingLevel(int32_t area, int32_t pos, int32_t level, int32_
         return;
     }
     if (DamageUIController* damage = DamageUIController::instance.Get()) damage->SetFixing(buildInd);
-    slot->level = Plus(slot->level, level);
+    slot->level = SaturatingAdd(slot->level, level);
     if (mainCity) mainCity->AddBuildingLvl(area, pos);
     if (shopWnd) shopWnd->Hide();
     SaveToFirebase();

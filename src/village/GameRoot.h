@@ -72,6 +72,9 @@ public:
     void InitGameRoot();
     // Takes effect after the current frame.
     static void LoadScene(const std::string& sceneName);
+    // The login scene's hand-over of a signed-in, loaded player: loads "MainCity" and marks
+    // the game root initialised.
+    static void EnterGameFromLogin();
     // Run by the game scene's starter after each load of "MainCity".
     void RefreshScene();
     void RefreshBuildings();

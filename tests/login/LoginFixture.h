@@ -61,6 +61,7 @@ struct LoginFixture : CloudTest::CloudFixture {
         enter = node->CreateChild("BtnEnter")->AddComponent<Engine::Button>();
         scene = node->AddComponent<LoadScene>();
         scene->TutorialScreen = tutorial;
+        scene->enterGameScene = &GameRoot::EnterGameFromLogin;
         scene->btnEnter = enter;
     }
 
