@@ -63,7 +63,11 @@ void DevicePrefsController::ResetLoggedInMeals() {
 }
 
 std::string DevicePrefsController::MealKeyPrefix(QuestType qt, QuestSubmissionType qst) {
-    return "q" + ThreeDigits(static_cast<int32_t>(qt)) + ThreeDigits(static_cast<int32_t>(qst));
+    // Appended step by step: GCC 12 at -O3 misreports `"q" + std::string` as an overlapping copy.
+    std::string prefix = "q";
+    prefix += ThreeDigits(static_cast<int32_t>(qt));
+    prefix += ThreeDigits(static_cast<int32_t>(qst));
+    return prefix;
 }
 
 const char* DevicePrefsController::QuestTypeName(QuestType qt) {
