@@ -63,6 +63,23 @@ TEST_F(Accounts, SessionsExpireAndRefreshTokensRenewThemOnce) {
     EXPECT_FALSE(core->Refresh(session.value.refreshToken).Ok());
 }
 
+// A refresh token lives 30 days from its sign-in; at that second and after, it renews nothing.
+TEST_F(Accounts, ARefreshTokenRenewsOnlyWithinItsLife) {
+    constexpr int64_t refreshLife = 30 * 24 * 3600;
+    const struct {
+        int64_t age;
+        bool renews;
+    } cases[] = {{refreshLife - 1, true}, {refreshLife, false}, {refreshLife + 1, false}, {10 * refreshLife, false}};
+    for (const auto& c : cases) {
+        const int64_t signedInAt = now;
+        auto session = core->CreateAccount("ann" + std::to_string(c.age) + "@example.com", "secret123");
+        ASSERT_TRUE(session.Ok()) << session.error;
+        now = signedInAt + c.age;
+        EXPECT_EQ(core->Refresh(session.value.refreshToken).Ok(), c.renews) << "refresh token aged " << c.age << " s";
+        now = signedInAt + 1;
+    }
+}
+
 TEST_F(Accounts, SignOutEndsTheSession) {
     auto session = core->CreateAccount("ann@example.com", "secret123");
     ASSERT_TRUE(core->SignOut(session.value.idToken).Ok());
