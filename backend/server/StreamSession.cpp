@@ -96,7 +96,7 @@ private:
         net::post(executor, [self = this->shared_from_this(), id] {
             if (!id.Ok()) {
                 // Read rights went between the request's check and now.
-                self->state->Log("stream of " + self->spec.target + " ended: " + id.error);
+                self->state->Log("stream of " + self->Described() + " ended: " + id.error);
                 return self->Finish(EventText("cancel", "null"));
             }
             if (self->closing) self->StopWatching();
@@ -147,12 +147,17 @@ private:
         });
     }
 
+    // What the log may say about the stream: a push token is a secret.
+    std::string Described() const {
+        return spec.kind == StreamSpec::Kind::Database ? spec.target : std::string("push messages");
+    }
+
     void SendChunk(const std::string& event) { Send(Chunk(event)); }
 
     void Send(std::string bytes) {
         if (closed) return;
         if (queue.size() >= state->options.streamQueueLimit) {
-            state->Log("stream of " + spec.target + " closed: its reader is too slow");
+            state->Log("stream of " + Described() + " closed: its reader is too slow");
             return Abort();
         }
         queue.push_back(std::move(bytes));

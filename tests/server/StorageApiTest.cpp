@@ -47,6 +47,17 @@ TEST(StorageApi, UploadThenDownloadByToken) {
     EXPECT_EQ(Body(described)["downloadTokens"], token);
 }
 
+TEST(StorageApi, LargePhotoAfterContinue) {
+    // libcurl asks "Expect: 100-continue" before a body of this size.
+    const Account player = SignUp(Unique("large"));
+    const std::string bytes(3 * 1024 * 1024, 'p');
+    const HttpResponse uploaded = Upload(player.id + "9.jpg", bytes, player.idToken);
+    ASSERT_EQ(uploaded.status, 200) << uploaded.body;
+    const std::string token = Body(uploaded)["downloadTokens"];
+    EXPECT_EQ(Get(ObjectsUrl() + "/" + player.id + "9.jpg?alt=media&token=" + token).body, bytes);
+    EXPECT_EQ(Upload(player.id + "10.jpg", std::string(12 * 1024 * 1024, 'p'), player.idToken).status, 413);
+}
+
 TEST(StorageApi, RefusalsAndBadRequests) {
     const Account owner = SignUp(Unique("owner"));
     const Account other = SignUp(Unique("intruder"));
