@@ -298,24 +298,21 @@ Result<std::unique_ptr<BackendCore>> BackendCore::Open(CoreOptions options) {
     return R::Of(std::unique_ptr<BackendCore>(new BackendCore(std::move(impl))));
 }
 
-Status BackendCore::Set(const Identity& who, std::string_view pathText, std::string_view json) {
-    return Status{SetTagged(who, pathText, json, std::nullopt).error};
-}
+namespace {
 
-Result<std::string> BackendCore::SetTagged(const Identity& who, std::string_view pathText, std::string_view json,
-                                           const std::optional<std::string>& ifMatch) {
-    using R = Result<std::string>;
+// Set's work, with an optional precondition on the value's ETag and the written value's ETag out.
+Status SetValue(BackendCore::Impl* impl, const Identity& who, std::string_view pathText, std::string_view json,
+                const std::optional<std::string>& ifMatch, std::string* tag) {
     Result<std::vector<std::string>> path = ParsePath(pathText);
-    if (!path.Ok()) return R::Fail(path.error);
+    if (!path.Ok()) return Status::Fail(path.error);
     Result<Json> value = ParseValue(json, maxPathDepth - path.value.size());
-    if (!value.Ok()) return R::Fail("bad value for " + std::string(pathText) + ": " + value.error);
+    if (!value.Ok()) return Status::Fail("bad value for " + std::string(pathText) + ": " + value.error);
     std::optional<Json> pruned = std::move(value.value);
     if (Prune(*pruned)) pruned.reset();
-    std::string tag;
     {
         Guard lock(*impl);
         Transaction transaction(*impl->store);
-        if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
+        if (!transaction.Started().Ok()) return transaction.Started();
         // The raid rule judges the whole record as this write would leave it.
         std::optional<Json> after;
         const std::vector<std::string>& p = path.value;
@@ -324,29 +321,46 @@ Result<std::string> BackendCore::SetTagged(const Identity& who, std::string_view
                 after = pruned;
             } else {
                 Result<std::optional<Json>> record = impl->tree.Get({p[0], p[1]});
-                if (!record.Ok()) return R::Fail(record.error);
+                if (!record.Ok()) return Status::Fail(record.error);
                 Json whole = record.value ? std::move(*record.value) : Json();
                 Place(whole, p, 2, pruned);
                 if (!whole.is_null() && !(whole.is_structured() && whole.empty())) after = std::move(whole);
             }
         }
-        if (Status allowed = impl->rules.CanWrite(who, p, after); !allowed.Ok()) return R::Fail(allowed.error);
+        if (Status allowed = impl->rules.CanWrite(who, p, after); !allowed.Ok()) return allowed;
         if (ifMatch) {
             Result<std::optional<Json>> current = impl->tree.Get(p);
-            if (!current.Ok()) return R::Fail(current.error);
-            if (ETagOf(Dumped(current.value)) != *ifMatch) return R::Fail(etagMismatch);
+            if (!current.Ok()) return Status::Fail(current.error);
+            if (ETagOf(Dumped(current.value)) != *ifMatch) return Status::Fail(etagMismatch);
         }
         std::vector<Notice> batch;
-        if (Status status = impl->WriteLocked(p, std::move(pruned), batch); !status.Ok()) return R::Fail(status.error);
-        Result<std::optional<Json>> written = impl->tree.Get(p);
-        if (!written.Ok()) return R::Fail(written.error);
-        tag = ETagOf(Dumped(written.value));
-        if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
+        if (Status status = impl->WriteLocked(p, std::move(pruned), batch); !status.Ok()) return status;
+        if (tag) {
+            Result<std::optional<Json>> written = impl->tree.Get(p);
+            if (!written.Ok()) return Status::Fail(written.error);
+            *tag = ETagOf(Dumped(written.value));
+        }
+        if (Status status = transaction.Commit(); !status.Ok()) return status;
         impl->DropUnreadableLocked(batch);
         impl->Enqueue(batch);
     }
     impl->Deliver();
-    return R::Of(std::move(tag));
+    return Status::Success();
+}
+
+}  // namespace
+
+Status BackendCore::Set(const Identity& who, std::string_view pathText, std::string_view json) {
+    return SetValue(impl.get(), who, pathText, json, std::nullopt, nullptr);
+}
+
+Result<std::string> BackendCore::SetTagged(const Identity& who, std::string_view pathText, std::string_view json,
+                                           const std::optional<std::string>& ifMatch) {
+    std::string tag;
+    if (Status status = SetValue(impl.get(), who, pathText, json, ifMatch, &tag); !status.Ok()) {
+        return Result<std::string>::Fail(status.error);
+    }
+    return Result<std::string>::Of(std::move(tag));
 }
 
 Result<std::optional<std::string>> BackendCore::Get(const Identity& who, std::string_view pathText) {

@@ -1,5 +1,5 @@
 #pragma once
-// Percent-decoding of request targets and query strings.
+// Percent-decoding of request targets, query strings and form bodies.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +13,5 @@ std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace
 
 // "a=1&b=%20" into pairs; absent when an escape is broken.
 std::optional<std::vector<std::pair<std::string, std::string>>> ParseQuery(std::string_view text);
-
-std::string PercentEncode(std::string_view text);
 
 }  // namespace Server
