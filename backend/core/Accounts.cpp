@@ -148,6 +148,17 @@ Result<Identity> Accounts::Authenticate(std::string_view idToken, int64_t now) {
     return R::Of(std::move(identity));
 }
 
+Result<std::optional<int64_t>> Accounts::SessionExpires(std::string_view idToken) {
+    using R = Result<std::optional<int64_t>>;
+    Result<Statement*> statement = store.Prepare("SELECT expires FROM sessions WHERE token_hash = ?1");
+    if (!statement.Ok()) return R::Fail(statement.error);
+    statement.value->Bind(1, TokenDigest(idToken));
+    Result<bool> row = statement.value->Step();
+    if (!row.Ok()) return R::Fail(row.error);
+    if (!row.value) return R::Of(std::nullopt);
+    return R::Of(statement.value->Int(0));
+}
+
 Result<Session> Accounts::Refresh(std::string_view refreshToken, int64_t now) {
     using R = Result<Session>;
     Result<Statement*> statement =

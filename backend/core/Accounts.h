@@ -52,6 +52,7 @@ public:
     Result<Session> StartSession(const std::string& userId, int64_t now);
     Status EndSession(std::string_view idToken);
     Result<Identity> Authenticate(std::string_view idToken, int64_t now);
+    Result<std::optional<int64_t>> SessionExpires(std::string_view idToken);
     Result<Session> Refresh(std::string_view refreshToken, int64_t now);
 
     Result<std::optional<std::string>> LinkedAccount(const std::string& provider, const std::string& subject);

@@ -9,6 +9,7 @@
 
 #include "core/AccessRules.h"
 #include "core/DbPath.h"
+#include "core/ETag.h"
 #include "core/FileStore.h"
 #include "core/JsonTree.h"
 #include "core/JsonValue.h"
@@ -25,11 +26,14 @@ struct Subscription {
     std::string key;
     std::string pushToken;  // set for push watchers
     std::shared_ptr<ValueCallback> callback;
+    Identity who;                                // judged again after writes when onReadLost is set
+    std::shared_ptr<std::function<void()>> onReadLost;
 };
 
 struct Notice {
     SubscriptionId id;
     std::optional<std::string> value;
+    std::shared_ptr<std::function<void()>> readLost;  // set: call this instead of a value callback
 };
 
 int64_t SystemNow() {
@@ -52,6 +56,7 @@ struct BackendCore::Impl {
     FileStore files;
     EventLog events;
     PushRegistry push;
+    Mailbox mail;
 
     std::mutex mutex;
     std::map<SubscriptionId, Subscription> subscriptions;
@@ -72,7 +77,8 @@ struct BackendCore::Impl {
           accounts(*store, options.sessionSeconds, options.refreshSeconds),
           files(*store, options.bucketFolder, options.downloadAddressBase),
           events(*store),
-          push(*store) {}
+          push(*store),
+          mail(*store) {}
 
     int64_t Now() const { return options.now ? options.now() : SystemNow(); }
 
@@ -105,9 +111,32 @@ struct BackendCore::Impl {
             Result<std::optional<Json>> now = tree.Get(subscriptions.at(ids[i]).path);
             if (!now.Ok()) return Status::Fail(now.error);
             std::optional<std::string> after = Dumped(now.value);
-            if (after != before[i]) out.push_back(Notice{ids[i], std::move(after)});
+            if (after != before[i]) out.push_back(Notice{ids[i], std::move(after), nullptr});
         }
         return Status::Success();
+    }
+
+    // Ends the watched subscriptions whose caller may no longer read their path, after a
+    // committed write; their values from this batch are not delivered.
+    void DropUnreadableLocked(std::vector<Notice>& batch) {
+        for (auto it = subscriptions.begin(); it != subscriptions.end();) {
+            const SubscriptionId id = it->first;
+            Subscription& subscription = it->second;
+            if (!subscription.onReadLost || rules.CanRead(subscription.who, subscription.path).Ok()) {
+                ++it;
+                continue;
+            }
+            const auto [first, last] = byPath.equal_range(subscription.key);
+            for (auto entry = first; entry != last; ++entry) {
+                if (entry->second == id) {
+                    byPath.erase(entry);
+                    break;
+                }
+            }
+            std::erase_if(batch, [id](const Notice& notice) { return notice.id == id; });
+            batch.push_back(Notice{id, std::nullopt, subscription.onReadLost});
+            it = subscriptions.erase(it);
+        }
     }
 
     void Enqueue(std::vector<Notice>& batch) {
@@ -123,6 +152,15 @@ struct BackendCore::Impl {
         while (!notices.empty()) {
             Notice notice = std::move(notices.front());
             notices.pop_front();
+            if (notice.readLost) {
+                lock.unlock();
+                try {
+                    (*notice.readLost)();
+                } catch (...) {
+                }
+                lock.lock();
+                continue;
+            }
             const auto found = subscriptions.find(notice.id);
             if (found == subscriptions.end()) continue;
             std::shared_ptr<ValueCallback> callback = found->second.callback;
@@ -151,7 +189,9 @@ struct BackendCore::Impl {
         if (watcher == byPushToken.end()) return Status::Success();
         Result<std::vector<std::string>> messages = push.Take(token);
         if (!messages.Ok()) return Status::Fail(messages.error);
-        for (std::string& message : messages.value) notices.push_back(Notice{watcher->second, std::move(message)});
+        for (std::string& message : messages.value) {
+            notices.push_back(Notice{watcher->second, std::move(message), nullptr});
+        }
         return Status::Success();
     }
 
@@ -254,10 +294,15 @@ Result<std::unique_ptr<BackendCore>> BackendCore::Open(CoreOptions options) {
         }
         if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
     }
+    if (Status status = impl->mail.EnsureSchema(); !status.Ok()) return R::Fail(status.error);
     return R::Of(std::unique_ptr<BackendCore>(new BackendCore(std::move(impl))));
 }
 
-Status BackendCore::Set(const Identity& who, std::string_view pathText, std::string_view json) {
+namespace {
+
+// Set's work, with an optional precondition on the value's ETag and the written value's ETag out.
+Status SetValue(BackendCore::Impl* impl, const Identity& who, std::string_view pathText, std::string_view json,
+                const std::optional<std::string>& ifMatch, std::string* tag) {
     Result<std::vector<std::string>> path = ParsePath(pathText);
     if (!path.Ok()) return Status::Fail(path.error);
     Result<Json> value = ParseValue(json, maxPathDepth - path.value.size());
@@ -283,13 +328,39 @@ Status BackendCore::Set(const Identity& who, std::string_view pathText, std::str
             }
         }
         if (Status allowed = impl->rules.CanWrite(who, p, after); !allowed.Ok()) return allowed;
+        if (ifMatch) {
+            Result<std::optional<Json>> current = impl->tree.Get(p);
+            if (!current.Ok()) return Status::Fail(current.error);
+            if (ETagOf(Dumped(current.value)) != *ifMatch) return Status::Fail(etagMismatch);
+        }
         std::vector<Notice> batch;
         if (Status status = impl->WriteLocked(p, std::move(pruned), batch); !status.Ok()) return status;
+        if (tag) {
+            Result<std::optional<Json>> written = impl->tree.Get(p);
+            if (!written.Ok()) return Status::Fail(written.error);
+            *tag = ETagOf(Dumped(written.value));
+        }
         if (Status status = transaction.Commit(); !status.Ok()) return status;
+        impl->DropUnreadableLocked(batch);
         impl->Enqueue(batch);
     }
     impl->Deliver();
     return Status::Success();
+}
+
+}  // namespace
+
+Status BackendCore::Set(const Identity& who, std::string_view pathText, std::string_view json) {
+    return SetValue(impl.get(), who, pathText, json, std::nullopt, nullptr);
+}
+
+Result<std::string> BackendCore::SetTagged(const Identity& who, std::string_view pathText, std::string_view json,
+                                           const std::optional<std::string>& ifMatch) {
+    std::string tag;
+    if (Status status = SetValue(impl.get(), who, pathText, json, ifMatch, &tag); !status.Ok()) {
+        return Result<std::string>::Fail(status.error);
+    }
+    return Result<std::string>::Of(std::move(tag));
 }
 
 Result<std::optional<std::string>> BackendCore::Get(const Identity& who, std::string_view pathText) {
@@ -304,6 +375,11 @@ Result<std::optional<std::string>> BackendCore::Get(const Identity& who, std::st
 }
 
 Result<SubscriptionId> BackendCore::Subscribe(const Identity& who, std::string_view pathText, ValueCallback callback) {
+    return SubscribeWhileReadable(who, pathText, std::move(callback), {});
+}
+
+Result<SubscriptionId> BackendCore::SubscribeWhileReadable(const Identity& who, std::string_view pathText,
+                                                           ValueCallback callback, std::function<void()> onReadLost) {
     using R = Result<SubscriptionId>;
     Result<std::vector<std::string>> path = ParsePath(pathText);
     if (!path.Ok()) return R::Fail(path.error);
@@ -318,8 +394,12 @@ Result<SubscriptionId> BackendCore::Subscribe(const Identity& who, std::string_v
         subscription.key = JoinPath(path.value, path.value.size());
         subscription.path = std::move(path.value);
         subscription.callback = std::make_shared<ValueCallback>(std::move(callback));
+        if (onReadLost) {
+            subscription.who = who;
+            subscription.onReadLost = std::make_shared<std::function<void()>>(std::move(onReadLost));
+        }
         id = impl->AddSubscription(std::move(subscription));
-        impl->notices.push_back(Notice{id, Dumped(value.value)});
+        impl->notices.push_back(Notice{id, Dumped(value.value), nullptr});
     }
     impl->Deliver();
     return R::Of(id);
@@ -468,6 +548,17 @@ Result<Identity> BackendCore::Authenticate(std::string_view idToken) {
     return impl->accounts.Authenticate(idToken, impl->Now());
 }
 
+Result<std::optional<int64_t>> BackendCore::SessionExpires(std::string_view idToken) {
+    Guard lock(*impl);
+    return impl->accounts.SessionExpires(idToken);
+}
+
+Result<UserInfo> BackendCore::AccountOf(const Identity& who) {
+    if (who.userId.empty()) return Result<UserInfo>::Fail("permission denied: sign in to read your account");
+    Guard lock(*impl);
+    return impl->accounts.User(who.userId);
+}
+
 Result<std::vector<UserInfo>> BackendCore::ListAccounts(const Identity& who) {
     if (!who.admin) return Result<std::vector<UserInfo>>::Fail("permission denied: only the admin lists accounts");
     Guard lock(*impl);
@@ -586,10 +677,62 @@ Status BackendCore::Seed(const Identity& who, std::string_view seedJson, std::st
         std::vector<Notice> batch;
         if (Status status = impl->SeedLocked(seedJson, houseAccountEmail, batch); !status.Ok()) return status;
         if (Status status = transaction.Commit(); !status.Ok()) return status;
+        impl->DropUnreadableLocked(batch);
         impl->Enqueue(batch);
     }
     impl->Deliver();
     return Status::Success();
+}
+
+Result<UserInfo> BackendCore::SendEmailVerification(const Identity& who, std::string_view link) {
+    using R = Result<UserInfo>;
+    if (who.userId.empty()) return R::Fail("permission denied: sign in to verify an e-mail address");
+    Guard lock(*impl);
+    Result<UserInfo> user = impl->accounts.User(who.userId);
+    if (!user.Ok()) return user;
+    if (user.value.email.empty()) return R::Fail("the account has no e-mail address to verify");
+    Transaction transaction(*impl->store);
+    if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
+    constexpr int64_t codeSeconds = 3 * 24 * 3600;
+    Result<std::string> code = impl->mail.NewVerificationCode(who.userId, impl->Now(), codeSeconds);
+    if (!code.Ok()) return R::Fail(code.error);
+    Mail mail;
+    mail.to = user.value.email;
+    mail.subject = "Verify your e-mail for Meal Village";
+    mail.body = "Follow this link to verify your e-mail address:\n" + std::string(link) + code.value +
+                "\nIf you did not ask for this, ignore this mail.\n";
+    mail.time = impl->Now();
+    if (Status status = impl->mail.Send(mail); !status.Ok()) return R::Fail(status.error);
+    if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
+    return user;
+}
+
+Result<UserInfo> BackendCore::ConfirmEmail(std::string_view code) {
+    using R = Result<UserInfo>;
+    if (code.empty() || code.size() > 256) return R::Fail("the verification code is unknown, used or expired");
+    Guard lock(*impl);
+    Transaction transaction(*impl->store);
+    if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
+    Result<std::optional<std::string>> account = impl->mail.UseVerificationCode(std::string(code), impl->Now());
+    if (!account.Ok()) return R::Fail(account.error);
+    if (!account.value) return R::Fail("the verification code is unknown, used or expired");
+    Result<UserInfo> user = impl->accounts.User(*account.value);
+    if (!user.Ok()) return user;
+    if (Status status = impl->mail.MarkVerified(*account.value, impl->Now()); !status.Ok()) return R::Fail(status.error);
+    if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
+    return user;
+}
+
+Result<bool> BackendCore::EmailVerified(const Identity& who) {
+    if (who.userId.empty()) return Result<bool>::Of(false);
+    Guard lock(*impl);
+    return impl->mail.Verified(who.userId);
+}
+
+Result<std::vector<Mail>> BackendCore::Outbox(const Identity& who) {
+    if (!who.admin) return Result<std::vector<Mail>>::Fail("permission denied: only the admin reads the outbox");
+    Guard lock(*impl);
+    return impl->mail.Outbox();
 }
 
 Result<std::string> ReadSeedFile(const std::filesystem::path& file) {

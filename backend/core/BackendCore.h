@@ -20,6 +20,7 @@
 #include "core/Accounts.h"
 #include "core/EventLog.h"
 #include "core/Identity.h"
+#include "core/Mailbox.h"
 #include "core/Result.h"
 #include "core/Secrets.h"
 #include "core/SocialVerifier.h"
@@ -54,9 +55,17 @@ public:
     // Replaces the value at the path whole. Nulls, empty objects and empty arrays are
     // dropped at every depth; a value that ends up empty removes the path.
     Status Set(const Identity& who, std::string_view path, std::string_view json);
+    // Set, done only when the value now at the path has the ETag `ifMatch` (when given;
+    // otherwise the error is etagMismatch); returns the ETag of the value written.
+    Result<std::string> SetTagged(const Identity& who, std::string_view path, std::string_view json,
+                                  const std::optional<std::string>& ifMatch);
     Result<std::optional<std::string>> Get(const Identity& who, std::string_view path);
     // First notification: the value now (or absent); then one per change of the value.
     Result<SubscriptionId> Subscribe(const Identity& who, std::string_view path, ValueCallback callback);
+    // Subscribe, and after every write check that the caller may still read the path; when
+    // not, the subscription ends and `onReadLost` runs once instead of further values.
+    Result<SubscriptionId> SubscribeWhileReadable(const Identity& who, std::string_view path, ValueCallback callback,
+                                                  std::function<void()> onReadLost);
     void Unsubscribe(SubscriptionId id);  // also ends a WatchPush
     // Keys of the node's children whose `field` is the text `value`, in key order.
     Result<std::vector<std::string>> QueryChildKeysEqual(const Identity& who, std::string_view path,
@@ -71,9 +80,21 @@ public:
     Result<Session> Refresh(std::string_view refreshToken);
     // The identity behind a session token; an empty token is the anonymous caller.
     Result<Identity> Authenticate(std::string_view idToken);
+    // When the session token stops working (seconds since 1970-01-01 UTC); absent for a
+    // token that names no session (never issued, signed out or refreshed away).
+    Result<std::optional<int64_t>> SessionExpires(std::string_view idToken);
+    // The caller's own account.
+    Result<UserInfo> AccountOf(const Identity& who);
     Result<std::vector<UserInfo>> ListAccounts(const Identity& who);
     Status SetRole(const Identity& who, std::string_view userId, std::string_view role);  // "player" or "reviewer"
     SocialVerifier& Social();
+
+    // ---- e-mail verification (mail waits in the outbox) ----
+    // Puts a mail with a one-time code into the outbox; `link` is the text before the code.
+    Result<UserInfo> SendEmailVerification(const Identity& who, std::string_view link);
+    Result<UserInfo> ConfirmEmail(std::string_view code);
+    Result<bool> EmailVerified(const Identity& who);
+    Result<std::vector<Mail>> Outbox(const Identity& who);
 
     // ---- file bucket ----
     // Players name their objects starting with their own user id.

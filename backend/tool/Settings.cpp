@@ -18,6 +18,15 @@ Result<ToolSettings> ReadToolSettings(const std::filesystem::path& file) {
         if (!email->is_string()) return R::Fail("houseAccountEmail in " + file.string() + " must be a string");
         settings.houseAccountEmail = email->get<std::string>();
     }
+    if (const auto bucket = json.find("MyStorageBucket"); bucket != json.end()) {
+        if (!bucket->is_string()) return R::Fail("MyStorageBucket in " + file.string() + " must be a string");
+        settings.storageBucket = bucket->get<std::string>();
+    }
+    if (const char* overridden = std::getenv("MV_STORAGE_BUCKET"); overridden && *overridden) {
+        settings.storageBucket = overridden;
+    }
+    if (settings.storageBucket.starts_with("gs://")) settings.storageBucket.erase(0, 5);
+    while (settings.storageBucket.ends_with('/')) settings.storageBucket.pop_back();
     if (const char* overridden = std::getenv("MV_HOUSE_ACCOUNT_EMAIL"); overridden && *overridden) {
         settings.houseAccountEmail = overridden;
     }

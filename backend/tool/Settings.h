@@ -9,9 +9,10 @@ namespace Core {
 
 struct ToolSettings {
     std::string houseAccountEmail;
+    std::string storageBucket;  // MyStorageBucket without "gs://" and the trailing '/'
 };
 
-// MV_HOUSE_ACCOUNT_EMAIL, when set, wins over the file.
+// MV_HOUSE_ACCOUNT_EMAIL and MV_STORAGE_BUCKET, when set, win over the file.
 Result<ToolSettings> ReadToolSettings(const std::filesystem::path& file);
 
 }  // namespace Core

@@ -1,4 +1,4 @@
-// mealvillaged: the admin tool of the backend core (later also its server).
+// mealvillaged: the admin tool of the backend core and its server.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/BackendCore.h"
+#include "tool/OutboxCommand.h"
+#include "tool/ServeCommand.h"
 #include "tool/Settings.h"
 
 namespace {
@@ -44,6 +46,9 @@ int main(int argc, char** argv) {
     CLI::App* accounts = app.add_subcommand("accounts", "list account ids and e-mails");
     CLI::App* events = app.add_subcommand("events", "list analytics events");
     events->add_option("--name", eventName, "only events of this name");
+    Tool::ServeArguments serveArguments;
+    CLI::App* serve = Tool::AddServeCommand(app, serveArguments);
+    CLI::App* outbox = app.add_subcommand("outbox", "print the mail the backend would have sent");
 
     try {
         app.parse(argc, argv);
@@ -52,7 +57,7 @@ int main(int argc, char** argv) {
     }
 
     const bool exists = std::filesystem::exists(databaseFile);
-    const bool readOnly = get->parsed() || accounts->parsed() || events->parsed();
+    const bool readOnly = get->parsed() || accounts->parsed() || events->parsed() || outbox->parsed();
     if (readOnly && !exists) {
         return Fail("no database at " + databaseFile + " (make one with: mealvillaged --db " + databaseFile + " seed)");
     }
@@ -67,6 +72,7 @@ int main(int argc, char** argv) {
         options.seedJson = seedText.value;
         options.houseAccountEmail = settings.value.houseAccountEmail;
     }
+    if (serve->parsed()) return Tool::RunServe(serveArguments, settingsFile, std::move(options));
     const std::string seedJson = options.seedJson;
     const std::string houseEmail = options.houseAccountEmail;
     Result<std::unique_ptr<Core::BackendCore>> core = Core::BackendCore::Open(std::move(options));
@@ -86,6 +92,8 @@ int main(int argc, char** argv) {
         Result<std::vector<UserInfo>> list = core.value->ListAccounts(admin);
         if (!list.Ok()) return Fail(list.error);
         for (const UserInfo& user : list.value) std::cout << user.id << " " << user.email << "\n";
+    } else if (outbox->parsed()) {
+        return Tool::RunOutbox(*core.value);
     } else if (events->parsed()) {
         Result<std::vector<Event>> list = core.value->Events(admin, eventName);
         if (!list.Ok()) return Fail(list.error);

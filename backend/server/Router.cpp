@@ -1,0 +1,32 @@
+#include "server/Router.h"
+
+#include "server/AccountApi.h"
+#include "server/DatabaseApi.h"
+#include "server/DeviceApi.h"
+#include "server/SharedState.h"
+#include "server/StorageApi.h"
+
+namespace Server {
+namespace {
+
+Routed Plain(HttpReply reply) { return Routed{std::move(reply), std::nullopt}; }
+
+}  // namespace
+
+bool WantsEventStream(const HttpRequest& request) {
+    return request.Header("accept").find("text/event-stream") != std::string::npos;
+}
+
+Routed Route(const HttpRequest& request, SharedState& state) {
+    const std::string& path = request.path;
+    if (path.starts_with("/v1/accounts:")) return Plain(HandleAccounts(request, state, path.substr(13)));
+    if (path == "/v1/token") return Plain(HandleToken(request, state));
+    if (path == "/emailVerification" && request.method == "GET") return Plain(HandleVerificationLink(request, state));
+    if (path.starts_with("/v0/b/")) return Plain(HandleStorage(request, state, path.substr(6)));
+    if (path.starts_with("/push/v1/")) return HandlePush(request, state, path.substr(9));
+    if (path == "/events/v1/log") return Plain(HandleEvents(request, state));
+    if (path.size() > 6 && path.ends_with(".json")) return HandleDatabase(request, state, path.substr(1, path.size() - 6));
+    return Plain(JsonReply(404, "{\"error\":\"no such endpoint; database paths end in .json\"}"));
+}
+
+}  // namespace Server

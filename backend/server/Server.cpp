@@ -1,0 +1,146 @@
+#include "server/Server.h"
+
+#include <thread>
+#include <vector>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include "server/ListenAddress.h"
+#include "server/NetLayer.h"
+#include "server/SharedState.h"
+
+namespace Server {
+
+struct Server::Impl {
+    ServerOptions options;
+    net::io_context ioc;
+    std::unique_ptr<ssl::context> tls;
+    std::shared_ptr<Listener> listener;
+    std::unique_ptr<net::thread_pool> workers;
+    std::shared_ptr<SharedState> state;
+    std::vector<std::thread> threads;
+    std::string baseUrl;
+    bool running = false;
+    bool stopped = false;
+};
+
+namespace {
+
+Core::Status LoadTls(ssl::context& context, const ServerOptions& options) {
+    boost::system::error_code error;
+    context.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                            ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use,
+                        error);
+    context.use_certificate_chain_file(options.tlsCertFile, error);
+    if (error) {
+        return Core::Status::Fail("cannot use the TLS certificate " + options.tlsCertFile + ": " + error.message());
+    }
+    context.use_private_key_file(options.tlsKeyFile, ssl::context::pem, error);
+    if (error) {
+        return Core::Status::Fail("cannot use the TLS key " + options.tlsKeyFile + ": " + error.message());
+    }
+    return Core::Status::Success();
+}
+
+std::string UrlHost(const std::string& host) { return host.find(':') != std::string::npos ? "[" + host + "]" : host; }
+
+}  // namespace
+
+Server::Server(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
+
+Server::~Server() { Stop(); }
+
+Core::Result<std::unique_ptr<Server>> Server::Listen(ServerOptions options) {
+    using R = Core::Result<std::unique_ptr<Server>>;
+    const bool tls = !options.tlsCertFile.empty() || !options.tlsKeyFile.empty();
+    if (tls && (options.tlsCertFile.empty() || options.tlsKeyFile.empty())) {
+        return R::Fail("TLS needs both --tls-cert and --tls-key");
+    }
+    if (Core::Status policy = CheckTransportPolicy(ListenAddress{options.host, options.port}, tls, options.insecure);
+        !policy.Ok()) {
+        return R::Fail(policy.error);
+    }
+    boost::system::error_code error;
+    const net::ip::address address =
+        net::ip::make_address(options.host == "localhost" ? std::string("127.0.0.1") : options.host, error);
+    if (error) return R::Fail("the host must be an IP address or localhost: " + options.host);
+
+    auto impl = std::make_unique<Impl>();
+    impl->options = options;
+    if (tls) {
+        impl->tls = std::make_unique<ssl::context>(ssl::context::tls_server);
+        if (Core::Status loaded = LoadTls(*impl->tls, options); !loaded.Ok()) return R::Fail(loaded.error);
+    }
+    impl->listener = std::make_shared<Listener>(impl->ioc, impl->tls.get());
+    if (Core::Status opened = impl->listener->Open(tcp::endpoint(address, options.port)); !opened.Ok()) {
+        return R::Fail(opened.error);
+    }
+    if (!options.publicUrl.empty()) {
+        impl->baseUrl = options.publicUrl;
+        while (impl->baseUrl.ends_with('/')) impl->baseUrl.pop_back();
+    } else {
+        impl->baseUrl = std::string(tls ? "https://" : "http://") + UrlHost(options.host) + ":" +
+                        std::to_string(impl->listener->Port());
+    }
+    return R::Of(std::unique_ptr<Server>(new Server(std::move(impl))));
+}
+
+uint16_t Server::Port() const { return impl->listener->Port(); }
+
+std::string Server::BaseUrl() const { return impl->baseUrl; }
+
+std::string Server::DownloadAddressBase() const { return impl->baseUrl + "/v0/b/" + impl->options.bucket + "/o"; }
+
+Core::Status Server::Run(Core::BackendCore& core) {
+    if (impl->running || impl->stopped) return Core::Status::Fail("the server runs once");
+    impl->running = true;
+    impl->workers = std::make_unique<net::thread_pool>(static_cast<std::size_t>(std::max(1, impl->options.workerThreads)));
+    net::thread_pool* pool = impl->workers.get();
+    impl->state = std::make_shared<SharedState>(core, impl->options, impl->baseUrl, [pool](std::function<void()> job) {
+        net::post(*pool, [job = std::move(job)] {
+            try {
+                job();
+            } catch (...) {
+                // Jobs report their own faults; nothing may escape into the pool.
+            }
+        });
+    });
+    impl->listener->Run(impl->state);
+    for (int i = 0; i < std::max(1, impl->options.ioThreads); ++i) {
+        impl->threads.emplace_back([ioc = &impl->ioc] {
+            for (;;) {
+                try {
+                    ioc->run();
+                    return;
+                } catch (const std::exception& fault) {
+                    // A handler broke the rule; keep serving the others.
+                    (void)fault;
+                }
+            }
+        });
+    }
+    impl->state->Log("serving on " + impl->baseUrl);
+    return Core::Status::Success();
+}
+
+void Server::Stop() {
+    if (impl->stopped) return;
+    impl->stopped = true;
+    if (!impl->running) return;
+    SharedState& state = *impl->state;
+    state.stopping = true;
+    impl->listener->Close();
+    state.Broadcast([](Session& session) { session.Shutdown(); });
+    // Requests in flight finish; streams send the end of their body.
+    for (int waited = 0; waited < 50 && state.Connections() > 0; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    impl->workers->join();
+    impl->ioc.stop();
+    for (std::thread& thread : impl->threads) thread.join();
+    impl->threads.clear();
+    state.Log("stopped");
+}
+
+}  // namespace Server

@@ -1,0 +1,31 @@
+#pragma once
+// `mealvillaged serve`: the backend core served over HTTP until SIGINT or SIGTERM.
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "core/BackendCore.h"
+
+namespace Tool {
+
+struct ServeArguments {
+    std::string listen = "127.0.0.1:8080";
+    std::string tlsCert;
+    std::string tlsKey;
+    bool insecure = false;
+    std::string publicUrl;
+    std::string filesFolder;   // empty: <db>.files
+    std::string bucket;        // empty: MyStorageBucket of the settings
+    std::string socialKeyFile;
+    int keepAliveSeconds = 30;
+    int64_t sessionSeconds = 3600;
+    size_t maxConnections = 1024;
+    size_t maxStreams = 1000;
+};
+
+CLI::App* AddServeCommand(CLI::App& app, ServeArguments& arguments);
+
+// `options` is the core's, as the other commands would open it (seed included).
+int RunServe(const ServeArguments& arguments, const std::string& settingsFile, Core::CoreOptions options);
+
+}  // namespace Tool
