@@ -10,6 +10,10 @@
 //
 //     GameSounds::AddClickSounds(rowNode);
 //
+// The scene builders already do that for every button they make (the login canvas, the
+// game root's canvas at the end of its build, the village's repair marks); copies of
+// templates made later, such as list rows, need the call.
+//
 // Both are silent when there is no bank (unit tests without scenes) or the bank lacks the
 // clip; sound never stops an operation. The bank's clips and volumes are set where the
 // game root is built (scenes/SoundBanks.cpp); a new clip goes there and into

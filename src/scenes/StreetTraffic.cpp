@@ -50,8 +50,9 @@ void Running(Engine::Node& car, float width, float length, float wheelBase, floa
             Part(car, name + "Wheel", Primitive::Cylinder, Tyre, {wheel, 0.14f, wheel},
                  {side * (width / 2 - 0.02f), wheel / 2, end * wheelBase / 2}, {0, 0, 90});
         }
-        Part(car, std::string("Headlight") + (side > 0 ? "Right" : "Left"), Primitive::Sphere, Headlight,
-             {0.16f, 0.12f, 0.06f}, {side * (width / 2 - 0.14f), lightHeight, length / 2 + 0.01f});
+        // Boxes, not balls: a car lives 300 s, most of it far away, and every part is drawn.
+        Part(car, std::string("Headlight") + (side > 0 ? "Right" : "Left"), Primitive::Cube, Headlight,
+             {0.16f, 0.1f, 0.04f}, {side * (width / 2 - 0.14f), lightHeight, length / 2 + 0.01f});
         Part(car, std::string("Taillight") + (side > 0 ? "Right" : "Left"), Primitive::Cube, Taillight,
              {0.14f, 0.1f, 0.04f}, {side * (width / 2 - 0.12f), lightHeight, -length / 2 - 0.01f});
     }
@@ -151,9 +152,9 @@ void BuildStreetTraffic(Engine::Runtime& runtime) {
 
     // The main street is one way, out of the square; cars start in front of the fountain.
     const Street streets[] = {
-        {"MainStreetCars", {MainStreetSouthLaneX, 0, 19.2f}, {0, 0, -3}, 180, 4, 9},
-        {"BackRoadEastCars", {-20, 0, BackRoadEastLaneZ}, {3.5f, 0, 0}, 90, 5, 11},
-        {"BackRoadWestCars", {20, 0, BackRoadWestLaneZ}, {-3.5f, 0, 0}, -90, 5, 11},
+        {"MainStreetCars", {MainStreetSouthLaneX, 0, 19.2f}, {0, 0, -3}, 180, 5, 10},
+        {"BackRoadEastCars", {-20, 0, BackRoadEastLaneZ}, {3.5f, 0, 0}, 90, 6, 12},
+        {"BackRoadWestCars", {20, 0, BackRoadWestLaneZ}, {-3.5f, 0, 0}, -90, 6, 12},
     };
     for (const Street& street : streets) {
         Engine::Node& node = *traffic.CreateChild(street.name);
