@@ -9,8 +9,10 @@
 #include "engine/Runtime.h"
 #include "engine/Text.h"
 #include "presentation/BuildingFX.h"
+#include "presentation/GameSounds.h"
 #include "presentation/swordShineFX.h"
 #include "scenes/GameTemplates.h"
+#include "scenes/SoundBanks.h"
 #include "scenes/UiKit.h"
 #include "village/GameRoot.h"
 #include "village/MainCity.h"
@@ -104,6 +106,7 @@ Node& BuildVillageWindow(Node& canvas, GameRoot& gameRoot, Engine::Runtime& runt
     auto* mainCity = window.AddComponent<MainCity>();
     BuildCounters(window, *mainCity);
     BuildOpeners(window, *mainCity, gameRoot);
+    BuildMuteButton(window);
     BuildTransition(window, *mainCity, runtime);
     gameRoot.mainCity = mainCity;
     // InitMainCity shows it once a village is built.
@@ -189,6 +192,7 @@ void BuildGameRootWindows(Node& gameRootNode, GameRoot& gameRoot) {
         if (fx->ParticleEffectTemplates.empty())
             fx->ParticleEffectTemplates.push_back(runtime.LoadTemplate(BuildingBurstTemplate));
         gameRoot.buildingFX = fx;
+        BuildGameSounds(gameRootNode);
 
         Node& canvas = ChildOrNew(gameRootNode, "Canvas");
         if (!canvas.GetRect()) canvas.AddRect().Stretch();
@@ -201,6 +205,7 @@ void BuildGameRootWindows(Node& gameRootNode, GameRoot& gameRoot) {
         Node& tips = ChildOrNew(canvas, "TipsCtt");
         if (!tips.GetRect()) tips.AddRect().Stretch();
         tips.SetAsLastSibling();
+        GameSounds::AddClickSounds(canvas);
     });
 }
 

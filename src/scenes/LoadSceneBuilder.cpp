@@ -14,7 +14,9 @@
 #include "login/LoadingIndicator.h"
 #include "login/Tutorial.h"
 #include "login/VersionCheck.h"
+#include "presentation/GameSounds.h"
 #include "scenes/GameRootWindows.h"
+#include "scenes/SoundBanks.h"
 #include "scenes/UiKit.h"
 #include "village/GameRoot.h"
 #include "village/ResSvc.h"
@@ -161,6 +163,7 @@ void BuildLoadScene(Engine::Runtime& runtime) {
             prefsNode.DontDestroyOnLoad();
         }
         BuildGameRoot(runtime);
+        BuildMusic(runtime);
 
         auto* scene = runtime.CreateNode("LoadScene")->AddComponent<LoadScene>();
         scene->enterGameScene = &GameRoot::EnterGameFromLogin;
@@ -183,6 +186,7 @@ void BuildLoadScene(Engine::Runtime& runtime) {
 
         scene->TutorialScreen = &BuildTutorial(canvas, runtime);
         versionCheck->updateApp = &BuildUpdatePanel(canvas, *versionCheck);
+        GameSounds::AddClickSounds(canvas);
     });
 }
 

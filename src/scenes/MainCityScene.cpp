@@ -8,7 +8,10 @@
 #include "engine/Model.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
+#include "presentation/GameSounds.h"
 #include "scenes/GameTemplates.h"
+#include "scenes/SoundBanks.h"
+#include "scenes/StreetTraffic.h"
 #include "scenes/UiKit.h"
 #include "scenes/VillageLooks.h"
 #include "scenes/WorldAnchor.h"
@@ -226,6 +229,7 @@ void BuildCanvas(Engine::Runtime& runtime) {
         anchor->worldPoint = FixPosition(i) + Engine::Vec3{0, 4.5f, 0};
         mark.GetNode()->SetActive(false);
     }
+    GameSounds::AddClickSounds(canvas);
 }
 
 }  // namespace
@@ -240,11 +244,14 @@ void BuildMainCity(Engine::Runtime& runtime) {
     mgr->areaID = 0;
     BuildDamage(runtime);
     BuildCanvas(runtime);
+    BuildStreetTraffic(runtime);
+    BuildMusic(runtime);
     runtime.CreateNode("CallGameRoot")->AddComponent<CallGameRoot>();
 }
 
 void RegisterMainCity(Engine::Runtime& runtime) {
     RegisterGameTemplates(runtime);
+    RegisterCarTemplates(runtime);
     runtime.RegisterScene(MainCitySceneName, BuildMainCity);
 }
 

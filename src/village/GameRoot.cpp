@@ -8,6 +8,7 @@
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "presentation/BuildingFX.h"
+#include "presentation/GameSounds.h"
 #include "village/BuildingMgr.h"
 #include "village/DamageUIController.h"
 #include "village/MainCity.h"
@@ -195,6 +196,7 @@ void GameRoot::AddProp(int32_t typeId, int32_t num) {
     }
     SaveToFirebase();
     if (mainCity) mainCity->RefreshPropsShow();
+    if (typeId >= 1 && typeId <= 6) GameSounds::Play(GameSounds::Reward);
 }
 
 void GameRoot::ResetPlayerName(const std::string& strName) {

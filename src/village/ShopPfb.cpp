@@ -6,6 +6,7 @@
 #include "engine/Runtime.h"
 #include "framework/NumberText.h"
 #include "framework/RFrameWork.h"
+#include "presentation/GameSounds.h"
 #include "village/GameRoot.h"
 
 namespace {
@@ -45,6 +46,7 @@ void ShopPfb::BtnAddLevel() {
     }
     if (record->coin < bcg->coinCost) {
         Lumenkit::RFrameWork::Instance()->AddTips("Not enough coins");
+        GameSounds::Play(GameSounds::Denied);
         return;
     }
     // Checked before paying: the rows may have been reloaded since the price was shown.
@@ -54,4 +56,5 @@ void ShopPfb::BtnAddLevel() {
     const std::string& name = GetNode()->Name();
     const int32_t buildInd = name.empty() ? -1 : static_cast<int32_t>(name[0]) - 48;
     root->AddBuildingLevel(first->islandId, first->posIndex, 1, buildInd);
+    GameSounds::Play(GameSounds::Upgrade);
 }

@@ -9,6 +9,7 @@
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "framework/RFrameWork.h"
+#include "presentation/GameSounds.h"
 #include "village/DamageUIController.h"
 #include "village/GameRoot.h"
 #include "village/MainCity.h"
@@ -45,11 +46,13 @@ void UIButtonScript::FixBuilding(int32_t i) {
     }
     if (!(record->coin >= price)) {
         Lumenkit::RFrameWork::Instance()->AddTips(NotEnoughCoinsTip);
+        GameSounds::Play(GameSounds::Denied);
         return;
     }
     record->coin -= price;
     root->FixBuilding(i);
     damage->SetFixing(i);
+    GameSounds::Play(GameSounds::Repair);
 }
 
 void UIButtonScript::ToggleMute() {

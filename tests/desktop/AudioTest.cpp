@@ -1,6 +1,9 @@
 // The mixer's voices and the sources' clips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "TestScenes.h"
 #include "app/desktop/AudioMixer.h"
 #include "app/desktop/AudioOutput.h"
@@ -44,6 +47,89 @@ TEST(AudioMixerTest, LoopPitchMixingAndStopping) {
     EXPECT_EQ(mixer.VoiceCount(), 1u);
     mixer.Sync({});
     EXPECT_EQ(Mix(mixer, 2), (std::vector<float>{0, 0, 0, 0}));
+}
+
+struct Level {
+    float peak = 0;
+    float rms = 0;
+    bool stereoEqual = true;
+};
+
+Level Render(Desktop::AudioOutput& audio, int frames) {
+    std::vector<float> out(static_cast<size_t>(frames) * 2, 9.0f);
+    audio.Render(out.data(), frames);
+    Level level;
+    double sum = 0;
+    for (int f = 0; f < frames; ++f) {
+        const float left = out[2 * static_cast<size_t>(f)], right = out[2 * static_cast<size_t>(f) + 1];
+        level.peak = std::max(level.peak, std::fabs(left));
+        sum += static_cast<double>(left) * left;
+        level.stereoEqual &= left == right;
+    }
+    level.rms = static_cast<float>(std::sqrt(sum / frames));
+    return level;
+}
+
+// The packaged clips through the whole output path (source, clip file, conversion, mixer),
+// into a buffer instead of a device.
+class AudioRenderTest : public testing::Test {
+protected:
+    static constexpr int Second = Desktop::AudioOutput::SampleRate;
+    Engine::Runtime runtime{TestOptions()};
+    Desktop::AudioOutput audio{runtime, Desktop::AudioOutput::Sink::Buffer};
+
+    Engine::AudioSource* Source(const std::string& clip, float volume, bool loop = false) {
+        auto* source = runtime.CreateNode(clip)->AddComponent<Engine::AudioSource>();
+        source->clip = clip;
+        source->loop = loop;
+        source->SetVolume(volume);
+        source->Play();
+        return source;
+    }
+};
+
+TEST_F(AudioRenderTest, AClipIsHeardAtItsLevelScaledByItsVolumeAndEndsWithIt) {
+    EXPECT_FALSE(audio.Silent());
+    Engine::AudioSource* click = Source("click", 1);
+    audio.Sync();
+    const Level full = Render(audio, Second / 10);
+    ASSERT_GT(click->clipLength, 0.05f) << "assets/Sounds/click.wav missing? run scripts/make-sounds";
+    // The file peaks at 0.6; resampling to the device rate moves that a little.
+    EXPECT_NEAR(full.peak, 0.6f, 0.05f);
+    EXPECT_GT(full.rms, 0.02f);
+    EXPECT_TRUE(full.stereoEqual) << "a mono clip is centred";
+    EXPECT_EQ(Render(audio, Second / 10).peak, 0) << "silence after the clip's end";
+
+    for (int i = 0; i < 10; ++i) runtime.Step(0.02f);
+    audio.Sync();
+    EXPECT_FALSE(click->IsPlaying());
+    click->SetVolume(0.5f);
+    click->Play();
+    audio.Sync();
+    const Level half = Render(audio, Second / 10);
+    EXPECT_NEAR(half.peak, full.peak / 2, 1e-4f);
+}
+
+TEST_F(AudioRenderTest, MusicLoopsMutingSilencesEverythingAndALeavingSourceIsNotHeard) {
+    Source("music", 1, true);
+    Source("coin", 0.8f);
+    audio.Sync();
+    const Level both = Render(audio, Second / 2);
+    EXPECT_GT(both.rms, 0.03f);
+    EXPECT_LE(both.peak, 1);
+
+    runtime.SetMasterVolume(0);
+    audio.Sync();
+    EXPECT_EQ(Render(audio, Second / 2).peak, 0);
+    runtime.SetMasterVolume(1);
+    audio.Sync();
+    for (int i = 0; i < 60; ++i) Render(audio, Second);  // a minute: the loop never runs out
+    EXPECT_GT(Render(audio, Second / 2).rms, 0.03f);
+
+    runtime.FindByName("music")->Destroy();
+    runtime.FindByName("coin")->Destroy();
+    audio.Sync();
+    EXPECT_EQ(Render(audio, Second / 10).peak, 0);
 }
 
 TEST(AudioOutputTest, ClipNamesStayInTheSoundFolder) {

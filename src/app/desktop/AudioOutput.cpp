@@ -43,9 +43,9 @@ std::optional<std::filesystem::path> AudioOutput::ClipFile(const std::filesystem
     return folder / (clip + ".wav");
 }
 
-AudioOutput::AudioOutput(Engine::Runtime& runtime, bool openDevice)
-    : runtime(runtime), folder(runtime.GetResources().Folder() / "Sounds") {
-    if (!openDevice) return;
+AudioOutput::AudioOutput(Engine::Runtime& runtime, Sink sink)
+    : runtime(runtime), sink(sink), folder(runtime.GetResources().Folder() / "Sounds") {
+    if (sink != Sink::Device) return;
     if (std::string why; !MayHaveSoundOutput(why)) {
         runtime.GetLog().Info("no audio device (" + why + "); the game runs silent");
         return;
@@ -77,6 +77,11 @@ AudioOutput::~AudioOutput() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void AudioOutput::Render(float* out, int frames) {
+    if (sink == Sink::Buffer) return mixer.Mix(out, frames);
+    std::fill(out, out + static_cast<size_t>(std::max(frames, 0)) * 2, 0.0f);
+}
+
 void AudioOutput::Callback(void* self, uint8_t* stream, int bytes) {
     static_cast<AudioOutput*>(self)->mixer.Mix(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
 }
@@ -97,7 +102,7 @@ const AudioOutput::LoadedClip* AudioOutput::Clip(const std::string& name) {
     LoadedClip loaded;
     const int frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
     if (frameBytes > 0 && spec.freq > 0) loaded.seconds = static_cast<float>(length / frameBytes) / static_cast<float>(spec.freq);
-    if (device != 0) {
+    if (device != 0 || sink == Sink::Buffer) {
         SDL_AudioCVT convert;
         if (SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 2, SampleRate) >= 0) {
             std::vector<Uint8> work(static_cast<size_t>(length) * static_cast<size_t>(std::max(convert.len_mult, 1)));
@@ -120,7 +125,8 @@ void AudioOutput::Sync() {
     std::vector<VoiceRequest> requests;
     std::map<uint64_t, float> seen;
     for (Engine::AudioSource* source : runtime.FindObjectsOfType<Engine::AudioSource>()) {
-        if (!source->IsPlaying()) continue;
+        // A source whose node is on its way out (a scene's second music) is not heard.
+        if (!source->IsPlaying() || source->GetNode()->IsLeaving()) continue;
         const LoadedClip* clip = Clip(source->clip);
         if (!clip) continue;
         if (source->clipLength <= 0 && clip->seconds > 0) source->clipLength = clip->seconds;
@@ -132,6 +138,7 @@ void AudioOutput::Sync() {
         requests.push_back({id, clip->sound, source->EffectiveVolume(), source->pitch, source->loop, restart});
     }
     lastPlayTime = std::move(seen);
+    if (sink == Sink::Buffer) return mixer.Sync(requests);
     if (device == 0) return;
     SDL_LockAudioDevice(device);
     mixer.Sync(requests);
