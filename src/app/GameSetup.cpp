@@ -9,6 +9,7 @@
 #include "cloud/LocalBackend.h"
 #include "cloud/UploadImage.h"
 #include "core/BackendCore.h"
+#include "engine/App.h"
 #include "engine/Runtime.h"
 #include "framework/FrameworkTemplates.h"
 #include "scenes/GameTemplates.h"

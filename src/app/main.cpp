@@ -8,6 +8,7 @@
 #include "app/GameOptions.h"
 #include "app/GameSetup.h"
 #include "engine/Runtime.h"
+#include "engine/WebCamera.h"
 
 #ifdef MV_HAS_DESKTOP
 #include "app/desktop/FrontEnd.h"
