@@ -1,26 +1,16 @@
 #include "tool/Settings.h"
 
-#include <cstdlib>
-#include <fstream>
-
-#include <nlohmann/json.hpp>
+#include "common/SettingsFile.h"
 
 namespace Core {
 
 Result<ToolSettings> ReadToolSettings(const std::filesystem::path& file) {
     using R = Result<ToolSettings>;
+    Common::SettingsFileRead read = Common::ReadSettingsFile(file);
+    if (!read.Ok()) return R::Fail(read.error);
     ToolSettings settings;
-    std::ifstream in(file);
-    if (!in) return R::Fail("cannot read the settings file " + file.string() + "; give one with --settings FILE");
-    const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
-    if (!json.is_object()) return R::Fail("settings file " + file.string() + " is not a JSON object");
-    if (const auto email = json.find("houseAccountEmail"); email != json.end()) {
-        if (!email->is_string()) return R::Fail("houseAccountEmail in " + file.string() + " must be a string");
-        settings.houseAccountEmail = email->get<std::string>();
-    }
-    if (const char* overridden = std::getenv("MV_HOUSE_ACCOUNT_EMAIL"); overridden && *overridden) {
-        settings.houseAccountEmail = overridden;
-    }
+    if (auto email = read.values.find("houseAccountEmail"); email != read.values.end())
+        settings.houseAccountEmail = email->second;
     return R::Of(std::move(settings));
 }
 

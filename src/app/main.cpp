@@ -8,6 +8,7 @@
 #include "app/GameOptions.h"
 #include "app/GameSetup.h"
 #include "app/desktop/FrontEnd.h"
+#include "common/DataFolder.h"
 #include "engine/Runtime.h"
 #include "engine/WebCamera.h"
 
@@ -71,7 +72,13 @@ int main(int argc, char** argv) {
     if (!parsed.options) return parsed.exitCode;
     const App::GameOptions& options = *parsed.options;
 
+    const Common::DataFolderLookup assets = Common::FindDataFolder("assets");
+    if (!assets.Found()) {
+        std::cerr << "error: " << assets.error << '\n';
+        return 1;
+    }
     Engine::RuntimeOptions runtimeOptions;
+    runtimeOptions.assetsFolder = assets.folder;
     runtimeOptions.profileFolder = options.profile.empty() ? App::DefaultProfileFolder() : options.profile;
     runtimeOptions.seed = options.seed;
     runtimeOptions.logToStandardError = true;

@@ -20,6 +20,7 @@
 #include "Scheduler.h"
 #include "Sprite.h"
 #include "WebCamera.h"
+#include "common/DataFolder.h"
 
 namespace Engine {
 
@@ -31,7 +32,7 @@ float Sanitized(float seconds) { return std::isnan(seconds) || seconds < 0 ? 0.0
 
 }  // namespace
 
-std::filesystem::path DefaultAssetsFolder() { return MV_ASSETS_DIR; }
+std::filesystem::path DefaultAssetsFolder() { return Common::FindDataFolder("assets").folder; }
 
 Log& GameLog() {
     if (current) return current->GetLog();

@@ -47,7 +47,8 @@ class WebCamera;
 struct Sprite;
 using SpritePtr = std::shared_ptr<const Sprite>;
 
-// The assets folder of the installed program, or of the checkout it was built in.
+// The assets folder of the installed program, or of the checkout it was built in; empty when
+// neither is there (Common::FindDataFolder says why).
 std::filesystem::path DefaultAssetsFolder();
 
 struct RuntimeOptions {
