@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "common/DataFolder.h"
 #include "core/BackendCore.h"
 #include "tool/OutboxCommand.h"
 #include "tool/ServeCommand.h"
@@ -28,11 +29,11 @@ int main(int argc, char** argv) {
     CLI::App app{"mealvillaged - the Meal Village backend's admin tool"};
     app.require_subcommand(1);
     std::string databaseFile;
-    std::string settingsFile = MV_DEFAULT_SETTINGS_FILE;
-    std::string seedFile = MV_DEFAULT_SEED_FILE;
+    std::string settingsFile;
+    std::string seedFile;
     app.add_option("--db", databaseFile, "SQLite database file (made and seeded when missing)")->required();
-    app.add_option("--settings", settingsFile, "deployment settings (houseAccountEmail)");
-    app.add_option("--seed-file", seedFile, "seed data for a new database");
+    app.add_option("--settings", settingsFile, "deployment settings (houseAccountEmail); default: config/settings.json");
+    app.add_option("--seed-file", seedFile, "seed data for a new database; default: config/seed.json");
 
     std::string path;
     std::string json;
@@ -65,6 +66,12 @@ int main(int argc, char** argv) {
     CoreOptions options;
     options.databaseFile = databaseFile;
     if (!exists || seed->parsed()) {
+        if (settingsFile.empty() || seedFile.empty()) {
+            const Common::DataFolderLookup config = Common::FindDataFolder("config");
+            if (!config.Found()) return Fail(config.error);
+            if (settingsFile.empty()) settingsFile = (config.folder / "settings.json").string();
+            if (seedFile.empty()) seedFile = (config.folder / "seed.json").string();
+        }
         Result<ToolSettings> settings = ReadToolSettings(settingsFile);
         if (!settings.Ok()) return Fail(settings.error);
         Result<std::string> seedText = ReadSeedFile(seedFile);

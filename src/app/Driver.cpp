@@ -7,8 +7,12 @@
 #include <variant>
 #include <vector>
 
+#include "engine/App.h"
 #include "engine/Button.h"
+#include "engine/Clock.h"
+#include "engine/Input.h"
 #include "engine/InputField.h"
+#include "engine/Prefs.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"
 

@@ -8,7 +8,9 @@
 #include "cloud/GameSettings.h"
 #include "cloud/LocalBackend.h"
 #include "cloud/UploadImage.h"
+#include "common/DataFolder.h"
 #include "core/BackendCore.h"
+#include "engine/App.h"
 #include "engine/Runtime.h"
 #include "framework/FrameworkTemplates.h"
 #include "scenes/GameTemplates.h"
@@ -50,6 +52,11 @@ private:
 std::unique_ptr<GameSession> InstallGame(Engine::Runtime& runtime, const GameOptions& options, std::string& error) {
     std::map<std::string, std::string> flags;
     if (options.socialIdentity) flags["socialIdentity"] = *options.socialIdentity;
+    const Common::DataFolderLookup config = Common::FindDataFolder("config");
+    if (!config.Found()) {
+        error = config.error;
+        return nullptr;
+    }
     const std::filesystem::path settingsFile = options.settings.empty() ? DefaultGameSettingsFile() : options.settings;
     GameSettingsResult loaded = LoadGameSettings(settingsFile, flags);
     if (!loaded.Ok() || !loaded.settings) {
@@ -63,7 +70,7 @@ std::unique_ptr<GameSession> InstallGame(Engine::Runtime& runtime, const GameOpt
         return nullptr;
     }
 
-    Core::Result<std::string> seed = Core::ReadSeedFile(MV_DEFAULT_SEED_FILE);
+    Core::Result<std::string> seed = Core::ReadSeedFile(config.folder / "seed.json");
     if (!seed.Ok()) {
         error = seed.error;
         return nullptr;

@@ -7,21 +7,10 @@
 #include "app/Driver.h"
 #include "app/GameOptions.h"
 #include "app/GameSetup.h"
-#include "engine/Runtime.h"
-
-#ifdef MV_HAS_DESKTOP
 #include "app/desktop/FrontEnd.h"
-using FrontEnd = Desktop::FrontEnd;
-#else
-// A build without SDL2: no window and no screenshots.
-struct FrontEnd {
-    void AfterFrame() {}
-    void Play(std::optional<int>) {}
-    std::string Screenshot(const std::filesystem::path&) {
-        return "screenshots need the desktop front end; install libsdl2-dev and libsdl2-ttf-dev and rebuild";
-    }
-};
-#endif
+#include "common/DataFolder.h"
+#include "engine/Runtime.h"
+#include "engine/WebCamera.h"
 
 namespace {
 
@@ -49,7 +38,8 @@ int RunScript(App::Driver& driver, const App::GameOptions& options) {
     return 0;
 }
 
-int Run(Engine::Runtime& runtime, App::GameSession& session, const App::GameOptions& options, FrontEnd& frontEnd) {
+int Run(Engine::Runtime& runtime, App::GameSession& session, const App::GameOptions& options,
+        Desktop::FrontEnd& frontEnd) {
     App::DriverHooks hooks;
     hooks.readDatabase = [&session](const std::string& path, std::string& error) {
         return session.ReadDatabase(path, error);
@@ -82,7 +72,13 @@ int main(int argc, char** argv) {
     if (!parsed.options) return parsed.exitCode;
     const App::GameOptions& options = *parsed.options;
 
+    const Common::DataFolderLookup assets = Common::FindDataFolder("assets");
+    if (!assets.Found()) {
+        std::cerr << "error: " << assets.error << '\n';
+        return 1;
+    }
     Engine::RuntimeOptions runtimeOptions;
+    runtimeOptions.assetsFolder = assets.folder;
     runtimeOptions.profileFolder = options.profile.empty() ? App::DefaultProfileFolder() : options.profile;
     runtimeOptions.seed = options.seed;
     runtimeOptions.logToStandardError = true;
@@ -99,24 +95,16 @@ int main(int argc, char** argv) {
 
     // The window first: without a display the game says so before anything else happens.
     std::string error;
-#ifdef MV_HAS_DESKTOP
-    std::unique_ptr<FrontEnd> frontEnd;
+    std::unique_ptr<Desktop::FrontEnd> frontEnd;
     if (options.headless) {
-        frontEnd = FrontEnd::Headless(runtime);
+        frontEnd = Desktop::FrontEnd::Headless(runtime);
     } else {
-        frontEnd = FrontEnd::OpenWindow(runtime, error);
+        frontEnd = Desktop::FrontEnd::OpenWindow(runtime, error);
         if (!frontEnd) {
             std::cerr << "error: " << error << '\n';
             return 1;
         }
     }
-#else
-    if (!options.headless) {
-        std::cerr << "error: this build has no desktop window (SDL2 was missing when it was configured); run with --headless\n";
-        return 1;
-    }
-    auto frontEnd = std::make_unique<FrontEnd>();
-#endif
     auto session = App::InstallGame(runtime, options, error);
     if (!session) {
         std::cerr << "error: " << error << '\n';

@@ -4,6 +4,8 @@
 
 #include "cloud/FirebaseController.h"
 #include "cloud/FirebaseUtils.h"
+#include "engine/Clock.h"
+#include "engine/GameLog.h"
 #include "engine/Runtime.h"
 #include "records/RecordJson.h"
 
@@ -11,7 +13,7 @@ namespace {
 
 std::unique_ptr<DataInterface> theInstance;
 
-Engine::Log& GameLog() { return Engine::Runtime::Current().GetLog(); }
+using Engine::GameLog;
 
 const char* const playerDataKey = "PlayerData";
 const char* const playerQuestDataKey = "PlayerQuestData";

@@ -2,12 +2,13 @@
 
 #include "cloud/DataInterface.h"
 #include "cloud/FirebaseUtils.h"
+#include "engine/GameLog.h"
 #include "engine/Runtime.h"
 #include "records/NewPlayerRecords.h"
 
 namespace {
 
-Engine::Log& GameLog() { return Engine::Runtime::Current().GetLog(); }
+using Engine::GameLog;
 
 const Records::Text noPlayer;
 

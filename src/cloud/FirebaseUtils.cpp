@@ -5,6 +5,8 @@
 #include "cloud/DataInterface.h"
 #include "cloud/FirebaseController.h"
 #include "cloud/FirebaseUtilsInstalled.h"
+#include "engine/Clock.h"
+#include "engine/GameLog.h"
 #include "engine/Runtime.h"
 
 using FirebaseUtilsDetail::GameLog;
@@ -28,7 +30,6 @@ bool ValidPath(const std::string& referenceName, const std::string& childName, c
 }  // namespace
 
 namespace FirebaseUtilsDetail {
-Engine::Log& GameLog() { return Engine::Runtime::Current().GetLog(); }
 int64_t NowSeconds() { return Engine::Runtime::Current().GetClock().UtcSeconds(); }
 DataInterface& Data() {
     DataInterface::StartUp();

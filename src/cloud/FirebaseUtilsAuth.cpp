@@ -4,6 +4,7 @@
 #include "cloud/FirebaseController.h"
 #include "cloud/FirebaseUtils.h"
 #include "cloud/FirebaseUtilsInstalled.h"
+#include "engine/CompletionQueue.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 

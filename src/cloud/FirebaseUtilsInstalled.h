@@ -5,12 +5,9 @@
 #include "cloud/ClientDatabase.h"
 #include "cloud/FirebaseUtils.h"
 #include "cloud/PushMessaging.h"
+#include "engine/GameLog.h"
 
 class DataInterface;
-
-namespace Engine {
-class Log;
-}
 
 struct FirebaseUtils::Installed {
     Cloud::Backend& backend;
@@ -21,7 +18,7 @@ struct FirebaseUtils::Installed {
 };
 
 namespace FirebaseUtilsDetail {
-Engine::Log& GameLog();
+using Engine::GameLog;
 int64_t NowSeconds();
 // The started DataInterface (started here when it was not).
 DataInterface& Data();

@@ -1,32 +1,25 @@
 #include "cloud/GameSettings.h"
 
 #include <array>
-#include <cstdlib>
-#include <fstream>
 
-#include <nlohmann/json.hpp>
+#include "common/DataFolder.h"
 
 namespace {
 
 struct SettingField {
     const char* name;
-    const char* environment;
     void (*set)(GameSettings&, std::string);
 };
 
 constexpr std::array<SettingField, 8> fields{{
-    {"MyStorageBucket", "MV_STORAGE_BUCKET", [](GameSettings& s, std::string v) { s.MyStorageBucket = std::move(v); }},
-    {"houseAccountEmail", "MV_HOUSE_ACCOUNT_EMAIL",
-     [](GameSettings& s, std::string v) { s.houseAccountEmail = std::move(v); }},
-    {"guestEmailDomain", "MV_GUEST_EMAIL_DOMAIN",
-     [](GameSettings& s, std::string v) { s.guestEmailDomain = std::move(v); }},
-    {"storePageLink", "MV_STORE_PAGE_LINK", [](GameSettings& s, std::string v) { s.storePageLink = std::move(v); }},
-    {"debugAccountEmail", "MV_DEBUG_ACCOUNT_EMAIL",
-     [](GameSettings& s, std::string v) { s.debugAccountEmail = std::move(v); }},
-    {"debugAccountPassword", "MV_DEBUG_ACCOUNT_PASSWORD",
-     [](GameSettings& s, std::string v) { s.debugAccountPassword = std::move(v); }},
-    {"backendAddress", "MV_BACKEND_ADDRESS", [](GameSettings& s, std::string v) { s.backendAddress = std::move(v); }},
-    {"socialIdentity", "MV_SOCIAL_IDENTITY", [](GameSettings& s, std::string v) { s.socialIdentity = std::move(v); }},
+    {"MyStorageBucket", [](GameSettings& s, std::string v) { s.MyStorageBucket = std::move(v); }},
+    {"houseAccountEmail", [](GameSettings& s, std::string v) { s.houseAccountEmail = std::move(v); }},
+    {"guestEmailDomain", [](GameSettings& s, std::string v) { s.guestEmailDomain = std::move(v); }},
+    {"storePageLink", [](GameSettings& s, std::string v) { s.storePageLink = std::move(v); }},
+    {"debugAccountEmail", [](GameSettings& s, std::string v) { s.debugAccountEmail = std::move(v); }},
+    {"debugAccountPassword", [](GameSettings& s, std::string v) { s.debugAccountPassword = std::move(v); }},
+    {"backendAddress", [](GameSettings& s, std::string v) { s.backendAddress = std::move(v); }},
+    {"socialIdentity", [](GameSettings& s, std::string v) { s.socialIdentity = std::move(v); }},
 }};
 
 const SettingField* FindField(const std::string& name) {
@@ -53,20 +46,7 @@ std::string Check(const GameSettings& settings) {
 
 }  // namespace
 
-EnvironmentLookup SystemEnvironment() {
-    return [](const std::string& name) -> std::optional<std::string> {
-        const char* value = std::getenv(name.c_str());
-        if (!value || !*value) return std::nullopt;
-        return std::string(value);
-    };
-}
-
-std::filesystem::path DefaultGameSettingsFile() { return MV_GAME_SETTINGS_FILE; }
-
-std::string SettingEnvironmentName(const std::string& setting) {
-    const SettingField* field = FindField(setting);
-    return field ? field->environment : "";
-}
+std::filesystem::path DefaultGameSettingsFile() { return Common::FindDataFolder("config").folder / "settings.json"; }
 
 GameSettingsResult LoadGameSettings(const std::filesystem::path& file, const std::map<std::string, std::string>& flags,
                                     const EnvironmentLookup& environment) {
@@ -75,24 +55,12 @@ GameSettingsResult LoadGameSettings(const std::filesystem::path& file, const std
         result.error = std::move(error);
         return result;
     };
-    std::ifstream in(file);
-    if (!in) return fail("cannot read the settings file " + file.string() + "; give one with --settings FILE");
-    const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
-    if (!json.is_object()) return fail("the settings file " + file.string() + " is not a JSON object");
+    Common::SettingsFileRead read = Common::ReadSettingsFile(file, environment);
+    if (!read.Ok()) return fail(std::move(read.error));
 
     GameSettings settings;
-    for (const SettingField& field : fields) {
-        const auto found = json.find(field.name);
-        if (found == json.end() || found->is_null()) continue;
-        if (!found->is_string()) {
-            return fail(std::string(field.name) + " in " + file.string() + " must be a string");
-        }
-        field.set(settings, found->get<std::string>());
-    }
-    if (environment) {
-        for (const SettingField& field : fields)
-            if (std::optional<std::string> value = environment(field.environment)) field.set(settings, std::move(*value));
-    }
+    for (auto& [name, value] : read.values)
+        if (const SettingField* field = FindField(name)) field->set(settings, std::move(value));
     for (const auto& [name, value] : flags) {
         const SettingField* field = FindField(name);
         if (!field) return fail("there is no setting named " + name);

@@ -3,10 +3,11 @@
 // the app's flags, each layer overriding the one before. Values are never logged: the
 // debug password is among them.
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+
+#include "common/SettingsFile.h"
 
 struct GameSettings {
     std::string MyStorageBucket;  // "gs://" + bucket + "/"
@@ -26,16 +27,12 @@ struct GameSettingsResult {
     bool Ok() const { return error.empty(); }
 };
 
-// Looks up an environment variable; none when it is unset or empty.
-using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
-EnvironmentLookup SystemEnvironment();
+using Common::EnvironmentLookup;
+using Common::SettingEnvironmentName;
+using Common::SystemEnvironment;
 
-// config/settings.json of the source tree the game was built from.
+// settings.json in the config folder of the installed game, or of the checkout it was built in.
 std::filesystem::path DefaultGameSettingsFile();
-
-// The environment variable that overrides a setting ("houseAccountEmail" →
-// "MV_HOUSE_ACCOUNT_EMAIL", "MyStorageBucket" → "MV_STORAGE_BUCKET"); empty for an unknown name.
-std::string SettingEnvironmentName(const std::string& setting);
 
 // `flags` maps setting names (as in the file) to values; an unknown name is an error.
 // Keys of the file that name no setting are ignored.

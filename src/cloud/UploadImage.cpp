@@ -1,13 +1,15 @@
 #include "cloud/UploadImage.h"
 
 #include "cloud/FirebaseUtils.h"
+#include "engine/Clock.h"
+#include "engine/GameLog.h"
 #include "engine/Runtime.h"
 
 namespace Cloud {
 
 namespace {
 
-Engine::Log& GameLog() { return Engine::Runtime::Current().GetLog(); }
+using Engine::GameLog;
 
 }  // namespace
 

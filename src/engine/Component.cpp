@@ -7,8 +7,10 @@
 #include <typeinfo>
 
 #include "Behaviour.h"
+#include "Log.h"
 #include "Node.h"
 #include "Runtime.h"
+#include "Scheduler.h"
 
 namespace Engine {
 
@@ -42,17 +44,17 @@ bool Behaviour::CanSchedule(const char* what) const {
 DelayId Behaviour::Delay(float seconds, std::function<void()> callback) {
     if (!callback || !CanSchedule("Delay")) return 0;
     Runtime& runtime = GetRuntime();
-    return runtime.scheduler.AddDelay(*this, seconds, std::move(callback), runtime.time.frameCount, runtime.time.time);
+    return runtime.scheduler->AddDelay(*this, seconds, std::move(callback), runtime.time.frameCount, runtime.time.time);
 }
 
 void Behaviour::CancelDelay(DelayId id) {
-    if (id != 0 && GetNode()) GetRuntime().scheduler.Cancel(id);
+    if (id != 0 && GetNode()) GetRuntime().scheduler->Cancel(id);
 }
 
 SequenceHandle Behaviour::StartSequence(Sequence sequence) {
     if (!CanSchedule("StartSequence")) return {};
     Runtime& runtime = GetRuntime();
-    return runtime.scheduler.Start(*this, std::move(sequence), runtime.time.frameCount, runtime.time.time);
+    return runtime.scheduler->Start(*this, std::move(sequence), runtime.time.frameCount, runtime.time.time);
 }
 
 }  // namespace Engine

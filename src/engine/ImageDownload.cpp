@@ -3,12 +3,18 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
+#include <deque>
+#include <filesystem>
 #include <fstream>
-#include <system_error>
 #include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <fmt/format.h>
+
+#include "CompletionQueue.h"
+#include "WebAddress.h"
 
 namespace Engine {
 
@@ -20,43 +26,24 @@ void InitCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
+struct Request {
+    std::string address;
+    std::function<void(DownloadResult)> done;
+};
 
-bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
-    return text.size() >= prefix.size() && Lower(text.substr(0, prefix.size())) == prefix;
-}
+// Bytes behind an address, or why there are none.
+struct Fetched {
+    std::optional<std::vector<uint8_t>> bytes;
+    std::string error;
+};
 
-// The address as it may appear in an error text: without credentials, query or fragment,
-// which for storage download links carry access tokens.
-std::string Shown(const std::string& address) {
-    std::string out = address.substr(0, address.find_first_of("?#"));
-    auto schemeEnd = out.find("://");
-    if (schemeEnd != std::string::npos) {
-        auto hostStart = schemeEnd + 3;
-        auto hostEnd = out.find('/', hostStart);
-        auto at = out.rfind('@', hostEnd == std::string::npos ? std::string::npos : hostEnd);
-        if (at != std::string::npos && at >= hostStart) out.erase(hostStart, at + 1 - hostStart);
-    }
-    for (auto& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return out;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
+// One network transfer in flight; the easy handle points at its buffers.
 struct Transfer {
+    Request request;
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy{nullptr, curl_easy_cleanup};
     std::vector<uint8_t> bytes;
     bool tooLarge = false;
-    const std::atomic<bool>* cancel = nullptr;
+    char curlError[CURL_ERROR_SIZE] = {};
 };
 
 size_t OnData(char* data, size_t size, size_t count, void* context) {
@@ -70,191 +57,267 @@ size_t OnData(char* data, size_t size, size_t count, void* context) {
     return length;
 }
 
-int OnProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    auto* transfer = static_cast<Transfer*>(context);
-    return transfer->cancel && transfer->cancel->load() ? 1 : 0;
-}
-
-std::optional<std::vector<uint8_t>> FetchHttp(const std::string& address, std::string& error,
-                                              const std::atomic<bool>* cancel) {
-    InitCurlOnce();
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) {
-        error = "cannot start a download (libcurl failed to initialise)";
-        return std::nullopt;
-    }
-    Transfer transfer;
-    transfer.cancel = cancel;
-    char curlError[CURL_ERROR_SIZE] = {};
-    CURL* handle = curl.get();
-    curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
-    // Redirects may not lead to file:// or other schemes.
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, ImageDownload::ConnectTimeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, ImageDownload::TotalTimeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxImageFileBytes));
-    // Signals cannot serve timeouts on worker threads.
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, "MealVillage");
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, curlError);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnData);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-
-    CURLcode code = curl_easy_perform(handle);
-    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-        error = fmt::format("the picture at {} is larger than {} bytes", Shown(address), MaxImageFileBytes);
-        return std::nullopt;
-    }
-    if (code == CURLE_ABORTED_BY_CALLBACK) {
-        error = "download cancelled";
-        return std::nullopt;
-    }
-    if (code != CURLE_OK) {
-        std::string reason = curlError[0] ? curlError : curl_easy_strerror(code);
-        error = fmt::format("cannot download {}: {}", Shown(address), reason);
-        return std::nullopt;
-    }
-    long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 400) {
-        error = fmt::format("cannot download {}: the server answered HTTP status {}", Shown(address), status);
-        return std::nullopt;
-    }
-    return std::move(transfer.bytes);
-}
-
-std::optional<std::vector<uint8_t>> ReadLocal(const std::string& address, std::string& error) {
-    auto path = LocalPathOfFileAddress(address, error);
-    if (!path) return std::nullopt;
+Fetched ReadLocal(const std::string& address) {
+    Fetched out;
+    auto path = LocalPathOfFileAddress(address, out.error);
+    if (!path) return out;
     std::error_code ec;
     auto size = std::filesystem::file_size(*path, ec);
     if (ec) {
-        error = fmt::format("cannot read {}: {}", *path, ec.message());
-        return std::nullopt;
+        out.error = fmt::format("cannot read {}: {}", *path, ec.message());
+        return out;
     }
     if (size > MaxImageFileBytes) {
-        error = fmt::format("the picture {} is larger than {} bytes", *path, MaxImageFileBytes);
-        return std::nullopt;
+        out.error = fmt::format("the picture {} is larger than {} bytes", *path, MaxImageFileBytes);
+        return out;
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     std::ifstream in(*path, std::ios::binary);
     if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        error = fmt::format("cannot read {}", *path);
-        return std::nullopt;
+        out.error = fmt::format("cannot read {}", *path);
+        return out;
     }
-    return bytes;
+    out.bytes = std::move(bytes);
+    return out;
+}
+
+// What a finished network transfer brought.
+Fetched Outcome(Transfer& transfer, CURLcode code) {
+    Fetched out;
+    const std::string shown = ShownAddress(transfer.request.address);
+    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        out.error = fmt::format("the picture at {} is larger than {} bytes", shown, MaxImageFileBytes);
+        return out;
+    }
+    if (code != CURLE_OK) {
+        std::string reason = transfer.curlError[0] ? transfer.curlError : curl_easy_strerror(code);
+        out.error = fmt::format("cannot download {}: {}", shown, reason);
+        return out;
+    }
+    long status = 0;
+    curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 400) {
+        out.error = fmt::format("cannot download {}: the server answered HTTP status {}", shown, status);
+        return out;
+    }
+    out.bytes = std::move(transfer.bytes);
+    return out;
+}
+
+bool IsNetworkScheme(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
+
+// Queues done's call on the frame thread, where it runs only while its ImageDownload lives.
+void Deliver(CompletionQueue& queue, const std::shared_ptr<bool>& alive, std::function<void(DownloadResult)> done,
+             DownloadResult result) {
+    if (!done) return;
+    queue.Post([alive, done = std::move(done), result = std::move(result)]() mutable {
+        if (*alive) done(std::move(result));
+    });
 }
 
 }  // namespace
 
-std::optional<std::string> LocalPathOfFileAddress(const std::string& address, std::string& error) {
-    constexpr std::string_view prefix = "file://";
-    if (!StartsWithNoCase(address, prefix)) {
-        error = fmt::format("{} is not a file:// address", Shown(address));
-        return std::nullopt;
+// Owns the multi handle and everything in flight; all but Add and the destructor run on its
+// own thread.
+class ImageDownload::Worker {
+public:
+    // Null, with the reason, when libcurl or the thread cannot start.
+    static std::unique_ptr<Worker> Start(CompletionQueue& queue, std::shared_ptr<bool> alive, std::string& error) {
+        std::unique_ptr<Worker> worker(new Worker(queue, std::move(alive)));
+        if (!worker->multi) {
+            error = "libcurl failed to initialise";
+            return nullptr;
+        }
+        try {
+            worker->thread = std::thread([raw = worker.get()] { raw->Run(); });
+        } catch (const std::system_error& e) {
+            error = e.what();
+            return nullptr;
+        }
+        return worker;
     }
-    std::string rest = address.substr(prefix.size());
-    auto slash = rest.find('/');
-    std::string host = Lower(rest.substr(0, slash));
-    if (!host.empty() && host != "localhost") {
-        error = fmt::format("{} names the host \"{}\"; only local files can be read", Shown(address), host);
-        return std::nullopt;
+
+    ~Worker() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        curl_multi_wakeup(multi);
+        if (thread.joinable()) thread.join();
+        for (auto& transfer : active) curl_multi_remove_handle(multi, transfer->easy.get());
+        active.clear();
+        curl_multi_cleanup(multi);
     }
-    if (slash == std::string::npos) {
-        error = fmt::format("{} holds no file path", Shown(address));
-        return std::nullopt;
+
+    // False, leaving the request as it was, when the thread has ended (it failed).
+    bool Add(Request& request) {
+        {
+            std::lock_guard lock(mutex);
+            if (ended) return false;
+            incoming.push_back(std::move(request));
+        }
+        curl_multi_wakeup(multi);
+        return true;
     }
-    std::string path;
-    for (size_t i = slash; i < rest.size(); ++i) {
-        int high = -1, low = -1;
-        if (rest[i] == '%' && i + 2 < rest.size() &&
-            (high = HexValue(rest[i + 1])) >= 0 && (low = HexValue(rest[i + 2])) >= 0) {
-            char decoded = static_cast<char>(high * 16 + low);
-            if (decoded == '\0') {
-                error = fmt::format("{} holds an escaped NUL character", Shown(address));
-                return std::nullopt;
+
+private:
+    Worker(CompletionQueue& queue, std::shared_ptr<bool> alive)
+        : queue(queue), alive(std::move(alive)), multi(curl_multi_init()) {}
+
+    void Run() {
+        try {
+            Loop();
+        } catch (const std::exception& e) {
+            // Nothing is left unanswered, even when the worker itself fails.
+            std::lock_guard lock(mutex);
+            ended = true;
+            for (auto& transfer : active) {
+                curl_multi_remove_handle(multi, transfer->easy.get());
+                waiting.push_back(std::move(transfer->request));
             }
-            path += decoded;
-            i += 2;
-        } else {
-            // A '%' that starts no escape is taken as it is: paths are often pasted unescaped.
-            path += rest[i];
+            active.clear();
+            for (auto& request : incoming) waiting.push_back(std::move(request));
+            incoming.clear();
+            for (auto& request : waiting)
+                Answer(request, {std::nullopt, fmt::format("download of {} failed: {}", ShownAddress(request.address),
+                                                           e.what())});
+            waiting.clear();
         }
     }
-    return path;
-}
 
-std::optional<std::vector<uint8_t>> FetchBytes(const std::string& address, std::string& error,
-                                               const std::atomic<bool>* cancel) {
-    if (StartsWithNoCase(address, "file://")) return ReadLocal(address, error);
-    if (StartsWithNoCase(address, "http://") || StartsWithNoCase(address, "https://"))
-        return FetchHttp(address, error, cancel);
-    error = fmt::format("cannot download \"{}\": only http, https and file addresses are supported",
-                        Shown(address));
-    return std::nullopt;
-}
+    void Loop() {
+        for (;;) {
+            std::deque<Request> arrived;
+            {
+                std::lock_guard lock(mutex);
+                if (stopping) return;
+                arrived.swap(incoming);
+            }
+            // Local files and refusals are answered at once; network transfers wait for a slot.
+            for (Request& request : arrived) {
+                const std::string scheme = AddressScheme(request.address);
+                if (IsNetworkScheme(scheme)) {
+                    waiting.push_back(std::move(request));
+                } else if (scheme == "file") {
+                    Answer(request, ReadLocal(request.address));
+                } else {
+                    Answer(request,
+                           {std::nullopt, fmt::format("cannot download \"{}\": only http, https and file addresses "
+                                                      "are supported",
+                                                      ShownAddress(request.address))});
+                }
+            }
+            while (!waiting.empty() && active.size() < MaxParallelTransfers) {
+                Request request = std::move(waiting.front());
+                waiting.pop_front();
+                Begin(std::move(request));
+            }
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            bool finished = false;
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg != CURLMSG_DONE) continue;
+                Finish(message->easy_handle, message->data.result);
+                finished = true;
+            }
+            // A freed slot goes to the next waiting transfer without a pause.
+            if (!finished || waiting.empty()) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+    }
 
-ImageDownload::ImageDownload(CompletionQueue& queue)
-    : queue(queue), cancelled(std::make_shared<std::atomic<bool>>(false)) {
+    void Begin(Request request) {
+        auto transfer = std::make_unique<Transfer>();
+        transfer->request = std::move(request);
+        transfer->easy.reset(curl_easy_init());
+        CURL* handle = transfer->easy.get();
+        if (!handle) {
+            Answer(transfer->request, {std::nullopt, "cannot start a download (libcurl failed to initialise)"});
+            return;
+        }
+        curl_easy_setopt(handle, CURLOPT_URL, transfer->request.address.c_str());
+        // Redirects may not lead to file:// or other schemes.
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT, TotalTimeoutSeconds);
+        curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxImageFileBytes));
+        // Signals cannot serve timeouts on a worker thread.
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(handle, CURLOPT_USERAGENT, "MealVillage");
+        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, transfer->curlError);
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnData);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, transfer.get());
+        if (CURLMcode added = curl_multi_add_handle(multi, handle); added != CURLM_OK) {
+            Answer(transfer->request, {std::nullopt, fmt::format("cannot start the download of {}: {}",
+                                                                 ShownAddress(transfer->request.address),
+                                                                 curl_multi_strerror(added))});
+            return;
+        }
+        active.push_back(std::move(transfer));
+    }
+
+    void Finish(CURL* handle, CURLcode code) {
+        auto found = std::find_if(active.begin(), active.end(), [&](const auto& t) { return t->easy.get() == handle; });
+        if (found == active.end()) return;
+        std::unique_ptr<Transfer> transfer = std::move(*found);
+        active.erase(found);
+        curl_multi_remove_handle(multi, handle);
+        Answer(transfer->request, Outcome(*transfer, code));
+    }
+
+    // Decodes here, off the frame thread, and queues the answer.
+    void Answer(Request& request, Fetched fetched) {
+        DownloadResult result;
+        result.error = std::move(fetched.error);
+        if (fetched.bytes) {
+            std::string decodeError;
+            result.picture = DecodeImage(*fetched.bytes, &decodeError);
+            if (!result.picture)
+                result.error = fmt::format("the data at {} is not a usable picture: {}", ShownAddress(request.address),
+                                           decodeError);
+        }
+        Deliver(queue, alive, std::move(request.done), std::move(result));
+    }
+
+    CompletionQueue& queue;
+    const std::shared_ptr<bool> alive;
+    CURLM* const multi;
+    std::thread thread;
+
+    std::mutex mutex;  // guards the three below
+    std::deque<Request> incoming;
+    bool stopping = false;
+    bool ended = false;
+
+    // The worker thread's own.
+    std::deque<Request> waiting;
+    std::vector<std::unique_ptr<Transfer>> active;
+};
+
+ImageDownload::ImageDownload(CompletionQueue& queue) : queue(queue), alive(std::make_shared<bool>(true)) {
     InitCurlOnce();
 }
 
 ImageDownload::~ImageDownload() {
-    cancelled->store(true);
-    for (auto& worker : workers)
-        if (worker.thread.joinable()) worker.thread.join();
-}
-
-void ImageDownload::JoinFinished() {
-    for (auto it = workers.begin(); it != workers.end();) {
-        if (it->finished->load()) {
-            it->thread.join();
-            it = workers.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    *alive = false;
+    worker.reset();
 }
 
 void ImageDownload::Fetch(const std::string& address, std::function<void(DownloadResult)> done) {
-    JoinFinished();
-    auto callback = std::make_shared<std::function<void(DownloadResult)>>(std::move(done));
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    // The worker reaches only the queue and shared flags: never this object.
-    auto work = [&queue = queue, cancelled = cancelled, finished, address, callback] {
-        DownloadResult result;
-        try {
-            std::string error;
-            auto bytes = FetchBytes(address, error, cancelled.get());
-            if (bytes) {
-                std::string decodeError;
-                result.picture = DecodeImage(*bytes, &decodeError);
-                if (!result.picture)
-                    error = fmt::format("the data at {} is not a usable picture: {}", Shown(address), decodeError);
-            }
-            result.error = error;
-        } catch (const std::exception& e) {
-            result.picture.reset();
-            result.error = fmt::format("download of {} failed: {}", Shown(address), e.what());
-        }
-        if (!cancelled->load() && *callback)
-            queue.Post([callback, result = std::move(result)]() mutable { (*callback)(std::move(result)); });
-        finished->store(true);
-    };
-    try {
-        workers.push_back({std::thread(std::move(work)), finished});
-    } catch (const std::system_error& e) {
-        DownloadResult result;
-        result.error = fmt::format("cannot start the download of {}: {}", Shown(address), e.what());
-        if (*callback)
-            queue.Post([callback, result = std::move(result)]() mutable { (*callback)(std::move(result)); });
+    Request request{address, std::move(done)};
+    std::string error;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!worker) worker = Worker::Start(queue, alive, error);
+        if (!worker) break;
+        if (worker->Add(request)) return;
+        worker.reset();  // it failed; a fresh one takes the request
     }
+    DownloadResult result;
+    result.error = fmt::format("cannot start the download of {}: {}", ShownAddress(address), error);
+    Deliver(queue, alive, std::move(request.done), std::move(result));
 }
 
 }  // namespace Engine

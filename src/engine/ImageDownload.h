@@ -1,23 +1,22 @@
 #pragma once
-// Downloads a picture by address (file://, http://, https://) on a worker thread; the result
+// Downloads a picture by address (file://, http://, https://) on one worker thread, which
+// runs up to MaxParallelTransfers network transfers at once and queues the rest; the result
 // arrives on the frame thread through the completion queue. Fetch and the destructor belong
 // to the frame thread.
 //
 // Every Fetch ends in exactly one call of done, on the frame thread, unless the ImageDownload
-// is destroyed first: destruction cancels downloads in flight and waits for their threads,
-// and their done is not called.
-#include <atomic>
+// is destroyed first: destruction cancels the downloads in flight and waits for the worker,
+// and their done is not called, not even for answers already queued.
 #include <functional>
-#include <list>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
-#include "CompletionQueue.h"
 #include "ImageCodec.h"
 
 namespace Engine {
+
+class CompletionQueue;
 
 struct DownloadResult {
     std::optional<Picture> picture;
@@ -27,31 +26,22 @@ struct DownloadResult {
 class ImageDownload {
 public:
     explicit ImageDownload(CompletionQueue& queue);
-    ~ImageDownload();  // cancels and waits for downloads in flight
+    ~ImageDownload();
     ImageDownload(const ImageDownload&) = delete;
     ImageDownload& operator=(const ImageDownload&) = delete;
 
     void Fetch(const std::string& address, std::function<void(DownloadResult)> done);
 
+    // A transfer's clock starts when it leaves the queue, so waiting never counts against it.
     static constexpr long ConnectTimeoutSeconds = 10;
     static constexpr long TotalTimeoutSeconds = 30;
+    static constexpr size_t MaxParallelTransfers = 4;
 
 private:
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> finished;
-    };
-    void JoinFinished();
+    class Worker;
     CompletionQueue& queue;
-    std::shared_ptr<std::atomic<bool>> cancelled;
-    std::list<Worker> workers;
+    std::shared_ptr<bool> alive;     // false once destruction began; read on the frame thread only
+    std::unique_ptr<Worker> worker;  // started by the first Fetch
 };
-
-// The bytes behind an address (no decoding); error set on failure. Blocking; any thread.
-// cancel, when given, aborts a network transfer once it turns true.
-std::optional<std::vector<uint8_t>> FetchBytes(const std::string& address, std::string& error,
-                                               const std::atomic<bool>* cancel = nullptr);
-// The local path of a file:// address: percent escapes decoded, host empty or "localhost".
-std::optional<std::string> LocalPathOfFileAddress(const std::string& address, std::string& error);
 
 }  // namespace Engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Log.h"
 #include "Runtime.h"
 
 namespace Engine {

@@ -5,8 +5,22 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "App.h"
 #include "Camera.h"
+#include "Clock.h"
+#include "CompletionQueue.h"
+#include "GameLog.h"
 #include "Guard.h"
+#include "ImageDownload.h"
+#include "Input.h"
+#include "Log.h"
+#include "Prefs.h"
+#include "Random.h"
+#include "Resources.h"
+#include "Scheduler.h"
+#include "Sprite.h"
+#include "WebCamera.h"
+#include "common/DataFolder.h"
 
 namespace Engine {
 
@@ -18,28 +32,41 @@ float Sanitized(float seconds) { return std::isnan(seconds) || seconds < 0 ? 0.0
 
 }  // namespace
 
-std::filesystem::path DefaultAssetsFolder() { return MV_ASSETS_DIR; }
+std::filesystem::path DefaultAssetsFolder() { return Common::FindDataFolder("assets").folder; }
+
+Log& GameLog() {
+    if (current) return current->GetLog();
+    // Never destroyed: a worker thread may still report while the process exits.
+    static Log* const orphaned = [] {
+        auto* log = new Log;
+        log->AddSink(StandardErrorSink());
+        return log;
+    }();
+    return *orphaned;
+}
 
 void ReportListenerError(std::string_view listenerName, std::string_view what) {
-    std::string line = "Exception in listener \"" + std::string(listenerName) + "\": " + std::string(what) +
-                       " (the other listeners still ran; fix the listener)";
-    if (Runtime* runtime = Runtime::CurrentOrNull())
-        runtime->GetLog().Error(line);
-    else
-        std::fprintf(stderr, "error: %s\n", line.c_str());
+    GameLog().Error("Exception in listener \"" + std::string(listenerName) + "\": " + std::string(what) +
+                    " (the other listeners still ran; fix the listener)");
 }
 
 Runtime::Runtime(RuntimeOptions options)
-    : random(options.seed ? Random(*options.seed) : Random()),
-      prefs(options.profileFolder, log),
-      app(options.versionText, options.profileFolder, log),
-      imageDownload(completions),
-      resources(options.assetsFolder, log),
-      scheduler(log),
+    : log(std::make_unique<Log>()),
+      clock(std::make_unique<Clock>()),
+      random(options.seed ? std::make_unique<Random>(*options.seed) : std::make_unique<Random>()),
+      prefs(std::make_unique<Prefs>(options.profileFolder, *log)),
+      input(std::make_unique<Input>()),
+      app(std::make_unique<App>(options.versionText ? std::move(*options.versionText) : App::BuildVersionText(),
+                                options.profileFolder, *log)),
+      webCamera(std::make_unique<WebCamera>()),
+      completions(std::make_unique<CompletionQueue>()),
+      imageDownload(std::make_unique<ImageDownload>(*completions)),
+      resources(std::make_unique<Resources>(options.assetsFolder, *log)),
+      scheduler(std::make_unique<Scheduler>(*log)),
       screenWidth(std::max(1, options.screenWidth)),
       screenHeight(std::max(1, options.screenHeight)) {
-    if (options.logToStandardError) logSink = log.AddSink(StandardErrorSink());
-    if (current) log.Warning("A second Runtime was created while one lives; Current() names the newer one until it ends.");
+    if (options.logToStandardError) logSink = log->AddSink(StandardErrorSink());
+    if (current) log->Warning("A second Runtime was created while one lives; Current() names the newer one until it ends.");
     previous = current;
     current = this;
 }
@@ -57,7 +84,7 @@ Runtime::~Runtime() {
     }
     roots.clear();
     if (current == this) current = previous;
-    if (logSink) log.RemoveSink(logSink);
+    if (logSink) log->RemoveSink(logSink);
 }
 
 Runtime& Runtime::Current() {
@@ -74,7 +101,7 @@ Runtime* Runtime::CurrentOrNull() { return current; }
 
 void Runtime::Step(float deltaSeconds) {
     if (inFrame) {
-        log.Error("Runtime::Step called from inside a frame; ignored. Step only from the main loop.");
+        log->Error("Runtime::Step called from inside a frame; ignored. Step only from the main loop.");
         return;
     }
     inFrame = true;
@@ -88,8 +115,8 @@ void Runtime::Step(float deltaSeconds) {
     time.time += time.deltaTime;
 
     // (2) Completions handed over from other threads, in arrival order.
-    completions.RunPending([this](const std::string& error) {
-        log.Error("A queued completion failed: " + error + " (fix the handler that threw)");
+    completions->RunPending([this](const std::string& error) {
+        log->Error("A queued completion failed: " + error + " (fix the handler that threw)");
     });
 
     // (3) Start, once, for every behaviour enabled and active at this point; behaviours
@@ -110,7 +137,7 @@ void Runtime::Step(float deltaSeconds) {
     }
 
     // (5) Delayed calls and sequence steps that are due.
-    scheduler.RunDue(time.frameCount, time.time);
+    scheduler->RunDue(time.frameCount, time.time);
 
     // (6) Nodes destroyed this frame leave the tree; destroying more in OnDestroy is handled
     // in further rounds, within reason.
@@ -129,14 +156,14 @@ void Runtime::Step(float deltaSeconds) {
         RunSceneBuilder(name);
     }
 
-    input.EndFrame();
+    input->EndFrame();
     CompactBehaviours();
     inFrame = false;
 }
 
 void Runtime::SetTimeScale(float scale) {
     if (std::isnan(scale) || scale < 0) {
-        log.Warning("SetTimeScale ignored a negative or undefined scale; use 0 to freeze game time.");
+        log->Warning("SetTimeScale ignored a negative or undefined scale; use 0 to freeze game time.");
         return;
     }
     time.timeScale = scale;
@@ -172,7 +199,7 @@ template <class Fn>
 void Runtime::CallHook(Behaviour& behaviour, const char* hook, Fn&& fn) {
     ++hookDepth;
     GuardedCall(
-        log,
+        *log,
         [&] {
             return behaviour.TypeName() + "." + hook + " on " +
                    (behaviour.GetNode() ? behaviour.GetNode()->Path() : std::string("?"));
@@ -185,7 +212,7 @@ void Runtime::CallHook(Behaviour& behaviour, const char* hook, Fn&& fn) {
 
 Node* Runtime::CreateNode(std::string name, Node* parent) {
     if (parent && parent->dying) {
-        log.Error("CreateNode refused under " + parent->Path() + ", which is being removed.");
+        log->Error("CreateNode refused under " + parent->Path() + ", which is being removed.");
         return nullptr;
     }
     std::unique_ptr<Node> owned(new Node(*this, std::move(name)));
@@ -266,7 +293,7 @@ Node* Runtime::FindByPath(std::string_view path, bool includeInactive) const {
 
 void Runtime::Build(const std::function<void()>& builder) {
     ++buildDepth;
-    GuardedCall(log, [] { return std::string("a builder"); }, builder);
+    GuardedCall(*log, [] { return std::string("a builder"); }, builder);
     if (--buildDepth == 0) WakePending();
 }
 
@@ -387,7 +414,7 @@ void Runtime::DestroyNow(Node& top) {
 
 void Runtime::RegisterScene(std::string name, SceneBuilder builder) {
     if (!builder) {
-        log.Error("RegisterScene(\"" + name + "\") without a builder ignored; pass the function that builds it.");
+        log->Error("RegisterScene(\"" + name + "\") without a builder ignored; pass the function that builds it.");
         return;
     }
     scenes[std::move(name)] = std::move(builder);
@@ -397,7 +424,7 @@ bool Runtime::HasScene(std::string_view name) const { return scenes.find(name) !
 
 bool Runtime::LoadScene(const std::string& name) {
     if (!HasScene(name)) {
-        log.Error("LoadScene(\"" + name + "\"): no such scene; register it with RegisterScene first.");
+        log->Error("LoadScene(\"" + name + "\"): no such scene; register it with RegisterScene first.");
         return false;
     }
     requestedScene = name;
@@ -406,11 +433,11 @@ bool Runtime::LoadScene(const std::string& name) {
 
 bool Runtime::LoadSceneImmediately(const std::string& name) {
     if (inFrame || hookDepth > 0) {
-        log.Error("LoadSceneImmediately(\"" + name + "\") refused inside a frame; use LoadScene.");
+        log->Error("LoadSceneImmediately(\"" + name + "\") refused inside a frame; use LoadScene.");
         return false;
     }
     if (!HasScene(name)) {
-        log.Error("LoadSceneImmediately(\"" + name + "\"): no such scene; register it with RegisterScene first.");
+        log->Error("LoadSceneImmediately(\"" + name + "\"): no such scene; register it with RegisterScene first.");
         return false;
     }
     TearDownScene();
@@ -432,7 +459,7 @@ void Runtime::RunSceneBuilder(const std::string& name) {
     activeScene = name;
     SceneBuilder builder = found->second;  // a builder may register scenes
     ++buildDepth;
-    GuardedCall(log, [&] { return "the builder of scene \"" + name + "\""; }, [&] { builder(*this); });
+    GuardedCall(*log, [&] { return "the builder of scene \"" + name + "\""; }, [&] { builder(*this); });
     if (--buildDepth == 0) WakePending();
 }
 
@@ -440,7 +467,7 @@ void Runtime::RunSceneBuilder(const std::string& name) {
 
 void Runtime::RegisterTemplate(std::string path, Template::Builder builder) {
     if (!builder) {
-        log.Error("RegisterTemplate(\"" + path + "\") without a builder ignored; pass the function that fills a copy.");
+        log->Error("RegisterTemplate(\"" + path + "\") without a builder ignored; pass the function that fills a copy.");
         return;
     }
     auto slash = path.find_last_of('/');
@@ -453,7 +480,7 @@ const Template* Runtime::LoadTemplate(std::string_view path) {
     if (path.starts_with(scheme)) path.remove_prefix(scheme.size());
     auto found = templates.find(path);
     if (found == templates.end()) {
-        log.Warning("Template \"" + std::string(path) + "\" not found; register it with RegisterTemplate.");
+        log->Warning("Template \"" + std::string(path) + "\" not found; register it with RegisterTemplate.");
         return nullptr;
     }
     return &found->second;
@@ -467,7 +494,7 @@ Node* Runtime::Instantiate(const Template* original, Node* parent) {
     Node* root = CreateNode(copy.name + " (Clone)", parent);
     if (!root) return nullptr;
     ++buildDepth;
-    bool built = GuardedCall(log, [&] { return "the builder of template \"" + copy.path + "\""; },
+    bool built = GuardedCall(*log, [&] { return "the builder of template \"" + copy.path + "\""; },
                              [&] { copy.builder(*root); });
     --buildDepth;
     if (!built) {
@@ -478,6 +505,16 @@ Node* Runtime::Instantiate(const Template* original, Node* parent) {
     if (buildDepth == 0) WakePending();
     return root;
 }
+
+// ---- resources --------------------------------------------------------------------------
+
+std::optional<std::string> Runtime::LoadText(std::string_view path) { return resources->LoadText(path); }
+
+SpritePtr Runtime::LoadSprite(std::string_view path) { return resources->LoadSprite(path); }
+
+std::vector<SpritePtr> Runtime::LoadAllSprites(std::string_view folder) { return resources->LoadAllSprites(folder); }
+
+size_t Runtime::PendingTimers() const { return scheduler->PendingCount(); }
 
 // ---- audio and camera -------------------------------------------------------------------
 

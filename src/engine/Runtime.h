@@ -23,35 +23,39 @@
 #include <string_view>
 #include <vector>
 
-#include "App.h"
 #include "Behaviour.h"
-#include "Clock.h"
-#include "CompletionQueue.h"
 #include "Handles.h"
-#include "ImageDownload.h"
-#include "Input.h"
-#include "Log.h"
 #include "Node.h"
-#include "Prefs.h"
-#include "Random.h"
-#include "Resources.h"
-#include "Scheduler.h"
 #include "Template.h"
 #include "Time.h"
-#include "WebCamera.h"
 
 namespace Engine {
 
+// The services live behind their own headers: include the one you use.
+class App;
 class Camera;
+class Clock;
+class CompletionQueue;
+class ImageDownload;
+class Input;
+class Log;
+class Prefs;
+class Random;
+class Resources;
+class Scheduler;
+class WebCamera;
+struct Sprite;
+using SpritePtr = std::shared_ptr<const Sprite>;
 
-// The assets folder the build was made with.
+// The assets folder of the installed program, or of the checkout it was built in; empty when
+// neither is there (Common::FindDataFolder says why).
 std::filesystem::path DefaultAssetsFolder();
 
 struct RuntimeOptions {
     // Preferences and the persistent data folder; empty keeps them in memory (tests).
     std::filesystem::path profileFolder;
     std::filesystem::path assetsFolder = DefaultAssetsFolder();
-    std::string versionText = App::BuildVersionText();
+    std::optional<std::string> versionText;  // none: the version text of the build
     std::optional<uint64_t> seed;  // none: seeded from the system
     int screenWidth = 1080;
     int screenHeight = 1920;
@@ -73,16 +77,16 @@ public:
     static Runtime* CurrentOrNull();
 
     // Services.
-    Log& GetLog() { return log; }
-    Clock& GetClock() { return clock; }
-    Random& GetRandom() { return random; }
-    Prefs& GetPrefs() { return prefs; }
-    Input& GetInput() { return input; }
-    App& GetApp() { return app; }
-    WebCamera& GetWebCamera() { return webCamera; }
-    ImageDownload& GetImageDownload() { return imageDownload; }
-    CompletionQueue& Completions() { return completions; }
-    Resources& GetResources() { return resources; }
+    Log& GetLog() { return *log; }
+    Clock& GetClock() { return *clock; }
+    Random& GetRandom() { return *random; }
+    Prefs& GetPrefs() { return *prefs; }
+    Input& GetInput() { return *input; }
+    App& GetApp() { return *app; }
+    WebCamera& GetWebCamera() { return *webCamera; }
+    ImageDownload& GetImageDownload() { return *imageDownload; }
+    CompletionQueue& Completions() { return *completions; }
+    Resources& GetResources() { return *resources; }
 
     // Frame loop.
     void Step(float deltaSeconds);  // negative or not a number counts as 0
@@ -145,9 +149,9 @@ public:
     Node* Instantiate(const Template* original, Node* parent = nullptr);
 
     // Resources (see Resources.h).
-    std::optional<std::string> LoadText(std::string_view path) { return resources.LoadText(path); }
-    SpritePtr LoadSprite(std::string_view path) { return resources.LoadSprite(path); }
-    std::vector<SpritePtr> LoadAllSprites(std::string_view folder) { return resources.LoadAllSprites(folder); }
+    std::optional<std::string> LoadText(std::string_view path);
+    SpritePtr LoadSprite(std::string_view path);
+    std::vector<SpritePtr> LoadAllSprites(std::string_view folder);
 
     // Audio: every source's volume is multiplied by this, 0 to 1.
     float MasterVolume() const { return masterVolume; }
@@ -159,7 +163,7 @@ public:
     void SetMainCamera(Camera* camera);
 
     // Counts, for tests and the driver.
-    size_t PendingTimers() const { return scheduler.PendingCount(); }
+    size_t PendingTimers() const;
 
 private:
     friend class Node;
@@ -182,18 +186,18 @@ private:
     void CallHook(Behaviour& behaviour, const char* hook, Fn&& fn);
     void NotifyAll(const char* hook, const std::function<void(Behaviour&)>& call);
 
-    // Services; declared first so that they outlive the tree.
-    Log log;
-    Clock clock;
-    Random random;
-    Prefs prefs;
-    Input input;
-    App app;
-    WebCamera webCamera;
-    CompletionQueue completions;
-    ImageDownload imageDownload;
-    Resources resources;
-    Scheduler scheduler;
+    // Services; declared first so that they outlive the tree. Never null.
+    std::unique_ptr<Log> log;
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<Random> random;
+    std::unique_ptr<Prefs> prefs;
+    std::unique_ptr<Input> input;
+    std::unique_ptr<App> app;
+    std::unique_ptr<WebCamera> webCamera;
+    std::unique_ptr<CompletionQueue> completions;
+    std::unique_ptr<ImageDownload> imageDownload;
+    std::unique_ptr<Resources> resources;
+    std::unique_ptr<Scheduler> scheduler;
 
     Time time;
     int screenWidth;

@@ -1,5 +1,6 @@
 #include "framework/GUIManager.h"
 
+#include "engine/GameLog.h"
 #include "engine/Runtime.h"
 #include "framework/CanvasScaler.h"
 
@@ -32,7 +33,7 @@ void GUIManager::SetResolution(float width, float height, float macthWidthOrHeig
     Engine::Node* root = UIRoot();
     auto* scaler = root ? root->GetComponent<CanvasScaler>() : nullptr;
     if (!scaler) {
-        Engine::Runtime::Current().GetLog().Error(
+        Engine::GameLog().Error(
             "GUIManager::SetResolution: the UI root has no CanvasScaler; register the framework's \"UIRoot\" "
             "template with Lumenkit::RegisterFrameworkTemplates.");
         return;

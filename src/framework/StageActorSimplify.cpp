@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/GameLog.h"
 #include "engine/Image.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"
@@ -29,15 +30,11 @@ std::vector<std::unique_ptr<StageActorSimplify::MsgRecord>>& mMsgRecordPool() {
     return pool;
 }
 
-void LogError(std::string_view text) {
-    if (auto* runtime = Engine::Runtime::CurrentOrNull()) runtime->GetLog().Error(text);
-}
-
 Engine::Text* TextOf(Engine::Node* node) { return node ? node->GetComponent<Engine::Text>() : nullptr; }
 
 void Put(Engine::Text* text, std::string value, std::string_view missing) {
     if (!text) {
-        LogError(missing);
+        Engine::GameLog().Error(missing);
         return;
     }
     text->text = std::move(value);
@@ -45,7 +42,7 @@ void Put(Engine::Text* text, std::string value, std::string_view missing) {
 
 void PutSprite(Engine::Image* image, Engine::SpritePtr sprite, std::string_view where) {
     if (!image) {
-        LogError("SetImage on " + std::string(where) + " without an Image; add an Image to the node first.");
+        Engine::GameLog().Error("SetImage on " + std::string(where) + " without an Image; add an Image to the node first.");
         return;
     }
     image->sprite = std::move(sprite);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/Handles.h"
+#include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "framework/ShortTypeName.h"
 #include "framework/StageActorSimplify.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/Log.h"
 #include "engine/Runtime.h"
 
 namespace Lumenkit {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/Clock.h"
+#include "engine/Prefs.h"
 #include "engine/Runtime.h"
 #include "framework/RFrameWork.h"
 

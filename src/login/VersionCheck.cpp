@@ -6,6 +6,9 @@
 #include "cloud/DataInterface.h"
 #include "cloud/FirebaseController.h"
 #include "cloud/FirebaseUtils.h"
+#include "engine/App.h"
+#include "engine/Log.h"
+#include "engine/Prefs.h"
 #include "engine/Runtime.h"
 
 namespace {

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/Random.h"
 #include "engine/Runtime.h"
 
 namespace {

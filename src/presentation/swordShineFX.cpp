@@ -1,5 +1,6 @@
 #include "presentation/swordShineFX.h"
 
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 

@@ -36,7 +36,7 @@ constexpr Color Orange{1, 0.6f, 0.1f, 1};
 constexpr Color Yellow{1, 0.88f, 0.25f, 1};
 constexpr Color Smoke{0.95f, 0.95f, 0.97f, 0.85f};
 
-float F(int32_t n) { return static_cast<float>(n); }
+float AsFloat(int32_t count) { return static_cast<float>(count); }
 
 Color Lighter(Color c, float by) { return {c.r + (1 - c.r) * by, c.g + (1 - c.g) * by, c.b + (1 - c.b) * by, c.a}; }
 
@@ -51,7 +51,7 @@ struct Shape {
 
 Shape ShapeOf(int32_t level) {
     const int32_t floors = (level + 1) / 2;
-    return {3.4f + 0.22f * F(level - 1), 3.2f + 0.2f * F(level - 1), floors, FloorHeight * F(floors)};
+    return {3.4f + 0.22f * AsFloat(level - 1), 3.2f + 0.2f * AsFloat(level - 1), floors, FloorHeight * AsFloat(floors)};
 }
 
 // Adds numbered parts to one look; `street` is +1 when the street lies towards +x.
@@ -85,9 +85,9 @@ private:
 void Walls(Builder& b, const Shape& s, Color walls) {
     for (int32_t floor = 0; floor < s.floors; ++floor) {
         b.Box("Floor", floor % 2 ? Lighter(walls, 0.18f) : walls, {s.width, FloorHeight, s.depth},
-              {0, FloorHeight * (F(floor) + 0.5f), 0});
+              {0, FloorHeight * (AsFloat(floor) + 0.5f), 0});
         if (floor > 0)
-            b.Box("Band", White, {s.width + 0.04f, 0.14f, 0.06f}, {0, FloorHeight * F(floor), s.Front() - 0.03f});
+            b.Box("Band", White, {s.width + 0.04f, 0.14f, 0.06f}, {0, FloorHeight * AsFloat(floor), s.Front() - 0.03f});
     }
 }
 
@@ -112,7 +112,7 @@ void Window(Builder& b, const Shape& s, float along, float y, bool onSide, bool 
 void Windows(Builder& b, const Shape& s, int32_t level, bool groundFront) {
     const float spread = s.width / 2 - 0.75f;
     for (int32_t floor = 0; floor < s.floors; ++floor) {
-        const float y = FloorHeight * (F(floor) + 0.55f);
+        const float y = FloorHeight * (AsFloat(floor) + 0.55f);
         if (floor > 0 || groundFront) {
             Window(b, s, -spread, y, false, level >= 2 && floor > 0);
             Window(b, s, spread, y, false, level >= 2 && floor > 0);
@@ -171,7 +171,7 @@ void Awning(Builder& b, const Shape& s, float along, float width, Color a, Color
     const float stripe = width / Stripes;
     for (int i = 0; i < Stripes; ++i) {
         b.Box("Awning", i % 2 ? c : a, {stripe, 0.08f, 1.1f},
-              {along - width / 2 + stripe * (F(i) + 0.5f), 1.52f, s.Front() - 0.48f}, {-28, 0, 0});
+              {along - width / 2 + stripe * (AsFloat(i) + 0.5f), 1.52f, s.Front() - 0.48f}, {-28, 0, 0});
     }
 }
 
@@ -197,7 +197,7 @@ void Crate(Builder& b, Vec3 at, Color produce) {
     b.Box("Crate", Wood, {0.8f, 0.4f, 0.6f}, at + Vec3{0, 0.2f, 0});
     b.Box("CrateSlat", DarkWood, {0.82f, 0.08f, 0.04f}, at + Vec3{0, 0.2f, -0.32f});
     for (int i = 0; i < 3; ++i)
-        b.Ball("Produce", produce, {0.26f, 0.26f, 0.26f}, at + Vec3{-0.24f + 0.24f * F(i), 0.46f, -0.08f});
+        b.Ball("Produce", produce, {0.26f, 0.26f, 0.26f}, at + Vec3{-0.24f + 0.24f * AsFloat(i), 0.46f, -0.08f});
 }
 
 void GoldenFlag(Builder& b, Vec3 at) {
@@ -214,29 +214,30 @@ void Farm(Builder& b, int32_t level) {
     b.Box("BarnTrim", White, {1.7f, 0.12f, 0.05f}, {0, 0.7f, s.Front() - 0.07f}, {0, 0, 40});
     b.Box("BarnTrim", White, {1.7f, 0.12f, 0.05f}, {0, 0.7f, s.Front() - 0.07f}, {0, 0, -40});
     b.Box("BarnTrim", White, {1.6f, 0.12f, 0.05f}, {0, 1.42f, s.Front() - 0.06f});
-    for (int32_t floor = 1; floor < s.floors; ++floor) Window(b, s, 0, FloorHeight * (F(floor) + 0.55f), false, true);
+    for (int32_t floor = 1; floor < s.floors; ++floor)
+        Window(b, s, 0, FloorHeight * (AsFloat(floor) + 0.55f), false, true);
     Window(b, s, 0, FloorHeight * 0.55f, true, false);
     const float top = GableRoof(b, s, barn, Color{0.5f, 0.34f, 0.3f, 1});
     // Field rows in front, beyond the lane, one more every level.
     const float fieldX = -b.street * 0.2f;
     for (int32_t row = 0; row < level; ++row) {
-        const float z = -3.95f - 0.5f * F(row);
+        const float z = -3.95f - 0.5f * AsFloat(row);
         b.Box("FieldRow", Soil, {3.0f, 0.2f, 0.34f}, {fieldX, 0.1f, z});
         for (int32_t plant = 0; plant < 4; ++plant) {
             const Color crop = level >= 4 && row % 2 == 1 ? Orange : Leaf;
-            b.Ball("Crop", crop, {0.3f, 0.28f, 0.3f}, {fieldX - 1.05f + 0.7f * F(plant), 0.3f, z});
+            b.Ball("Crop", crop, {0.3f, 0.28f, 0.3f}, {fieldX - 1.05f + 0.7f * AsFloat(plant), 0.3f, z});
         }
     }
     if (level >= 2) {
         const Vec3 silo{b.street * (s.width / 2 + 0.55f), 0, s.depth / 2 - 0.3f};
-        const float h = 2.2f + 0.5f * F(level);
+        const float h = 2.2f + 0.5f * AsFloat(level);
         b.Add("Silo", Primitive::Cylinder, Color{0.85f, 0.85f, 0.8f, 1}, {1.1f, h, 1.1f}, silo + Vec3{0, h / 2, 0});
         b.Ball("SiloDome", Color{0.4f, 0.55f, 0.8f, 1}, {1.14f, 0.9f, 1.14f}, silo + Vec3{0, h, 0});
     }
     if (level >= 3) {
         for (int i = 0; i < level - 2; ++i)
             b.Add("HayBale", Primitive::Cylinder, Yellow, {0.7f, 0.8f, 0.7f},
-                  {b.street * (s.width / 2 + 0.5f), 0.35f, s.Front() + 0.4f + 0.85f * F(i)}, {0, 0, 90});
+                  {b.street * (s.width / 2 + 0.5f), 0.35f, s.Front() + 0.4f + 0.85f * AsFloat(i)}, {0, 0, 90});
     }
     if (level >= 4) Tree(b, {-b.street * (s.width / 2 - 0.2f), 0, s.depth / 2 + 1.0f}, 1.1f);
     if (level >= 5) b.Ball("Weathervane", Gold, {0.35f, 0.35f, 0.35f}, {0, top + 0.3f, 0});
@@ -260,7 +261,8 @@ void Bakery(Builder& b, int32_t level) {
         const Vec3 stand{b.street * (s.width / 2 - 0.3f), 0, s.Front() - 1.2f};
         b.Box("Stand", Wood, {1.1f, 0.7f, 0.6f}, stand + Vec3{0, 0.35f, 0});
         for (int i = 0; i < 3; ++i)
-            b.Ball("Bun", Color{0.9f, 0.62f, 0.3f, 1}, {0.32f, 0.22f, 0.32f}, stand + Vec3{-0.35f + 0.35f * F(i), 0.78f, 0});
+            b.Ball("Bun", Color{0.9f, 0.62f, 0.3f, 1}, {0.32f, 0.22f, 0.32f},
+                   stand + Vec3{-0.35f + 0.35f * AsFloat(i), 0.78f, 0});
     }
     if (level >= 5) b.Ball("GoldenBun", Gold, {0.55f, 0.4f, 0.55f}, {0, s.wallTop + s.width / 2 + 0.5f, 0});
 }
@@ -275,7 +277,7 @@ void Greengrocer(Builder& b, int32_t level) {
     Awning(b, s, 0, s.width * 0.9f, Color{0.25f, 0.65f, 0.3f, 1}, White);
     const Color produce[] = {Red, Orange, Color{0.45f, 0.8f, 0.25f, 1}, Color{0.6f, 0.3f, 0.75f, 1}, Yellow};
     for (int32_t i = 0; i < level; ++i) {
-        const float x = (i % 2 ? 1.0f : -1.0f) * (0.9f + 0.9f * F(i / 2));
+        const float x = (i % 2 ? 1.0f : -1.0f) * (0.9f + 0.9f * AsFloat(i / 2));
         Crate(b, {x * 0.8f, 0, s.Front() - 1.0f - (i >= 4 ? 0.7f : 0.0f)}, produce[i]);
     }
     if (level >= 3) {
@@ -297,7 +299,7 @@ void FishMarket(Builder& b, int32_t level) {
     if (level >= 2) Awning(b, s, 0, s.width * 0.9f, Color{0.2f, 0.45f, 0.85f, 1}, White);
     // Crates of fish on ice, one more per level.
     for (int32_t i = 0; i < level; ++i) {
-        const float x = (i % 2 ? 1.0f : -1.0f) * (0.75f + 0.9f * F(i / 2));
+        const float x = (i % 2 ? 1.0f : -1.0f) * (0.75f + 0.9f * AsFloat(i / 2));
         const Vec3 at{x * 0.8f, 0, s.Front() - 1.0f - (i >= 4 ? 0.7f : 0.0f)};
         b.Box("IceCrate", White, {0.8f, 0.4f, 0.6f}, at + Vec3{0, 0.2f, 0});
         b.Ball("Fish", fish, {0.6f, 0.16f, 0.22f}, at + Vec3{0, 0.44f, -0.05f});
@@ -312,7 +314,7 @@ void FishMarket(Builder& b, int32_t level) {
     if (level >= 4) {
         for (int i = 0; i < 2; ++i)
             b.Add("Barrel", Primitive::Cylinder, Wood, {0.6f, 0.8f, 0.6f},
-                  {b.street * (s.width / 2 + 0.45f), 0.4f, s.Front() + 0.5f + 0.7f * F(i)});
+                  {b.street * (s.width / 2 + 0.45f), 0.4f, s.Front() + 0.5f + 0.7f * AsFloat(i)});
     }
     if (level >= 5) GoldenFlag(b, {0, s.wallTop + s.width / 2 + 0.2f, 0});
 }
@@ -325,7 +327,7 @@ void JuiceBar(Builder& b, int32_t level) {
     Windows(b, s, level, true);
     const float top = FlatRoof(b, s, Color{0.98f, 0.55f, 0.7f, 1});
     // The giant orange on the roof grows with the bar, a straw in it.
-    const float r = 0.75f + 0.1f * F(level);
+    const float r = 0.75f + 0.1f * AsFloat(level);
     b.Ball("GiantOrange", Orange, {2 * r, 2 * r, 2 * r}, {0, top + r * 0.9f, 0});
     b.Ball("OrangeLeaf", Leaf, {0.5f, 0.16f, 0.3f}, {0.1f, top + r * 1.85f, 0});
     b.Add("Straw", Primitive::Cylinder, Color{0.3f, 0.75f, 0.95f, 1}, {0.14f, 1.4f, 0.14f},
@@ -333,7 +335,7 @@ void JuiceBar(Builder& b, int32_t level) {
     Awning(b, s, 0, s.width * 0.9f, Yellow, Color{1, 0.45f, 0.6f, 1});
     // Parasol tables in front, one per level above the first.
     for (int32_t i = 0; i < level - 1 && i < 3; ++i) {
-        const Vec3 at{(F(i) - 1) * 1.4f, 0, s.Front() - 1.3f};
+        const Vec3 at{(AsFloat(i) - 1) * 1.4f, 0, s.Front() - 1.3f};
         b.Add("Table", Primitive::Cylinder, White, {0.6f, 0.5f, 0.6f}, at + Vec3{0, 0.25f, 0});
         b.Add("ParasolPole", Primitive::Cylinder, White, {0.06f, 1.6f, 0.06f}, at + Vec3{0, 0.8f, 0});
         b.Add("Parasol", Primitive::Cone, i % 2 ? Color{0.3f, 0.8f, 0.5f, 1} : Yellow, {1.3f, 0.45f, 1.3f},
@@ -358,8 +360,8 @@ void TownHall(Builder& b, int32_t level) {
         b.Box("Portico", White, {1.9f, 0.22f, 0.6f}, {0, 1.68f, s.Front() - 0.3f});
     }
     // The clock tower rises out of the roof's back, taller every level.
-    const float towerW = 1.2f + 0.08f * F(level);
-    const float towerTop = s.wallTop + s.width / 2 + 0.7f + 0.3f * F(level);
+    const float towerW = 1.2f + 0.08f * AsFloat(level);
+    const float towerTop = s.wallTop + s.width / 2 + 0.7f + 0.3f * AsFloat(level);
     const float towerBase = s.wallTop;
     const float towerZ = s.depth * 0.15f;
     b.Box("Tower", Lighter(walls, 0.3f), {towerW, towerTop - towerBase, towerW},
@@ -369,9 +371,9 @@ void TownHall(Builder& b, int32_t level) {
     b.Add("ClockFace", Primitive::Cylinder, White, {0.76f, 0.05f, 0.76f}, {0, clockY, towerZ - towerW / 2 - 0.06f}, {90, 0, 0});
     b.Box("ClockHand", DarkWood, {0.05f, 0.3f, 0.03f}, {0, clockY + 0.13f, towerZ - towerW / 2 - 0.1f});
     b.Box("ClockHand", DarkWood, {0.22f, 0.05f, 0.03f}, {0.09f, clockY, towerZ - towerW / 2 - 0.1f});
-    b.Add("Spire", Primitive::Cone, roof, {towerW + 0.3f, 1.3f + 0.1f * F(level), towerW + 0.3f},
-          {0, towerTop + 0.65f + 0.05f * F(level), towerZ});
-    const float spireTop = towerTop + 1.3f + 0.1f * F(level);
+    b.Add("Spire", Primitive::Cone, roof, {towerW + 0.3f, 1.3f + 0.1f * AsFloat(level), towerW + 0.3f},
+          {0, towerTop + 0.65f + 0.05f * AsFloat(level), towerZ});
+    const float spireTop = towerTop + 1.3f + 0.1f * AsFloat(level);
     if (level >= 3) b.Ball("SpireTip", Gold, {0.3f, 0.3f, 0.3f}, {0, spireTop, towerZ});
     if (level >= 4) {
         Bush(b, {-s.width / 2 + 0.1f, 0, s.Front() - 0.6f}, Color{1, 0.5f, 0.7f, 1});
@@ -408,7 +410,7 @@ void BuildBroken(Builder& b, int32_t level) {
     b.Box("Crack", crack, {0.1f, 0.9f, 0.04f}, {-s.width * 0.3f, 1.0f, front}, {0, 0, 25});
     b.Box("Crack", crack, {0.1f, 0.7f, 0.04f}, {-s.width * 0.26f, 0.35f, front}, {0, 0, -20});
     for (int32_t floor = 0; floor < s.floors; ++floor) {
-        const float y = FloorHeight * (F(floor) + 0.55f);
+        const float y = FloorHeight * (AsFloat(floor) + 0.55f);
         const float x = (s.width / 2 - 0.75f) * (floor % 2 ? -1.0f : 1.0f);
         b.Box("Plank", plank, {1.1f, 0.18f, 0.05f}, {x, y + 0.1f, front - 0.02f}, {0, 0, 18});
         b.Box("Plank", plank, {1.1f, 0.18f, 0.05f}, {x, y - 0.15f, front - 0.04f}, {0, 0, -14});
@@ -420,14 +422,14 @@ void BuildBroken(Builder& b, int32_t level) {
     b.Box("Rubble", Lighter(rubble, 0.2f), {0.5f, 0.35f, 0.45f}, pile + Vec3{0.5f, 0.17f, -0.3f}, {0, -30, 15});
     b.Box("Rubble", Brick, {0.45f, 0.25f, 0.3f}, pile + Vec3{-0.45f, 0.12f, -0.25f}, {0, 40, 0});
     for (int32_t puff = 0; puff < level; ++puff)
-        b.Ball("Smoke", ash, Vec3{0.9f, 0.8f, 0.9f} * (1 + 0.2f * F(puff)),
-               {-half * 0.45f + 0.35f * (puff % 2 ? 1.0f : -1.0f), s.wallTop + half + 0.5f + 0.75f * F(puff), 0});
+        b.Ball("Smoke", ash, Vec3{0.9f, 0.8f, 0.9f} * (1 + 0.2f * AsFloat(puff)),
+               {-half * 0.45f + 0.35f * (puff % 2 ? 1.0f : -1.0f), s.wallTop + half + 0.5f + 0.75f * AsFloat(puff), 0});
 }
 
 }  // namespace
 
 Engine::Vec3 SlotPosition(int32_t slot) {
-    return {-ColumnX * StreetSide(slot), 0, RowDepth * F(slot / 2)};
+    return {-ColumnX * StreetSide(slot), 0, RowDepth * AsFloat(slot / 2)};
 }
 
 Engine::Vec3 FixPosition(int32_t slot) { return SlotPosition(slot) + Engine::Vec3{0, 1.6f, -1.8f}; }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "village/BulidingPfb.h"
 #include "village/GameRoot.h"

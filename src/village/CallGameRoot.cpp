@@ -1,5 +1,6 @@
 #include "village/CallGameRoot.h"
 
+#include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "village/GameRoot.h"
 

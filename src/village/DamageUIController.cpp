@@ -5,6 +5,7 @@
 
 #include "cloud/FirebaseController.h"
 #include "engine/Camera.h"
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "presentation/BuildingFX.h"

@@ -6,6 +6,7 @@
 
 #include "cloud/FirebaseController.h"
 #include "engine/Node.h"
+#include "engine/GameLog.h"
 #include "engine/Runtime.h"
 #include "presentation/BuildingFX.h"
 #include "presentation/GameSounds.h"
@@ -18,7 +19,7 @@
 namespace {
 
 
-Engine::Log& GameLog() { return Engine::Runtime::Current().GetLog(); }
+using Engine::GameLog;
 
 // Counts come from the database and may sit at the ends of their range; a step past an end
 // stays there instead of wrapping round to the other sign.

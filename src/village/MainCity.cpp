@@ -2,6 +2,7 @@
 
 #include "cloud/DataInterface.h"
 #include "cloud/FirebaseController.h"
+#include "engine/GameLog.h"
 #include "engine/Guard.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
@@ -17,8 +18,7 @@ constexpr const char* CanvasName = "Canvas";
 constexpr const char* HammerTemplate = "HammerEff";
 
 void NotYetWired(const char* opener, const char* window) {
-    Engine::Runtime::Current().GetLog().Warning(std::string("MainCity.") + opener + ": the " + window +
-                                                " is not part of this build yet");
+    Engine::GameLog().Warning(std::string("MainCity.") + opener + ": the " + window + " is not part of this build yet");
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "village/PlayerInfoWnd.h"
 
 #include "cloud/FirebaseController.h"
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "village/GameRoot.h"

@@ -1,6 +1,7 @@
 #include "village/ResSvc.h"
 
 #include "cloud/DataInterface.h"
+#include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "village/BuildingConfigReader.h"
 #include "village/RewardTables.h"

@@ -2,6 +2,7 @@
 
 #include "cloud/FirebaseController.h"
 #include "engine/Button.h"
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "framework/NumberText.h"

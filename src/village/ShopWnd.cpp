@@ -1,5 +1,6 @@
 #include "village/ShopWnd.h"
 
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "village/GameRoot.h"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 

@@ -6,7 +6,10 @@
 
 #include "engine/Behaviour.h"
 #include "engine/Button.h"
+#include "engine/Clock.h"
+#include "engine/Input.h"
 #include "engine/InputField.h"
+#include "engine/Prefs.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"
 

@@ -1,5 +1,6 @@
 // FirebaseController's sign-in states and the account flows of FirebaseUtils.
 #include "CloudFixture.h"
+#include "engine/Log.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 #include "cloud/ClientDatabase.h"
 
 #include "CloudFixture.h"
+#include "engine/CompletionQueue.h"
+#include "engine/Log.h"
 
 namespace {
 

@@ -16,7 +16,11 @@
 #include "cloud/FirebaseController.h"
 #include "cloud/FirebaseUtils.h"
 #include "cloud/LocalBackend.h"
+#include "common/DataFolder.h"
 #include "core/BackendCore.h"
+#include "engine/Clock.h"
+#include "engine/CompletionQueue.h"
+#include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "records/NewPlayerRecords.h"
 #include "records/RecordJson.h"
@@ -122,7 +126,7 @@ struct CloudFixture : testing::Test {
         Cloud::LocalBackendOptions options;
         options.clock = &runtime.GetClock();
         options.fastPasswordHashing = true;
-        Core::Result<std::string> seed = Core::ReadSeedFile(MV_DEFAULT_SEED_FILE);
+        Core::Result<std::string> seed = Core::ReadSeedFile(Common::FindDataFolder("config").folder / "seed.json");
         EXPECT_TRUE(seed.Ok()) << seed.error;
         options.seedJson = seed.value;
         options.houseAccountEmail = houseEmail;

@@ -1,6 +1,7 @@
 #include "cloud/DataInterface.h"
 
 #include "CloudFixture.h"
+#include "engine/Log.h"
 
 namespace {
 

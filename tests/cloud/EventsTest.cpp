@@ -2,6 +2,8 @@
 #include "cloud/DeviceInfo.h"
 
 #include "CloudFixture.h"
+#include "engine/Clock.h"
+#include "engine/Log.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include "cloud/DataInterface.h"
 #include "cloud/FirebaseUtils.h"
 #include "cloud/LocalBackend.h"
+#include "engine/Clock.h"
+#include "engine/Log.h"
 #include "engine/Runtime.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "app/desktop/AudioMixer.h"
 #include "app/desktop/AudioOutput.h"
 #include "engine/AudioSource.h"
+#include "engine/Log.h"
 
 namespace DesktopTests {
 namespace {

@@ -71,5 +71,15 @@ TEST_F(FontLocatorTest, AFileThatIsNoFontFailsTheRendererWithAClearMessage) {
     EXPECT_NE(error.find("MV_FONT"), std::string::npos) << error;
 }
 
+// fonts-dejavu-core is part of the setup, so fontconfig has DejaVu Sans to find.
+TEST(FontconfigMatchTest, NamesAnInstalledDejaVuFile) {
+    const Desktop::FontSearch search = Desktop::FontSearch::FromEnvironment();
+    ASSERT_TRUE(search.fontconfigMatch);
+    const std::optional<std::string> matched = search.fontconfigMatch();
+    ASSERT_TRUE(matched);
+    EXPECT_TRUE(fs::is_regular_file(*matched)) << *matched;
+    EXPECT_NE(matched->find("DejaVuSans"), std::string::npos) << *matched;
+}
+
 }  // namespace
 }  // namespace DesktopTests

@@ -6,6 +6,7 @@
 
 #include "TestScenes.h"
 #include "app/desktop/InputRouter.h"
+#include "engine/Input.h"
 
 namespace DesktopTests {
 namespace {

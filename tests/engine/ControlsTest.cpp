@@ -8,6 +8,7 @@
 #include "engine/Button.h"
 #include "engine/Image.h"
 #include "engine/InputField.h"
+#include "engine/Log.h"
 #include "engine/ParticleSystem.h"
 
 namespace EngineTests {

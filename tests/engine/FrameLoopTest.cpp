@@ -5,6 +5,9 @@
 #include <thread>
 
 #include "LifecycleProbe.h"
+#include "engine/CompletionQueue.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
 
 namespace EngineTests {
 namespace {

@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
+
+#include "engine/CompletionQueue.h"
 
 namespace Engine {
 namespace {
@@ -18,10 +21,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Answers each request on loopback with the canned response for its path.
+// Answers each request on loopback with the canned response for its path; a silent one takes
+// connections into its backlog and never answers them.
 class LoopbackServer {
 public:
-    explicit LoopbackServer(std::map<std::string, std::string> responses) : responses(std::move(responses)) {
+    explicit LoopbackServer(std::map<std::string, std::string> responses, bool answers = true)
+        : responses(std::move(responses)) {
         listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -31,11 +36,11 @@ public:
         ::listen(listener, 8);
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
         port = ntohs(address.sin_port);
-        thread = std::thread([this] { Serve(); });
+        if (answers) thread = std::thread([this] { Serve(); });
     }
     ~LoopbackServer() {
         ::shutdown(listener, SHUT_RDWR);
-        thread.join();
+        if (thread.joinable()) thread.join();
         ::close(listener);
     }
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
@@ -130,24 +135,6 @@ TEST_F(ImageDownloadTest, ReportsWhatWentWrong) {
     }
 }
 
-TEST(ImageDownloadAddressTest, FileAddressesBecomeLocalPaths) {
-    const std::pair<const char*, const char*> good[] = {
-        {"file:///tmp/a.png", "/tmp/a.png"},
-        {"file://localhost/tmp/a%20b.png", "/tmp/a b.png"},
-        {"file:///tmp/100%done/%zz.png", "/tmp/100%done/%zz.png"},  // not escapes: kept as typed
-        {"file:///tmp/%C3%A9.png", "/tmp/\xC3\xA9.png"},
-    };
-    for (const auto& [address, path] : good) {
-        std::string error;
-        EXPECT_EQ(LocalPathOfFileAddress(address, error), path) << address << ": " << error;
-    }
-    for (const char* bad : {"file://server/share/a.png", "file://", "file:///tmp/a%00.png", "http://x/a.png"}) {
-        std::string error;
-        EXPECT_FALSE(LocalPathOfFileAddress(bad, error)) << bad;
-        EXPECT_FALSE(error.empty());
-    }
-}
-
 TEST_F(ImageDownloadTest, DownloadsOverHttp) {
     auto png = EncodePng(picture);
     LoopbackServer server({
@@ -165,6 +152,7 @@ TEST_F(ImageDownloadTest, DownloadsOverHttp) {
     }
     const std::pair<const char*, const char*> failures[] = {
         {"/gone.png?token=secret", "HTTP status 404"},
+        {"/gone.png#secret", "HTTP status 404"},
         {"/page.html", "not a usable picture"},
         {"/to-file.png", "cannot download"},
         {"/huge.png", "larger than"},
@@ -175,6 +163,51 @@ TEST_F(ImageDownloadTest, DownloadsOverHttp) {
         EXPECT_NE(result.error.find(fragment), std::string::npos) << path << ": " << result.error;
         EXPECT_EQ(result.error.find("secret"), std::string::npos) << result.error;
     }
+}
+
+TEST_F(ImageDownloadTest, MoreDownloadsThanTransferSlotsAllArriveOnceEach) {
+    auto png = EncodePng(picture);
+    LoopbackServer server({{"/ok.png", HttpReply("200 OK", std::string(png.begin(), png.end()))},
+                           {"/gone.png", HttpReply("404 Not Found", "")}});
+    std::vector<std::string> addresses;
+    for (size_t i = 0; i < 3 * ImageDownload::MaxParallelTransfers; ++i) {
+        addresses.push_back(server.Url((i % 3 == 2 ? "/gone.png?n=" : "/ok.png?n=") + std::to_string(i)));
+        addresses.push_back("file://" + (folder / "my%20photo.png").string());
+    }
+    std::vector<int> answers(addresses.size());
+    std::vector<bool> pictures(addresses.size());
+    for (size_t i = 0; i < addresses.size(); ++i)
+        download.Fetch(addresses[i], [&, i](DownloadResult r) {
+            ++answers[i];
+            pictures[i] = r.picture.has_value();
+        });
+    auto answered = [&] { return std::count(answers.begin(), answers.end(), 0) == 0; };
+    auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!answered() && std::chrono::steady_clock::now() < deadline) {
+        queue.RunPending();
+        std::this_thread::sleep_for(1ms);
+    }
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        EXPECT_EQ(answers[i], 1) << addresses[i];
+        EXPECT_EQ(pictures[i], addresses[i].find("/gone.png") == std::string::npos) << addresses[i];
+    }
+}
+
+// Neither a transfer that hangs nor an answer already queued reaches done once the
+// download object is gone; the destructor does not wait for the transfer's timeout.
+TEST_F(ImageDownloadTest, DestructionDropsWhatIsInFlightAndWhatIsQueued) {
+    LoopbackServer silent({}, false);
+    bool called = false;
+    {
+        ImageDownload doomed(queue);
+        doomed.Fetch(silent.Url("/never.png"), [&](DownloadResult) { called = true; });
+        doomed.Fetch("file://" + (folder / "my%20photo.png").string(), [&](DownloadResult) { called = true; });
+        auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (queue.Empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        ASSERT_FALSE(queue.Empty()) << "the local file's answer should be queued by now";
+    }
+    queue.RunPending();
+    EXPECT_FALSE(called);
 }
 
 }  // namespace

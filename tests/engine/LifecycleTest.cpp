@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "LifecycleProbe.h"
+#include "engine/Log.h"
 
 namespace EngineTests {
 namespace {

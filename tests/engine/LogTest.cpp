@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/GameLog.h"
+#include "engine/Runtime.h"
+
 #include <thread>
 #include <vector>
 
@@ -63,6 +66,26 @@ TEST(LogTest, LinesFromManyThreadsArriveWhole) {
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(capture.Lines().size(), 800u);
     EXPECT_TRUE(capture.Contains(LogLevel::Info, "thread 3 line 199"));
+}
+
+// The newest live runtime's log; standard error once none lives, never a crash.
+TEST(GameLogTest, FollowsTheRuntimeAliveNow) {
+    {
+        Runtime outer;
+        LogCapture outerLines(outer.GetLog());
+        {
+            Runtime inner;
+            LogCapture innerLines(inner.GetLog());
+            GameLog().Info("to the inner one");
+            EXPECT_TRUE(innerLines.Contains(LogLevel::Info, "to the inner one"));
+        }
+        GameLog().Info("to the outer one");
+        EXPECT_TRUE(outerLines.Contains(LogLevel::Info, "to the outer one"));
+        EXPECT_FALSE(outerLines.Contains(LogLevel::Info, "to the inner one"));
+    }
+    testing::internal::CaptureStderr();
+    GameLog().Error("after the last runtime");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: after the last runtime\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "LifecycleProbe.h"
 #include "engine/Image.h"
+#include "engine/Log.h"
 #include "engine/Text.h"
 
 namespace EngineTests {

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "LifecycleProbe.h"
+#include "engine/Log.h"
+#include "engine/Sprite.h"
 
 namespace EngineTests {
 namespace {

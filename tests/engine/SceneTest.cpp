@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LifecycleProbe.h"
+#include "engine/Log.h"
 #include "engine/Text.h"
 
 namespace EngineTests {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "framework/FrameworkTemplates.h"
 #include "framework/StageActorSimplify.h"

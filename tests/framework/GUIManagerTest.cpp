@@ -4,6 +4,7 @@
 #include "FrameworkTest.h"
 #include "framework/CanvasScaler.h"
 #include "framework/GUIManager.h"
+#include "engine/Log.h"
 
 namespace FrameworkTests {
 namespace {

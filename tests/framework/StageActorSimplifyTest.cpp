@@ -4,6 +4,7 @@
 
 #include "FrameworkTest.h"
 #include "engine/Image.h"
+#include "engine/Log.h"
 #include "engine/Text.h"
 #include "framework/MsgDispatcher.h"
 

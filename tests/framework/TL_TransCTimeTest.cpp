@@ -3,6 +3,7 @@
 
 #include "FrameworkTest.h"
 #include "framework/TL_TransCTime.h"
+#include "engine/Log.h"
 
 namespace FrameworkTests {
 namespace {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/Clock.h"
+#include "engine/Prefs.h"
 #include "engine/Runtime.h"
 #include "framework/RFrameWork.h"
 #include "login/DevicePrefsController.h"

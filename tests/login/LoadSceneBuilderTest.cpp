@@ -1,4 +1,6 @@
 #include "LoginFixture.h"
+#include "engine/App.h"
+#include "engine/Prefs.h"
 #include "engine/Text.h"
 #include "framework/FrameworkTemplates.h"
 #include "scenes/LoadSceneBuilder.h"

@@ -2,6 +2,8 @@
 #include <regex>
 
 #include "LoginFixture.h"
+#include "engine/Log.h"
+#include "engine/Prefs.h"
 
 namespace LoginTest {
 namespace {

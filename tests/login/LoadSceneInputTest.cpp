@@ -2,6 +2,7 @@
 #include <set>
 
 #include "LoginFixture.h"
+#include "engine/Random.h"
 
 namespace LoginTest {
 namespace {

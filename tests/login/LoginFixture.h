@@ -8,7 +8,9 @@
 
 #include "../cloud/CloudFixture.h"
 #include "cloud/FirebaseController.h"
+#include "engine/App.h"
 #include "engine/Button.h"
+#include "engine/CompletionQueue.h"
 #include "engine/InputField.h"
 #include "framework/RFrameWork.h"
 #include "login/DevicePrefsController.h"

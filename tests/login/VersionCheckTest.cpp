@@ -1,5 +1,8 @@
 #include "LoginFixture.h"
 #include "login/VersionCheck.h"
+#include "engine/App.h"
+#include "engine/Log.h"
+#include "engine/Prefs.h"
 
 namespace LoginTest {
 namespace {

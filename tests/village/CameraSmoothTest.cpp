@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/Input.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 

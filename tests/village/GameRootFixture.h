@@ -16,6 +16,8 @@
 #include "cloud/FirebaseController.h"
 #include "cloud/FirebaseUtils.h"
 #include "cloud/LocalBackend.h"
+#include "engine/Clock.h"
+#include "engine/CompletionQueue.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"

@@ -8,6 +8,7 @@
 #include "GameRootFixture.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "framework/RFrameWork.h"

@@ -3,8 +3,11 @@
 #include <functional>
 
 #include "GameRootFixture.h"
+#include "engine/App.h"
 #include "engine/Image.h"
 #include "engine/InputField.h"
+#include "engine/Log.h"
+#include "engine/Prefs.h"
 #include "framework/RFrameWork.h"
 #include "records/NewPlayerRecords.h"
 #include "village/UIButtonScript.h"

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "engine/AudioSource.h"
+#include "engine/Log.h"
+#include "engine/Resources.h"
 #include "engine/Runtime.h"
 
 namespace Desktop {

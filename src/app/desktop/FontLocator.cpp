@@ -1,7 +1,7 @@
 #include "app/desktop/FontLocator.h"
 
-#include <array>
-#include <cstdio>
+#include <fontconfig/fontconfig.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -24,20 +24,21 @@ FontFiles WithBold(const std::filesystem::path& regular) {
     return files;
 }
 
-std::optional<std::string> RunFcMatch() {
-    // A fixed command line: nothing from outside reaches the shell.
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen("fc-match -f '%{file}' 'DejaVu Sans:style=Book' 2>/dev/null", "r"),
-                                               pclose);
-    if (!pipe) return std::nullopt;
-    std::string out;
-    std::array<char, 512> buffer{};
-    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) {
-        out.append(buffer.data(), n);
-        if (out.size() > 4096) return std::nullopt;
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    if (out.empty()) return std::nullopt;
-    return out;
+// The file fontconfig picks for DejaVu Sans, from a private configuration so that nothing
+// process-wide is left behind.
+std::optional<std::string> MatchWithFontconfig() {
+    std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> config(FcInitLoadConfigAndFonts(), FcConfigDestroy);
+    if (!config) return std::nullopt;
+    using Pattern = std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)>;
+    Pattern pattern(FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans:style=Book")), FcPatternDestroy);
+    if (!pattern) return std::nullopt;
+    FcConfigSubstitute(config.get(), pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    Pattern match(FcFontMatch(config.get(), pattern.get(), &result), FcPatternDestroy);
+    FcChar8* file = nullptr;
+    if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || !file) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(file));
 }
 
 }  // namespace
@@ -45,7 +46,7 @@ std::optional<std::string> RunFcMatch() {
 FontSearch FontSearch::FromEnvironment() {
     FontSearch search;
     if (const char* value = std::getenv("MV_FONT"); value && *value) search.setting = value;
-    search.fontconfigMatch = RunFcMatch;
+    search.fontconfigMatch = MatchWithFontconfig;
     search.knownPaths = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                          "/usr/share/fonts/TTF/DejaVuSans.ttf",
                          "/usr/share/fonts/dejavu/DejaVuSans.ttf",

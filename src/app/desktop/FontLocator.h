@@ -19,7 +19,7 @@ struct FontSearch {
     std::function<std::optional<std::string>()> fontconfigMatch;
     std::vector<std::filesystem::path> knownPaths;
 
-    // MV_FONT, `fc-match`, and the Debian paths.
+    // MV_FONT, fontconfig's match, and the Debian paths.
     static FontSearch FromEnvironment();
 };
 

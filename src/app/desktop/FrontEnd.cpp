@@ -9,6 +9,7 @@
 #include "app/desktop/InputRouter.h"
 #include "app/desktop/OffscreenRenderer.h"
 #include "app/desktop/SceneRenderer.h"
+#include "engine/App.h"
 #include "engine/Runtime.h"
 
 namespace Desktop {

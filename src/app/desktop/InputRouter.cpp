@@ -8,6 +8,7 @@
 #include "app/desktop/PointerHit.h"
 #include "engine/Button.h"
 #include "common/Utf8.h"
+#include "engine/Input.h"
 #include "engine/InputField.h"
 #include "engine/Runtime.h"
 
