@@ -5,6 +5,8 @@
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "presentation/Car.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
 
 void CarSpawner::Awake() { timeLeft = GetRuntime().GetRandom().Range(delayRange.x, delayRange.y); }
 

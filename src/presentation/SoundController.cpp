@@ -4,6 +4,7 @@
 #include "engine/Math.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
+#include "engine/Log.h"
 
 void SoundController::Awake() {
     // One already being removed does not count: of two made together, one stays.

@@ -4,6 +4,8 @@
 #include "engine/Math.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
 
 void SoundStuff::Awake() {
     const size_t n = clips.size();

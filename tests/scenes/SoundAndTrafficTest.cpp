@@ -24,6 +24,7 @@
 #include "scenes/StreetTraffic.h"
 #include "village/GameRootFixture.h"
 #include "village/ShopPfb.h"
+#include "engine/Resources.h"
 
 namespace {
 
