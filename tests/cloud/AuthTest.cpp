@@ -1,9 +1,11 @@
 // FirebaseController's sign-in states and the account flows of FirebaseUtils.
-#include "CloudFixture.h"
+#include "records/NewPlayerRecords.h"
+#include "records/RecordJson.h"
+#include "support/CloudFixture.h"
 
 namespace {
 
-using namespace CloudTest;
+using namespace TestSupport;
 using Engine::LogLevel;
 
 using AuthTest = CloudFixture;

@@ -1,10 +1,10 @@
 #include "cloud/ClientDatabase.h"
 
-#include "CloudFixture.h"
+#include "support/CloudFixture.h"
 
 namespace {
 
-using namespace CloudTest;
+using namespace TestSupport;
 using Engine::LogLevel;
 
 struct ClientDatabaseTest : CloudFixture {
@@ -126,7 +126,7 @@ TEST(ClientDatabasePrune, DropsEmptyValuesAsTheBackendStoresThem) {
 
 namespace {
 
-using namespace CloudTest;
+using namespace TestSupport;
 
 using ListenerTest = CloudFixture;
 

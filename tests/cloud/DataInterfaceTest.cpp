@@ -1,10 +1,10 @@
 #include "cloud/DataInterface.h"
 
-#include "CloudFixture.h"
+#include "support/CloudFixture.h"
 
 namespace {
 
-using namespace CloudTest;
+using namespace TestSupport;
 using Engine::LogLevel;
 
 using DataInterfaceTest = CloudFixture;

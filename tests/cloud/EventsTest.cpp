@@ -1,11 +1,13 @@
 // Push messages, activity marks and analytics events.
 #include "cloud/DeviceInfo.h"
 
-#include "CloudFixture.h"
+#include "core/BackendCore.h"
+#include "records/RecordJson.h"
+#include "support/CloudFixture.h"
 
 namespace {
 
-using namespace CloudTest;
+using namespace TestSupport;
 using Engine::LogLevel;
 
 using EventsTest = CloudFixture;
@@ -136,7 +138,7 @@ TEST_F(PushTest, TheTokenArrivesAfterStartUpAndQueuedMessagesReachTheGame) {
 
 namespace {
 
-using namespace CloudTest;
+using namespace TestSupport;
 
 // The version check reads "Version" as the database holds it.
 struct VersionCheckTest : CloudFixture, testing::WithParamInterface<std::pair<std::string, std::optional<std::string>>> {
