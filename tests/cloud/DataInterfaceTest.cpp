@@ -183,6 +183,7 @@ TEST_P(FriendSearchTest, TakesTheLastMatchInKeyOrderAndWritesNothingWithoutOne) 
     EXPECT_EQ(std::count_if(friends.begin(), friends.end(), [](const Friend& f) { return f.playerName == "pal@example.com"; }), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Matches, FriendSearchTest, testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Matches, FriendSearchTest, testing::Values(0, 1, 2),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "Matches"; });
 
 }  // namespace
