@@ -22,6 +22,7 @@ void SerialWorker::Run() {
         running = false;
         if (tasks.empty()) idle.notify_all();
     }
+    finished = true;
     idle.notify_all();
 }
 
@@ -44,7 +45,7 @@ void SerialWorker::ToFrame(Task step) {
 
 void SerialWorker::WaitForIdle() {
     std::unique_lock lock(mutex);
-    idle.wait(lock, [&] { return tasks.empty() && !running; });
+    idle.wait(lock, [&] { return (tasks.empty() && !running) || finished; });
 }
 
 void SerialWorker::Stop() {

@@ -37,7 +37,8 @@ public:
         if (!done) return;
         ToFrame([done = std::move(done), result = std::move(result)] { done(result); });
     }
-    // Blocks until every task posted so far has run; never call it from the worker.
+    // Blocks until every task posted so far has run, or the worker has ended; never call it
+    // from the worker.
     void WaitForIdle();
     // Frame thread: carries out the waiting tasks, then ends the thread. Idempotent.
     void Stop();
@@ -54,6 +55,7 @@ private:
     std::deque<Task> tasks;
     bool running = false;
     bool stopping = false;
+    bool finished = false;  // the thread has left its loop
     std::thread thread;
 };
 

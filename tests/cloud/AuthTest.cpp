@@ -69,6 +69,18 @@ TEST_F(AuthTest, InstanceIsOneObjectThatKeepsItsEmail) {
     EXPECT_FALSE(second->Enabled());
 }
 
+TEST_F(AuthTest, ADestroyedControllerIsNeverHandedOut) {
+    FirebaseController& first = StartController();
+    first.email = "gone@example.com";
+    runtime.Destroy(first.GetNode());
+    Settle();
+    FirebaseController& next = FirebaseController::instance();
+    EXPECT_TRUE(next.Enabled());
+    EXPECT_FALSE(next.GetNode()->IsDestroyed());
+    EXPECT_EQ(next.email, "") << "the destroyed controller came back";
+    EXPECT_EQ(&FirebaseController::instance(), &next);
+}
+
 TEST_F(AuthTest, UpdateFirebaseDataSavesWhatIsCached) {
     FirebaseController& controller = StartController();
     controller.UpdateFirebaseData();

@@ -1,6 +1,7 @@
 #include "cloud/LocalBackend.h"
 
 #include <fstream>
+#include <source_location>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -46,7 +47,9 @@ struct LocalBackendTest : testing::Test {
         backend = Make(profile);
     }
 
-    void Settle() { TestSupport::Settle(runtime, *backend); }
+    void Settle(std::source_location where = std::source_location::current()) {
+        TestSupport::Settle(runtime, *backend, {}, where);
+    }
 
     BackendUser SignUp(const std::string& email) {
         std::optional<AuthResult> result;
