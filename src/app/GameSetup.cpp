@@ -82,7 +82,7 @@ std::unique_ptr<GameSession> InstallGame(Engine::Runtime& runtime, const GameOpt
     backendOptions.houseAccountEmail = settings.houseAccountEmail;
     backendOptions.clock = &runtime.GetClock();
     std::unique_ptr<Cloud::LocalBackend> backend =
-        Cloud::LocalBackend::Open(std::move(backendOptions), runtime.Completions(), error);
+        Cloud::LocalBackend::Open(std::move(backendOptions), runtime.Completions(), runtime.GetLog(), error);
     if (!backend) {
         error = "cannot open the local backend in " + profileFolder.string() + ": " + error;
         return nullptr;

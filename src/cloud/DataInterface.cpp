@@ -74,17 +74,17 @@ void DataInterface::StartListening(const std::string& newPlayerId) {
     SetQuestConstantsListener();
 }
 
-bool DataInterface::Subscribed(const std::string& path) { return !subscribedPaths.insert(path).second; }
+bool DataInterface::MarkSubscribed(const std::string& path) { return subscribedPaths.insert(path).second; }
 
 void DataInterface::SetPlayerDataListener(const std::string& id) {
-    if (Subscribed(std::string(playerDataKey) + "/" + id)) return;
+    if (!MarkSubscribed(std::string(playerDataKey) + "/" + id)) return;
     FirebaseUtils::SetListener(playerDataKey, id, [](const std::string& childId, const std::optional<std::string>& json) {
         if (DataInterface* self = instance()) self->PlayerDataListener(childId, json);
     });
 }
 
 void DataInterface::SetPlayerQuestDataListener(const std::string& id) {
-    if (Subscribed(std::string(playerQuestDataKey) + "/" + id)) return;
+    if (!MarkSubscribed(std::string(playerQuestDataKey) + "/" + id)) return;
     FirebaseUtils::SetListener(playerQuestDataKey, id,
                                [](const std::string& childId, const std::optional<std::string>& json) {
                                    if (DataInterface* self = instance()) self->PlayerQuestListener(childId, json);
@@ -92,7 +92,7 @@ void DataInterface::SetPlayerQuestDataListener(const std::string& id) {
 }
 
 void DataInterface::SetQuestConstantsListener() {
-    if (Subscribed(std::string(questConstantsKey) + "/" + questConstantsChild)) return;
+    if (!MarkSubscribed(std::string(questConstantsKey) + "/" + questConstantsChild)) return;
     FirebaseUtils::SetListener(questConstantsKey, questConstantsChild,
                                [](const std::string& childId, const std::optional<std::string>& json) {
                                    if (DataInterface* self = instance()) self->QuestConstantsListener(childId, json);

@@ -66,7 +66,8 @@ public:
     bool UploadImage(const std::string& imagePath, const std::string& playerId);
 
 private:
-    bool Subscribed(const std::string& path);
+    // Records the path as subscribed; false when it was already.
+    bool MarkSubscribed(const std::string& path);
 
     std::set<std::string> subscribedPaths;
     // The last quest record notified for each player, so that switching back to an earlier

@@ -15,18 +15,19 @@ const Records::Text noPlayer;
 }  // namespace
 
 FirebaseController& FirebaseController::instance() {
-    if (_instance) return *_instance;
+    if (FirebaseController* live = _instance.Get()) return *live;
     DataInterface::StartUp();
     FirebaseUtils::InitializeFirebase();
     Engine::Node* node = Engine::Runtime::Current().CreateNode("FirebaseController");
     node->DontDestroyOnLoad();
     // Inside a build Awake comes later; the instance is needed now.
-    _instance = node->AddComponent<FirebaseController>();
-    return *_instance;
+    FirebaseController* made = node->AddComponent<FirebaseController>();
+    _instance = made;
+    return *made;
 }
 
 void FirebaseController::ResetForTests() {
-    _instance = nullptr;
+    _instance = {};
     tokenStarted = false;
     signedIn = false;
     ErrorMessage.reset();
@@ -34,7 +35,7 @@ void FirebaseController::ResetForTests() {
 }
 
 void FirebaseController::Awake() {
-    if (_instance && _instance != this) {
+    if (_instance && _instance.Get() != this) {
         GameLog().Info("FirebaseController: one exists already and stays; this copy is disabled");
         SetEnabled(false);
         return;
@@ -46,17 +47,13 @@ void FirebaseController::Awake() {
 }
 
 void FirebaseController::Start() {
-    if (_instance != this || tokenStarted) return;
+    if (_instance.Get() != this || tokenStarted) return;
     tokenStarted = true;
     FirebaseUtils::TokenStart();
 }
 
 void FirebaseController::OnApplicationPause(bool paused) {
-    if (_instance == this) FirebaseUtils::OnApplicationPause(paused);
-}
-
-void FirebaseController::OnDestroy() {
-    if (_instance == this) _instance = nullptr;
+    if (_instance.Get() == this) FirebaseUtils::OnApplicationPause(paused);
 }
 
 const Records::Text& FirebaseController::playerId() const {

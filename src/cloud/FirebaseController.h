@@ -12,6 +12,7 @@
 
 #include "cloud/SignInState.h"
 #include "engine/Behaviour.h"
+#include "engine/Handles.h"
 #include "records/Records.h"
 
 class FirebaseController : public Engine::Behaviour {
@@ -49,9 +50,9 @@ protected:
     void Awake() override;
     void Start() override;
     void OnApplicationPause(bool paused) override;
-    void OnDestroy() override;
 
 private:
-    static inline FirebaseController* _instance = nullptr;
+    // Reads null once the instance is gone, so a destroyed one is never handed out.
+    static inline Engine::ComponentRef<FirebaseController> _instance;
     static inline bool tokenStarted = false;  // push events are subscribed once per run
 };

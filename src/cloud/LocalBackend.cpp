@@ -1,104 +1,53 @@
 #include "cloud/LocalBackend.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
+#include <chrono>
 #include <fstream>
 #include <future>
 #include <map>
-#include <mutex>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "cloud/BackendJson.h"
+#include "cloud/SerialWorker.h"
+#include "cloud/SessionKeeper.h"
 #include "core/BackendCore.h"
 #include "core/FileStore.h"
 #include "engine/Clock.h"
-#include "engine/CompletionQueue.h"
-#include "engine/Log.h"
-#include "engine/Prefs.h"
 
 namespace Cloud {
 namespace {
 
-// What only the frame thread touches; completions check `alive` before calling back.
-struct FrameSide {
-    bool alive = true;
-    std::optional<BackendUser> user;
-    std::set<Backend::SubscriptionId> active;
-    std::function<void(const PushMessage&)> messageHandler;
-};
-
 BackendUser ToUser(const Core::UserInfo& info) { return BackendUser{info.id, info.email, info.displayName, info.photoUrl}; }
-
-std::string Text(const nlohmann::json& object, const char* key) {
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-PushMessage ParseMessage(const std::string& json) {
-    PushMessage message;
-    const nlohmann::json value = nlohmann::json::parse(json, nullptr, false);
-    if (!value.is_object()) return message;
-    message.from = Text(value, "from");
-    message.link = Text(value, "link");
-    if (const auto note = value.find("notification"); note != value.end() && note->is_object()) {
-        PushNotification notification{Text(*note, "title"), Text(*note, "body"), std::nullopt};
-        if (const auto android = note->find("android"); android != note->end() && android->is_object()) {
-            notification.androidChannelId = Text(*android, "channel_id");
-        }
-        message.notification = std::move(notification);
-    }
-    if (const auto data = value.find("data"); data != value.end() && data->is_object()) {
-        for (const auto& [key, item] : data->items()) {
-            message.data.emplace_back(key, item.is_string() ? item.get<std::string>() : item.dump());
-        }
-    }
-    return message;
-}
-
-std::string EncodeParams(const EventParams& params) {
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    for (const auto& [name, value] : params) {
-        std::visit([&, &key = name](const auto& v) { object[key] = v; }, value);
-    }
-    return object.dump();
-}
 
 }  // namespace
 
 struct LocalBackend::Impl {
-    Engine::CompletionQueue& queue;
     LocalBackendOptions options;
     std::unique_ptr<Core::BackendCore> core;
-    std::shared_ptr<FrameSide> frame = std::make_shared<FrameSide>();
+
+    // Frame thread only.
+    std::optional<BackendUser> user;
+    std::set<SubscriptionId> active;
+    std::function<void(const PushMessage&)> messageHandler;
     SubscriptionId nextId = 1;
 
-    // Worker side: only the worker thread touches these.
-    std::string idToken;
-    std::string refreshToken;
+    // Worker thread only.
+    SessionKeeper session;
     std::map<SubscriptionId, Core::SubscriptionId> coreSubscriptions;
-    // The refresh token of the signed-in account, encrypted in the profile, so that the next
-    // run of the game continues the same session (the saved player id is resumed without a
-    // new sign-in). None without a profile folder.
-    Engine::Log sessionLog;
-    std::unique_ptr<Engine::ProtectedStore> sessionStore;
     std::optional<Core::SubscriptionId> pushWatch;
 
     // The time of the request being run, taken on the frame thread when it was made.
     std::atomic<int64_t> requestTime{0};
 
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::condition_variable idle;
-    std::deque<std::function<void()>> tasks;
-    bool running = false;
-    bool stopping = false;
-    std::thread worker;
+    // What the worker hands to the frame thread checks that the worker still runs, so it
+    // may reach into this object.
+    SerialWorker worker;
 
-    Impl(Engine::CompletionQueue& queue, LocalBackendOptions options) : queue(queue), options(std::move(options)) {}
+    Impl(Engine::CompletionQueue& queue, Engine::Log& log, LocalBackendOptions options)
+        : options(std::move(options)), session(this->options.profileFolder, log), worker(queue) {}
 
     int64_t FrameNow() const {
         if (options.clock) return options.clock->UtcSeconds();
@@ -106,110 +55,82 @@ struct LocalBackend::Impl {
             .count();
     }
 
-    void Run() {
-        std::unique_lock lock(mutex);
-        while (true) {
-            wake.wait(lock, [&] { return stopping || !tasks.empty(); });
-            if (tasks.empty()) break;  // stopping, and nothing left to carry out
-            std::function<void()> task = std::move(tasks.front());
-            tasks.pop_front();
-            running = true;
-            lock.unlock();
-            task();
-            lock.lock();
-            running = false;
-            if (tasks.empty()) idle.notify_all();
-        }
-        idle.notify_all();
-    }
-
     void Post(std::function<void()> task) {
-        const int64_t time = FrameNow();
-        {
-            std::lock_guard lock(mutex);
-            tasks.push_back([this, time, task = std::move(task)] {
-                requestTime = time;
-                task();
-            });
-        }
-        wake.notify_one();
-    }
-
-    template <class R>
-    void Complete(Done<R> done, R result) {
-        if (!done) return;
-        queue.Post([frame = frame, done = std::move(done), result = std::move(result)] {
-            if (frame->alive) done(result);
+        worker.Post([this, time = FrameNow(), task = std::move(task)] {
+            requestTime = time;
+            task();
         });
-    }
-
-    static constexpr const char* SessionKey = "refreshToken";
-
-    // Worker thread: remembers (or forgets, when empty) the session for the next run.
-    void KeepSession(const std::string& token) {
-        refreshToken = token;
-        if (!sessionStore) return;
-        if (token.empty()) {
-            sessionStore->Delete(SessionKey);
-        } else {
-            sessionStore->Set(SessionKey, token);
-        }
     }
 
     // Worker thread: continues the session of the previous run, if it is still valid.
     void RestoreSession() {
-        if (!sessionStore) return;
-        const std::optional<std::string> saved = sessionStore->Get(SessionKey);
-        if (!saved || saved->empty()) return;
-        Core::Result<Core::Session> renewed = core->Refresh(*saved);
+        const std::string kept = session.Kept();
+        if (kept.empty()) return;
+        Core::Result<Core::Session> renewed = core->Refresh(kept);
         if (!renewed.Ok()) {
-            KeepSession("");
+            session.End();
             return;
         }
-        idToken = renewed.value.idToken;
-        KeepSession(renewed.value.refreshToken);
-        BackendUser user = ToUser(renewed.value.user);
-        queue.Post([frame = frame, user] {
-            if (frame->alive && !frame->user) frame->user = user;
+        session.Begin(renewed.value.idToken, renewed.value.refreshToken);
+        worker.ToFrame([this, restored = ToUser(renewed.value.user)] {
+            if (!user) user = restored;
         });
     }
 
     // The caller behind the current session, renewing it when it has expired.
     Core::Identity Who() {
-        if (idToken.empty()) return Core::Identity::Anonymous();
-        Core::Result<Core::Identity> identity = core->Authenticate(idToken);
+        if (session.IdToken().empty()) return Core::Identity::Anonymous();
+        Core::Result<Core::Identity> identity = core->Authenticate(session.IdToken());
         if (identity.Ok()) return identity.value;
-        Core::Result<Core::Session> renewed = core->Refresh(refreshToken);
+        Core::Result<Core::Session> renewed = core->Refresh(session.RefreshToken());
         if (!renewed.Ok()) return Core::Identity::Anonymous();
-        idToken = renewed.value.idToken;
-        KeepSession(renewed.value.refreshToken);
-        identity = core->Authenticate(idToken);
+        session.Begin(renewed.value.idToken, renewed.value.refreshToken);
+        identity = core->Authenticate(session.IdToken());
         return identity.Ok() ? identity.value : Core::Identity::Anonymous();
     }
 
-    void FinishSignIn(const Core::Result<Core::Session>& session, Done<AuthResult> done) {
-        if (!session.Ok()) {
-            Complete(std::move(done), AuthResult{session.error, false, std::nullopt});
+    void FinishSignIn(const Core::Result<Core::Session>& signedIn, Done<AuthResult> done) {
+        if (!signedIn.Ok()) {
+            worker.Complete(std::move(done), AuthResult{signedIn.error, false, std::nullopt});
             return;
         }
-        idToken = session.value.idToken;
-        KeepSession(session.value.refreshToken);
-        BackendUser user = ToUser(session.value.user);
-        queue.Post([frame = frame, done = std::move(done), user] {
-            if (!frame->alive) return;
-            frame->user = user;
-            if (done) done(AuthResult{"", false, user});
+        session.Begin(signedIn.value.idToken, signedIn.value.refreshToken);
+        worker.ToFrame([this, done = std::move(done), who = ToUser(signedIn.value.user)] {
+            user = who;
+            if (done) done(AuthResult{"", false, who});
         });
+    }
+
+    // Worker thread: the bytes of a local file to upload, or why not.
+    static std::optional<std::string> ReadUpload(const std::string& localFile, std::string& error) {
+        const std::string prefix = "file://";
+        const std::filesystem::path file = localFile.starts_with(prefix) ? localFile.substr(prefix.size()) : localFile;
+        std::error_code sized;
+        const auto size = std::filesystem::file_size(file, sized);
+        if (sized) {
+            error = "cannot read the file to upload: " + file.string();
+            return std::nullopt;
+        }
+        if (size > Core::maxObjectBytes) {
+            error = "the file to upload is larger than 10 MiB";
+            return std::nullopt;
+        }
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        if (!in.good() && !in.eof()) {
+            error = "cannot read the file to upload: " + file.string();
+            return std::nullopt;
+        }
+        return bytes.str();
     }
 };
 
 LocalBackend::LocalBackend(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
 
 std::unique_ptr<LocalBackend> LocalBackend::Open(LocalBackendOptions options, Engine::CompletionQueue& queue,
-                                                 std::string& error) {
-    auto impl = std::make_unique<Impl>(queue, std::move(options));
-    Core::CoreOptions core;
-    const std::filesystem::path& folder = impl->options.profileFolder;
+                                                 Engine::Log& log, std::string& error) {
+    const std::filesystem::path folder = options.profileFolder;
     if (!folder.empty()) {
         std::error_code made;
         std::filesystem::create_directories(folder, made);
@@ -217,9 +138,12 @@ std::unique_ptr<LocalBackend> LocalBackend::Open(LocalBackendOptions options, En
             error = "cannot make the profile folder " + folder.string() + ": " + made.message();
             return nullptr;
         }
+    }
+    auto impl = std::make_unique<Impl>(queue, log, std::move(options));
+    Core::CoreOptions core;
+    if (!folder.empty()) {
         core.databaseFile = (folder / "backend.sqlite").string();
         core.bucketFolder = folder / "bucket";
-        impl->sessionStore = std::make_unique<Engine::ProtectedStore>(folder / "session", impl->sessionLog);
     }
     core.seedJson = impl->options.seedJson;
     core.houseAccountEmail = impl->options.houseAccountEmail;
@@ -235,26 +159,16 @@ std::unique_ptr<LocalBackend> LocalBackend::Open(LocalBackendOptions options, En
     }
     impl->core = std::move(opened.value);
     impl->Post([raw] { raw->RestoreSession(); });
-    impl->worker = std::thread([raw] { raw->Run(); });
     return std::unique_ptr<LocalBackend>(new LocalBackend(std::move(impl)));
 }
 
 LocalBackend::~LocalBackend() {
-    {
-        std::lock_guard lock(impl->mutex);
-        impl->stopping = true;
-    }
-    impl->wake.notify_one();
-    if (impl->worker.joinable()) impl->worker.join();
+    impl->worker.Stop();
     for (const auto& [local, id] : impl->coreSubscriptions) impl->core->Unsubscribe(id);
     if (impl->pushWatch) impl->core->Unsubscribe(*impl->pushWatch);
-    impl->frame->alive = false;
 }
 
-void LocalBackend::WaitForIdle() {
-    std::unique_lock lock(impl->mutex);
-    impl->idle.wait(lock, [&] { return impl->tasks.empty() && !impl->running; });
-}
+void LocalBackend::WaitForIdle() { impl->worker.WaitForIdle(); }
 
 std::optional<std::string> LocalBackend::ReadAsOperator(const std::string& path, std::string& error) {
     struct Read {
@@ -306,39 +220,38 @@ void LocalBackend::SignInWithAccessToken(const std::string& provider, const std:
 }
 
 void LocalBackend::SignOut() {
-    impl->frame->user.reset();
+    impl->user.reset();
     impl->Post([impl = impl.get()] {
-        if (!impl->idToken.empty()) impl->core->SignOut(impl->idToken);
-        impl->idToken.clear();
-        impl->KeepSession("");
+        if (!impl->session.IdToken().empty()) impl->core->SignOut(impl->session.IdToken());
+        impl->session.End();
     });
 }
 
-std::optional<BackendUser> LocalBackend::CurrentUser() const { return impl->frame->user; }
+std::optional<BackendUser> LocalBackend::CurrentUser() const { return impl->user; }
 
 void LocalBackend::Set(const std::string& path, const std::string& json, Done<BackendStatus> done) {
     impl->Post([impl = impl.get(), path, json, done = std::move(done)]() mutable {
         const Core::Status status = impl->core->Set(impl->Who(), path, json);
-        impl->Complete(std::move(done), BackendStatus{status.error});
+        impl->worker.Complete(std::move(done), BackendStatus{status.error});
     });
 }
 
 void LocalBackend::GetOnce(const std::string& path, Done<ValueResult> done) {
     impl->Post([impl = impl.get(), path, done = std::move(done)]() mutable {
         Core::Result<std::optional<std::string>> value = impl->core->Get(impl->Who(), path);
-        impl->Complete(std::move(done), ValueResult{value.error, std::move(value.value)});
+        impl->worker.Complete(std::move(done), ValueResult{value.error, std::move(value.value)});
     });
 }
 
 Backend::SubscriptionId LocalBackend::Subscribe(const std::string& path, Done<ValueResult> onValue) {
     const SubscriptionId id = impl->nextId++;
-    impl->frame->active.insert(id);
+    impl->active.insert(id);
     auto callback = std::make_shared<Done<ValueResult>>(std::move(onValue));
     impl->Post([impl = impl.get(), id, path, callback] {
-        // Runs on the thread delivering the core's notifications: hand over to the frame thread.
-        auto notify = [queue = &impl->queue, frame = impl->frame, id, callback](const std::optional<std::string>& json) {
-            queue->Post([frame, id, callback, json] {
-                if (frame->alive && frame->active.count(id) && *callback) (*callback)(ValueResult{"", json});
+        // Runs on whichever thread is calling into the core (only ever the worker here).
+        auto notify = [impl, id, callback](const std::optional<std::string>& json) {
+            impl->worker.ToFrame([impl, id, callback, json] {
+                if (impl->active.count(id) && *callback) (*callback)(ValueResult{"", json});
             });
         };
         Core::Result<Core::SubscriptionId> subscribed = impl->core->Subscribe(impl->Who(), path, notify);
@@ -346,8 +259,8 @@ Backend::SubscriptionId LocalBackend::Subscribe(const std::string& path, Done<Va
             impl->coreSubscriptions[id] = subscribed.value;
             return;
         }
-        impl->queue.Post([frame = impl->frame, id, callback, error = subscribed.error] {
-            if (!frame->alive || !frame->active.erase(id)) return;
+        impl->worker.ToFrame([impl, id, callback, error = subscribed.error] {
+            if (!impl->active.erase(id)) return;
             if (*callback) (*callback)(ValueResult{error, std::nullopt});
         });
     });
@@ -355,7 +268,7 @@ Backend::SubscriptionId LocalBackend::Subscribe(const std::string& path, Done<Va
 }
 
 void LocalBackend::Unsubscribe(SubscriptionId id) {
-    impl->frame->active.erase(id);
+    impl->active.erase(id);
     impl->Post([impl = impl.get(), id] {
         const auto found = impl->coreSubscriptions.find(id);
         if (found == impl->coreSubscriptions.end()) return;
@@ -368,41 +281,27 @@ void LocalBackend::QueryChildKeysEqual(const std::string& path, const std::strin
                                        Done<KeysResult> done) {
     impl->Post([impl = impl.get(), path, field, value, done = std::move(done)]() mutable {
         Core::Result<std::vector<std::string>> keys = impl->core->QueryChildKeysEqual(impl->Who(), path, field, value);
-        impl->Complete(std::move(done), KeysResult{keys.error, std::move(keys.value)});
+        impl->worker.Complete(std::move(done), KeysResult{keys.error, std::move(keys.value)});
     });
 }
 
 void LocalBackend::Upload(const std::string& localFile, const std::string& objectName, Done<AddressResult> done) {
     impl->Post([impl = impl.get(), localFile, objectName, done = std::move(done)]() mutable {
-        const std::string prefix = "file://";
-        const std::filesystem::path file =
-            localFile.starts_with(prefix) ? localFile.substr(prefix.size()) : localFile;
-        std::error_code error;
-        const auto size = std::filesystem::file_size(file, error);
-        if (error) {
-            impl->Complete(std::move(done), AddressResult{"cannot read the file to upload: " + file.string(), ""});
+        std::string error;
+        const std::optional<std::string> bytes = Impl::ReadUpload(localFile, error);
+        if (!bytes) {
+            impl->worker.Complete(std::move(done), AddressResult{error, ""});
             return;
         }
-        if (size > Core::maxObjectBytes) {
-            impl->Complete(std::move(done), AddressResult{"the file to upload is larger than 10 MiB", ""});
-            return;
-        }
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        if (!in.good() && !in.eof()) {
-            impl->Complete(std::move(done), AddressResult{"cannot read the file to upload: " + file.string(), ""});
-            return;
-        }
-        Core::Result<std::string> address = impl->core->Upload(impl->Who(), objectName, bytes.str());
-        impl->Complete(std::move(done), AddressResult{address.error, address.value});
+        Core::Result<std::string> address = impl->core->Upload(impl->Who(), objectName, *bytes);
+        impl->worker.Complete(std::move(done), AddressResult{address.error, address.value});
     });
 }
 
 void LocalBackend::GetDownloadAddress(const std::string& objectName, Done<AddressResult> done) {
     impl->Post([impl = impl.get(), objectName, done = std::move(done)]() mutable {
         Core::Result<std::string> address = impl->core->DownloadAddress(impl->Who(), objectName);
-        impl->Complete(std::move(done), AddressResult{address.error, address.value});
+        impl->worker.Complete(std::move(done), AddressResult{address.error, address.value});
     });
 }
 
@@ -410,25 +309,25 @@ void LocalBackend::RegisterInstallation(Done<TokenResult> done) {
     impl->Post([impl = impl.get(), done = std::move(done)]() mutable {
         Core::Result<std::string> token = impl->core->RegisterInstallation(impl->Who(), impl->options.installationId);
         if (token.Ok() && !impl->pushWatch) {
-            auto deliver = [queue = &impl->queue, frame = impl->frame](const std::optional<std::string>& json) {
+            auto deliver = [impl](const std::optional<std::string>& json) {
                 if (!json) return;
-                queue->Post([frame, message = ParseMessage(*json)] {
-                    if (frame->alive && frame->messageHandler) frame->messageHandler(message);
+                impl->worker.ToFrame([impl, message = ParsePushMessage(*json)] {
+                    if (impl->messageHandler) impl->messageHandler(message);
                 });
             };
             Core::Result<Core::SubscriptionId> watch = impl->core->WatchPush(token.value, deliver);
             if (watch.Ok()) impl->pushWatch = watch.value;
         }
-        impl->Complete(std::move(done), TokenResult{token.error, token.value});
+        impl->worker.Complete(std::move(done), TokenResult{token.error, token.value});
     });
 }
 
 void LocalBackend::SetMessageHandler(std::function<void(const PushMessage&)> handler) {
-    impl->frame->messageHandler = std::move(handler);
+    impl->messageHandler = std::move(handler);
 }
 
 void LocalBackend::LogEvent(const std::string& name, double valueToSum, const EventParams& params) {
-    impl->Post([impl = impl.get(), name, valueToSum, params = EncodeParams(params)] {
+    impl->Post([impl = impl.get(), name, valueToSum, params = EventParamsJson(params)] {
         impl->core->LogEvent(impl->Who(), name, valueToSum, params);
     });
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The local transport: the backend core in this process. Requests run one at a time, in
-// the order made, on a worker thread; their completions and the core's notifications are
-// posted to the engine's completion queue, which must outlive this object. Requests still
-// waiting when it is destroyed are carried out first (a last save is not lost); their
-// completions are then dropped.
+// the order made, on a worker thread (SerialWorker.h); their completions and the core's
+// notifications are posted to the engine's completion queue, which must outlive this
+// object, as must the log. Requests still waiting when it is destroyed are carried out
+// first (a last save is not lost); their completions are then dropped.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,6 +15,7 @@
 namespace Engine {
 class Clock;
 class CompletionQueue;
+class Log;
 }  // namespace Engine
 
 namespace Core {
@@ -24,9 +25,9 @@ class SocialVerifier;
 namespace Cloud {
 
 struct LocalBackendOptions {
-    // The database ("backend.sqlite") and the file bucket ("bucket/") live here, so solo
-    // play keeps its village across runs. Empty: the database in memory and no file
-    // storage (tests).
+    // The database ("backend.sqlite"), the file bucket ("bucket/") and the kept session
+    // ("session/") live here, so solo play keeps its village across runs. Empty: the
+    // database in memory, no file storage and no session kept (tests).
     std::filesystem::path profileFolder;
     std::string seedJson;           // applied when the database is new
     std::string houseAccountEmail;  // the seed's house account
@@ -39,8 +40,9 @@ struct LocalBackendOptions {
 class LocalBackend : public Backend {
 public:
     // Errors (an unreadable database, a newer schema, a bad seed) come back in `error`.
+    // The log takes what the transport itself has to say (a damaged session file).
     static std::unique_ptr<LocalBackend> Open(LocalBackendOptions options, Engine::CompletionQueue& queue,
-                                              std::string& error);
+                                              Engine::Log& log, std::string& error);
     ~LocalBackend() override;
 
     void CreateAccount(const std::string& email, const std::string& password, Done<AuthResult> done) override;

@@ -8,7 +8,7 @@ namespace {
 
 using HandlerLists = std::map<std::string, std::vector<MsgHandler>, std::less<>>;
 
-// Made on first use, never cleared.
+// Made on first use; cleared only between tests.
 HandlerLists& mRegisteredMsgs() {
     static HandlerLists lists;
     return lists;
@@ -59,6 +59,8 @@ void MsgDispatcher::UnRegisterAll(const std::string& msgName) {
     auto& lists = mRegisteredMsgs();
     if (auto entry = lists.find(msgName); entry != lists.end()) lists.erase(entry);
 }
+
+void MsgDispatcher::ResetForTests() { mRegisteredMsgs().clear(); }
 
 size_t MsgDispatcher::HandlerCount(std::string_view msgName) {
     auto& lists = mRegisteredMsgs();

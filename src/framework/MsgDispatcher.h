@@ -29,6 +29,8 @@ public:
     static size_t HandlerCount(std::string_view msgName);
     // The handler every list starts with.
     static const MsgHandler& DoNothing();
+    // Removes every entry (tests).
+    static void ResetForTests();
 };
 
 }  // namespace Lumenkit

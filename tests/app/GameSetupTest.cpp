@@ -4,26 +4,19 @@
 
 #include <filesystem>
 
-#include "cloud/DataInterface.h"
 #include "cloud/FirebaseController.h"
 #include "cloud/FirebaseUtils.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "support/ProcessState.h"
+#include "support/TestFolder.h"
 
 namespace App {
 namespace {
 
-std::filesystem::path FreshProfile() {
-    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    const auto folder = std::filesystem::path(testing::TempDir()) / "mv_app_tests" /
-                        (std::string(test->test_suite_name()) + "." + test->name());
-    std::filesystem::remove_all(folder);
-    return folder;
-}
-
 Engine::RuntimeOptions Options() {
     Engine::RuntimeOptions options;
-    options.profileFolder = FreshProfile();
+    options.profileFolder = TestSupport::FreshTestFolder();
     options.seed = 3;
     return options;
 }
@@ -31,6 +24,7 @@ Engine::RuntimeOptions Options() {
 class GameSetupTest : public testing::Test {
 protected:
     GameSetupTest() {
+        TestSupport::ResetProcessState();
         GameOptions options;
         options.headless = true;
         std::string error;
@@ -39,9 +33,7 @@ protected:
     }
     ~GameSetupTest() override {
         session.reset();
-        FirebaseUtils::ResetForTests();
-        FirebaseController::ResetForTests();
-        DataInterface::ResetForTests();
+        TestSupport::ResetProcessState();
     }
 
     Engine::Runtime runtime{Options()};

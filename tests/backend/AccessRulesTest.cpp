@@ -1,6 +1,7 @@
 #include "CoreFixture.h"
 
 #include "core/AccessRules.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"anon", "QuestConstants/default_id", false}, ReadCase{"anon", "Version", true},
                     ReadCase{"anon", "PlayerData/u1", false}, ReadCase{"u1", "PlayerDeviceToken/u1", true},
                     ReadCase{"u1", "PlayerDeviceToken/u2", false}, ReadCase{"u1", "Activities/u11700000000", true},
-                    ReadCase{"u1", "Other/u1", false}));
+                    ReadCase{"u1", "Other/u1", false}),
+    TestSupport::PrintedName());
 
 struct WriteCase {
     const char* who;
@@ -76,7 +78,7 @@ struct WriteCase {
     const char* json;
     bool allowed;
 };
-void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.who << " writes " << c.path; }
+void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.who << " writes " << c.json << " at " << c.path; }
 
 class AccessRulesWrite : public AccessRules, public testing::WithParamInterface<WriteCase> {};
 
@@ -107,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCase{"u1", "QuestConstants/default_id", R"({"x":1})", false},
                     WriteCase{"u1", "Version", R"("9.9")", false},
                     WriteCase{"anon", "PlayerData/u1", R"({"coin":1})", false},
-                    WriteCase{"u1", "PlayerData", R"({"u1":{"coin":1}})", false}));
+                    WriteCase{"u1", "PlayerData", R"({"u1":{"coin":1}})", false}),
+    TestSupport::PrintedName());
 
 TEST_F(AccessRules, RaidOnAFriendIsAcceptedAndNotified) {
     Recorder recorder;
@@ -152,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RaidCase{"friends changed", R"("friends":[{"playerId":"u9"}])", R"("friends":[])", false},
                     RaidCase{"key added", R"("shield":2)", R"("shield":2,"charge":5)", false},
                     RaidCase{"building removed", R"({"level":1,"brokenness":0},)", "", false},
-                    RaidCase{"coin made text", R"("coin":100)", R"("coin":"1")", false}));
+                    RaidCase{"coin made text", R"("coin":100)", R"("coin":"1")", false}),
+    TestSupport::PrintedName());
 
 TEST_F(AccessRules, QueryIsOnlyTheFriendSearch) {
     EXPECT_TRUE(core->QueryChildKeysEqual(u1, "PlayerData", "playerName", "b@x.y").Ok());

@@ -1,4 +1,5 @@
 #include "CoreFixture.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -33,7 +34,9 @@ struct BadSignUp {
     const char* email;
     const char* password;
 };
-void PrintTo(const BadSignUp& c, std::ostream* out) { *out << c.email << " / " << std::string(c.password).size() << " characters"; }
+void PrintTo(const BadSignUp& c, std::ostream* out) {
+    *out << c.email << " with " << std::string(c.password).size() << " characters";
+}
 
 class AccountsBadSignUp : public CoreFixture, public testing::WithParamInterface<BadSignUp> {};
 
@@ -45,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, AccountsBadSignUp,
                          testing::Values(BadSignUp{"ann@example.com", "12345"}, BadSignUp{"ann@example.com", ""},
                                          BadSignUp{"annexample.com", "secret123"}, BadSignUp{"@example.com", "secret123"},
                                          BadSignUp{"ann@example", "secret123"}, BadSignUp{"a b@example.com", "secret123"},
-                                         BadSignUp{"a@b@example.com", "secret123"}, BadSignUp{"", "secret123"}));
+                                         BadSignUp{"a@b@example.com", "secret123"}, BadSignUp{"", "secret123"}),
+                         TestSupport::PrintedName());
 
 TEST_F(Accounts, SixCharactersAreEnoughAndAnEmailIsTakenOnce) {
     EXPECT_TRUE(core->CreateAccount("ann@example.com", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9").Ok());

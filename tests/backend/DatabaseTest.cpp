@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "CoreFixture.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -144,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BadPath{"", "empty path"}, BadPath{"A//b", "empty segment"}, BadPath{"/A", "empty segment"},
                     BadPath{"A/", "empty segment"}, BadPath{"A.b", "'.'"}, BadPath{"A/$x", "'$'"},
                     BadPath{"A/#", "'#'"}, BadPath{"A/[0]", "'['"}, BadPath{"A/x]", "']'"},
-                    BadPath{"A/\x01", "control character"}));
+                    BadPath{"A/\x01", "control character"}),
+    TestSupport::PrintedName());
 
 TEST_F(Database, LongPathsAndBadKeysInsideValuesAreRefused) {
     EXPECT_FALSE(core->Set(Identity::Admin(), "A/" + std::string(800, 'k'), "1").Ok());

@@ -1,10 +1,12 @@
 // FirebaseController's sign-in states and the account flows of FirebaseUtils.
-#include "CloudFixture.h"
 #include "engine/Log.h"
+#include "records/NewPlayerRecords.h"
+#include "records/RecordJson.h"
+#include "support/CloudFixture.h"
 
 namespace {
 
-using namespace CloudTest;
+using namespace TestSupport;
 using Engine::LogLevel;
 
 using AuthTest = CloudFixture;
@@ -66,6 +68,18 @@ TEST_F(AuthTest, InstanceIsOneObjectThatKeepsItsEmail) {
     EXPECT_EQ(&FirebaseController::instance(), &FirebaseController::instance());
     EXPECT_NE(&FirebaseController::instance(), second);
     EXPECT_FALSE(second->Enabled());
+}
+
+TEST_F(AuthTest, ADestroyedControllerIsNeverHandedOut) {
+    FirebaseController& first = StartController();
+    first.email = "gone@example.com";
+    runtime.Destroy(first.GetNode());
+    Settle();
+    FirebaseController& next = FirebaseController::instance();
+    EXPECT_TRUE(next.Enabled());
+    EXPECT_FALSE(next.GetNode()->IsDestroyed());
+    EXPECT_EQ(next.email, "") << "the destroyed controller came back";
+    EXPECT_EQ(&FirebaseController::instance(), &next);
 }
 
 TEST_F(AuthTest, UpdateFirebaseDataSavesWhatIsCached) {

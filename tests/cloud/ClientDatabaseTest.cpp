@@ -1,12 +1,12 @@
 #include "cloud/ClientDatabase.h"
 
-#include "CloudFixture.h"
 #include "engine/CompletionQueue.h"
 #include "engine/Log.h"
+#include "support/CloudFixture.h"
 
 namespace {
 
-using namespace CloudTest;
+using namespace TestSupport;
 using Engine::LogLevel;
 
 struct ClientDatabaseTest : CloudFixture {
@@ -128,7 +128,7 @@ TEST(ClientDatabasePrune, DropsEmptyValuesAsTheBackendStoresThem) {
 
 namespace {
 
-using namespace CloudTest;
+using namespace TestSupport;
 
 using ListenerTest = CloudFixture;
 

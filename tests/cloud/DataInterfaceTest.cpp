@@ -1,11 +1,11 @@
 #include "cloud/DataInterface.h"
 
-#include "CloudFixture.h"
 #include "engine/Log.h"
+#include "support/CloudFixture.h"
 
 namespace {
 
-using namespace CloudTest;
+using namespace TestSupport;
 using Engine::LogLevel;
 
 using DataInterfaceTest = CloudFixture;
@@ -184,6 +184,7 @@ TEST_P(FriendSearchTest, TakesTheLastMatchInKeyOrderAndWritesNothingWithoutOne) 
     EXPECT_EQ(std::count_if(friends.begin(), friends.end(), [](const Friend& f) { return f.playerName == "pal@example.com"; }), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Matches, FriendSearchTest, testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Matches, FriendSearchTest, testing::Values(0, 1, 2),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "Matches"; });
 
 }  // namespace

@@ -1,13 +1,16 @@
 // Push messages, activity marks and analytics events.
 #include "cloud/DeviceInfo.h"
 
-#include "CloudFixture.h"
+#include "core/BackendCore.h"
 #include "engine/Clock.h"
 #include "engine/Log.h"
+#include "records/RecordJson.h"
+#include "support/CaseName.h"
+#include "support/CloudFixture.h"
 
 namespace {
 
-using namespace CloudTest;
+using namespace TestSupport;
 using Engine::LogLevel;
 
 using EventsTest = CloudFixture;
@@ -138,13 +141,20 @@ TEST_F(PushTest, TheTokenArrivesAfterStartUpAndQueuedMessagesReachTheGame) {
 
 namespace {
 
-using namespace CloudTest;
+using namespace TestSupport;
 
 // The version check reads "Version" as the database holds it.
-struct VersionCheckTest : CloudFixture, testing::WithParamInterface<std::pair<std::string, std::optional<std::string>>> {
+struct VersionCase {
+    const char* name;
+    std::string seed;
+    std::optional<std::string> version;
+};
+void PrintTo(const VersionCase& c, std::ostream* out) { *out << c.name; }
+
+struct VersionCheckTest : CloudFixture, testing::WithParamInterface<VersionCase> {
     Cloud::LocalBackendOptions BackendOptions() override {
         Cloud::LocalBackendOptions options = CloudFixture::BackendOptions();
-        options.seedJson = GetParam().first;
+        options.seedJson = GetParam().seed;
         options.houseAccountEmail.clear();
         return options;
     }
@@ -155,13 +165,14 @@ TEST_P(VersionCheckTest, OnlyAVersionTextIsTaken) {
     DataInterface::AppVersionCheck();
     EXPECT_TRUE(logs.Contains(Engine::LogLevel::Info, "listening  version check"));
     Settle();
-    EXPECT_EQ(FirebaseController::appVersion, GetParam().second);
+    EXPECT_EQ(FirebaseController::appVersion, GetParam().version);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, VersionCheckTest,
-    testing::Values(std::make_pair(std::string(R"({"database":{"Version":"1.0.4"}})"), std::optional<std::string>("1.0.4")),
-                    std::make_pair(std::string(R"({"database":{"Version":104}})"), std::optional<std::string>()),
-                    std::make_pair(std::string(R"({"database":{}})"), std::optional<std::string>())));
+    testing::Values(VersionCase{"text", R"({"database":{"Version":"1.0.4"}})", "1.0.4"},
+                    VersionCase{"number", R"({"database":{"Version":104}})", std::nullopt},
+                    VersionCase{"none", R"({"database":{}})", std::nullopt}),
+    PrintedName());
 
 }  // namespace

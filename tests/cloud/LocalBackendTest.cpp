@@ -1,51 +1,56 @@
 #include "cloud/LocalBackend.h"
 
 #include <fstream>
+#include <source_location>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "cloud/SessionKeeper.h"
+#include "engine/Log.h"
+#include "engine/Prefs.h"
+#include "engine/Runtime.h"
+#include "support/Settle.h"
+#include "support/TestFolder.h"
 #include "engine/Clock.h"
 #include "engine/CompletionQueue.h"
 
 namespace {
 
 using namespace Cloud;
-
-std::filesystem::path TempProfile(const std::string& name) {
-    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    const auto folder = std::filesystem::path(testing::TempDir()) / "mv_cloud_tests" /
-                        (std::string(test->test_suite_name()) + "." + test->name() + "." + name);
-    std::filesystem::remove_all(folder);
-    return folder;
-}
+using TestSupport::FreshTestFolder;
 
 struct LocalBackendTest : testing::Test {
-    Engine::CompletionQueue queue;
-    Engine::Clock clock;
+    Engine::Runtime runtime;
+    Engine::LogCapture logs{runtime.GetLog()};
     std::unique_ptr<LocalBackend> backend;
 
     void SetUp() override {
-        clock.SetFixed(1700000000);
+        runtime.GetClock().SetFixed(1700000000);
         backend = Make({});
     }
 
     std::unique_ptr<LocalBackend> Make(std::filesystem::path profile) {
         LocalBackendOptions options;
         options.profileFolder = std::move(profile);
-        options.clock = &clock;
+        options.clock = &runtime.GetClock();
         options.fastPasswordHashing = true;
         options.seedJson = R"({"database":{"Version":"0.1.0"}})";
         std::string error;
-        auto made = LocalBackend::Open(std::move(options), queue, error);
+        auto made = LocalBackend::Open(std::move(options), runtime.Completions(), runtime.GetLog(), error);
         EXPECT_TRUE(made) << error;
         return made;
     }
 
-    // Lets the worker finish, then runs what it handed to the frame thread.
-    void Settle() {
-        backend->WaitForIdle();
-        queue.RunPending();
+    // Ends this run's backend; what it still handed to the frame thread is dropped.
+    void Restart(const std::filesystem::path& profile) {
+        backend.reset();
+        runtime.Completions().RunPending();
+        backend = Make(profile);
+    }
+
+    void Settle(std::source_location where = std::source_location::current()) {
+        TestSupport::Settle(runtime, *backend, {}, where);
     }
 
     BackendUser SignUp(const std::string& email) {
@@ -67,7 +72,7 @@ TEST_F(LocalBackendTest, CompletionsRunOnlyWhenTheFrameThreadRunsTheQueue) {
     });
     backend->WaitForIdle();
     EXPECT_FALSE(result);  // waiting in the queue
-    queue.RunPending();
+    runtime.Completions().RunPending();
     ASSERT_TRUE(result);
     EXPECT_EQ(ranOn, frameThread);
     EXPECT_EQ(result->json, R"("0.1.0")");
@@ -151,7 +156,7 @@ TEST_F(LocalBackendTest, SocialSignInWithADevelopmentToken) {
 }
 
 TEST_F(LocalBackendTest, TheVillageAndPhotosStayInTheProfileAcrossRuns) {
-    const auto profile = TempProfile("profile");
+    const auto profile = FreshTestFolder("profile");
     backend = Make(profile);
     const BackendUser user = SignUp("ann@example.com");
     backend->Set("PlayerData/" + user.id, R"({"coin":42})");
@@ -165,9 +170,7 @@ TEST_F(LocalBackendTest, TheVillageAndPhotosStayInTheProfileAcrossRuns) {
     ASSERT_TRUE(uploaded && uploaded->Ok()) << (uploaded ? uploaded->error : "");
     EXPECT_NE(uploaded->downloadAddress.find("token="), std::string::npos);
 
-    backend.reset();
-    queue.RunPending();
-    backend = Make(profile);
+    Restart(profile);
     std::optional<AuthResult> again;
     backend->SignIn("ann@example.com", "secret123", [&](const AuthResult& r) { again = r; });
     std::optional<ValueResult> value;
@@ -179,16 +182,14 @@ TEST_F(LocalBackendTest, TheVillageAndPhotosStayInTheProfileAcrossRuns) {
 }
 
 TEST_F(LocalBackendTest, TheSessionContinuesInTheNextRunUntilSignOut) {
-    const auto profile = TempProfile("session");
+    const auto profile = FreshTestFolder("session");
     backend = Make(profile);
     const BackendUser user = SignUp("bo@example.com");
     backend->Set("PlayerData/" + user.id, R"({"coin":7})");
     Settle();
 
     // A new run reads its own record without signing in again.
-    backend.reset();
-    queue.RunPending();
-    backend = Make(profile);
+    Restart(profile);
     std::optional<ValueResult> value;
     backend->GetOnce("PlayerData/" + user.id, [&](const ValueResult& r) { value = r; });
     Settle();
@@ -200,9 +201,7 @@ TEST_F(LocalBackendTest, TheSessionContinuesInTheNextRunUntilSignOut) {
     // After a sign-out the next run starts anonymous.
     backend->SignOut();
     Settle();
-    backend.reset();
-    queue.RunPending();
-    backend = Make(profile);
+    Restart(profile);
     value.reset();
     backend->GetOnce("PlayerData/" + user.id, [&](const ValueResult& r) { value = r; });
     Settle();
@@ -211,14 +210,30 @@ TEST_F(LocalBackendTest, TheSessionContinuesInTheNextRunUntilSignOut) {
     EXPECT_FALSE(backend->CurrentUser());
 }
 
+TEST_F(LocalBackendTest, ADamagedSessionIsReportedInTheGameLogAndTheNextRunStartsAnonymous) {
+    const auto profile = FreshTestFolder("session");
+    backend = Make(profile);
+    SignUp("bo@example.com");
+    backend.reset();
+    runtime.Completions().RunPending();
+    std::ofstream(profile / SessionKeeper::FolderName / Engine::ProtectedStore::FileName,
+                  std::ios::binary | std::ios::trunc)
+        << "not a sealed store";
+    logs.Clear();
+    backend = Make(profile);
+    Settle();
+    EXPECT_TRUE(logs.ContainsPart(Engine::LogLevel::Warning, "cannot be read")) << "the warning was lost";
+    EXPECT_FALSE(backend->CurrentUser());
+}
+
 TEST_F(LocalBackendTest, PendingRequestsRunBeforeShutdownButTheirCompletionsAreDropped) {
-    const auto profile = TempProfile("profile");
+    const auto profile = FreshTestFolder("profile");
     backend = Make(profile);
     const BackendUser user = SignUp("ann@example.com");
     bool called = false;
     backend->Set("PlayerData/" + user.id, R"({"coin":7})", [&](const BackendStatus&) { called = true; });
     backend.reset();
-    queue.RunPending();
+    runtime.Completions().RunPending();
     EXPECT_FALSE(called);
     backend = Make(profile);
     backend->SignIn("ann@example.com", "secret123", {});
@@ -283,7 +298,7 @@ TEST_F(LocalBackendTest, EventsAndPushTokens) {
 
 TEST_F(LocalBackendTest, RequestTimesComeFromTheEngineClock) {
     const BackendUser user = SignUp("ann@example.com");
-    clock.Advance(2 * 3600);  // past the session's hour: the transport renews it by itself
+    runtime.GetClock().Advance(2 * 3600);  // past the session's hour: the transport renews it by itself
     std::optional<BackendStatus> status;
     backend->Set("PlayerData/" + user.id, R"({"coin":1})", [&](const BackendStatus& s) { status = s; });
     Settle();

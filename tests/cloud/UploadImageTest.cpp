@@ -8,64 +8,43 @@
 
 #include "cloud/DataInterface.h"
 #include "cloud/FirebaseUtils.h"
-#include "cloud/LocalBackend.h"
 #include "engine/Clock.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "support/CloudFixture.h"
+#include "support/TestFolder.h"
 
 namespace {
 
 using namespace Cloud;
 
-std::filesystem::path TempFolder() {
-    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    const auto folder = std::filesystem::path(testing::TempDir()) / "mv_upload_tests" / test->name();
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
 // A signed-in player on a backend core with file storage, and a photo on disk.
-struct UploadImageTest : testing::Test {
+struct UploadImageTest : TestSupport::CloudFixture {
     static constexpr int64_t Now = 1700000123;
 
-    std::filesystem::path folder = TempFolder();
-    Engine::Runtime runtime{[] {
-        Engine::RuntimeOptions options;
-        options.seed = 3;
-        return options;
-    }()};
-    std::unique_ptr<LocalBackend> backend;
-    std::unique_ptr<Engine::LogCapture> log;
+    std::filesystem::path folder = TestSupport::FreshTestFolder();
     std::string playerId;
     std::string photo;
     std::vector<std::string> addresses;
     std::vector<std::thread::id> sinkThreads;
 
-    void SetUp() override {
-        runtime.GetClock().SetFixed(static_cast<double>(Now));
-        LocalBackendOptions options;
+    LocalBackendOptions BackendOptions() override {
+        LocalBackendOptions options = CloudFixture::BackendOptions();
         options.profileFolder = folder / "profile";
-        options.clock = &runtime.GetClock();
-        options.fastPasswordHashing = true;
-        std::string error;
-        backend = LocalBackend::Open(std::move(options), runtime.Completions(), error);
-        ASSERT_TRUE(backend) << error;
-        backend->CreateAccount("ann@example.com", "secret123", [&](const AuthResult& r) {
+        return options;
+    }
+
+    void SetUp() override {
+        CloudFixture::SetUp();
+        if (HasFatalFailure()) return;
+        runtime.GetClock().SetFixed(static_cast<double>(Now));
+        local->CreateAccount("ann@example.com", "secret123", [&](const AuthResult& r) {
             if (r.user) playerId = r.user->id;
         });
         Settle();
         ASSERT_FALSE(playerId.empty());
         photo = (folder / "photo.png").string();
         std::ofstream(photo, std::ios::binary) << "not really a picture";
-        log = std::make_unique<Engine::LogCapture>(runtime.GetLog());
-    }
-
-    void TearDown() override {
-        log.reset();
-        backend->WaitForIdle();
-        FirebaseUtils::ResetForTests();
-        DataInterface::ResetForTests();
     }
 
     DownloadAddressSink Sink() {
@@ -75,36 +54,29 @@ struct UploadImageTest : testing::Test {
         };
     }
 
-    void Settle() {
-        for (int frame = 0; frame < 4; ++frame) {
-            backend->WaitForIdle();
-            runtime.Step(0.02f);
-        }
-    }
-
     std::string AddressOf(const std::string& objectName) {
         std::string address;
-        backend->GetDownloadAddress(objectName, [&](const AddressResult& r) { address = r.downloadAddress; });
+        local->GetDownloadAddress(objectName, [&](const AddressResult& r) { address = r.downloadAddress; });
         Settle();
         return address;
     }
 };
 
 TEST_F(UploadImageTest, ThePhotoIsStoredUnderThePlayerIdAndTheSecondsAndItsAddressArrivesOnTheFrameThread) {
-    UploadImage(*backend, "file://" + photo, playerId, Sink());
-    backend->WaitForIdle();
+    UploadImage(*local, "file://" + photo, playerId, Sink());
+    local->WaitForIdle();
     EXPECT_TRUE(addresses.empty());  // completions wait for the frame
     Settle();
     ASSERT_EQ(addresses.size(), 1u);
     EXPECT_EQ(sinkThreads[0], std::this_thread::get_id());
     EXPECT_EQ(addresses[0], AddressOf(playerId + "1700000123.jpg"));
     EXPECT_FALSE(addresses[0].empty());
-    EXPECT_TRUE(log->Contains(Engine::LogLevel::Info, "Finished uploading..."));
-    EXPECT_TRUE(log->Contains(Engine::LogLevel::Info, "Download url path " + addresses[0]));
+    EXPECT_TRUE(logs.Contains(Engine::LogLevel::Info, "Finished uploading..."));
+    EXPECT_TRUE(logs.Contains(Engine::LogLevel::Info, "Download url path " + addresses[0]));
 }
 
 TEST_F(UploadImageTest, DataInterfaceUploadsThroughTheInstalledUploader) {
-    InstallImageUploader(*backend, Sink());
+    InstallImageUploader(*local, Sink());
     DataInterface::StartUp();
     EXPECT_TRUE(DataInterface::instance()->UploadImage("file://" + photo, playerId));
     Settle();
@@ -113,24 +85,24 @@ TEST_F(UploadImageTest, DataInterfaceUploadsThroughTheInstalledUploader) {
 }
 
 TEST_F(UploadImageTest, FailuresAreLoggedAndNoAddressArrives) {
-    UploadImage(*backend, "file://" + (folder / "missing.png").string(), playerId, Sink());
+    UploadImage(*local, "file://" + (folder / "missing.png").string(), playerId, Sink());
     Settle();
-    EXPECT_TRUE(log->ContainsPart(Engine::LogLevel::Error, "cannot read the file to upload"));
+    EXPECT_TRUE(logs.ContainsPart(Engine::LogLevel::Error, "cannot read the file to upload"));
     // Another player's name is refused by the backend's rules.
-    UploadImage(*backend, photo, "someoneelse", Sink());
+    UploadImage(*local, photo, "someoneelse", Sink());
     Settle();
-    EXPECT_TRUE(log->ContainsPart(Engine::LogLevel::Error, "permission denied"));
-    GetUrlOfImage(*backend, playerId + "1.jpg", Sink());
+    EXPECT_TRUE(logs.ContainsPart(Engine::LogLevel::Error, "permission denied"));
+    GetUrlOfImage(*local, playerId + "1.jpg", Sink());
     Settle();
     EXPECT_TRUE(addresses.empty());
-    EXPECT_FALSE(log->ContainsPart(Engine::LogLevel::Info, "Download url path"));
+    EXPECT_FALSE(logs.ContainsPart(Engine::LogLevel::Info, "Download url path"));
 }
 
 TEST_F(UploadImageTest, TwoPhotosInOneSecondShareTheirName) {
-    UploadImage(*backend, photo, playerId, Sink());
+    UploadImage(*local, photo, playerId, Sink());
     Settle();
     std::ofstream(photo, std::ios::binary) << "the second photo";
-    UploadImage(*backend, photo, playerId, Sink());
+    UploadImage(*local, photo, playerId, Sink());
     Settle();
     ASSERT_EQ(addresses.size(), 2u);
     EXPECT_EQ(MealPhotoFileName(playerId, Now), playerId + std::to_string(Now) + ".jpg");

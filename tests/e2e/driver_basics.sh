@@ -10,8 +10,7 @@ expect_out "(absent)"
 play "frames 1
 teleport home
 frames 1"
-expect_rc 2
-expect_err_has "line 2: unknown command 'teleport'"
+expect_driver_failed "line 2: unknown command 'teleport'"
 
 play "frames 1
 quit

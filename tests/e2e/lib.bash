@@ -21,3 +21,27 @@ expect_rc() { [ "$RC" -eq "$1" ] || fail "exit status $RC, expected $1"; }
 expect_out() { [ "$OUT" = "$1" ] || fail "standard output differs; expected:
 $1"; }
 expect_err_has() { grep -qF -- "$1" <<<"$ERR" || fail "standard error lacks: $1"; }
+# expect_driver_failed "line N: why": the driver stopped at a failed command and said so in
+# exactly these words; any other failure, or another stop, does not count.
+expect_driver_failed() {
+  expect_rc 2
+  grep -qxF -- "$1" <<<"$ERR" || fail "the driver did not stop with: $1"
+}
+
+# fresh_profile: the runs after it use a new, empty profile folder (another device).
+fresh_profile() { PROFILE="$(mktemp -d "$WORK/profile.XXXXXX")"; }
+
+# sign_out: one run that resumes the saved player and signs out from the profile window, as
+# the player would; afterwards the device keeps no player and the backend no session.
+sign_out() {
+  play "wait 2
+active BuildingRoot
+press OpenPlayerInfoWnd
+frames 2
+press DisableAutoLogin
+frames 5
+prefs playerId"
+  expect_rc 0
+  expect_out "true
+(absent)"
+}

@@ -27,9 +27,8 @@ wait 3
 active LoginCanvas/SignIn
 prefs playerId
 active BuildingRoot"
-expect_rc 2
+expect_driver_failed "line 5: no node at BuildingRoot"
 expect_out "true
 (absent)"
-expect_err_has "line 5: no node at BuildingRoot"
 ! grep -qF "User signed in successfully" <<<"$ERR" || fail "the signed-out player was signed in again"
 echo "sign out from the profile window: ok"

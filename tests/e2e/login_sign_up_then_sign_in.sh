@@ -1,4 +1,4 @@
-# A typed sign-up enters the game at once; later the same account signs in by hand.
+# A typed sign-up enters the game at once; after signing out, the same account signs in by hand.
 source "$(dirname "$0")/lib.bash"
 
 play "press ShowSignUp
@@ -9,13 +9,13 @@ wait 3
 active BuildingRoot
 prefs playerId
 text LoginCanvas/SignUp/SignUpPassword"
-expect_rc 2  # the last line: the login scene is gone
+expect_driver_failed "line 8: no node at LoginCanvas/SignUp/SignUpPassword"  # the login scene is gone
 [ "$(sed -n 1p <<<"$OUT")" = "true" ] || fail "the sign-up did not reach the village"
 ID="$(sed -n 2p <<<"$OUT")"
 expect_err_has "sign in state CreatedEmailSuccessfully"
 expect_err_has "sign in state Success"
 
-rm -f "$PROFILE"/prefs.json "$PROFILE"/protected.*
+sign_out
 play "type InputBoxChanged bea@example.com
 type PasswordInputBoxChanges bea-password-1
 text LoginCanvas/SignIn/InputPassword

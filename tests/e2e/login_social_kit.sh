@@ -12,7 +12,7 @@ ID="$(sed -n 2p <<<"$OUT")"
 play "db PlayerData/$ID"
 grep -qF '"playerName":"fay@example.com"' <<<"$OUT" || fail "the new player's name is not the social e-mail"
 
-rm -rf "$PROFILE"
+fresh_profile
 play "frames 2
 press LoginWithFb
 wait 3

@@ -10,8 +10,8 @@ active BuildingRoot"
 expect_rc 0
 expect_out "true"
 
-# Another device: the account exists in the backend, nothing is saved on the device.
-rm -f "$PROFILE"/prefs.json "$PROFILE"/protected.*
+# Signed out: the account exists in the backend, nothing is saved on the device.
+sign_out
 play "type InputBoxChanged ann@example.com
 type PasswordInputBoxChanges wrong-password-1
 press EnterGame

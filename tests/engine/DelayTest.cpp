@@ -4,6 +4,7 @@
 
 #include "LifecycleProbe.h"
 #include "engine/Log.h"
+#include "support/CaseName.h"
 
 namespace EngineTests {
 namespace {
@@ -46,6 +47,7 @@ struct DueCase {
     float dt;
     int64_t frame;  // the frame the call runs in
 };
+void PrintTo(const DueCase& c, std::ostream* out) { *out << "delay " << c.seconds << " s, frames of " << c.dt << " s"; }
 
 class DelayDueTest : public DelayTest, public ::testing::WithParamInterface<DueCase> {};
 
@@ -61,7 +63,8 @@ TEST_P(DelayDueTest, RunsOnTheFirstFrameAtWhichTheTimeHasPassed) {
 INSTANTIATE_TEST_SUITE_P(Cases, DelayDueTest,
                          ::testing::Values(DueCase{2, 0.5f, 4}, DueCase{1, 0.4f, 3}, DueCase{-1, 0.5f, 1},
                                            // ten frames of 0.1 do not add up to 1 exactly in binary
-                                           DueCase{1, 0.1f, 10}, DueCase{0.3f, 0.1f, 3}, DueCase{3, 1.0f / 60, 180}));
+                                           DueCase{1, 0.1f, 10}, DueCase{0.3f, 0.1f, 3}, DueCase{3, 1.0f / 60, 180}),
+                         TestSupport::PrintedName());
 
 TEST_F(DelayTest, HidingTheNodeDropsTheDelayForGood) {
     host->Delay(2, Note("dropped"));

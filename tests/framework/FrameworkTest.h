@@ -12,6 +12,7 @@
 #include "engine/Runtime.h"
 #include "framework/FrameworkTemplates.h"
 #include "framework/StageActorSimplify.h"
+#include "support/ProcessState.h"
 
 namespace FrameworkTests {
 
@@ -62,7 +63,11 @@ private:
 
 class FrameworkTest : public ::testing::Test {
 protected:
-    FrameworkTest() { Lumenkit::RegisterFrameworkTemplates(runtime); }
+    FrameworkTest() {
+        TestSupport::ResetProcessState();
+        Lumenkit::RegisterFrameworkTemplates(runtime);
+    }
+    ~FrameworkTest() override { TestSupport::ResetProcessState(); }
 
     Actor* MakeActor(const std::string& label, Engine::Node* parent = nullptr) {
         return runtime.CreateNode(label, parent)->AddComponent<Actor>(journal, label);

@@ -17,11 +17,6 @@ using ::testing::IsEmpty;
 
 class MsgDispatcherTest : public FrameworkTest {
 protected:
-    // The table is process-wide and these handlers are registered directly, not by a node.
-    ~MsgDispatcherTest() override {
-        MsgDispatcher::UnRegisterAll(name);
-        MsgDispatcher::UnRegisterAll(MsgName("never"));
-    }
     Actor* a = MakeActor("a");
     Actor* b = MakeActor("b");
     std::string name = MsgName("coins");

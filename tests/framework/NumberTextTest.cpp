@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/NumberText.h"
+#include "support/CaseName.h"
 
 namespace FrameworkTests {
 namespace {
@@ -15,6 +16,7 @@ struct NumberCase {
     double value;
     const char* text;
 };
+void PrintTo(const NumberCase& c, std::ostream* out) { *out << c.text; }
 
 class NumberTextTest : public ::testing::TestWithParam<NumberCase> {};
 
@@ -28,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{100000, "100000"}, NumberCase{2500000, "2500000"},
                       NumberCase{1e14, "100000000000000"}, NumberCase{1e15, "1E+15"}, NumberCase{0.0001, "0.0001"},
                       NumberCase{0.00001, "1E-05"}, NumberCase{std::numeric_limits<double>::quiet_NaN(), "NaN"},
-                      NumberCase{-std::numeric_limits<double>::infinity(), "-Infinity"}));
+                      NumberCase{-std::numeric_limits<double>::infinity(), "-Infinity"}),
+    TestSupport::PrintedName());
 
 TEST(NumberTextOtherTypes, IntegersAndFloats) {
     EXPECT_EQ(NumberText(7), "7");

@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 #include "engine/Text.h"
 #include "framework/MsgDispatcher.h"
+#include "support/CaseName.h"
 
 namespace FrameworkTests {
 namespace {
@@ -221,6 +222,9 @@ struct SetStringCase {
     Target target;
     const char* missingError;
 };
+void PrintTo(const SetStringCase& c, std::ostream* out) {
+    *out << (c.target == Target::Node ? "node" : c.target == Target::Transform ? "transform" : "text");
+}
 
 class SetStringTest : public FrameworkTest, public ::testing::WithParamInterface<SetStringCase> {
 protected:
@@ -277,7 +281,8 @@ TEST_P(SetStringTest, NoTargetAtAllLogsTheSameError) {
 INSTANTIATE_TEST_SUITE_P(Targets, SetStringTest,
                          ::testing::Values(SetStringCase{Target::Node, "<<<框架使用错误，要赋值的语句传入Stagenode没有Text组件>>>"},
                                            SetStringCase{Target::Transform, "<<<框架使用错误，要赋值的语句传入Transform没有Text组件>>>"},
-                                           SetStringCase{Target::Text, "<<<框架使用错误，要赋值的语句没有Text组件>>>"}));
+                                           SetStringCase{Target::Text, "<<<框架使用错误，要赋值的语句没有Text组件>>>"}),
+                         TestSupport::PrintedName());
 
 class StageSettersTest : public FrameworkTest {};
 

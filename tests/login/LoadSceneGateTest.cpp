@@ -178,7 +178,7 @@ TEST_F(LoadSceneGateTest, SavedCredentialsSignInOnceAndOnlyWhenBothArePresent) {
     scene->LoadPlayerData();
     EXPECT_FALSE(scene->isAutoSignedIn);
 
-    DevicePrefsController::instance()->SetAutoLogin("ann@example.com", CloudTest::password);
+    DevicePrefsController::instance()->SetAutoLogin("ann@example.com", TestSupport::password);
     scene->LoadPlayerData();
     EXPECT_TRUE(scene->isAutoSignedIn);
     Settle();

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../cloud/CloudFixture.h"
+#include "support/CloudFixture.h"
 #include "cloud/FirebaseController.h"
 #include "engine/App.h"
 #include "engine/Button.h"
@@ -22,7 +22,7 @@ namespace LoginTest {
 
 inline constexpr const char* guestDomain = "guests.test";
 
-struct LoginFixture : CloudTest::CloudFixture {
+struct LoginFixture : TestSupport::CloudFixture {
     std::string databaseVersion = Engine::App::BuildVersionText();
     LoadScene* scene = nullptr;
     Engine::Node* tutorial = nullptr;
@@ -77,7 +77,7 @@ struct LoginFixture : CloudTest::CloudFixture {
 
     // Signs the backend in as the account, as a kept session would on the next launch.
     void BackendSignedInAs(const std::string& email) {
-        local->SignIn(email, CloudTest::password, [](const Cloud::AuthResult&) {});
+        local->SignIn(email, TestSupport::password, [](const Cloud::AuthResult&) {});
         local->WaitForIdle();
         runtime.Completions().RunPending();
     }

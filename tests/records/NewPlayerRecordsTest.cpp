@@ -3,26 +3,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "common/EmptyValues.h"
 #include "records/RecordJson.h"
 
 namespace {
 
-// What the database hands back after a write: empty arrays and objects are gone.
+// What the database hands back after a write: its empty-value rule applied.
 std::string AsStored(const std::string& json) {
     auto value = nlohmann::ordered_json::parse(json);
-    std::function<bool(nlohmann::ordered_json&)> prune = [&](nlohmann::ordered_json& node) {
-        if (node.is_object()) {
-            for (auto it = node.begin(); it != node.end();) {
-                if (prune(it.value())) it = node.erase(it); else ++it;
-            }
-        } else if (node.is_array()) {
-            for (size_t i = node.size(); i-- > 0;) {
-                if (prune(node[i])) node.erase(i);
-            }
-        }
-        return node.is_null() || ((node.is_object() || node.is_array()) && node.empty());
-    };
-    prune(value);
+    Common::DropEmptyValues(value);
     return value.dump();
 }
 

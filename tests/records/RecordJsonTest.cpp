@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CaseName.h"
+
 namespace {
 
 TEST(RecordJson, UnsetTextsListsAndRecordsAreWrittenAsEmptyValuesNeverNull) {
@@ -91,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{R"({"menu":{"inbox":[]}})", "\"menu.inbox\""},
                     BadInput{R"({"friends":{"a":1}})", "\"friends\""},
                     BadInput{R"([1,2])", "(record)"},
-                    BadInput{R"({"coin":)", "not valid JSON"}));
+                    BadInput{R"({"coin":)", "not valid JSON"}),
+    TestSupport::PrintedName());
 
 TEST(RecordJson, BrokenUtf8InATextIsWrittenReplacedInsteadOfFailing) {
     PlayerData record;

@@ -11,14 +11,16 @@
 #include "scenes/GameRootWindows.h"
 #include "scenes/VillageLooks.h"
 #include "scenes/WorldAnchor.h"
+#include "support/CloudFixture.h"
 #include "village/BulidingPfb.h"
 #include "village/DamageUIController.h"
-#include "village/GameRootFixture.h"
+#include "village/GameRoot.h"
+#include "village/ResSvc.h"
 #include "village/ShopPfb.h"
 
 namespace {
 
-using VillageTesting::SignedInPlayer;
+using TestSupport::SignedInPlayer;
 
 class MainCitySceneTest : public SignedInPlayer {
 protected:

@@ -12,6 +12,7 @@
 #include "engine/AudioSource.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
+#include "engine/Resources.h"
 #include "engine/Model.h"
 #include "presentation/Car.h"
 #include "presentation/CarSpawner.h"
@@ -22,9 +23,10 @@
 #include "scenes/MainCityScene.h"
 #include "scenes/SoundBanks.h"
 #include "scenes/StreetTraffic.h"
-#include "village/GameRootFixture.h"
+#include "support/CloudFixture.h"
+#include "village/GameRoot.h"
+#include "village/ResSvc.h"
 #include "village/ShopPfb.h"
-#include "engine/Resources.h"
 
 namespace {
 
@@ -56,7 +58,7 @@ Box Bounds(const Engine::Model& model) {
     return box;
 }
 
-class SoundAndTrafficTest : public VillageTesting::SignedInPlayer {
+class SoundAndTrafficTest : public TestSupport::SignedInPlayer {
 protected:
     GameRoot* root = nullptr;
 

@@ -7,6 +7,7 @@
 
 #include "engine/Node.h"
 #include "engine/Runtime.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -14,6 +15,9 @@ struct LookCase {
     int level;
     int shown;  // index of the look shown, -1 for none
 };
+void PrintTo(const LookCase& c, std::ostream* out) {
+    *out << "level " << c.level << " shows " << (c.shown < 0 ? "none" : "look " + std::to_string(c.shown));
+}
 
 class BulidingPfbLevels : public testing::TestWithParam<LookCase> {};
 
@@ -31,7 +35,8 @@ TEST_P(BulidingPfbLevels, ShowsExactlyTheLookOfTheLevel) {
 
 INSTANTIATE_TEST_SUITE_P(FourLooks, BulidingPfbLevels,
                          testing::Values(LookCase{0, -1}, LookCase{1, 0}, LookCase{4, 3}, LookCase{5, 3},
-                                         LookCase{6, 3}, LookCase{-2, -1}));
+                                         LookCase{6, 3}, LookCase{-2, -1}),
+                         TestSupport::PrintedName());
 
 TEST(BulidingPfb, MissingLookShowsNothing) {
     Engine::Runtime runtime;

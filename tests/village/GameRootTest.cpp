@@ -7,6 +7,7 @@
 
 #include "GameRootFixture.h"
 #include "cloud/UploadImage.h"
+#include "support/TestFolder.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST_F(GameRootTest, AddEnergyCapsAboveOnlyShowsAndSavesOnce) {
     for (const EnergyCase c : {EnergyCase{9, 5, 10}, EnergyCase{30, 1, 10}, EnergyCase{0, -1, -1}, EnergyCase{3, 2, 5}}) {
         SCOPED_TRACE(testing::Message() << c.start << " + " << c.add);
         Record()->energy = c.start;
-        backend->writes.clear();
+        backend->sets.clear();
         root->AddEnergy(c.add);
         EXPECT_EQ(Record()->energy, c.expected);
         EXPECT_EQ(TextOf(txtEnergy), std::to_string(c.expected));
@@ -98,7 +99,7 @@ TEST_F(GameRootTest, StarsAndUnknownKindsChangeNoCounterButStillSave) {
     root->AddProp(2, 5);
     EXPECT_EQ(Record()->star, 5);
     const PlayerData before = *Record();
-    backend->writes.clear();
+    backend->sets.clear();
     root->AddProp(7, 100);
     EXPECT_EQ(*Record(), before);
     EXPECT_EQ(PlayerWrites(), 1);
@@ -156,7 +157,7 @@ TEST_F(GameRootTest, UseCoinPaysOnlyWhatTheRecordHolds) {
     for (const SpendCase c : {SpendCase{499, false, 499, 0}, SpendCase{500, true, 0, 1}}) {
         SCOPED_TRACE(c.coins);
         Record()->coin = c.coins;
-        backend->writes.clear();
+        backend->sets.clear();
         EXPECT_EQ(root->UseCoin(500), c.paid);
         EXPECT_EQ(Record()->coin, c.left);
         EXPECT_EQ(PlayerWrites(), c.writes);
@@ -227,7 +228,7 @@ TEST_F(GameRootTest, RepairAndDebugOperationsWorkOnTheVillageArea) {
 
     root->AddBuildingLevel(0, 1, 1, 1);
     root->AddBuildingLevel(0, 5, 2, 5);
-    backend->writes.clear();
+    backend->sets.clear();
     root->ResetBuildings();
     for (int p = 0; p < 6; ++p) {
         EXPECT_EQ(root->GetBuildingLvlByPos(0, p), 1) << p;
@@ -276,11 +277,7 @@ TEST_F(GameRootTest, LoadSceneTakesEffectAfterTheFrame) {
 
 // With file storage, so that a photo can be uploaded.
 struct GameRootUploadTest : GameRootScene {
-    GameRootUploadTest() {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        profileFolder = std::filesystem::path(testing::TempDir()) / "mv_gameroot_upload" / test->name();
-        std::filesystem::remove_all(profileFolder);
-    }
+    GameRootUploadTest() { profileFolder = TestSupport::FreshTestFolder(); }
 };
 
 TEST_F(GameRootUploadTest, ThePhotosAddressLandsInUploadImageURLOnTheFrameThread) {

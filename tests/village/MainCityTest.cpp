@@ -78,13 +78,11 @@ TEST_F(MainCityTest, EachSpinOpeningLogsOneSpinEventForThePlayer) {
     backend->events.clear();
     city->OpenDrowWnd();
     city->OpenDrowWnd();
-    std::vector<Cloud::EventParams> spins;
-    for (const auto& [name, params] : backend->events)
-        if (name == "spin_event") spins.push_back(params);
+    const std::vector<TestSupport::LoggedEvent> spins = backend->EventsNamed("spin_event");
     ASSERT_EQ(spins.size(), 2u);
-    for (const Cloud::EventParams& params : spins) {
+    for (const TestSupport::LoggedEvent& spin : spins) {
         const auto value = [&](const std::string& key) {
-            for (const auto& [k, v] : params)
+            for (const auto& [k, v] : spin.params)
                 if (k == key) return v;
             return Cloud::EventValue(std::string("<missing>"));
         };

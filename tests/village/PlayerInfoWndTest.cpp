@@ -51,7 +51,7 @@ TEST_F(PlayerInfoWndTest, TheNameChangeSwapsTheFieldsAndSavesAnyTextTheEmptyOneI
         EXPECT_TRUE(wnd->inputField->ActiveSelf());
         EXPECT_FALSE(wnd->normalName->ActiveSelf());
         field->SetTextAndNotify(name);
-        backend->writes.clear();
+        backend->sets.clear();
         field->EndEdit();
         EXPECT_EQ(TextOf(wnd->txtName), name);
         EXPECT_EQ(Record()->playerName, std::optional<std::string>(name));

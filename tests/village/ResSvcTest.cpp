@@ -7,6 +7,8 @@
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
+#include "support/ProcessState.h"
+#include "support/TestFolder.h"
 #include "village/ResSvc.h"
 
 namespace {
@@ -19,9 +21,7 @@ struct ResSvcTest : testing::Test {
     ResSvc* svc = nullptr;
 
     void Start(const std::optional<std::string>& xml) {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        assets = std::filesystem::path(testing::TempDir()) / "mv_ressvc" / test->name();
-        std::filesystem::remove_all(assets);
+        assets = TestSupport::FreshTestFolder();
         std::filesystem::create_directories(assets / "ResCfgs");
         if (xml) std::ofstream(assets / "ResCfgs" / "buildingConfig.xml") << *xml;
         Engine::RuntimeOptions options;
@@ -32,10 +32,11 @@ struct ResSvcTest : testing::Test {
         svc = runtime->CreateNode("GameRoot")->AddComponent<ResSvc>();
     }
 
+    void SetUp() override { TestSupport::ResetProcessState(); }
     void TearDown() override {
         log.reset();
         runtime.reset();
-        DataInterface::ResetForTests();
+        TestSupport::ResetProcessState();
     }
 };
 

@@ -58,7 +58,7 @@ TEST_F(UIButtonScriptTest, FixBuildingPaysTheLevelsPriceOrShowsTheTip) {
         Record()->coin = c.coins;
         Lumenkit::RFrameWork::Instance()->tipsQueue.clear();
         root->buildingFX->cor.Stop();
-        backend->writes.clear();
+        backend->sets.clear();
 
         button->FixBuilding(2);
 
@@ -155,14 +155,9 @@ TEST_F(UIButtonScriptTest, GoToURLOpensTheButtonsAddress) {
 
 TEST_F(UIButtonScriptTest, AddFriendSearchesTheTypedAddressAndEmptiesTheField) {
     // Bob's account and record, made behind ann's back; then ann signs in again.
-    std::string bobId;
-    local->CreateAccount("bob@example.com", "secret123", [&](const Cloud::AuthResult& r) {
-        if (r.user) bobId = r.user->id;
-    });
-    Settle();
+    const std::string bobId = MakeAccount("bob@example.com");
     ASSERT_FALSE(bobId.empty());
-    local->Set("PlayerData/" + bobId, ToJson(GetInitializedPlayerData(bobId, "bob@example.com")));
-    local->SignIn("ann@example.com", "secret123", [](const Cloud::AuthResult&) {});
+    local->SignIn("ann@example.com", TestSupport::password, [](const Cloud::AuthResult&) {});
     Settle();
 
     Engine::InputField* field = nullptr;
