@@ -11,7 +11,7 @@
 #include "scenes/GameRootWindows.h"
 #include "scenes/VillageLooks.h"
 #include "scenes/WorldAnchor.h"
-#include "support/CloudFixture.h"
+#include "scenes/VillageSceneFixture.h"
 #include "village/BulidingPfb.h"
 #include "village/DamageUIController.h"
 #include "village/GameRoot.h"
@@ -20,31 +20,8 @@
 
 namespace {
 
-using TestSupport::SignedInPlayer;
-
-class MainCitySceneTest : public SignedInPlayer {
+class MainCitySceneTest : public SceneTesting::VillageScene {
 protected:
-    GameRoot* root = nullptr;
-
-    void SetUp() override {
-        SignedInPlayer::SetUp();
-        if (HasFatalFailure()) return;
-        // What the login scene does: the game root with its service and windows, then the hand-over.
-        runtime.Build([&] {
-            Engine::Node* node = runtime.CreateNode("GameRoot");
-            node->AddComponent<ResSvc>();
-            root = node->AddComponent<GameRoot>();
-            Scenes::BuildGameRootWindows(*node, *root);
-        });
-        Scenes::RegisterMainCity(runtime);
-    }
-
-    void EnterVillage() {
-        root->hasInitialized = true;
-        ASSERT_TRUE(runtime.LoadScene(Scenes::MainCitySceneName));
-        Settle();
-    }
-
     Building& Slot(int p) { return (*(*Record()->areas)[0].buildings)[p]; }
     std::string Text(const std::string& path) {
         Engine::Node* node = runtime.FindByPath(path);

@@ -23,7 +23,7 @@
 #include "scenes/MainCityScene.h"
 #include "scenes/SoundBanks.h"
 #include "scenes/StreetTraffic.h"
-#include "support/CloudFixture.h"
+#include "scenes/VillageSceneFixture.h"
 #include "village/GameRoot.h"
 #include "village/ResSvc.h"
 #include "village/ShopPfb.h"
@@ -58,27 +58,8 @@ Box Bounds(const Engine::Model& model) {
     return box;
 }
 
-class SoundAndTrafficTest : public TestSupport::SignedInPlayer {
-protected:
-    GameRoot* root = nullptr;
-
-    void SetUp() override {
-        SignedInPlayer::SetUp();
-        if (HasFatalFailure()) return;
-        runtime.Build([&] {
-            Engine::Node* node = runtime.CreateNode("GameRoot");
-            node->AddComponent<ResSvc>();
-            root = node->AddComponent<GameRoot>();
-            Scenes::BuildGameRootWindows(*node, *root);
-        });
-        Scenes::RegisterMainCity(runtime);
-    }
-    void EnterVillage() {
-        root->hasInitialized = true;
-        ASSERT_TRUE(runtime.LoadScene(Scenes::MainCitySceneName));
-        Settle();
-    }
-    Engine::Button* Button(const std::string& path) {
+class SoundAndTrafficTest : public SceneTesting::VillageScene {
+protected:    Engine::Button* Button(const std::string& path) {
         Engine::Node* node = runtime.FindByPath(path);
         return node ? node->GetComponent<Engine::Button>() : nullptr;
     }
