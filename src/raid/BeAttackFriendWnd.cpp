@@ -1,0 +1,7 @@
+#include "raid/BeAttackFriendWnd.h"
+
+#include "engine/Runtime.h"
+
+void BeAttackFriendWnd::AttackRandomFriend() {
+    GetRuntime().GetLog().Info("BeAttackFriendWnd.AttackRandomFriend: raids are not part of this build yet");
+}
