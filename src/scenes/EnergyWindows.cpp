@@ -91,7 +91,7 @@ void BuildLowEnergy(Node& canvas, MainCity& mainCity) {
            36, Ink);
     Node* self = &panel;
     MainCity* city = &mainCity;
-    UiButton(card, "BtnGetEnergy", {-180, -340}, {320, 110}, Go, "Get energy", "OpenAddEnergyWnd", [self, city] {
+    UiButton(card, "BtnGetEnergy", {-180, -340}, {320, 110}, Go, "Get energy", "GetEnergy", [self, city] {
         self->SetActive(false);
         city->OpenAddEnergyWnd();
     });
