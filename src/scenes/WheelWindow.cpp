@@ -112,6 +112,9 @@ Node& BuildNoEnergyPrompt(Node& content) {
 }
 
 Node& BuildReveal(Node& content, DrawWnd& window) {
+    Node& backdrop = UiIcon(content, "GiftShowBackdrop", WheelCentre, {640, 640}, "Spin/reveal");
+    backdrop.SetActive(false);
+    window.giftShowBackdrop = &backdrop;
     Node& reveal = UiNode(content, "GiftShow", WheelCentre, {400, 400});
     auto* picture = reveal.AddComponent<Engine::Image>();
     picture->raycastTarget = false;

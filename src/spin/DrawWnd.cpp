@@ -81,6 +81,7 @@ void DrawWnd::FinishDraw() {
     runtime.GetLog().Info("DrawWnd.FinishDraw: sector " + std::to_string(sector) + " gives reward kind " +
                           std::to_string(reward.typeId) + " x " + std::to_string(reward.num));
     Engine::Animator* animator = nullptr;
+    if (giftShowBackdrop) giftShowBackdrop->SetActive(true);
     if (giftShow) {
         giftShow->SetActive(true);
         LoadSetImage(giftShow, GiftSpriteFolder + std::to_string(reward.typeId));
@@ -105,6 +106,7 @@ void DrawWnd::FinishDraw() {
 
 void DrawWnd::EndReveal() {
     revealEnd = 0;
+    if (giftShowBackdrop) giftShowBackdrop->SetActive(false);
     if (!giftShow) return;
     giftShow->SetActive(false);
     if (auto* animator = giftShow->GetComponent<Engine::Animator>()) animator->SetInteger(RevealState, 0);

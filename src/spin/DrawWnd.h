@@ -41,6 +41,8 @@ public:
     Engine::Node* giftShow = nullptr;
     // Shows the revealed amount ("x 300"); optional.
     Engine::Text* giftShowNum = nullptr;
+    // Shown behind the reveal while it lasts; optional.
+    Engine::Node* giftShowBackdrop = nullptr;
     // Copied once for every coin reward.
     const Engine::Template* coinAnimation = nullptr;
 

@@ -1,6 +1,8 @@
-# Helpers for end-to-end cases. Source it; $GAME is the binary, $PROFILE a fresh profile.
+# Helpers for end-to-end cases. Source it; $GAME is the binary, $TOOL the backend's admin
+# tool, $PROFILE a fresh profile.
 set -euo pipefail
 GAME="$1"
+TOOL="${2:-}"
 WORK="$(mktemp -d)"
 PROFILE="$WORK/profile"
 trap 'rm -rf "$WORK"' EXIT
@@ -21,3 +23,11 @@ expect_rc() { [ "$RC" -eq "$1" ] || fail "exit status $RC, expected $1"; }
 expect_out() { [ "$OUT" = "$1" ] || fail "standard output differs; expected:
 $1"; }
 expect_err_has() { grep -qF -- "$1" <<<"$ERR" || fail "standard error lacks: $1"; }
+
+# tool ARGS…: the backend's admin tool on the profile's database (the game must not be running).
+tool() {
+  [ -n "$TOOL" ] || fail "no backend tool given (the second argument)"
+  "$TOOL" --db "$PROFILE/backend.sqlite" "$@"
+}
+# field NAME JSON: the number a record's field holds.
+field() { grep -oE "\"$1\":-?[0-9.]+" <<<"$2" | head -n 1 | cut -d: -f2; }
