@@ -114,6 +114,6 @@ void DrawWnd::EndReveal() {
 
 void DrawWnd::OnDisable() {
     // Hiding drops the reveal's delayed end; the reveal ends with the window instead of
-    // greeting the next opening.
-    EndReveal();
+    // greeting the next opening. Removed with its node, the reveal goes with it.
+    if (!GetNode()->IsLeaving()) EndReveal();
 }
