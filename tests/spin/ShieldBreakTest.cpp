@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
+#include "scenes/SpinTemplates.h"
 
 namespace SpinTests {
 namespace {
@@ -65,6 +67,29 @@ TEST_F(ShieldBreakTest, ASecondHitWhileOnPlaysNoSecondSequenceButSwitchingOffAnd
     node->SetActive(false);
     node->SetActive(true);
     EXPECT_EQ(Shown(), "I--");
+}
+
+TEST_F(ShieldBreakTest, TheGamesCopyShowsItsOwnPicturesAndSmokeEachTimeItIsSwitchedOn) {
+    Scenes::RegisterSpinTemplates(runtime);
+    Engine::Node* copy = runtime.Instantiate(Scenes::ShieldBreakTemplate);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(copy->ActiveSelf());
+    for (const char* part : {"Intact", "Broken", "Smoke"}) {
+        auto* image = copy->Find(part)->GetComponent<Engine::Image>();
+        ASSERT_NE(image, nullptr) << part;
+        EXPECT_NE(image->sprite, nullptr) << part << " has no picture";
+    }
+    // A raid hands each hit a fresh smoke copy.
+    auto* sequence = copy->GetComponent<ShieldBreak>();
+    Engine::Node* smokeCopy = runtime.Instantiate(Scenes::ShieldSmokeTemplate, copy);
+    ASSERT_NE(smokeCopy, nullptr);
+    sequence->explosion = smokeCopy;
+    copy->SetActive(true);
+    EXPECT_TRUE(copy->Find("Intact")->ActiveSelf());
+    EXPECT_FALSE(smokeCopy->ActiveSelf());
+    runtime.Step(0.6f);
+    EXPECT_TRUE(copy->Find("Broken")->ActiveSelf());
+    EXPECT_TRUE(smokeCopy->ActiveSelf());
 }
 
 }  // namespace
