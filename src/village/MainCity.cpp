@@ -93,12 +93,11 @@ void MainCity::OpenAddEnergyWnd() {
     addEnergyWnd->Show();
 }
 
-// The friend list joins with its subsystem; until then its opener only says so.
-
 void MainCity::OpenPlayerInfoWnd() {
     if (playerInfoWnd) playerInfoWnd->OpenWnd();
 }
 
+// The friend list joins with its subsystem; until then its opener only says so.
 void MainCity::OpenLstWnd() { NotYetWired("OpenLstWnd", "friend list"); }
 
 void MainCity::OpenTaskWnd() {
