@@ -13,6 +13,7 @@
 #include "presentation/swordShineFX.h"
 #include "scenes/GameTemplates.h"
 #include "scenes/SoundBanks.h"
+#include "scenes/SpinWindows.h"
 #include "scenes/UiKit.h"
 #include "village/GameRoot.h"
 #include "village/MainCity.h"
@@ -201,6 +202,7 @@ void BuildGameRootWindows(Node& gameRootNode, GameRoot& gameRoot) {
         Node& village = BuildVillageWindow(canvas, gameRoot, runtime);
         BuildShop(canvas, gameRoot);
         BuildProfile(canvas, *village.GetComponent<MainCity>(), gameRoot);
+        BuildSpinWindows(canvas, gameRoot, *village.GetComponent<MainCity>());
         // Tips go over every window.
         Node& tips = ChildOrNew(canvas, "TipsCtt");
         if (!tips.GetRect()) tips.AddRect().Stretch();

@@ -81,6 +81,7 @@ void GameRoot::RefreshScene() {
     }
     if (mainCity) mainCity->InitMainCity(*record);
     if (shopWnd) shopWnd->InitWnd();
+    if (drawWndOps.InitWnd) drawWndOps.InitWnd();
     SaveToFirebase();
 }
 
@@ -95,8 +96,12 @@ void GameRoot::OpenShopWnd() {
 }
 
 void GameRoot::OpenDrowWnd() {
-    // The spin window joins with its own subsystem; until then there is nothing to open.
-    if (!drawWnd) GameLog().Warning("GameRoot.OpenDrowWnd: no spin window is set in the scene");
+    if (!drawWndOps.OpenWnd) return GameLog().Warning("GameRoot.OpenDrowWnd: no spin window is set in the scene");
+    drawWndOps.OpenWnd();
+}
+
+void GameRoot::HideDrowWndAttack() {
+    if (drawWndOps.CloseWnd) drawWndOps.CloseWnd();
 }
 
 void GameRoot::CloseDrowWnd() {

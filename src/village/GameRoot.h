@@ -5,6 +5,7 @@
 // works on the signed-in player's cached record as it is at that moment (a database
 // notification may replace it between calls), refreshes the counters it touches and saves.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,6 +43,14 @@ public:
     ShopWnd* shopWnd = nullptr;
     // The spin window (a DrawWnd); the village only shows, hides and asks whether it is shown.
     Lumenkit::StageActorSimplify* drawWnd = nullptr;
+    // The spin window's own operations, bound by the scene builder, so that the village can
+    // open and close it without depending on the spin subsystem.
+    struct DrawWndOps {
+        std::function<void()> OpenWnd;
+        std::function<void()> CloseWnd;
+        std::function<void()> InitWnd;  // its spin button takes the scene's main camera
+    };
+    DrawWndOps drawWndOps;
     FriendCity* friendCity = nullptr;
     BeAttackFriendWnd* attackFriendWnd = nullptr;
     Engine::Node* swordGraphic = nullptr;
@@ -83,6 +92,8 @@ public:
     void OpenShopWnd();
     void OpenDrowWnd();
     void CloseDrowWnd();
+    // The spin window's close control; raids close the window through it too.
+    void HideDrowWndAttack();
     void OpenAttackerWnd();
     int32_t GetNowArea() const;
 

@@ -88,14 +88,16 @@ void MainCity::OpenDrowWnd() {
     data->FacebookSpinEvent(data->playerId.value_or(""), FirebaseController::instance().email);
 }
 
-// The energy window, the friend list and the quest window's hand-over join with their
-// subsystems; until then their openers only say so.
-void MainCity::OpenAddEnergyWnd() { NotYetWired("OpenAddEnergyWnd", "energy window"); }
+void MainCity::OpenAddEnergyWnd() {
+    if (!addEnergyWnd) return NotYetWired("OpenAddEnergyWnd", "energy window");
+    addEnergyWnd->Show();
+}
 
 void MainCity::OpenPlayerInfoWnd() {
     if (playerInfoWnd) playerInfoWnd->OpenWnd();
 }
 
+// The friend list joins with its subsystem; until then its opener only says so.
 void MainCity::OpenLstWnd() { NotYetWired("OpenLstWnd", "friend list"); }
 
 void MainCity::OpenTaskWnd() {

@@ -16,7 +16,6 @@ class GameRoot;
 class PlayerInfoWnd;
 class FriendListWnd;
 class TaskWnd;
-class AddEnergyWnd;
 
 class MainCity : public Lumenkit::StageActorSimplify {
 public:
@@ -39,7 +38,8 @@ public:
     Engine::Node* taskWndNode = nullptr;
     TaskWnd* taskWnd = nullptr;
     PlayerInfoWnd* playerInfoWnd = nullptr;
-    AddEnergyWnd* addEnergyWnd = nullptr;
+    // The energy window (an AddEnergyWnd, whose opening is showing it).
+    Lumenkit::StageActorSimplify* addEnergyWnd = nullptr;
 
     void InitMainCity(const PlayerData& pd);
     void Refresh();

@@ -1,6 +1,8 @@
-# Helpers for end-to-end cases. Source it; $GAME is the binary, $PROFILE a fresh profile.
+# Helpers for end-to-end cases. Source it; $GAME is the binary, $TOOL the backend's admin
+# tool, $PROFILE a fresh profile.
 set -euo pipefail
 GAME="$1"
+TOOL="${2:-}"
 WORK="$(mktemp -d)"
 PROFILE="$WORK/profile"
 trap 'rm -rf "$WORK"' EXIT
@@ -45,3 +47,11 @@ prefs playerId"
   expect_out "true
 (absent)"
 }
+
+# tool ARGS…: the backend's admin tool on the profile's database (the game must not be running).
+tool() {
+  [ -n "$TOOL" ] || fail "no backend tool given (the second argument)"
+  "$TOOL" --db "$PROFILE/backend.sqlite" "$@"
+}
+# field NAME JSON: the number a record's field holds.
+field() { grep -oE "\"$1\":-?[0-9.]+" <<<"$2" | head -n 1 | cut -d: -f2; }

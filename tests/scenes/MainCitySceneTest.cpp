@@ -39,7 +39,7 @@ TEST_F(MainCitySceneTest, SignedInPlayerSeesTheirSixBuildingsAndFourCounters) {
     const int levels[] = {1, 2, 3, 4, 5, 2};
     for (int p = 0; p < 6; ++p) Slot(p).level = levels[p];
     Record()->coin = 3210;
-    Record()->energy = 8;
+    Record()->energy = 10;  // at the cap: no regrowth changes it while the test runs
     Record()->shield = 2;
     Record()->charge = 4;
     FirebaseController::instance().UpdateFirebaseData();
@@ -64,7 +64,7 @@ TEST_F(MainCitySceneTest, SignedInPlayerSeesTheirSixBuildingsAndFourCounters) {
     }
     const std::string bar = "GameRoot/Canvas/MainCity/TopBar/";
     EXPECT_EQ(Text(bar + "TxtCoinNumBox/TxtCoinNum"), "3210");
-    EXPECT_EQ(Text(bar + "TxtEnergyNumBox/TxtEnergyNum"), "8");
+    EXPECT_EQ(Text(bar + "TxtEnergyNumBox/TxtEnergyNum"), "10");
     EXPECT_EQ(Text(bar + "TxtShieldNumBox/TxtShieldNum"), "2");
     EXPECT_EQ(Text(bar + "TxtChargeNumBox/TxtChargeNum"), "4");
 }

@@ -7,8 +7,11 @@
 #include "app/desktop/Painter.h"
 #include "app/desktop/ParticleBurst.h"
 #include "app/desktop/TextPainter.h"
+#include "app/desktop/TurnedSprite.h"
+#include "app/desktop/WheelPainter.h"
 #include "engine/Animator.h"
 #include "engine/Button.h"
+#include "engine/FortuneWheel.h"
 #include "engine/Image.h"
 #include "common/Utf8.h"
 #include "engine/InputField.h"
@@ -70,6 +73,8 @@ void CanvasPainter::DrawNode(const Engine::Node& node, Look look) {
         } else {
             DrawText(node, out, look);
         }
+        if (auto* wheel = node.GetComponentInParent<Engine::FortuneWheel>(); wheel && wheel->Face() == &node)
+            DrawWheel(painter, text, *wheel, out, look.alpha);
         if (auto* effect = node.GetComponent<Engine::ParticleSystem>(); effect && effect->IsPlaying()) {
             const float radius = std::max(std::max(out.width, out.height) * 0.6f, 60 * viewport.scale * look.scale);
             DrawBurst(painter, out.Center(), radius, BurstProgress(*effect, runtime->GetTime().time), look.alpha,
@@ -92,6 +97,10 @@ void CanvasPainter::DrawImage(const Engine::Node& node, const Engine::Rect& out,
         color = Darker(color, 0.85f);
     }
     if (image->sprite) {
+        if (const float turn = ScreenTurn(node); turn != 0) {
+            DrawTurnedSprite(painter, *image->sprite, rect.Center(), {rect.width, rect.height}, turn, color);
+            return;
+        }
         painter.DrawSprite(*image->sprite, rect, color, image->FillAmount());
         return;
     }

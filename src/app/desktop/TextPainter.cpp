@@ -164,6 +164,25 @@ void TextPainter::DrawLine(const std::string& line, float x, float y, const Text
     SDL_RenderCopyF(renderer, texture, nullptr, &target);
 }
 
+void TextPainter::DrawLineTurned(const std::string& line, Engine::Vec2 centre, float degrees, const TextStyle& style) {
+    if (line.empty() || style.color.a <= 0) return;
+    int w = 0, h = 0;
+    SDL_Texture* texture = LineTexture(line, style.pixelSize, style.bold, w, h);
+    if (!texture) return;
+    const SDL_FRect target{centre.x - static_cast<float>(w) / 2, centre.y - static_cast<float>(h) / 2,
+                           static_cast<float>(w), static_cast<float>(h)};
+    if (style.shadow) {
+        const float offset = std::max(1.0f, style.pixelSize / 16.0f);
+        SDL_SetTextureColorMod(texture, 40, 30, 20);
+        SDL_SetTextureAlphaMod(texture, Byte(style.color.a * 0.55f));
+        const SDL_FRect shadowRect{target.x + offset, target.y + offset, target.w, target.h};
+        SDL_RenderCopyExF(renderer, texture, nullptr, &shadowRect, degrees, nullptr, SDL_FLIP_NONE);
+    }
+    SDL_SetTextureColorMod(texture, Byte(style.color.r), Byte(style.color.g), Byte(style.color.b));
+    SDL_SetTextureAlphaMod(texture, Byte(style.color.a));
+    SDL_RenderCopyExF(renderer, texture, nullptr, &target, degrees, nullptr, SDL_FLIP_NONE);
+}
+
 void TextPainter::Draw(const std::string& text, const Engine::Rect& rect, const TextStyle& style) {
     if (text.empty() || style.color.a <= 0) return;
     const std::vector<std::string> wrapped =

@@ -42,6 +42,8 @@ public:
     int LineHeight(int pixelSize, bool bold);
     // One line at (x, y), its top left corner.
     void DrawLine(const std::string& line, float x, float y, const TextStyle& style);
+    // One line centred on `centre`, turned `degrees` clockwise about it.
+    void DrawLineTurned(const std::string& line, Engine::Vec2 centre, float degrees, const TextStyle& style);
     // Drops lines not drawn since the previous EndFrame.
     void EndFrame();
 

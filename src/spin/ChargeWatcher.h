@@ -1,0 +1,17 @@
+#pragma once
+// Turns every rise of the attack-charge count into a raid on a random friend; the first
+// reading after set-up is taken silently and a fall only updates the reading.
+#include <cstdint>
+
+#include "engine/Behaviour.h"
+
+class BeAttackFriendWnd;
+
+class ChargeWatcher : public Engine::Behaviour {
+public:
+    int32_t lastRecordedCharges = -1;  // -1 until the first reading
+    BeAttackFriendWnd* beAttackFriendWnd = nullptr;
+
+protected:
+    void Update() override;
+};
