@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/Behaviour.h"
-#include "spin/Timer.h"
+#include "framework/Timer.h"
 
 namespace Engine {
 class AudioSource;

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "engine/Behaviour.h"
-#include "spin/Timer.h"
+#include "framework/Timer.h"
 
 namespace Engine {
 class Text;

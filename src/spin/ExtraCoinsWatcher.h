@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/Behaviour.h"
-#include "spin/Timer.h"
+#include "framework/Timer.h"
 
 class ExtraCoinsWatcher : public Engine::Behaviour {
 public:

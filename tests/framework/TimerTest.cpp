@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/Runtime.h"
-#include "spin/Timer.h"
+#include "framework/Timer.h"
 
-namespace SpinTests {
+namespace FrameworkTests {
 namespace {
 
 class TimerTest : public ::testing::Test {
@@ -83,4 +83,4 @@ TEST_F(TimerTest, ZeroLengthPercentageIsTheRawDivision) {
 }
 
 }  // namespace
-}  // namespace SpinTests
+}  // namespace FrameworkTests

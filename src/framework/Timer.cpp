@@ -1,4 +1,4 @@
-#include "spin/Timer.h"
+#include "framework/Timer.h"
 
 #include <algorithm>
 
