@@ -9,12 +9,15 @@
 #include <string>
 
 #include "engine/Handles.h"
-#include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "framework/ShortTypeName.h"
 #include "framework/StageActorSimplify.h"
 
 namespace Lumenkit {
+
+// Out of line, so that users of singletons do not all compile the log's header.
+void SingletonInfo(const std::string& text);
+void SingletonWarning(const std::string& text);
 
 template <class T>
 class StageSingleton : public StageActorSimplify {
@@ -22,15 +25,14 @@ public:
     static T* Instance() {
         if (T* recorded = instance.Get(); recorded && !recorded->IsDestroyed()) return recorded;
         Engine::Runtime& runtime = Engine::Runtime::Current();
-        Engine::Log& log = runtime.GetLog();
         auto found = runtime.FindObjectsOfType<T>();
         instance = Engine::ComponentRef<T>(found.empty() ? nullptr : found.front());
         if (found.size() > 1) {
-            log.Warning("More than 1");
+            SingletonWarning("More than 1");
             return instance.Get();
         }
         if (T* one = instance.Get()) {
-            log.Info("Already exist: " + one->GetNode()->Name());
+            SingletonInfo("Already exist: " + one->GetNode()->Name());
             return one;
         }
         const std::string typeName = ShortTypeName(typeid(T));
@@ -39,7 +41,7 @@ public:
         T* made = node->AddComponent<T>();
         instance = Engine::ComponentRef<T>(made);
         node->DontDestroyOnLoad();
-        log.Info("Add New Singleton " + typeName + " in Game!");
+        SingletonInfo("Add New Singleton " + typeName + " in Game!");
         return made;
     }
 
