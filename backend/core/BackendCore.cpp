@@ -25,6 +25,7 @@ struct Subscription {
     std::string key;
     std::string pushToken;  // set for push watchers
     std::shared_ptr<ValueCallback> callback;
+    std::optional<std::string> last;  // the value last notified (path subscriptions)
 };
 
 struct Notice {
@@ -60,6 +61,7 @@ struct BackendCore::Impl {
     std::deque<Notice> notices;
     bool delivering = false;
     SubscriptionId nextId = 1;
+    int64_t dataVersion = 0;  // SQLite's data_version at the last look for other writers
 
     std::once_flag dummyOnce;
     std::string dummyHash;
@@ -111,8 +113,29 @@ struct BackendCore::Impl {
     }
 
     void Enqueue(std::vector<Notice>& batch) {
-        for (Notice& notice : batch) notices.push_back(std::move(notice));
+        for (Notice& notice : batch) {
+            if (const auto found = subscriptions.find(notice.id); found != subscriptions.end()) found->second.last = notice.value;
+            notices.push_back(std::move(notice));
+        }
         batch.clear();
+    }
+
+    // The whole record at path[0]/path[1] as a write would leave it, for the rules that judge
+    // a write to someone else's record by its outcome (a raid, a reviewer's answer). None where
+    // no such rule applies, or where the write removes the record.
+    Result<std::optional<Json>> RecordAfter(const Identity& who, const std::vector<std::string>& p,
+                                            const std::optional<Json>& pruned) {
+        using R = Result<std::optional<Json>>;
+        const bool judged = p.size() >= 2 && p[1] != who.userId &&
+                            (p[0] == "PlayerData" || (p[0] == "PlayerQuestData" && who.reviewer));
+        if (who.admin || !judged) return R::Of(std::nullopt);
+        if (p.size() == 2) return R::Of(pruned);
+        Result<std::optional<Json>> record = tree.Get({p[0], p[1]});
+        if (!record.Ok()) return R::Fail(record.error);
+        Json whole = record.value ? std::move(*record.value) : Json();
+        Place(whole, p, 2, pruned);
+        if (whole.is_null() || (whole.is_structured() && whole.empty())) return R::Of(std::nullopt);
+        return R::Of(std::optional<Json>(std::move(whole)));
     }
 
     // Runs queued notifications outside the lock, one thread at a time, in queue order.
@@ -254,6 +277,9 @@ Result<std::unique_ptr<BackendCore>> BackendCore::Open(CoreOptions options) {
         }
         if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
     }
+    Result<int64_t> version = impl->store->DataVersion();
+    if (!version.Ok()) return R::Fail(version.error);
+    impl->dataVersion = version.value;
     return R::Of(std::unique_ptr<BackendCore>(new BackendCore(std::move(impl))));
 }
 
@@ -268,24 +294,68 @@ Status BackendCore::Set(const Identity& who, std::string_view pathText, std::str
         Guard lock(*impl);
         Transaction transaction(*impl->store);
         if (!transaction.Started().Ok()) return transaction.Started();
-        // The raid rule judges the whole record as this write would leave it.
-        std::optional<Json> after;
+        // The raid and answer rules judge the whole record as this write would leave it.
         const std::vector<std::string>& p = path.value;
-        if (!who.admin && p.size() >= 2 && p[0] == "PlayerData" && p[1] != who.userId) {
-            if (p.size() == 2) {
-                after = pruned;
-            } else {
-                Result<std::optional<Json>> record = impl->tree.Get({p[0], p[1]});
-                if (!record.Ok()) return Status::Fail(record.error);
-                Json whole = record.value ? std::move(*record.value) : Json();
-                Place(whole, p, 2, pruned);
-                if (!whole.is_null() && !(whole.is_structured() && whole.empty())) after = std::move(whole);
-            }
-        }
-        if (Status allowed = impl->rules.CanWrite(who, p, after); !allowed.Ok()) return allowed;
+        Result<std::optional<Json>> after = impl->RecordAfter(who, p, pruned);
+        if (!after.Ok()) return Status::Fail(after.error);
+        if (Status allowed = impl->rules.CanWrite(who, p, after.value); !allowed.Ok()) return allowed;
         std::vector<Notice> batch;
         if (Status status = impl->WriteLocked(p, std::move(pruned), batch); !status.Ok()) return status;
         if (Status status = transaction.Commit(); !status.Ok()) return status;
+        impl->Enqueue(batch);
+    }
+    impl->Deliver();
+    return Status::Success();
+}
+
+Result<std::string> BackendCore::Update(const Identity& who, std::string_view pathText, const Change& change) {
+    using R = Result<std::string>;
+    Result<std::vector<std::string>> path = ParsePath(pathText);
+    if (!path.Ok()) return R::Fail(path.error);
+    if (!change) return R::Fail("an update needs a change");
+    const std::vector<std::string>& p = path.value;
+    std::string written;
+    {
+        Guard lock(*impl);
+        Transaction transaction(*impl->store);
+        if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
+        if (Status allowed = impl->rules.CanRead(who, p); !allowed.Ok()) return R::Fail(allowed.error);
+        Result<std::optional<Json>> current = impl->tree.Get(p);
+        if (!current.Ok()) return R::Fail(current.error);
+        Result<std::string> next = change(Dumped(current.value));
+        if (!next.Ok()) return R::Fail(next.error);
+        Result<Json> value = ParseValue(next.value, maxPathDepth - p.size());
+        if (!value.Ok()) return R::Fail("bad value for " + std::string(pathText) + ": " + value.error);
+        std::optional<Json> pruned = std::move(value.value);
+        if (Prune(*pruned)) pruned.reset();
+        written = pruned ? pruned->dump() : "null";
+        Result<std::optional<Json>> after = impl->RecordAfter(who, p, pruned);
+        if (!after.Ok()) return R::Fail(after.error);
+        if (Status allowed = impl->rules.CanWrite(who, p, after.value); !allowed.Ok()) return R::Fail(allowed.error);
+        std::vector<Notice> batch;
+        if (Status status = impl->WriteLocked(p, std::move(pruned), batch); !status.Ok()) return R::Fail(status.error);
+        if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
+        impl->Enqueue(batch);
+    }
+    impl->Deliver();
+    return R::Of(std::move(written));
+}
+
+Status BackendCore::NoticeOtherWriters() {
+    {
+        Guard lock(*impl);
+        Result<int64_t> version = impl->store->DataVersion();
+        if (!version.Ok()) return Status::Fail(version.error);
+        if (version.value == impl->dataVersion) return Status::Success();
+        impl->dataVersion = version.value;
+        std::vector<Notice> batch;
+        for (const auto& [id, subscription] : impl->subscriptions) {
+            if (!subscription.pushToken.empty()) continue;
+            Result<std::optional<Json>> now = impl->tree.Get(subscription.path);
+            if (!now.Ok()) return Status::Fail(now.error);
+            std::optional<std::string> value = Dumped(now.value);
+            if (value != subscription.last) batch.push_back(Notice{id, std::move(value)});
+        }
         impl->Enqueue(batch);
     }
     impl->Deliver();
@@ -318,6 +388,7 @@ Result<SubscriptionId> BackendCore::Subscribe(const Identity& who, std::string_v
         subscription.key = JoinPath(path.value, path.value.size());
         subscription.path = std::move(path.value);
         subscription.callback = std::make_shared<ValueCallback>(std::move(callback));
+        subscription.last = Dumped(value.value);
         id = impl->AddSubscription(std::move(subscription));
         impl->notices.push_back(Notice{id, Dumped(value.value)});
     }

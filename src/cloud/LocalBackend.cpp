@@ -1,6 +1,7 @@
 #include "cloud/LocalBackend.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
@@ -70,6 +71,8 @@ std::string EncodeParams(const EventParams& params) {
 }  // namespace
 
 struct LocalBackend::Impl {
+    static constexpr std::chrono::milliseconds OtherWritersInterval{200};
+
     Engine::CompletionQueue& queue;
     LocalBackendOptions options;
     std::unique_ptr<Core::BackendCore> core;
@@ -109,7 +112,17 @@ struct LocalBackend::Impl {
     void Run() {
         std::unique_lock lock(mutex);
         while (true) {
-            wake.wait(lock, [&] { return stopping || !tasks.empty(); });
+            if (!wake.wait_for(lock, OtherWritersInterval, [&] { return stopping || !tasks.empty(); })) {
+                // Idle: another process (mealvillaged answering a meal) may have written to the
+                // database file. A failed look is simply tried again at the next.
+                running = true;
+                lock.unlock();
+                core->NoticeOtherWriters();
+                lock.lock();
+                running = false;
+                if (tasks.empty()) idle.notify_all();
+                continue;
+            }
             if (tasks.empty()) break;  // stopping, and nothing left to carry out
             std::function<void()> task = std::move(tasks.front());
             tasks.pop_front();
@@ -252,6 +265,8 @@ LocalBackend::~LocalBackend() {
 }
 
 void LocalBackend::WaitForIdle() {
+    // What other processes committed so far counts as made so far, too.
+    impl->Post([impl = impl.get()] { impl->core->NoticeOtherWriters(); });
     std::unique_lock lock(impl->mutex);
     impl->idle.wait(lock, [&] { return impl->tasks.empty() && !impl->running; });
 }
