@@ -1,4 +1,4 @@
-// mealvillaged: the admin tool of the backend core (later also its server).
+// mealvillaged: the admin and reviewer tool of the backend core (later also its server).
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/BackendCore.h"
+#include "tool/ReviewCommands.h"
 #include "tool/Settings.h"
 
 namespace {
@@ -23,7 +24,7 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"mealvillaged - the Meal Village backend's admin tool"};
+    CLI::App app{"mealvillaged - the Meal Village backend's admin and reviewer tool"};
     app.require_subcommand(1);
     std::string databaseFile;
     std::string settingsFile = MV_DEFAULT_SETTINGS_FILE;
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
     CLI::App* accounts = app.add_subcommand("accounts", "list account ids and e-mails");
     CLI::App* events = app.add_subcommand("events", "list analytics events");
     events->add_option("--name", eventName, "only events of this name");
+    Tool::ReviewCommands review;
+    Tool::AddReviewCommands(app, review);
 
     try {
         app.parse(argc, argv);
@@ -52,13 +55,14 @@ int main(int argc, char** argv) {
     }
 
     const bool exists = std::filesystem::exists(databaseFile);
-    const bool readOnly = get->parsed() || accounts->parsed() || events->parsed();
+    const bool readOnly = get->parsed() || accounts->parsed() || events->parsed() || review.Parsed();
     if (readOnly && !exists) {
         return Fail("no database at " + databaseFile + " (make one with: mealvillaged --db " + databaseFile + " seed)");
     }
 
     CoreOptions options;
     options.databaseFile = databaseFile;
+    if (review.Parsed()) options.bucketFolder = review.BucketFolder(databaseFile);
     if (!exists || seed->parsed()) {
         Result<ToolSettings> settings = ReadToolSettings(settingsFile);
         if (!settings.Ok()) return Fail(settings.error);
@@ -72,6 +76,7 @@ int main(int argc, char** argv) {
     Result<std::unique_ptr<Core::BackendCore>> core = Core::BackendCore::Open(std::move(options));
     if (!core.Ok()) return Fail(core.error);
     const Identity admin = Identity::Admin();
+    if (review.Parsed()) return Tool::RunReviewCommands(*core.value, review, databaseFile, std::cout, std::cerr);
 
     if (get->parsed()) {
         Result<std::optional<std::string>> value = core.value->Get(admin, path);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Button.h"
+#include "engine/Image.h"
 #include "engine/InputField.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"
@@ -69,6 +70,7 @@ std::string Driver::Execute(const DriverCommand& command, std::ostream& output) 
         case DriverVerb::Key: return Key(command.target);
         case DriverVerb::Text: return ShowText(command.target, output);
         case DriverVerb::Active: return ShowActive(command.target, output);
+        case DriverVerb::Drawn: return ShowDrawn(command.target, output);
         case DriverVerb::Tips: return ShowTips(output);
         case DriverVerb::Db: return ShowDatabase(command.target, output);
         case DriverVerb::Prefs: return ShowPreference(command.target, output);
@@ -152,6 +154,14 @@ std::string Driver::ShowActive(const std::string& path, std::ostream& output) {
     Engine::Node* node = runtime.FindByPath(path, true);
     if (!node) return "no node at " + path;
     output << (node->ActiveInHierarchy() ? "true" : "false") << '\n';
+    return "";
+}
+
+std::string Driver::ShowDrawn(const std::string& path, std::ostream& output) {
+    Engine::Node* node = runtime.FindByPath(path, true);
+    if (!node) return "no node at " + path;
+    const auto* image = node->GetComponent<Engine::Image>();
+    output << (node->ActiveInHierarchy() && (!image || image->Enabled()) ? "true" : "false") << '\n';
     return "";
 }
 

@@ -11,6 +11,7 @@
 #include "presentation/BuildingFX.h"
 #include "presentation/swordShineFX.h"
 #include "scenes/GameTemplates.h"
+#include "scenes/QuestWindow.h"
 #include "scenes/UiKit.h"
 #include "village/GameRoot.h"
 #include "village/MainCity.h"
@@ -197,6 +198,7 @@ void BuildGameRootWindows(Node& gameRootNode, GameRoot& gameRoot) {
         Node& village = BuildVillageWindow(canvas, gameRoot, runtime);
         BuildShop(canvas, gameRoot);
         BuildProfile(canvas, *village.GetComponent<MainCity>(), gameRoot);
+        BuildQuestWindows(canvas, village, *village.GetComponent<MainCity>(), gameRoot);
         // Tips go over every window.
         Node& tips = ChildOrNew(canvas, "TipsCtt");
         if (!tips.GetRect()) tips.AddRect().Stretch();
