@@ -20,9 +20,9 @@ using Engine::Color;
 using Engine::Node;
 
 void BuildCameraView(Node& window, MealSendPanels& panels) {
-    Node& view = UiPanel(window, "CameraView", {0, 0}, {CanvasWidth, CanvasHeight}, {0, 0, 0, 0.7f});
+    Node& view = UiPanel(window, "CameraView", {0, 0}, {CanvasWidth, CanvasHeight}, {0, 0, 0, 0.85f});
     UiIcon(view, "Body", {0, 80}, {900, 1260}, "Quests/camera_body");
-    UiText(view, "Title", {0, 640}, {800, 70}, "Photo of your meal", 44, Color::White());
+    UiText(view, "Title", {0, 790}, {800, 70}, "Photo of your meal", 48, Color::White());
     // The screen of the camera body's picture.
     Node& feed = UiNode(view, "Feed", {0, 98}, {740, 770});
     feed.AddComponent<Engine::Image>()->raycastTarget = false;
@@ -34,7 +34,7 @@ void BuildCameraView(Node& window, MealSendPanels& panels) {
     Engine::Button& shutterButton = UiSpriteButton(view, "BtnShutter", {0, -400}, {230, 230}, "Quests/shutter", "SendPhoto",
                                                    [shutter] { shutter->SendPhoto(); });
     shutterButton.GetNode()->SetActive(false);  // the camera shows it when started
-    UiText(view, "DropHint", {0, -560}, {860, 60}, "No camera? Drop a picture of your meal onto the window.", 28,
+    UiText(view, "DropHint", {0, -640}, {900, 60}, "No camera? Drop a picture of your meal onto the window.", 28,
            {0.85f, 0.88f, 0.95f, 1});
     Node* viewNode = &view;
     UiButton(view, "BtnCloseCamera", {330, -400}, {180, 100}, QuestGrey, "Close", "StopCamera", [shutter, viewNode] {

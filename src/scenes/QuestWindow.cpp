@@ -98,9 +98,9 @@ void BuildPage(Node& pages, int index, TaskWnd& wnd, GameRoot& gameRoot, UIButto
     UiText(reply, "Waiting", {0, 0}, {860, 120}, "No reply yet. A reviewer answers every meal you send.", 32, QuestMuted);
     Node& card = UiIcon(reply, "Card", {0, 0}, {900, 250}, "Quests/reply");
     card.GetComponent<Engine::Image>()->raycastTarget = true;
-    Thing(UiText(card, "Tip", {-80, 25}, {620, 150}, "", 34, Ink), Detail::Tip, SetType::Text, 0, gameRoot);
+    Thing(UiText(card, "Tip", {-70, 25}, {580, 150}, "", 34, Ink), Detail::Tip, SetType::Text, 0, gameRoot);
     UIButtonScript* taker = &rewardTaker;
-    UiButton(card, "BtnTakeReward", {330, 25}, {210, 110}, QuestGold, "Take reward", "TakeQuestReward", [taker, quest] {
+    UiButton(card, "BtnTakeReward", {320, 25}, {230, 110}, QuestGold, "Take reward", "TakeQuestReward", [taker, quest] {
         taker->SetQuestIndex(quest);
         taker->TakeQuestReward();
     });
@@ -166,7 +166,7 @@ void BuildSendArea(Node& board, MealSendPanels& panels, Node& weekly) {
 Node& BuildDetailWindow(Node& window) {
     Node& detailNode = UiPanel(window, "TaskDetailWnd", {0, 0}, {CanvasWidth, CanvasHeight}, QuestShade);
     auto* detail = detailNode.AddComponent<TaskDetailWnd>();
-    Node& card = UiPanel(detailNode, "Card", {0, 0}, {860, 900}, Cream);
+    Node& card = UiPanel(detailNode, "Card", {0, 0}, {860, 900}, {1, 0.97f, 0.88f, 1});
     detail->txtTips = &UiText(card, "Title", {0, 360}, {780, 80}, "", 52, Ink);
     auto* requirements = detailNode.AddComponent<TaskRequirements>();
     requirements->text = UiText(card, "Requirement", {0, 210}, {760, 160}, "", 34, Ink).GetComponent<Engine::Text>();
