@@ -20,12 +20,14 @@ using Engine::Color;
 using Engine::Node;
 
 void BuildCameraView(Node& window, MealSendPanels& panels) {
-    Node& view = UiPanel(window, "CameraView", {0, 0}, {CanvasWidth, CanvasHeight}, {0, 0, 0, 0.85f});
+    Node& view = UiPanel(window, "CameraView", {0, 0}, {CanvasWidth, CanvasHeight}, {0.05f, 0.06f, 0.1f, 0.94f});
     UiIcon(view, "Body", {0, 80}, {900, 1260}, "Quests/camera_body");
     UiText(view, "Title", {0, 790}, {800, 70}, "Photo of your meal", 48, Color::White());
     // The screen of the camera body's picture.
     Node& feed = UiNode(view, "Feed", {0, 98}, {740, 770});
-    feed.AddComponent<Engine::Image>()->raycastTarget = false;
+    auto* picture = feed.AddComponent<Engine::Image>();
+    picture->raycastTarget = false;
+    picture->color = Color::Clear();  // nothing until the camera gives a frame
     UiIcon(view, "Viewfinder", {0, 98}, {700, 525}, "Quests/viewfinder");
     Node& hint = UiText(view, "NoCameraHint", {0, 98}, {660, 400}, WebcamTest::NoCameraHint, 38, Color::White());
     hint.SetActive(false);

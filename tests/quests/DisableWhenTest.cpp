@@ -4,7 +4,9 @@
 #include "engine/Button.h"
 #include "engine/Image.h"
 #include "engine/Log.h"
+#include "engine/Animator.h"
 #include "quests/DisableWhen.h"
+#include "quests/MenuScript.h"
 
 namespace {
 
@@ -113,6 +115,24 @@ TEST_F(DisableWhenTest, AChildIndexBeyondTheChildrenSwitchesNothingAndSaysErrorE
     runtime.Step(0.02f);
     EXPECT_FALSE(second->GetNode()->Child(1)->ActiveSelf());
     EXPECT_TRUE(second->GetNode()->Child(0)->ActiveSelf());
+}
+
+TEST_F(DisableWhenTest, AMenuScriptFiresItsAnimatorsTrigger) {
+    Engine::Animator* animator = nullptr;
+    MenuScript* menu = nullptr;
+    MenuScript* bare = nullptr;
+    runtime.Build([&] {
+        Engine::Node* node = runtime.CreateNode("Menu");
+        animator = node->AddComponent<Engine::Animator>();
+        menu = node->AddComponent<MenuScript>();
+        bare = runtime.CreateNode("Bare")->AddComponent<MenuScript>();
+    });
+    menu->SetTrigger();
+    EXPECT_TRUE(animator->IsTriggerSet("T"));
+    EXPECT_EQ(animator->TriggerCount("T"), 1);
+    Engine::LogCapture log(runtime.GetLog());
+    bare->SetTrigger();
+    EXPECT_TRUE(log.ContainsPart(Engine::LogLevel::Error, "no animation controller"));
 }
 
 }  // namespace
