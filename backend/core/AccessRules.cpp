@@ -67,6 +67,18 @@ std::vector<double> TakeBrokenness(Json& record, bool& wellFormed) {
 
 }  // namespace
 
+Status AccessRules::ChangeOnly(const std::vector<std::string>& path, const std::optional<Json>& after,
+                               Status (*rule)(const Json&, const Json&), const char* makeOrRemove,
+                               const char* where) {
+    Result<std::optional<Json>> before = tree.Get({path[0], path[1]});
+    if (!before.Ok()) return Status::Fail(before.error);
+    if (!before.value || !after) return Refused(makeOrRemove, path);
+    if (Status change = rule(*before.value, *after); !change.Ok()) {
+        return Status::Fail("permission denied: " + change.error + where + JoinPath(path, path.size()));
+    }
+    return Status::Success();
+}
+
 bool AccessRules::IsFriend(const std::string& userId, const std::string& otherId) {
     Result<std::optional<Json>> own = tree.Get({playerData, userId, "friends"});
     if (!own.Ok() || !own.value || !own.value->is_array()) return false;
@@ -98,24 +110,11 @@ Status AccessRules::CanWrite(const Identity& who, const std::vector<std::string>
     if (top == questConstants || top == version) return Refused("only the admin writes", path);
     if (OwnRecord(who, path)) return Status::Success();
     if (top == playerQuestData && who.reviewer && path.size() >= 2) {
-        Result<std::optional<Json>> before = tree.Get({playerQuestData, path[1]});
-        if (!before.Ok()) return Status::Fail(before.error);
-        if (!before.value || !after) return Refused("a reviewer answers and cannot make or remove", path);
-        if (Status answer = AnswerChangeOnly(*before.value, *after); !answer.Ok()) {
-            return Status::Fail("permission denied: " + answer.error + " in a player's quest record " +
-                                JoinPath(path, path.size()));
-        }
-        return Status::Success();
+        return ChangeOnly(path, after, AnswerChangeOnly, "a reviewer answers and cannot make or remove",
+                          " in a player's quest record ");
     }
     if (top == playerData && path.size() >= 2 && IsFriend(who.userId, path[1])) {
-        Result<std::optional<Json>> before = tree.Get({playerData, path[1]});
-        if (!before.Ok()) return Status::Fail(before.error);
-        if (!before.value || !after) return Refused("a raid cannot make or remove", path);
-        if (Status raid = RaidChangeOnly(*before.value, *after); !raid.Ok()) {
-            return Status::Fail("permission denied: " + raid.error + " in a friend's record " +
-                                JoinPath(path, path.size()));
-        }
-        return Status::Success();
+        return ChangeOnly(path, after, RaidChangeOnly, "a raid cannot make or remove", " in a friend's record ");
     }
     return Refused("no write access to", path);
 }

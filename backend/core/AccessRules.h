@@ -37,6 +37,9 @@ public:
 
 private:
     bool IsFriend(const std::string& userId, const std::string& otherId);
+    // A write to someone else's record at path[0]/path[1] that `rule` judges by its outcome.
+    Status ChangeOnly(const std::vector<std::string>& path, const std::optional<Json>& after,
+                      Status (*rule)(const Json&, const Json&), const char* makeOrRemove, const char* where);
 
     JsonTree& tree;
 };

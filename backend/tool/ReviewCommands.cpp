@@ -73,16 +73,22 @@ private:
     std::string idToken;
 };
 
+// Text the player wrote, quoted so that nothing in it can reach the reviewer's terminal as a
+// control sequence.
+std::string Quoted(const std::string& text) {
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 // Where a photo of the player is on this machine: its file in the bucket, or its address.
 std::string PhotoPlace(const Submission& s, const std::filesystem::path& bucket, Core::BackendCore* verify) {
     if (s.uploading) return "-";
     const std::optional<ObjectAddress> object = ParseObjectAddress(s.imageUrl);
     // Players name their photos after themselves; an address to anything else is not theirs.
-    if (!object || !object->name.starts_with(s.ref.playerId)) return s.imageUrl;
+    if (!object || !object->name.starts_with(s.ref.playerId)) return Quoted(s.imageUrl);
     const std::filesystem::path file = std::filesystem::absolute(bucket / object->name).lexically_normal();
     if (verify) {
         Core::Result<std::string> bytes = verify->Download(object->name, object->token);
-        if (!bytes.Ok()) return s.imageUrl + " (not readable here: " + bytes.error + ")";
+        if (!bytes.Ok()) return Quoted(s.imageUrl) + " (not readable here: " + bytes.error + ")";
     } else if (!std::filesystem::exists(file)) {
         return file.string() + " (missing)";
     }
@@ -95,7 +101,7 @@ std::string Kind(const Submission& s) {
 }
 
 std::string Content(const Submission& s, const std::filesystem::path& bucket, Core::BackendCore* verify) {
-    return s.isPhoto ? PhotoPlace(s, bucket, verify) : nlohmann::json(s.text).dump();
+    return s.isPhoto ? PhotoPlace(s, bucket, verify) : Quoted(s.text);
 }
 
 std::string RecordPath(const std::string& playerId) { return "PlayerQuestData/" + playerId; }
@@ -127,12 +133,12 @@ std::string ShowCommand(Reviewer& reviewer, const SubmissionRef& ref, const std:
         << "meal        " << ref.meal << '\n'
         << "kind        " << Kind(s) << '\n'
         << "time        " << UtcTime(s.time) << '\n'
-        << "id          " << s.submissionId << '\n'
+        << "id          " << Quoted(s.submissionId) << '\n'
         << "pending     " << (s.pending ? "yes" : "no, answered") << '\n';
     if (s.isPhoto) {
         out << "photo       " << PhotoPlace(s, bucket, &reviewer.core) << '\n';
     } else {
-        out << "note        " << nlohmann::json(s.text).dump() << '\n';
+        out << "note        " << Quoted(s.text) << '\n';
     }
     out << "replies     " << s.repliesWaiting << " not yet taken by the player\n";
     return "";
@@ -158,7 +164,7 @@ std::string ReplyCommand(Reviewer& reviewer, const ReviewCommands& commands, con
             return ApplyAnswer(json.value_or("null"), ref, answer);
         });
     if (!written.Ok()) return written.error;
-    out << "answered " << ref.Text() << ": " << nlohmann::json(answer.text).dump() << '\n';
+    out << "answered " << ref.Text() << ": " << Quoted(answer.text) << '\n';
     return "";
 }
 

@@ -78,18 +78,7 @@ struct QuestScene : VillageTesting::GameRootScene {
     }
 
     // The player's quest record as the database holds it now.
-    PlayerQuestData StoredQuests() {
-        std::optional<PlayerQuestData> stored;
-        local->GetOnce("PlayerQuestData/" + playerId, [&](const Cloud::ValueResult& r) {
-            if (!r.Ok() || !r.json) return;
-            auto read = FromJson<PlayerQuestData>(*r.json);
-            if (read.Ok() && read.record) stored = *read.record;
-        });
-        local->WaitForIdle();
-        runtime.Completions().RunPending();
-        EXPECT_TRUE(stored) << "no readable quest record is stored";
-        return stored.value_or(PlayerQuestData{});
-    }
+    PlayerQuestData StoredQuests() { return StoredAt<PlayerQuestData>("PlayerQuestData/" + playerId); }
 
     static std::deque<std::string>& Tips() { return Lumenkit::RFrameWork::Instance()->tipsQueue; }
 };

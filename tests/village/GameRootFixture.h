@@ -156,17 +156,20 @@ struct SignedInPlayer : testing::Test {
     }
 
     // The player's record as the database holds it now.
-    PlayerData Stored() {
-        std::optional<PlayerData> stored;
-        local->GetOnce("PlayerData/" + playerId, [&](const Cloud::ValueResult& r) {
+    PlayerData Stored() { return StoredAt<PlayerData>("PlayerData/" + playerId); }
+
+    template <class Record>
+    Record StoredAt(const std::string& path) {
+        std::optional<Record> stored;
+        local->GetOnce(path, [&](const Cloud::ValueResult& r) {
             if (!r.Ok() || !r.json) return;
-            auto read = FromJson<PlayerData>(*r.json);
+            auto read = FromJson<Record>(*r.json);
             if (read.Ok() && read.record) stored = *read.record;
         });
         local->WaitForIdle();
         runtime.Completions().RunPending();
-        EXPECT_TRUE(stored) << "no readable record is stored";
-        return stored.value_or(PlayerData{});
+        EXPECT_TRUE(stored) << "no readable record is stored at " << path;
+        return stored.value_or(Record{});
     }
 };
 
