@@ -10,7 +10,8 @@ start_game() {
   mkfifo "$FIFO"
   "$GAME" --headless --profile "$PROFILE" --drive "$FIFO" "$@" >"$WORK/out" 2>"$WORK/err" &
   GAME_PID=$!
-  exec 3>"$FIFO"
+  # Read-write, so that opening never waits: a game that failed to start cannot hang the case.
+  exec 3<>"$FIFO"
   trap 'exec 3>&-; [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null; rm -rf "$WORK"' EXIT
 }
 
@@ -29,7 +30,7 @@ ask() {
     tries=$((tries + 1))
     if [ "$tries" -gt 400 ] || ! kill -0 "$GAME_PID" 2>/dev/null; then
       OUT="$(cat "$WORK/out")"; ERR="$(cat "$WORK/err")"
-      fail "no answer to: $1"
+      fail "no answer to: $1" >&2  # ask runs inside $(…): its output would be swallowed
     fi
     sleep 0.05
   done
