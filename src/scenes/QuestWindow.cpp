@@ -219,6 +219,8 @@ void BuildQuestWindows(Node& canvas, Node& village, MainCity& mainCity, GameRoot
     wnd->InitTaskWnd(&mainCity);
 
     BuildMailbox(village, mainCity, gameRoot);
+    gameRoot.UISubmissionSetter = panels.shutter;
+    gameRoot.goToQuestPageButton = village.FindChild("BtnMailbox");
     canvas.CreateChild("DebugReviewer")->AddComponent<PendSubWatcher>()->_gr = &gameRoot;
 }
 
