@@ -67,6 +67,18 @@ std::vector<double> TakeBrokenness(Json& record, bool& wellFormed) {
 
 }  // namespace
 
+Status AccessRules::ChangeOnly(const std::vector<std::string>& path, const std::optional<Json>& after,
+                               Status (*rule)(const Json&, const Json&), const char* makeOrRemove,
+                               const char* where) {
+    Result<std::optional<Json>> before = tree.Get({path[0], path[1]});
+    if (!before.Ok()) return Status::Fail(before.error);
+    if (!before.value || !after) return Refused(makeOrRemove, path);
+    if (Status change = rule(*before.value, *after); !change.Ok()) {
+        return Status::Fail("permission denied: " + change.error + where + JoinPath(path, path.size()));
+    }
+    return Status::Success();
+}
+
 bool AccessRules::IsFriend(const std::string& userId, const std::string& otherId) {
     Result<std::optional<Json>> own = tree.Get({playerData, userId, "friends"});
     if (!own.Ok() || !own.value || !own.value->is_array()) return false;
@@ -96,17 +108,13 @@ Status AccessRules::CanWrite(const Identity& who, const std::vector<std::string>
     if (!who.SignedIn()) return Refused("sign in to write", path);
     const std::string& top = path[0];
     if (top == questConstants || top == version) return Refused("only the admin writes", path);
-    if (top == playerQuestData && who.reviewer && path.size() >= 2) return Status::Success();
     if (OwnRecord(who, path)) return Status::Success();
+    if (top == playerQuestData && who.reviewer && path.size() >= 2) {
+        return ChangeOnly(path, after, AnswerChangeOnly, "a reviewer answers and cannot make or remove",
+                          " in a player's quest record ");
+    }
     if (top == playerData && path.size() >= 2 && IsFriend(who.userId, path[1])) {
-        Result<std::optional<Json>> before = tree.Get({playerData, path[1]});
-        if (!before.Ok()) return Status::Fail(before.error);
-        if (!before.value || !after) return Refused("a raid cannot make or remove", path);
-        if (Status raid = RaidChangeOnly(*before.value, *after); !raid.Ok()) {
-            return Status::Fail("permission denied: " + raid.error + " in a friend's record " +
-                                JoinPath(path, path.size()));
-        }
-        return Status::Success();
+        return ChangeOnly(path, after, RaidChangeOnly, "a raid cannot make or remove", " in a friend's record ");
     }
     return Refused("no write access to", path);
 }
@@ -147,6 +155,61 @@ Status AccessRules::RaidChangeOnly(const Json& before, const Json& after) {
     for (size_t i = 0; i < oldBroken.size(); ++i) {
         if (newBroken[i] < oldBroken[i]) return Status::Fail("brokenness may only go up");
     }
+    return Status::Success();
+}
+
+Status AccessRules::AnswerChangeOnly(const Json& before, const Json& after) {
+    if (!before.is_object() || !after.is_object()) return Status::Fail("records must be objects");
+    // Compared as unordered values: key order carries no meaning in the database.
+    const auto plain = [](const Json& value) { return nlohmann::json::parse(value.dump()); };
+    nlohmann::json oldRest = plain(before);
+    nlohmann::json newRest = plain(after);
+    for (const char* meal : {"breakfast", "lunch", "dinner"}) {
+        nlohmann::json oldMeal = oldRest.contains(meal) ? oldRest[meal] : nlohmann::json::object();
+        nlohmann::json newMeal = newRest.contains(meal) ? newRest[meal] : nlohmann::json::object();
+        oldRest.erase(meal);
+        newRest.erase(meal);
+        if (!oldMeal.is_object() || !newMeal.is_object()) return Status::Fail("a meal is not an object");
+        // Lists the database dropped for being empty read as empty.
+        const auto list = [](nlohmann::json& object, const char* key) {
+            nlohmann::json value = object.contains(key) ? object[key] : nlohmann::json::array();
+            object.erase(key);
+            return value;
+        };
+        nlohmann::json oldSubmissions = list(oldMeal, "allSubmissions");
+        nlohmann::json newSubmissions = list(newMeal, "allSubmissions");
+        nlohmann::json oldReplies = list(oldMeal, "unseenReplies");
+        nlohmann::json newReplies = list(newMeal, "unseenReplies");
+        if (oldMeal != newMeal) return Status::Fail("only submissions' pending marks and replies may change");
+        if (!oldSubmissions.is_array() || !newSubmissions.is_array() || oldSubmissions.size() != newSubmissions.size()) {
+            return Status::Fail("submissions may not be added or removed");
+        }
+        for (size_t i = 0; i < oldSubmissions.size(); ++i) {
+            nlohmann::json oldOne = oldSubmissions[i];
+            nlohmann::json newOne = newSubmissions[i];
+            if (!oldOne.is_object() || !newOne.is_object()) return Status::Fail("a submission is not an object");
+            const auto pending = [](const nlohmann::json& submission) {
+                const auto found = submission.find("pending");
+                return found != submission.end() && found->is_boolean() && found->get<bool>();
+            };
+            const bool wasPending = pending(oldOne);
+            const bool isPending = pending(newOne);
+            if (isPending && !wasPending) return Status::Fail("an answered submission may not be made pending again");
+            oldOne.erase("pending");
+            newOne.erase("pending");
+            if (oldOne != newOne) return Status::Fail("a submission may not change beyond its pending mark");
+        }
+        if (!oldReplies.is_array() || !newReplies.is_array() || newReplies.size() < oldReplies.size()) {
+            return Status::Fail("replies may only be added");
+        }
+        for (size_t i = 0; i < oldReplies.size(); ++i) {
+            if (oldReplies[i] != newReplies[i]) return Status::Fail("replies may only be added after the existing ones");
+        }
+        for (size_t i = oldReplies.size(); i < newReplies.size(); ++i) {
+            if (!newReplies[i].is_object()) return Status::Fail("a reply is not an object");
+        }
+    }
+    if (oldRest != newRest) return Status::Fail("only submissions' pending marks and replies may change");
     return Status::Success();
 }
 

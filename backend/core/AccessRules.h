@@ -6,7 +6,8 @@
 //  - writes a friend's PlayerData only as a raid does: coin and shield not higher (and not
 //    below 0), each building's brokenness not lower, nothing else changed;
 //  - everyone signed in reads QuestConstants; anyone reads Version;
-//  - reviewers read and write every PlayerQuestData;
+//  - reviewers read every PlayerQuestData and answer in it: a reviewer's write to another
+//    player's quest record may only clear `pending` on submissions and add replies;
 //  - the admin reads and writes everything; nobody else writes QuestConstants or Version.
 // Anything not listed is refused.
 #include <optional>
@@ -30,9 +31,15 @@ public:
     // The raid rule on its own: `after` differs from `before` only by lower coin and shield
     // and higher brokenness.
     static Status RaidChangeOnly(const Json& before, const Json& after);
+    // The answer rule on its own: `after` differs from the quest record `before` only by
+    // submissions no longer pending and replies added after the meal's existing ones.
+    static Status AnswerChangeOnly(const Json& before, const Json& after);
 
 private:
     bool IsFriend(const std::string& userId, const std::string& otherId);
+    // A write to someone else's record at path[0]/path[1] that `rule` judges by its outcome.
+    Status ChangeOnly(const std::vector<std::string>& path, const std::optional<Json>& after,
+                      Status (*rule)(const Json&, const Json&), const char* makeOrRemove, const char* where);
 
     JsonTree& tree;
 };

@@ -28,6 +28,7 @@ struct Subscription {
     std::shared_ptr<ValueCallback> callback;
     Identity who;                                // judged again after writes when onReadLost is set
     std::shared_ptr<std::function<void()>> onReadLost;
+    std::optional<std::string> last;  // the value last notified (path subscriptions)
 };
 
 struct Notice {
@@ -65,6 +66,7 @@ struct BackendCore::Impl {
     std::deque<Notice> notices;
     bool delivering = false;
     SubscriptionId nextId = 1;
+    int64_t dataVersion = 0;  // SQLite's data_version at the last look for other writers
 
     std::once_flag dummyOnce;
     std::string dummyHash;
@@ -140,8 +142,29 @@ struct BackendCore::Impl {
     }
 
     void Enqueue(std::vector<Notice>& batch) {
-        for (Notice& notice : batch) notices.push_back(std::move(notice));
+        for (Notice& notice : batch) {
+            if (const auto found = subscriptions.find(notice.id); found != subscriptions.end()) found->second.last = notice.value;
+            notices.push_back(std::move(notice));
+        }
         batch.clear();
+    }
+
+    // The whole record at path[0]/path[1] as a write would leave it, for the rules that judge
+    // a write to someone else's record by its outcome (a raid, a reviewer's answer). None where
+    // no such rule applies, or where the write removes the record.
+    Result<std::optional<Json>> RecordAfter(const Identity& who, const std::vector<std::string>& p,
+                                            const std::optional<Json>& pruned) {
+        using R = Result<std::optional<Json>>;
+        const bool judged = p.size() >= 2 && p[1] != who.userId &&
+                            (p[0] == "PlayerData" || (p[0] == "PlayerQuestData" && who.reviewer));
+        if (who.admin || !judged) return R::Of(std::nullopt);
+        if (p.size() == 2) return R::Of(pruned);
+        Result<std::optional<Json>> record = tree.Get({p[0], p[1]});
+        if (!record.Ok()) return R::Fail(record.error);
+        Json whole = record.value ? std::move(*record.value) : Json();
+        Place(whole, p, 2, pruned);
+        if (whole.is_null() || (whole.is_structured() && whole.empty())) return R::Of(std::nullopt);
+        return R::Of(std::optional<Json>(std::move(whole)));
     }
 
     // Runs queued notifications outside the lock, one thread at a time, in queue order.
@@ -295,6 +318,9 @@ Result<std::unique_ptr<BackendCore>> BackendCore::Open(CoreOptions options) {
         if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
     }
     if (Status status = impl->mail.EnsureSchema(); !status.Ok()) return R::Fail(status.error);
+    Result<int64_t> version = impl->store->DataVersion();
+    if (!version.Ok()) return R::Fail(version.error);
+    impl->dataVersion = version.value;
     return R::Of(std::unique_ptr<BackendCore>(new BackendCore(std::move(impl))));
 }
 
@@ -313,21 +339,11 @@ Status SetValue(BackendCore::Impl* impl, const Identity& who, std::string_view p
         Guard lock(*impl);
         Transaction transaction(*impl->store);
         if (!transaction.Started().Ok()) return transaction.Started();
-        // The raid rule judges the whole record as this write would leave it.
-        std::optional<Json> after;
+        // The raid and answer rules judge the whole record as this write would leave it.
         const std::vector<std::string>& p = path.value;
-        if (!who.admin && p.size() >= 2 && p[0] == "PlayerData" && p[1] != who.userId) {
-            if (p.size() == 2) {
-                after = pruned;
-            } else {
-                Result<std::optional<Json>> record = impl->tree.Get({p[0], p[1]});
-                if (!record.Ok()) return Status::Fail(record.error);
-                Json whole = record.value ? std::move(*record.value) : Json();
-                Place(whole, p, 2, pruned);
-                if (!whole.is_null() && !(whole.is_structured() && whole.empty())) after = std::move(whole);
-            }
-        }
-        if (Status allowed = impl->rules.CanWrite(who, p, after); !allowed.Ok()) return allowed;
+        Result<std::optional<Json>> after = impl->RecordAfter(who, p, pruned);
+        if (!after.Ok()) return Status::Fail(after.error);
+        if (Status allowed = impl->rules.CanWrite(who, p, after.value); !allowed.Ok()) return allowed;
         if (ifMatch) {
             Result<std::optional<Json>> current = impl->tree.Get(p);
             if (!current.Ok()) return Status::Fail(current.error);
@@ -361,6 +377,61 @@ Result<std::string> BackendCore::SetTagged(const Identity& who, std::string_view
         return Result<std::string>::Fail(status.error);
     }
     return Result<std::string>::Of(std::move(tag));
+}
+
+Result<std::string> BackendCore::Update(const Identity& who, std::string_view pathText, const Change& change) {
+    using R = Result<std::string>;
+    Result<std::vector<std::string>> path = ParsePath(pathText);
+    if (!path.Ok()) return R::Fail(path.error);
+    if (!change) return R::Fail("an update needs a change");
+    const std::vector<std::string>& p = path.value;
+    std::string written;
+    {
+        Guard lock(*impl);
+        Transaction transaction(*impl->store);
+        if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
+        if (Status allowed = impl->rules.CanRead(who, p); !allowed.Ok()) return R::Fail(allowed.error);
+        Result<std::optional<Json>> current = impl->tree.Get(p);
+        if (!current.Ok()) return R::Fail(current.error);
+        Result<std::string> next = change(Dumped(current.value));
+        if (!next.Ok()) return R::Fail(next.error);
+        Result<Json> value = ParseValue(next.value, maxPathDepth - p.size());
+        if (!value.Ok()) return R::Fail("bad value for " + std::string(pathText) + ": " + value.error);
+        std::optional<Json> pruned = std::move(value.value);
+        if (Prune(*pruned)) pruned.reset();
+        written = pruned ? pruned->dump() : "null";
+        Result<std::optional<Json>> after = impl->RecordAfter(who, p, pruned);
+        if (!after.Ok()) return R::Fail(after.error);
+        if (Status allowed = impl->rules.CanWrite(who, p, after.value); !allowed.Ok()) return R::Fail(allowed.error);
+        std::vector<Notice> batch;
+        if (Status status = impl->WriteLocked(p, std::move(pruned), batch); !status.Ok()) return R::Fail(status.error);
+        if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
+        impl->DropUnreadableLocked(batch);
+        impl->Enqueue(batch);
+    }
+    impl->Deliver();
+    return R::Of(std::move(written));
+}
+
+Status BackendCore::NoticeOtherWriters() {
+    {
+        Guard lock(*impl);
+        Result<int64_t> version = impl->store->DataVersion();
+        if (!version.Ok()) return Status::Fail(version.error);
+        if (version.value == impl->dataVersion) return Status::Success();
+        impl->dataVersion = version.value;
+        std::vector<Notice> batch;
+        for (const auto& [id, subscription] : impl->subscriptions) {
+            if (!subscription.pushToken.empty()) continue;
+            Result<std::optional<Json>> now = impl->tree.Get(subscription.path);
+            if (!now.Ok()) return Status::Fail(now.error);
+            std::optional<std::string> value = Dumped(now.value);
+            if (value != subscription.last) batch.push_back(Notice{id, std::move(value), nullptr});
+        }
+        impl->Enqueue(batch);
+    }
+    impl->Deliver();
+    return Status::Success();
 }
 
 Result<std::optional<std::string>> BackendCore::Get(const Identity& who, std::string_view pathText) {
@@ -398,6 +469,7 @@ Result<SubscriptionId> BackendCore::SubscribeWhileReadable(const Identity& who, 
             subscription.who = who;
             subscription.onReadLost = std::make_shared<std::function<void()>>(std::move(onReadLost));
         }
+        subscription.last = Dumped(value.value);
         id = impl->AddSubscription(std::move(subscription));
         impl->notices.push_back(Notice{id, Dumped(value.value), nullptr});
     }

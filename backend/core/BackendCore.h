@@ -70,6 +70,18 @@ public:
     // Keys of the node's children whose `field` is the text `value`, in key order.
     Result<std::vector<std::string>> QueryChildKeysEqual(const Identity& who, std::string_view path,
                                                          std::string_view field, std::string_view value);
+    // Read-modify-write of the value at the path in one transaction that holds the database's
+    // write lock, so no other writer (another process on the same file included) can slip a
+    // change in between the read and the write. `change` gets the value's JSON (absent when
+    // nothing is there) and returns the new JSON, or an error that cancels the update; it runs
+    // under the core's lock and must not call the core. The write obeys the access rules as
+    // Set does. Returns the JSON written.
+    using Change = std::function<Result<std::string>(const std::optional<std::string>& json)>;
+    Result<std::string> Update(const Identity& who, std::string_view path, const Change& change);
+    // Notifies subscribers of the values other processes changed in the database file since
+    // the last look (SQLite's data_version tells whether anyone did). Cheap when nobody did;
+    // call it now and then, and before acting on what the subscribers hold.
+    Status NoticeOtherWriters();
 
     // ---- accounts ----
     // Wrong password and unknown e-mail give the same error, so accounts cannot be probed.

@@ -185,6 +185,16 @@ void SqliteStore::ResetAll() {
     for (auto& [sql, statement] : statements) sqlite3_reset(statement->statement);
 }
 
+Result<int64_t> SqliteStore::DataVersion() {
+    Result<Statement*> statement = Prepare("PRAGMA data_version");
+    if (!statement.Ok()) return Result<int64_t>::Fail(statement.error);
+    Result<bool> row = statement.value->Step();
+    if (!row.Ok() || !row.value) return Result<int64_t>::Fail(row.Ok() ? "no data_version" : row.error);
+    const int64_t version = statement.value->Int(0);
+    statement.value->Reset();
+    return Result<int64_t>::Of(version);
+}
+
 Status SqliteStore::Begin() {
     // Statements left mid-iteration would hold read locks across the transaction.
     ResetAll();

@@ -59,6 +59,9 @@ public:
     // Finishes every cached statement, so no read lingers between requests.
     void ResetAll();
 
+    // Changes when another connection commits to the file (never for this one's own commits).
+    Result<int64_t> DataVersion();
+
     Status Begin();
     Status Commit();
     void Rollback();

@@ -1,4 +1,4 @@
-// mealvillaged: the admin tool of the backend core and its server.
+// mealvillaged: the admin and reviewer tool of the backend core, and its server.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -12,6 +12,7 @@
 #include "core/BackendCore.h"
 #include "tool/OutboxCommand.h"
 #include "tool/ServeCommand.h"
+#include "tool/ReviewCommands.h"
 #include "tool/Settings.h"
 
 namespace {
@@ -26,7 +27,7 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"mealvillaged - the Meal Village backend's admin tool"};
+    CLI::App app{"mealvillaged - the Meal Village backend's admin and reviewer tool"};
     app.require_subcommand(1);
     std::string databaseFile;
     std::string settingsFile;
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
     Tool::ServeArguments serveArguments;
     CLI::App* serve = Tool::AddServeCommand(app, serveArguments);
     CLI::App* outbox = app.add_subcommand("outbox", "print the mail the backend would have sent");
+    Tool::ReviewCommands review;
+    Tool::AddReviewCommands(app, review);
 
     try {
         app.parse(argc, argv);
@@ -58,13 +61,14 @@ int main(int argc, char** argv) {
     }
 
     const bool exists = std::filesystem::exists(databaseFile);
-    const bool readOnly = get->parsed() || accounts->parsed() || events->parsed() || outbox->parsed();
+    const bool readOnly = get->parsed() || accounts->parsed() || events->parsed() || outbox->parsed() || review.Parsed();
     if (readOnly && !exists) {
         return Fail("no database at " + databaseFile + " (make one with: mealvillaged --db " + databaseFile + " seed)");
     }
 
     CoreOptions options;
     options.databaseFile = databaseFile;
+    if (review.Parsed()) options.bucketFolder = review.BucketFolder(databaseFile);
     if (!exists || seed->parsed()) {
         if (settingsFile.empty() || seedFile.empty()) {
             const Common::DataFolderLookup config = Common::FindDataFolder("config");
@@ -85,6 +89,7 @@ int main(int argc, char** argv) {
     Result<std::unique_ptr<Core::BackendCore>> core = Core::BackendCore::Open(std::move(options));
     if (!core.Ok()) return Fail(core.error);
     const Identity admin = Identity::Admin();
+    if (review.Parsed()) return Tool::RunReviewCommands(*core.value, review, databaseFile, std::cout, std::cerr);
 
     if (get->parsed()) {
         Result<std::optional<std::string>> value = core.value->Get(admin, path);

@@ -10,6 +10,7 @@
 #include "engine/App.h"
 #include "engine/Button.h"
 #include "engine/Clock.h"
+#include "engine/Image.h"
 #include "engine/Input.h"
 #include "engine/InputField.h"
 #include "engine/Prefs.h"
@@ -73,6 +74,7 @@ std::string Driver::Execute(const DriverCommand& command, std::ostream& output) 
         case DriverVerb::Key: return Key(command.target);
         case DriverVerb::Text: return ShowText(command.target, output);
         case DriverVerb::Active: return ShowActive(command.target, output);
+        case DriverVerb::Drawn: return ShowDrawn(command.target, output);
         case DriverVerb::Tips: return ShowTips(output);
         case DriverVerb::Db: return ShowDatabase(command.target, output);
         case DriverVerb::Prefs: return ShowPreference(command.target, output);
@@ -156,6 +158,14 @@ std::string Driver::ShowActive(const std::string& path, std::ostream& output) {
     Engine::Node* node = runtime.FindByPath(path, true);
     if (!node) return "no node at " + path;
     output << (node->ActiveInHierarchy() ? "true" : "false") << '\n';
+    return "";
+}
+
+std::string Driver::ShowDrawn(const std::string& path, std::ostream& output) {
+    Engine::Node* node = runtime.FindByPath(path, true);
+    if (!node) return "no node at " + path;
+    const auto* image = node->GetComponent<Engine::Image>();
+    output << (node->ActiveInHierarchy() && (!image || image->Enabled()) ? "true" : "false") << '\n';
     return "";
 }
 

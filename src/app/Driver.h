@@ -47,6 +47,8 @@ private:
     std::string Key(const std::string& name);
     std::string ShowText(const std::string& path, std::ostream& output);
     std::string ShowActive(const std::string& path, std::ostream& output);
+    // Active, and its picture (if it has one) switched on: what a badge shows.
+    std::string ShowDrawn(const std::string& path, std::ostream& output);
     std::string ShowTips(std::ostream& output);
     std::string ShowDatabase(const std::string& path, std::ostream& output);
     std::string ShowPreference(const std::string& key, std::ostream& output);

@@ -35,7 +35,8 @@ const std::map<std::string, DriverVerb>& Verbs() {
     static const std::map<std::string, DriverVerb> verbs = {
         {"frames", DriverVerb::Frames}, {"wait", DriverVerb::Wait},       {"press", DriverVerb::Press},
         {"type", DriverVerb::Type},     {"key", DriverVerb::Key},         {"text", DriverVerb::Text},
-        {"active", DriverVerb::Active}, {"tips", DriverVerb::Tips},       {"db", DriverVerb::Db},
+        {"active", DriverVerb::Active}, {"drawn", DriverVerb::Drawn},     {"tips", DriverVerb::Tips},
+        {"db", DriverVerb::Db},
         {"prefs", DriverVerb::Prefs},   {"clock", DriverVerb::Clock},     {"pause", DriverVerb::Pause},
         {"resume", DriverVerb::Resume}, {"screenshot", DriverVerb::Screenshot}, {"quit", DriverVerb::Quit},
     };
@@ -100,7 +101,7 @@ ParsedLine ParseDriverLine(const std::string& rawLine) {
             command.text = afterHandler == std::string::npos ? "" : Trim(rest.substr(afterHandler));
             return Ok(command);
         }
-        case DriverVerb::Key: case DriverVerb::Text: case DriverVerb::Active: case DriverVerb::Db:
+        case DriverVerb::Key: case DriverVerb::Text: case DriverVerb::Active: case DriverVerb::Drawn: case DriverVerb::Db:
         case DriverVerb::Prefs: case DriverVerb::Screenshot: {
             if (rest.empty()) return Fail(word + " takes one argument");
             // Paths and file names may hold spaces ("Tutorial Images/..."), so the rest of the line counts.

@@ -29,7 +29,7 @@ ParsedOptions ParseGameOptions(int argc, char** argv) {
     cli.add_option("--dt", options.frameSeconds, "Seconds of one headless frame (default 1/60)")
         ->check(CLI::Range(0.0001, 10.0));
     auto* driveOption = cli.add_option("--drive", drive, "Run a driver script ('-' reads standard input)");
-    auto* cameraOption = cli.add_option("--camera-image", cameraImage, "Picture the virtual camera shows")
+    auto* cameraOption = cli.add_option("--camera-image", cameraImage, "Picture of a meal the camera shows (after any real camera)")
         ->check(CLI::ExistingFile);
     auto* socialOption = cli.add_option("--social-identity", socialIdentity,
                                         "E-mail of the development social login, or 'cancel'");

@@ -11,6 +11,9 @@
 #include "common/DataFolder.h"
 #include "engine/Runtime.h"
 #include "engine/WebCamera.h"
+#ifdef MV_HAS_V4L2
+#include "app/desktop/V4l2Camera.h"
+#endif
 
 namespace {
 
@@ -91,7 +94,16 @@ int main(int argc, char** argv) {
     }
 
     Engine::Runtime runtime(runtimeOptions);
-    if (options.cameraImage) runtime.GetWebCamera().SetImageFile(*options.cameraImage);
+#ifdef MV_HAS_V4L2
+    // A player's real camera; headless runs keep to the given picture, so they repeat.
+    if (!options.headless) {
+        for (auto& device : Desktop::FindVideoDevices(runtime.GetLog())) runtime.GetWebCamera().AddSource(std::move(device));
+    }
+#endif
+    if (options.cameraImage && !runtime.GetWebCamera().SetImageFile(*options.cameraImage)) {
+        std::cerr << "error: " << runtime.GetWebCamera().LastError() << '\n';
+        return 1;
+    }
 
     // The window first: without a display the game says so before anything else happens.
     std::string error;

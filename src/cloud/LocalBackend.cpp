@@ -25,6 +25,8 @@ BackendUser ToUser(const Core::UserInfo& info) { return BackendUser{info.id, inf
 }  // namespace
 
 struct LocalBackend::Impl {
+    static constexpr std::chrono::milliseconds OtherWritersInterval{200};
+
     LocalBackendOptions options;
     std::unique_ptr<Core::BackendCore> core;
 
@@ -158,6 +160,9 @@ std::unique_ptr<LocalBackend> LocalBackend::Open(LocalBackendOptions options, En
         return nullptr;
     }
     impl->core = std::move(opened.value);
+    // Idle, look for what another process (mealvillaged answering a meal) committed to the
+    // database file; a failed look is simply tried again at the next.
+    impl->worker.SetIdleTask(Impl::OtherWritersInterval, [core = impl->core.get()] { core->NoticeOtherWriters(); });
     impl->Post([raw] { raw->RestoreSession(); });
     return std::unique_ptr<LocalBackend>(new LocalBackend(std::move(impl)));
 }
@@ -168,7 +173,11 @@ LocalBackend::~LocalBackend() {
     if (impl->pushWatch) impl->core->Unsubscribe(*impl->pushWatch);
 }
 
-void LocalBackend::WaitForIdle() { impl->worker.WaitForIdle(); }
+void LocalBackend::WaitForIdle() {
+    // What other processes committed so far counts as made so far, too.
+    impl->worker.Post([impl = impl.get()] { impl->core->NoticeOtherWriters(); });
+    impl->worker.WaitForIdle();
+}
 
 std::optional<std::string> LocalBackend::ReadAsOperator(const std::string& path, std::string& error) {
     struct Read {

@@ -70,7 +70,10 @@ public:
     // A token the development verifier accepts, for the development social kit.
     std::string IssueDevelopmentAccessToken(const std::string& provider, const std::string& subject,
                                             const std::string& email, const std::string& displayName) const;
-    // Blocks until every request made so far has run and posted its completion (tests, shutdown).
+    // Blocks until every request made so far has run and posted its completion, and the
+    // changes other processes committed to the database file so far have been notified
+    // (tests, shutdown, headless frames). While idle, the backend looks for such changes every
+    // 200 ms by itself.
     void WaitForIdle();
     // The value at `path` as the operator sees it, read after every request made so far:
     // compact JSON, "null" when nothing is there; none, with `error` set, when it cannot be

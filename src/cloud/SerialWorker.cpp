@@ -10,8 +10,22 @@ SerialWorker::~SerialWorker() { Stop(); }
 
 void SerialWorker::Run() {
     std::unique_lock lock(mutex);
+    const auto due = [&] { return stopping || !tasks.empty(); };
     while (true) {
-        wake.wait(lock, [&] { return stopping || !tasks.empty(); });
+        if (idleTask) {
+            if (!wake.wait_for(lock, idleInterval, due)) {
+                Task look = idleTask;
+                running = true;
+                lock.unlock();
+                look();
+                lock.lock();
+                running = false;
+                if (tasks.empty()) idle.notify_all();
+                continue;
+            }
+        } else {
+            wake.wait(lock, due);
+        }
         if (tasks.empty()) break;  // stopping, and nothing left to carry out
         Task task = std::move(tasks.front());
         tasks.pop_front();
@@ -41,6 +55,15 @@ void SerialWorker::ToFrame(Task step) {
     queue.Post([alive = alive, step = std::move(step)] {
         if (*alive) step();
     });
+}
+
+void SerialWorker::SetIdleTask(std::chrono::milliseconds interval, Task task) {
+    {
+        std::lock_guard lock(mutex);
+        idleInterval = interval;
+        idleTask = std::move(task);
+    }
+    wake.notify_one();
 }
 
 void SerialWorker::WaitForIdle() {

@@ -4,6 +4,7 @@
 // queue (which must outlive the worker). Stopping carries out the requests still waiting
 // first (a last save is not lost); what they hand back afterwards is dropped, so nothing
 // reaches a transport that is gone.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -37,6 +38,9 @@ public:
         if (!done) return;
         ToFrame([done = std::move(done), result = std::move(result)] { done(result); });
     }
+    // Runs `task` on the worker whenever no request has come for `interval` (a look for what
+    // other processes wrote, say); empty turns it off.
+    void SetIdleTask(std::chrono::milliseconds interval, Task task);
     // Blocks until every task posted so far has run, or the worker has ended; never call it
     // from the worker.
     void WaitForIdle();
@@ -53,6 +57,8 @@ private:
     std::condition_variable wake;
     std::condition_variable idle;
     std::deque<Task> tasks;
+    Task idleTask;
+    std::chrono::milliseconds idleInterval{0};
     bool running = false;
     bool stopping = false;
     bool finished = false;  // the thread has left its loop

@@ -14,6 +14,7 @@
 #include "scenes/GameTemplates.h"
 #include "scenes/SoundBanks.h"
 #include "scenes/SpinWindows.h"
+#include "scenes/QuestWindow.h"
 #include "scenes/UiKit.h"
 #include "village/GameRoot.h"
 #include "village/MainCity.h"
@@ -203,6 +204,7 @@ void BuildGameRootWindows(Node& gameRootNode, GameRoot& gameRoot) {
         BuildShop(canvas, gameRoot);
         BuildProfile(canvas, *village.GetComponent<MainCity>(), gameRoot);
         BuildSpinWindows(canvas, gameRoot, *village.GetComponent<MainCity>());
+        BuildQuestWindows(canvas, village, *village.GetComponent<MainCity>(), gameRoot);
         // Tips go over every window.
         Node& tips = ChildOrNew(canvas, "TipsCtt");
         if (!tips.GetRect()) tips.AddRect().Stretch();

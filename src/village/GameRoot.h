@@ -129,8 +129,36 @@ public:
     void SetFixed();
     void ResetBuildings();
 
+    // Meal quests (GameRootQuests.cpp). Quest numbers count from 1 (1 breakfast, 2 lunch,
+    // 3 dinner); QuestType from 0. Meal records are handed out sharing ownership of the cached
+    // quest record they belong to, so they stay valid when a notification replaces it.
+    QuestType GetCurrentQuest() const;
+    std::shared_ptr<ChildQuest> GetQuestData(QuestType qt) const;
+    std::shared_ptr<ChildQuest> GetQuestData() const;
+    std::shared_ptr<const ChildQuestConstants> GetQuestConstant(QuestType qt) const;
+    // Pending submissions of quest number id; 0 for a number beyond 1..3.
+    int32_t GetSubmissions(int32_t id) const;
+    int32_t GetSubmissions() const;
+    // The meal has a reviewer's reply waiting to be taken.
+    bool GetQuestGiftBool(int32_t id) const;
+    void SetLastActiveQuest(int32_t i) { lastActiveQuest = i; }
+    void SendSubmission() { AddPendingQuestSubmission(1); }
+    // Adds one submission of submissionType's kind to the current quest and saves.
+    void AddPendingQuestSubmission(int32_t num);
+    void RemoveNonSubmissions();
+    void ResetSubmissions(int32_t i);
+    void ResetSubmissionReward(int32_t i);
+    // Pays the current meal's gifts from the quest constants once and empties its replies.
+    void TakeRewardAndResetReward();
+    void AddQuestReward(const std::string& type, int32_t count);
+    // A simulated reviewer reply; debug use only.
+    void SetSubmissionsReward(int32_t i);
+    void SetQuestData(const ChildQuest&) {}
+
 protected:
     void Awake() override;
+    // Files a finished photo upload.
+    void Update() override;
     void OnBeforeDestroy() override {}
 
 private:
@@ -139,6 +167,10 @@ private:
     // Slot (area, pos) of the record, or null beyond it.
     static Building* Slot(PlayerData& pd, int32_t area, int32_t pos);
     static const Building* Slot(const PlayerData& pd, int32_t area, int32_t pos);
+    void AddSubmissionTo(QuestType qt, int32_t num);
+    void ClearPlaceholders(QuestType qt);
+    // Refreshes the counters, then saves.
+    void SaveQuests();
 
     static inline Engine::ComponentRef<GameRoot> _instance;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // General handler of scene buttons: repair, energy and charges, mute, local sign-out, web
-// addresses, friend invitations, and showing or hiding nodes. Configured per button in the
-// scene; each button binds the action it stands for.
+// addresses, friend invitations, showing or hiding nodes, and sending meals (the send actions
+// are defined with the quests, UIButtonScriptSend.cpp). Configured per button in the scene;
+// each button binds the action it stands for.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,12 +18,16 @@ class MainCity;
 
 class UIButtonScript : public Engine::Behaviour {
 public:
+    // The note's input field (SendNote), or the camera view with its WebcamTest (SendPhoto,
+    // StartCamera, StopCamera).
     Engine::Node* GO = nullptr;
-    // By position; AddFriend reads the input field of [0].
+    // By position. Send actions: [0] the confirmation panel with its QuestSubmissionHijacker,
+    // [1] the reward panel (child 4: the energy earned), [2] the photo panel (child 0: a
+    // PhotoTaken). AddFriend reads the input field of [0].
     std::vector<Engine::Node*> enableThese;
     std::vector<Engine::Node*> disableThese;
     GameRoot* gameRoot = nullptr;  // none: the game root alive now
-    std::string folder;
+    std::string folder;  // of the snapshot; empty: "screenshots" in the persistent data folder
     std::string stringInput;  // the address GoToURL opens
     // [0] sound on, [1] muted.
     std::vector<Engine::SpritePtr> spriteList;
@@ -45,6 +50,19 @@ public:
     void SetChild(bool state);
     void SetChild1(bool state);
     void SetParent(bool state);
+
+    // Meal sends, once per meal, kind and local day each.
+    void SendPhoto();
+    void SendNote();
+    void SendSubmission();
+    void StartCamera();
+    void StopCamera();
+    void SetQuestIndex(int32_t i);
+    void TakeQuestReward();
+    void ResetSubmissions(int32_t i);
+    void ResetSubmissionReward(int32_t i);
+    // "<folder>/photo.png"; makes the folder when missing.
+    std::string SnapshotPath();
 
 private:
     GameRoot* Root() const;

@@ -24,6 +24,7 @@ TEST(DriverCommandTest, ParsesEveryVerb) {
         {"key BackQuote", DriverVerb::Key, 0, 0, "BackQuote", ""},
         {"text GameRoot/Canvas/Coin Text", DriverVerb::Text, 0, 0, "GameRoot/Canvas/Coin Text", ""},
         {"active Canvas/SignIn", DriverVerb::Active, 0, 0, "Canvas/SignIn", ""},
+        {"drawn Canvas/MainCity/BtnMailbox/Badge", DriverVerb::Drawn, 0, 0, "Canvas/MainCity/BtnMailbox/Badge", ""},
         {"tips", DriverVerb::Tips, 0, 0, "", ""},
         {"db PlayerData/u1", DriverVerb::Db, 0, 0, "PlayerData/u1", ""},
         {"prefs playerId", DriverVerb::Prefs, 0, 0, "playerId", ""},

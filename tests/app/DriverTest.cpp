@@ -7,6 +7,7 @@
 #include "engine/Behaviour.h"
 #include "engine/Button.h"
 #include "engine/Clock.h"
+#include "engine/Image.h"
 #include "engine/Input.h"
 #include "engine/InputField.h"
 #include "engine/Prefs.h"
@@ -72,6 +73,7 @@ protected:
             password->contentType = Engine::InputContentType::Password;
             password->onValueChanged.AddListener("PasswordInputBoxChanges", [](const std::string&) {});
             canvas->CreateChild("Label")->AddComponent<Engine::Text>()->text = "2000";
+            canvas->CreateChild("Badge")->AddComponent<Engine::Image>()->SetEnabled(false);
             gameRoot->AddComponent<KeyWatcher>(played);
         });
         runtime.LoadSceneImmediately("Test");
@@ -138,6 +140,10 @@ TEST_F(DriverTest, TypeFiresValueChangedThenEndEdit) {
 TEST_F(DriverTest, ReadsTextsActivityAndTips) {
     EXPECT_EQ(Run("text GameRoot/Canvas/Label\n"), "2000\n");
     EXPECT_EQ(Run("active GameRoot/Canvas/Hidden\nactive GameRoot/Canvas/Go\n"), "false\ntrue\n");
+    // A node whose picture is switched off is active but not drawn.
+    EXPECT_EQ(Run("active GameRoot/Canvas/Badge\ndrawn GameRoot/Canvas/Badge\ndrawn GameRoot/Canvas/Go\n"
+                  "drawn GameRoot/Canvas/Hidden\n"),
+              "true\nfalse\ntrue\nfalse\n");
     EXPECT_EQ(Run("tips\n"), "Not enough coins. | Hello\n");
     Run("type InputBoxChanged a@b.c\ntype PasswordInputBoxChanges hunter22\n");
     EXPECT_EQ(Run("text GameRoot/Canvas/Password\n"), "********\n");

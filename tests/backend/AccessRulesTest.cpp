@@ -99,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCase{"u1", "PlayerData/u4", R"({"coin":1})", false},  // not even a friend's
                     WriteCase{"u1", "PlayerQuestData/u1", R"({"firebase_anchor":""})", true},
                     WriteCase{"u1", "PlayerQuestData/u2", R"({"firebase_anchor":""})", false},
-                    WriteCase{"reviewer", "PlayerQuestData/u2", R"({"firebase_anchor":"r"})", true},
+                    // A reviewer only answers (ReviewerRulesTest); this changes other data.
+                    WriteCase{"reviewer", "PlayerQuestData/u2", R"({"firebase_anchor":"r"})", false},
                     WriteCase{"u1", "PlayerDeviceToken/u1", R"({"playerId":"u1","token":"t"})", true},
                     WriteCase{"u1", "PlayerDeviceToken/u2", R"({"playerId":"u2","token":"t"})", false},
                     WriteCase{"u1", "Activities/u11700000000", R"({"playerId":"u1","dateTime":1})", true},

@@ -4,9 +4,13 @@
 
 #include <SDL.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "TestScenes.h"
 #include "app/desktop/InputRouter.h"
 #include "engine/Input.h"
+#include "engine/WebCamera.h"
 
 namespace DesktopTests {
 namespace {
@@ -179,6 +183,26 @@ TEST_F(InputRouterTest, WindowEventsBecomeApplicationNotifications) {
     EXPECT_FALSE(router.CloseRequested());
     Window(SDL_WINDOWEVENT_CLOSE);
     EXPECT_TRUE(router.CloseRequested());
+}
+
+TEST_F(InputRouterTest, APictureDroppedOnTheWindowBecomesTheCamerasPicture) {
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "mv_drop_test";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(Engine::SavePng(Engine::Picture{1, 1, {9, 8, 7, 255}}, folder / "meal.png"));
+    std::ofstream(folder / "notes.txt") << "not a picture";
+    const auto drop = [&](const std::filesystem::path& file) {
+        SDL_Event e{};
+        e.type = SDL_DROPFILE;
+        e.drop.file = SDL_strdup(file.string().c_str());
+        router.Handle(e);  // frees the name
+    };
+    drop(folder / "notes.txt");
+    EXPECT_TRUE(runtime.GetWebCamera().Devices().empty());
+    drop(folder / "meal.png");
+    ASSERT_EQ(runtime.GetWebCamera().Devices().size(), 1u);
+    ASSERT_TRUE(runtime.GetWebCamera().Play(""));
+    EXPECT_EQ(runtime.GetWebCamera().CurrentFrame(0).rgba, (std::vector<uint8_t>{9, 8, 7, 255}));
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

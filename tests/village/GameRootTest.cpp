@@ -284,20 +284,27 @@ TEST_F(GameRootUploadTest, ThePhotosAddressLandsInUploadImageURLOnTheFrameThread
     const std::string photo = (profileFolder / "photo.png").string();
     std::ofstream(photo, std::ios::binary) << "photo bytes";
     std::thread::id setOn;
+    std::string received;
     Cloud::InstallImageUploader(*local, [&](const std::string& address) {
         setOn = std::this_thread::get_id();
         GameRoot::ReceiveUploadImageURL(address);
+        received = root->uploadImageURL;
     });
     ASSERT_TRUE(DataInterface::instance()->UploadImage("file://" + photo, playerId));
     local->WaitForIdle();
     EXPECT_EQ(root->uploadImageURL, "");  // the completion waits for the frame
-    Settle([&] { return !root->uploadImageURL.empty(); });
-    EXPECT_NE(root->uploadImageURL, "");
+    Settle([&] { return !received.empty(); });
+    EXPECT_NE(received, "");
     EXPECT_EQ(setOn, std::this_thread::get_id());
     std::string stored;
     local->GetDownloadAddress(playerId + "1700000000.jpg", [&](const Cloud::AddressResult& r) { stored = r.downloadAddress; });
     Settle();
-    EXPECT_EQ(root->uploadImageURL, stored);
+    EXPECT_EQ(received, stored);
+    // The frame step files it as the photo of the meal it was taken for, and empties the field.
+    EXPECT_EQ(root->uploadImageURL, "");
+    const auto breakfast = root->GetQuestData(QuestType::Breakfast);
+    ASSERT_TRUE(breakfast && breakfast->allSubmissions && breakfast->allSubmissions->size() == 1);
+    EXPECT_EQ(breakfast->allSubmissions->front().imageUrl, stored);
 }
 
 }  // namespace

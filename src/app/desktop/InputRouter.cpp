@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "engine/Input.h"
 #include "engine/InputField.h"
 #include "engine/Runtime.h"
+#include "engine/Log.h"
+#include "engine/WebCamera.h"
 
 namespace Desktop {
 namespace {
@@ -118,8 +121,24 @@ void InputRouter::Handle(const SDL_Event& event) {
         case SDL_QUIT:
             closeRequested = true;
             break;
+        case SDL_DROPFILE:
+            DropFile(event.drop.file);
+            SDL_free(event.drop.file);
+            break;
         default:
             break;
+    }
+}
+
+void InputRouter::DropFile(const char* file) {
+    if (!file) return;
+    // A picture dropped on the window is the camera's picture from now on: the player's meal
+    // photo where the machine has no camera.
+    Engine::WebCamera& camera = runtime.GetWebCamera();
+    if (camera.UseDroppedPicture(std::filesystem::path(file))) {
+        runtime.GetLog().Info(std::string("the dropped picture ") + file + " is the camera's picture now");
+    } else {
+        runtime.GetLog().Warning(camera.LastError());
     }
 }
 

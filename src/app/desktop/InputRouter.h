@@ -2,7 +2,8 @@
 // Turns SDL events into what the game sees: pointer presses on the topmost control (a click
 // when the press ends on the control it began on), typing into the focused input field,
 // keys, pointer position, buttons and wheel for the engine's Input, and window focus,
-// minimise and close as the application's notifications.
+// minimise and close as the application's notifications, and a picture file dropped on the
+// window as the camera's picture.
 //
 // While an input field has the focus the keyboard belongs to it: keys do not reach Input,
 // so typing an address cannot set off the game's key commands. Return or Escape ends the
@@ -42,6 +43,7 @@ private:
     void FocusNext();
     void EndEditing();
     void ReleaseAllKeys();
+    void DropFile(const char* file);
 
     Engine::Runtime& runtime;
     Viewport viewport;

@@ -1,0 +1,43 @@
+#pragma once
+// The reviewer's commands of mealvillaged: list the meals waiting for an answer, look at one,
+// answer it; and the role command that makes an account a reviewer. The operator runs them
+// as the admin; with --as EMAIL they run as that reviewer account, signed in with the password
+// in MV_REVIEWER_PASSWORD, under the reviewer's access rules.
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+namespace Core {
+class BackendCore;
+}
+
+namespace Tool {
+
+struct ReviewCommands {
+    CLI::App* review = nullptr;
+    CLI::App* pending = nullptr;
+    CLI::App* show = nullptr;
+    CLI::App* reply = nullptr;
+    CLI::App* role = nullptr;
+    std::string as;
+    std::string ref;
+    std::string text;
+    std::vector<std::string> gifts;
+    std::string email;
+    std::string roleName;
+    std::string bucket;  // empty: "bucket" beside the database file, where the game keeps photos
+
+    bool Parsed() const;
+    std::filesystem::path BucketFolder(const std::filesystem::path& databaseFile) const;
+};
+
+void AddReviewCommands(CLI::App& app, ReviewCommands& commands);
+// Runs the parsed command; 0 on success, otherwise 1 with the reason on `errors`.
+int RunReviewCommands(Core::BackendCore& core, const ReviewCommands& commands, const std::filesystem::path& databaseFile,
+                      std::ostream& out, std::ostream& errors);
+
+}  // namespace Tool

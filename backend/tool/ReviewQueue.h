@@ -1,0 +1,69 @@
+#pragma once
+// The reviewer's view of the players' quest records, as plain JSON work: which submissions
+// wait for an answer, and a quest record with one of them answered. No database here.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Result.h"
+
+namespace Tool {
+
+// A submission by place: "<playerId>/<meal>/<index into allSubmissions>". Submission ids are
+// not unique (a placeholder is "None"; a note and a photo of one second share one), places are:
+// the game only ever appends.
+struct SubmissionRef {
+    std::string playerId;
+    std::string meal;  // breakfast, lunch or dinner
+    size_t index = 0;
+    std::string Text() const { return playerId + "/" + meal + "/" + std::to_string(index); }
+};
+Core::Result<SubmissionRef> ParseRef(std::string_view text);
+
+struct Submission {
+    SubmissionRef ref;
+    int64_t time = 0;
+    std::string submissionId;
+    bool pending = false;
+    bool isPhoto = false;        // otherwise a note
+    bool uploading = false;      // a photo whose upload has not finished (the "None" placeholder)
+    std::string text;            // a note's text
+    std::string imageUrl;        // a photo's download address
+    size_t repliesWaiting = 0;   // replies of the meal the player has not taken yet
+};
+
+// Every pending submission of every player, oldest first (then by player, meal and place),
+// from the JSON of the whole "PlayerQuestData" node. Malformed entries are skipped.
+Core::Result<std::vector<Submission>> ListPending(std::string_view allQuestData);
+// One submission of one player's quest record.
+Core::Result<Submission> FindSubmission(std::string_view questRecord, const SubmissionRef& ref);
+
+struct Gift {
+    std::string type;
+    int32_t amount = 0;
+};
+// "coin:5" → {coin, 5}.
+Core::Result<Gift> ParseGift(std::string_view text);
+// The gifts of a meal in the quest constants' JSON ("QuestConstants/default_id").
+std::vector<Gift> MealGifts(std::string_view questConstants, const std::string& meal);
+
+struct Answer {
+    std::string text;
+    std::vector<Gift> gifts;
+    int64_t time = 0;
+};
+// The quest record with the submission no longer pending and the reply added to its meal.
+// Refused for a submission that is not there or is answered already, and for an empty text.
+Core::Result<std::string> ApplyAnswer(std::string_view questRecord, const SubmissionRef& ref, const Answer& answer);
+
+// The object name and token of a bucket download address ("…/<name>?token=<token>"); none
+// when the address has not that shape or the name could leave the bucket.
+struct ObjectAddress {
+    std::string name;
+    std::string token;
+};
+std::optional<ObjectAddress> ParseObjectAddress(std::string_view address);
+
+}  // namespace Tool

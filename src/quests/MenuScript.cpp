@@ -1,0 +1,14 @@
+#include "quests/MenuScript.h"
+
+#include "engine/Animator.h"
+#include "engine/Node.h"
+#include "engine/Runtime.h"
+#include "engine/Log.h"
+
+void MenuScript::SetTrigger() {
+    if (auto* animator = GetNode()->GetComponent<Engine::Animator>()) {
+        animator->SetTrigger(Trigger);
+    } else {
+        GetRuntime().GetLog().Error("MenuScript: no animation controller on " + GetNode()->Path());
+    }
+}
