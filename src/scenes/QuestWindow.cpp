@@ -98,7 +98,7 @@ void BuildPage(Node& pages, int index, TaskWnd& wnd, GameRoot& gameRoot, UIButto
     UiText(reply, "Waiting", {0, 0}, {860, 120}, "No reply yet. A reviewer answers every meal you send.", 32, QuestMuted);
     Node& card = UiIcon(reply, "Card", {0, 0}, {900, 250}, "Quests/reply");
     card.GetComponent<Engine::Image>()->raycastTarget = true;
-    Thing(UiText(card, "Tip", {-70, 25}, {580, 150}, "", 34, Ink), Detail::Tip, SetType::Text, 0, gameRoot);
+    Thing(UiText(card, "Tip", {-85, 15}, {500, 150}, "", 32, Ink), Detail::Tip, SetType::Text, 0, gameRoot);
     UIButtonScript* taker = &rewardTaker;
     UiButton(card, "BtnTakeReward", {320, 25}, {230, 110}, QuestGold, "Take reward", "TakeQuestReward", [taker, quest] {
         taker->SetQuestIndex(quest);
@@ -185,7 +185,7 @@ Node& BuildDetailWindow(Node& window) {
 
 void BuildMailbox(Node& village, MainCity& mainCity, GameRoot& gameRoot) {
     MainCity* city = &mainCity;
-    Engine::Button& mailbox = UiSpriteButton(village, "BtnMailbox", {440, 690}, {150, 150}, "Quests/mailbox", "OpenTaskWnd",
+    Engine::Button& mailbox = UiSpriteButton(village, "BtnMailbox", {450, 590}, {150, 150}, "Quests/mailbox", "OpenTaskWnd",
                                              [city] { city->OpenTaskWnd(); });
     Node& badge = UiIcon(*mailbox.GetNode(), "Badge", {48, 48}, {64, 64}, "Quests/badge");
     badge.AddComponent<InboxNotifSetter>()->gameRoot = &gameRoot;
