@@ -38,7 +38,11 @@ std::string Credentials(const std::string& email, const std::string& password) {
 }
 
 std::string Target(std::string_view path, std::string_view idToken) {
-    return "/" + std::string(path) + ".json?auth=" + QueryEscaped(idToken);
+    std::string target = "/";
+    target.append(path);
+    target += ".json?auth=";
+    target += QueryEscaped(idToken);
+    return target;
 }
 
 }  // namespace
