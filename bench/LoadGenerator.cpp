@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::Range(1.0, 3600.0));
     app.add_option("--per-source", options.perSourceAddress,
-                   "streams per loopback source address, under the server's cap per address (0: one address)")
+                   "connections per loopback source address, under the server's cap per address (0: one address)")
         ->capture_default_str()
         ->check(CLI::NonNegativeNumber);
     app.add_option("--tsv", options.tsvFile, "append a tab-separated results row to this file");

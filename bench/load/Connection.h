@@ -70,6 +70,19 @@ private:
     std::vector<std::thread> threads;
 };
 
+// Stops the loops when it goes out of scope. Declared after the objects the loops use, it
+// joins the loops before those objects are destroyed, on every way out of a function.
+class StopLoopsFirst {
+public:
+    explicit StopLoopsFirst(IoThreads& threads) : threads(threads) {}
+    ~StopLoopsFirst() { threads.Stop(); }
+    StopLoopsFirst(const StopLoopsFirst&) = delete;
+    StopLoopsFirst& operator=(const StopLoopsFirst&) = delete;
+
+private:
+    IoThreads& threads;
+};
+
 // A numeric address for the host ("localhost" as 127.0.0.1); nothing when it is neither.
 std::optional<net::ip::address> AddressOf(const std::string& host);
 

@@ -23,7 +23,7 @@ struct LoadOptions {
     int watchersPerWriter = 2;
     int openConcurrency = 200;        // streams being opened at once
     double openTimeoutSeconds = 30;
-    int perSourceAddress = 200;       // streams per loopback source address; 0: one address
+    int perSourceAddress = 200;       // connections per loopback source address; 0: one address
     std::string tsvFile;              // a results row is appended here
 };
 

@@ -30,6 +30,7 @@ int RunRedisLoad(const LoadOptions& options) {
         writers.push_back(owned.back().get());
     }
     const std::vector<WriteLoop*> loops(writers.begin(), writers.end());
+    const StopLoopsFirst stopLoops(threads);
     const std::string error = PrepareWriters(writers);
     if (!error.empty()) {
         std::cerr << "load: " << error << "\n";

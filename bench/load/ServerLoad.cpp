@@ -24,15 +24,16 @@ std::string RandomText(size_t length) {
     return text;
 }
 
-// Loopback has a whole /8: spreading the streams over source addresses keeps each under the
-// server's cap per address, as real players on their own addresses would be.
-std::function<std::optional<net::ip::address>(size_t)> Sources(const net::ip::address& server, int perAddress) {
+// Loopback has a whole /8: spreading connections over source addresses keeps each under the
+// server's cap per address, as players on their own addresses would be. Each kind of
+// connection (a block) has its own 127.<block>.x.y range.
+SourceFor Sources(const net::ip::address& server, int perAddress) {
     if (perAddress <= 0 || !server.is_loopback() || !server.is_v4()) {
-        return [](size_t) { return std::optional<net::ip::address>(); };
+        return [](size_t, size_t) { return std::optional<net::ip::address>(); };
     }
-    return [perAddress](size_t index) {
+    return [perAddress](size_t block, size_t index) {
         const size_t group = index / static_cast<size_t>(perAddress);
-        const net::ip::address_v4::bytes_type bytes{127, static_cast<unsigned char>(1 + group / 62500 % 250),
+        const net::ip::address_v4::bytes_type bytes{127, static_cast<unsigned char>(block),
                                                     static_cast<unsigned char>(1 + group / 250 % 250),
                                                     static_cast<unsigned char>(1 + group % 250)};
         return std::optional<net::ip::address>(net::ip::address_v4(bytes));
@@ -100,12 +101,14 @@ int RunServerLoad(const LoadOptions& options) {
     std::vector<std::unique_ptr<HttpWriter>> owned;
     std::vector<HttpWriter*> writers;
     for (size_t i = 0; i < writersCount; ++i) {
-        HttpWriterSetup setup{*target, server, std::nullopt,
+        HttpWriterSetup setup{*target, server, sources(writersBlock, i),
                               "load-" + run + "-writer" + std::to_string(i) + "@example.com", password};
         owned.push_back(std::make_unique<HttpWriter>(threads.Io(i), std::move(setup)));
         writers.push_back(owned.back().get());
     }
     const std::vector<WriteLoop*> loops(writers.begin(), writers.end());
+    StreamFleet fleet(threads, options, *target, server, sources);
+    const StopLoopsFirst stopLoops(threads);
     const Clock::time_point signUpStart = Clock::now();
     error = PrepareWriters(writers);
     if (!error.empty()) {
@@ -116,8 +119,6 @@ int RunServerLoad(const LoadOptions& options) {
     std::cout << "accounts: " << writersCount << " writers signed up in "
               << Fixed(std::chrono::duration<double>(Clock::now() - signUpStart).count(), 2) << " s\n";
 
-    // Streams get source addresses after the writers' (which the system picks).
-    StreamFleet fleet(threads, options, *target, server, [&sources](size_t index) { return sources(index); });
     if (streams > 0) {
         const Clock::time_point accountsStart = Clock::now();
         error = fleet.MakeAccounts("load-" + run + "-reader", password);

@@ -11,7 +11,7 @@
 namespace Load {
 
 StreamFleet::StreamFleet(IoThreads& threads, const LoadOptions& options, HttpTarget target, tcp::endpoint server,
-                         std::function<std::optional<net::ip::address>(size_t)> sourceFor)
+                         SourceFor sourceFor)
     : threads(threads), options(options), target(std::move(target)), server(server), sourceFor(std::move(sourceFor)) {}
 
 std::string StreamFleet::MakeAccounts(const std::string& emailPrefix, const std::string& password) {
@@ -19,7 +19,7 @@ std::string StreamFleet::MakeAccounts(const std::string& emailPrefix, const std:
     std::vector<std::unique_ptr<HttpWriter>> makers;
     std::vector<HttpWriter*> making;
     for (size_t i = 0; i < count; ++i) {
-        HttpWriterSetup setup{target, server, std::nullopt, emailPrefix + std::to_string(i) + "@example.com", password};
+        HttpWriterSetup setup{target, server, sourceFor(accountsBlock, i), emailPrefix + std::to_string(i) + "@example.com", password};
         makers.push_back(std::make_unique<HttpWriter>(threads.Io(i), std::move(setup)));
         making.push_back(makers.back().get());
     }
@@ -38,7 +38,7 @@ void StreamFleet::Open(const std::vector<HttpWriter*>& givenWriters) {
     if (accounts.empty()) count = watched;
     opened.assign(count, 0);
     for (size_t i = 0; i < count; ++i) {
-        StreamSetup setup{target, server, sourceFor(i), "", "", nullptr};
+        StreamSetup setup{target, server, sourceFor(streamsBlock, i), "", "", nullptr};
         net::io_context* io = &threads.Io(i);
         if (i < watched) {
             HttpWriter& writer = *writers[i % watchedWriters];

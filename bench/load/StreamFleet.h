@@ -4,6 +4,7 @@
 // notifications of their writes. Opened a bounded number at a time; each one that cannot
 // open is counted under its reason.
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,11 @@
 
 namespace Load {
 
+// The local address of a connection: the index-th of a kind (block); nothing: the system's
+// choice.
+using SourceFor = std::function<std::optional<net::ip::address>(size_t block, size_t index)>;
+enum SourceBlock : size_t { streamsBlock = 1, writersBlock = 2, accountsBlock = 3 };
+
 struct StreamTotals {
     int asked = 0;
     int open = 0;
@@ -32,9 +38,8 @@ struct StreamTotals {
 
 class StreamFleet {
 public:
-    // sourceFor gives the local address of the n-th stream (nothing: the system's choice).
     StreamFleet(IoThreads& threads, const LoadOptions& options, HttpTarget target, tcp::endpoint server,
-                std::function<std::optional<net::ip::address>(size_t)> sourceFor);
+                SourceFor sourceFor);
 
     // Signs up the idle streams' accounts; an error text when that fails.
     std::string MakeAccounts(const std::string& emailPrefix, const std::string& password);
@@ -54,7 +59,7 @@ private:
     const LoadOptions& options;
     HttpTarget target;
     tcp::endpoint server;
-    std::function<std::optional<net::ip::address>(size_t)> sourceFor;
+    SourceFor sourceFor;
     std::vector<Account> accounts;
     std::vector<HttpWriter*> writers;
     size_t watchedWriters = 0;

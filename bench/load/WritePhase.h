@@ -45,6 +45,7 @@ private:
 // Stops every writer on its loop and waits for that.
 void StopWriters(const std::vector<WriteLoop*>& writers);
 // Prepares every writer on its loop (connect, account); the first error, empty when none.
+// Bounded: a server that never answers is an error too.
 template <class Writer>
 std::string PrepareWriters(const std::vector<Writer*>& writers);
 
@@ -84,7 +85,10 @@ std::string PrepareWriters(const std::vector<Writer*>& writers) {
             });
         });
     }
-    shared->done.WaitUntil(Clock::time_point::max());
+    if (!shared->done.WaitUntil(Clock::now() + std::chrono::seconds(120))) {
+        return std::to_string(shared->done.Left()) + " of " + std::to_string(writers.size()) +
+               " connections got no answer to their first request within 120 s";
+    }
     std::lock_guard lock(shared->mutex);
     return shared->firstError;
 }

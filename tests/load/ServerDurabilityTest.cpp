@@ -62,6 +62,7 @@ protected:
             owned.push_back(std::make_unique<HttpWriter>(threads.Io(0), std::move(setup)));
             writers.push_back(owned.back().get());
         }
+        const StopLoopsFirst stopLoops(threads);
         const std::string error = PrepareWriters(writers);
         ASSERT_EQ(error, "") << "after a restart the accounts made before must still sign in";
         const std::vector<WriteLoop*> loops(writers.begin(), writers.end());
