@@ -24,7 +24,9 @@ int main(int argc, char** argv) {
     app.add_option("--connections", options.connections, "writers, one write in flight each")
         ->capture_default_str()
         ->check(CLI::Range(1, 100000));
-    app.add_option("--seconds", options.seconds, "measured seconds")->capture_default_str()->check(CLI::Range(0.1, 86400.0));
+    app.add_option("--seconds", options.seconds, "measured seconds")
+        ->capture_default_str()
+        ->check(CLI::Range(0.1, 86400.0));
     app.add_option("--warmup", options.warmupSeconds, "seconds of writing before the measured ones")
         ->capture_default_str()
         ->check(CLI::Range(0.0, 3600.0));

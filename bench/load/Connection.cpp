@@ -21,27 +21,27 @@ void Connection::Open(Done onOpen, Received givenOnBytes, Done givenOnEnd) {
         });
         return;
     }
-    socket.async_connect(server, [self = shared_from_this(), onOpen = std::move(onOpen)](
-                                     const boost::system::error_code& connected) {
-        if (self->closed) return;
-        if (connected) {
+    socket.async_connect(
+        server, [self = shared_from_this(), onOpen = std::move(onOpen)](const boost::system::error_code& connected) {
+            if (self->closed) return;
+            if (connected) {
+                onOpen(connected);
+                return;
+            }
+            boost::system::error_code ignored;
+            self->socket.set_option(tcp::no_delay(true), ignored);
             onOpen(connected);
-            return;
-        }
-        boost::system::error_code ignored;
-        self->socket.set_option(tcp::no_delay(true), ignored);
-        onOpen(connected);
-        if (!self->closed) self->ReadMore();
-    });
+            if (!self->closed) self->ReadMore();
+        });
 }
 
 void Connection::Send(std::string bytes, Done onSent) {
     outgoing = std::move(bytes);
-    net::async_write(socket, net::buffer(outgoing),
-                     [self = shared_from_this(), onSent = std::move(onSent)](const boost::system::error_code& error,
-                                                                              size_t) {
-                         if (!self->closed) onSent(error);
-                     });
+    net::async_write(
+        socket, net::buffer(outgoing),
+        [self = shared_from_this(), onSent = std::move(onSent)](const boost::system::error_code& error, size_t) {
+            if (!self->closed) onSent(error);
+        });
 }
 
 void Connection::Close() {
@@ -55,17 +55,17 @@ void Connection::Close() {
 }
 
 void Connection::ReadMore() {
-    socket.async_read_some(net::buffer(buffer), [self = shared_from_this()](const boost::system::error_code& error,
-                                                                            size_t size) {
-        if (self->closed) return;
-        if (size > 0) self->onBytes(std::string_view(self->buffer.data(), size));
-        if (self->closed) return;
-        if (error) {
-            self->End(error);
-            return;
-        }
-        self->ReadMore();
-    });
+    socket.async_read_some(net::buffer(buffer),
+                           [self = shared_from_this()](const boost::system::error_code& error, size_t size) {
+                               if (self->closed) return;
+                               if (size > 0) self->onBytes(std::string_view(self->buffer.data(), size));
+                               if (self->closed) return;
+                               if (error) {
+                                   self->End(error);
+                                   return;
+                               }
+                               self->ReadMore();
+                           });
 }
 
 void Connection::End(const boost::system::error_code& error) {

@@ -22,8 +22,10 @@ void EventStreamParser::Feed(std::string_view text) {
         const bool cr = text[end] == '\r';
         text.remove_prefix(end + 1);
         if (cr) {
-            if (text.empty()) afterCr = true;
-            else if (text.front() == '\n') text.remove_prefix(1);
+            if (text.empty())
+                afterCr = true;
+            else if (text.front() == '\n')
+                text.remove_prefix(1);
         }
     }
 }

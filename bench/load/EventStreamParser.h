@@ -20,7 +20,7 @@ private:
     void Line(std::string_view line);
 
     OnEvent onEvent;
-    std::string partial;  // a line whose end has not arrived
+    std::string partial;   // a line whose end has not arrived
     bool afterCr = false;  // the last piece ended in CR: an LF that follows belongs to it
     std::string name;
     std::string data;

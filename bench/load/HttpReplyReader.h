@@ -37,7 +37,7 @@ private:
 
     State state = State::Head;
     std::string input;
-    size_t position = 0;  // start of the bytes not decoded yet
+    size_t position = 0;   // start of the bytes not decoded yet
     size_t remaining = 0;  // of the fixed body or the current chunk
     int status = 0;
     bool closes = false;

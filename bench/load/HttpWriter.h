@@ -29,9 +29,7 @@ public:
     HttpWriter(net::io_context& io, HttpWriterSetup setup);
     ~HttpWriter() override;
 
-    // Connects and gets the account; ready() with an empty text on success, else why not.
-    // Runs on the loop's thread.
-    void Prepare(std::function<void(const std::string& error)> ready);
+    void Prepare(std::function<void(const std::string& error)> ready) override;
     void Stop() override;
 
     const Account& AccountOf() const { return account; }

@@ -23,15 +23,14 @@ int RunRedisLoad(const LoadOptions& options) {
               << threads.Count() << " I/O threads\n";
 
     std::vector<std::unique_ptr<RedisWriter>> owned;
-    std::vector<RedisWriter*> writers;
+    std::vector<WriteLoop*> loops;
     for (size_t i = 0; i < writersCount; ++i) {
         const std::string playerId = "LoadPlayer" + std::to_string(1000000 + i) + "abcdefghijklmnop";
         owned.push_back(std::make_unique<RedisWriter>(threads.Io(i), server, "PlayerData/" + playerId, playerId));
-        writers.push_back(owned.back().get());
+        loops.push_back(owned.back().get());
     }
-    const std::vector<WriteLoop*> loops(writers.begin(), writers.end());
     const StopLoopsFirst stopLoops(threads);
-    const std::string error = PrepareWriters(writers);
+    const std::string error = PrepareWriters(loops);
     if (!error.empty()) {
         std::cerr << "load: " << error << "\n";
         StopWriters(loops);

@@ -43,8 +43,12 @@ void RedisWriter::OnBytes(std::string_view bytes) {
         const std::string line = input.substr(0, end);
         input.erase(0, end + 2);
         // A SET answers "+OK" or an error line ("-ERR ...", "-MISCONF ...").
-        if (line == "+OK") Answered(true, "");
-        else Answered(false, line.empty() ? "empty reply" : line[0] == '-' ? line.substr(1) : "unexpected reply " + line);
+        if (line == "+OK")
+            Answered(true, "");
+        else
+            Answered(false, line.empty()     ? "empty reply"
+                            : line[0] == '-' ? line.substr(1)
+                                             : "unexpected reply " + line);
     }
 }
 

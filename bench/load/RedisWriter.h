@@ -15,8 +15,7 @@ public:
     RedisWriter(net::io_context& io, tcp::endpoint server, std::string key, const std::string& playerId);
     ~RedisWriter() override;
 
-    // Connects; ready() with an empty text on success, else why not. Runs on the loop's thread.
-    void Prepare(std::function<void(const std::string& error)> ready);
+    void Prepare(std::function<void(const std::string& error)> ready) override;
     void Stop() override;
 
 private:

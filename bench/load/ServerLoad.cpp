@@ -86,8 +86,8 @@ int RunServerLoad(const LoadOptions& options) {
         writersCount + streams + (streams > 0 ? static_cast<size_t>(options.streamAccounts) : 0) + spareDescriptors;
     const size_t limit = RaiseDescriptorLimit(wanted);
     if (limit < wanted) {
-        std::cout << "file descriptors: the limit is " << limit << " and this run needs about " << wanted
-                  << ": about " << (limit > writersCount + spareDescriptors ? limit - writersCount - spareDescriptors : 0)
+        std::cout << "file descriptors: the limit is " << limit << " and this run needs about " << wanted << ": about "
+                  << (limit > writersCount + spareDescriptors ? limit - writersCount - spareDescriptors : 0)
                   << " streams can open (raise the hard limit as root, ulimit -Hn " << wanted << ")\n";
     }
 
@@ -110,7 +110,7 @@ int RunServerLoad(const LoadOptions& options) {
     StreamFleet fleet(threads, options, *target, server, sources);
     const StopLoopsFirst stopLoops(threads);
     const Clock::time_point signUpStart = Clock::now();
-    error = PrepareWriters(writers);
+    error = PrepareWriters(loops);
     if (!error.empty()) {
         std::cerr << "load: " << error << "\n";
         StopWriters(loops);
@@ -131,8 +131,8 @@ int RunServerLoad(const LoadOptions& options) {
                   << Fixed(std::chrono::duration<double>(Clock::now() - accountsStart).count(), 2) << " s\n";
         const Clock::time_point openStart = Clock::now();
         fleet.Open(writers);
-        std::cout << "streams: opening took " << Fixed(std::chrono::duration<double>(Clock::now() - openStart).count(), 2)
-                  << " s\n";
+        std::cout << "streams: opening took "
+                  << Fixed(std::chrono::duration<double>(Clock::now() - openStart).count(), 2) << " s\n";
     }
 
     WritePhase phase(options);
@@ -146,8 +146,9 @@ int RunServerLoad(const LoadOptions& options) {
     PrintWrites(summary);
     const std::string label = options.label.empty() ? "mealvillaged" : options.label;
     if (streams == 0) {
-        AppendResultRow(options, {"writes", label, Fixed(summary.PerSecond(), 1), Fixed(summary.latency.PercentileMs(50), 3),
-                                  Fixed(summary.latency.PercentileMs(99), 3), std::to_string(summary.errors)});
+        AppendResultRow(options,
+                        {"writes", label, Fixed(summary.PerSecond(), 1), Fixed(summary.latency.PercentileMs(50), 3),
+                         Fixed(summary.latency.PercentileMs(99), 3), std::to_string(summary.errors)});
         return summary.writes > 0 && summary.errors == 0 && allFinished ? 0 : 1;
     }
     const StreamTotals totals = fleet.Totals();

@@ -17,16 +17,17 @@ StreamFleet::StreamFleet(IoThreads& threads, const LoadOptions& options, HttpTar
 std::string StreamFleet::MakeAccounts(const std::string& emailPrefix, const std::string& password) {
     const size_t count = static_cast<size_t>(std::max(1, options.streamAccounts));
     std::vector<std::unique_ptr<HttpWriter>> makers;
-    std::vector<HttpWriter*> making;
+    std::vector<WriteLoop*> making;
     for (size_t i = 0; i < count; ++i) {
-        HttpWriterSetup setup{target, server, sourceFor(accountsBlock, i), emailPrefix + std::to_string(i) + "@example.com", password};
+        HttpWriterSetup setup{target, server, sourceFor(accountsBlock, i),
+                              emailPrefix + std::to_string(i) + "@example.com", password};
         makers.push_back(std::make_unique<HttpWriter>(threads.Io(i), std::move(setup)));
         making.push_back(makers.back().get());
     }
     const std::string error = PrepareWriters(making);
-    StopWriters(std::vector<WriteLoop*>(making.begin(), making.end()));
+    StopWriters(making);
     if (!error.empty()) return error;
-    for (const HttpWriter* maker : making) accounts.push_back(maker->AccountOf());
+    for (const auto& maker : makers) accounts.push_back(maker->AccountOf());
     return "";
 }
 
@@ -63,8 +64,8 @@ void StreamFleet::Open(const std::vector<HttpWriter*>& givenWriters) {
 void StreamFleet::OpenNext() {
     const size_t index = next.fetch_add(1);
     if (index >= watchers.size()) return;
-    const auto timeout = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(options.openTimeoutSeconds));
+    const auto timeout =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.openTimeoutSeconds));
     net::post(*ioOf[index], [this, index, timeout] {
         watchers[index]->Open(timeout, [this, index](const std::string& error) { Resolved(index, error); });
     });

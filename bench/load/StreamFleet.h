@@ -63,7 +63,7 @@ private:
     std::vector<Account> accounts;
     std::vector<HttpWriter*> writers;
     size_t watchedWriters = 0;
-    size_t watched = 0;  // streams on writers' records, the first ones
+    size_t watched = 0;                  // streams on writers' records, the first ones
     std::vector<net::io_context*> ioOf;  // per stream
     std::vector<std::unique_ptr<StreamWatcher>> watchers;
     std::vector<char> opened;  // per stream, set on its loop

@@ -25,12 +25,12 @@ struct WriteWindow {
 };
 
 struct WriteTally {
-    LatencySamples latency;        // of the measured writes answered with success
-    int64_t writes = 0;            // measured writes answered with success
-    int64_t errors = 0;            // writes answered with an error or left unanswered
+    LatencySamples latency;  // of the measured writes answered with success
+    int64_t writes = 0;      // measured writes answered with success
+    int64_t errors = 0;      // writes answered with an error or left unanswered
     std::string firstError;
     Clock::time_point lastAnswer{};
-    uint64_t lastSent = 0;         // sequence numbers
+    uint64_t lastSent = 0;  // sequence numbers
     uint64_t lastAcknowledged = 0;
 };
 
@@ -60,6 +60,9 @@ public:
     WriteLoop& operator=(const WriteLoop&) = delete;
 
     net::io_context& Io() { return io; }
+    // Connects (and for the server, gets the account); ready() with an empty text on success,
+    // else why not. Runs on the loop's thread.
+    virtual void Prepare(std::function<void(const std::string& error)> ready) = 0;
     // Runs on the loop's thread; finished() once, after the last answer or the failure.
     void Run(const WriteWindow& window, std::function<void()> finished);
     virtual void Stop() = 0;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
 
 #include <boost/asio/post.hpp>
 
@@ -34,9 +35,8 @@ bool WritePhase::Run(const std::vector<WriteLoop*>& writers) {
               << (options.requests > 0 ? ", " + std::to_string(options.requests) + " writes at most" : "") << "\n";
     auto finished = std::make_shared<Countdown>(writers.size());
     for (WriteLoop* writer : writers) {
-        net::post(writer->Io(), [writer, window = window, finished] {
-            writer->Run(window, [finished] { finished->Done(); });
-        });
+        net::post(writer->Io(),
+                  [writer, window = window, finished] { writer->Run(window, [finished] { finished->Done(); }); });
     }
     // An answer that never comes must not hold the run up for ever.
     return finished->WaitUntil(window.stopAt + std::chrono::seconds(10));
@@ -63,6 +63,33 @@ WriteSummary WritePhase::Summarize(const std::vector<WriteLoop*>& writers) const
     return summary;
 }
 
+std::string PrepareWriters(const std::vector<WriteLoop*>& writers) {
+    struct Shared {
+        explicit Shared(size_t count) : done(count) {}
+        Countdown done;
+        std::mutex mutex;
+        std::string firstError;
+    };
+    auto shared = std::make_shared<Shared>(writers.size());
+    for (WriteLoop* writer : writers) {
+        net::post(writer->Io(), [writer, shared] {
+            writer->Prepare([shared](const std::string& error) {
+                if (!error.empty()) {
+                    std::lock_guard lock(shared->mutex);
+                    if (shared->firstError.empty()) shared->firstError = error;
+                }
+                shared->done.Done();
+            });
+        });
+    }
+    if (!shared->done.WaitUntil(Clock::now() + std::chrono::seconds(120))) {
+        return std::to_string(shared->done.Left()) + " of " + std::to_string(writers.size()) +
+               " connections got no answer to their first request within 120 s";
+    }
+    std::lock_guard lock(shared->mutex);
+    return shared->firstError;
+}
+
 void StopWriters(const std::vector<WriteLoop*>& writers) {
     auto stopped = std::make_shared<Countdown>(writers.size());
     for (WriteLoop* writer : writers) {
@@ -82,8 +109,9 @@ std::string Fixed(double value, int decimals) {
 
 void PrintWrites(const WriteSummary& summary) {
     std::cout << "writes: " << summary.writes << " in " << Fixed(summary.seconds, 2) << " s, "
-              << Fixed(summary.PerSecond(), 1) << " writes/s, latency p50 " << Fixed(summary.latency.PercentileMs(50), 3)
-              << " ms, p99 " << Fixed(summary.latency.PercentileMs(99), 3) << " ms\n";
+              << Fixed(summary.PerSecond(), 1) << " writes/s, latency p50 "
+              << Fixed(summary.latency.PercentileMs(50), 3) << " ms, p99 " << Fixed(summary.latency.PercentileMs(99), 3)
+              << " ms\n";
     if (summary.errors > 0) {
         std::cout << "errors: " << summary.errors << " writes failed; the first: " << summary.firstError << "\n";
     }

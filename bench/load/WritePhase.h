@@ -46,51 +46,12 @@ private:
 void StopWriters(const std::vector<WriteLoop*>& writers);
 // Prepares every writer on its loop (connect, account); the first error, empty when none.
 // Bounded: a server that never answers is an error too.
-template <class Writer>
-std::string PrepareWriters(const std::vector<Writer*>& writers);
+std::string PrepareWriters(const std::vector<WriteLoop*>& writers);
 
 // "writes: 123456 in 10.0 s, 12345.6 writes/s, latency p50 3.21 ms, p99 8.90 ms" and the errors.
 void PrintWrites(const WriteSummary& summary);
 // Appends one tab-separated row to the options' file, when there is one.
 void AppendResultRow(const LoadOptions& options, const std::vector<std::string>& fields);
 std::string Fixed(double value, int decimals);
-
-}  // namespace Load
-
-#include "load/Countdown.h"
-
-#include <boost/asio/post.hpp>
-#include <memory>
-#include <mutex>
-
-namespace Load {
-
-template <class Writer>
-std::string PrepareWriters(const std::vector<Writer*>& writers) {
-    struct Shared {
-        explicit Shared(size_t count) : done(count) {}
-        Countdown done;
-        std::mutex mutex;
-        std::string firstError;
-    };
-    auto shared = std::make_shared<Shared>(writers.size());
-    for (Writer* writer : writers) {
-        net::post(writer->Io(), [writer, shared] {
-            writer->Prepare([shared](const std::string& error) {
-                if (!error.empty()) {
-                    std::lock_guard lock(shared->mutex);
-                    if (shared->firstError.empty()) shared->firstError = error;
-                }
-                shared->done.Done();
-            });
-        });
-    }
-    if (!shared->done.WaitUntil(Clock::now() + std::chrono::seconds(120))) {
-        return std::to_string(shared->done.Left()) + " of " + std::to_string(writers.size()) +
-               " connections got no answer to their first request within 120 s";
-    }
-    std::lock_guard lock(shared->mutex);
-    return shared->firstError;
-}
 
 }  // namespace Load

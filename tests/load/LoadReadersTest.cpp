@@ -127,7 +127,8 @@ TEST(EventStreamParser, SplitsEventsAcrossPiecesAndLineEnds) {
             std::vector<std::pair<std::string, std::string>> events;
             Load::EventStreamParser parser(
                 [&](std::string_view name, std::string_view data) { events.emplace_back(name, data); });
-            for (size_t at = 0; at < stream.size(); at += piece) parser.Feed(std::string_view(stream).substr(at, piece));
+            for (size_t at = 0; at < stream.size(); at += piece)
+                parser.Feed(std::string_view(stream).substr(at, piece));
             ASSERT_EQ(events.size(), 2u);
             EXPECT_EQ(events[0], std::make_pair(std::string("put"), std::string(R"({"path":"/","data":null})")));
             EXPECT_EQ(events[1], std::make_pair(std::string("patch"), std::string(R"({"a":1})")));
@@ -137,7 +138,8 @@ TEST(EventStreamParser, SplitsEventsAcrossPiecesAndLineEnds) {
 
 TEST(EventStreamParser, JoinsDataLinesAndDropsEventsWithoutData) {
     std::vector<std::pair<std::string, std::string>> events;
-    Load::EventStreamParser parser([&](std::string_view name, std::string_view data) { events.emplace_back(name, data); });
+    Load::EventStreamParser parser(
+        [&](std::string_view name, std::string_view data) { events.emplace_back(name, data); });
     parser.Feed("event: lonely\n\ndata: one\ndata: two\n\n");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0], std::make_pair(std::string("message"), std::string("one\ntwo")));
@@ -184,8 +186,8 @@ TEST(ParseHttpUrl, AcceptsHostAndPortOnly) {
     ASSERT_TRUE(target);
     EXPECT_EQ(target->host, "127.0.0.1");
     EXPECT_EQ(target->port, 8080);
-    for (const char* bad : {"https://127.0.0.1:8080", "http://127.0.0.1", "http://:80", "http://h:0", "http://h:99999",
-                            "http://h:80x"}) {
+    for (const char* bad :
+         {"https://127.0.0.1:8080", "http://127.0.0.1", "http://:80", "http://h:0", "http://h:99999", "http://h:80x"}) {
         EXPECT_FALSE(Load::ParseHttpUrl(bad, error)) << bad;
         EXPECT_NE(error, "");
     }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "ServerProcess.h"
+#include "load/Countdown.h"
 #include "load/HttpWriter.h"
 #include "load/PlayerRecordBody.h"
 #include "load/WritePhase.h"
@@ -57,15 +58,20 @@ protected:
         std::vector<std::unique_ptr<HttpWriter>> owned;
         std::vector<HttpWriter*> writers;
         for (size_t i = 0; i < writersCount; ++i) {
-            HttpWriterSetup setup{target, endpoint, std::nullopt, "writer" + std::to_string(i) + "@example.com",
-                                  "durability-password", signUp, progress[i].lastSent + 1};
+            HttpWriterSetup setup{target,
+                                  endpoint,
+                                  std::nullopt,
+                                  "writer" + std::to_string(i) + "@example.com",
+                                  "durability-password",
+                                  signUp,
+                                  progress[i].lastSent + 1};
             owned.push_back(std::make_unique<HttpWriter>(threads.Io(0), std::move(setup)));
             writers.push_back(owned.back().get());
         }
-        const StopLoopsFirst stopLoops(threads);
-        const std::string error = PrepareWriters(writers);
-        ASSERT_EQ(error, "") << "after a restart the accounts made before must still sign in";
         const std::vector<WriteLoop*> loops(writers.begin(), writers.end());
+        const StopLoopsFirst stopLoops(threads);
+        const std::string error = PrepareWriters(loops);
+        ASSERT_EQ(error, "") << "after a restart the accounts made before must still sign in";
         auto finished = std::make_shared<Countdown>(writers.size());
         WriteWindow window;
         window.measureFrom = Clock::now();
@@ -102,8 +108,8 @@ TEST_F(ServerDurability, AcknowledgedWritesSurviveKills) {
     std::vector<std::string> paths;
     uint64_t acknowledged = 0;
     for (int round = 1; round <= kills; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round) + " of " + std::to_string(kills) + ", MV_DURABILITY_SEED=" +
-                     std::to_string(seed));
+        SCOPED_TRACE("round " + std::to_string(round) + " of " + std::to_string(kills) +
+                     ", MV_DURABILITY_SEED=" + std::to_string(seed));
         ServerProcess server(binary, database, folder / "server.log");
         const std::string started = server.Start();
         ASSERT_EQ(started, "") << "the database must open after a kill";
