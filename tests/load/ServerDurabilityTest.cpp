@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -86,8 +87,10 @@ protected:
         threads.Stop();
         paths.clear();
         for (size_t i = 0; i < writersCount; ++i) {
-            progress[i].lastSent = writers[i]->Tally().lastSent;
-            progress[i].lastAcknowledged = writers[i]->Tally().lastAcknowledged;
+            // a writer that sent nothing this round keeps what it had
+            progress[i].lastSent = std::max(progress[i].lastSent, writers[i]->Tally().lastSent);
+            progress[i].lastAcknowledged =
+                std::max(progress[i].lastAcknowledged, writers[i]->Tally().lastAcknowledged);
             paths.push_back(writers[i]->RecordPath());
         }
     }
