@@ -1,0 +1,76 @@
+#pragma once
+// The event streams held open while the writers write: most are idle, each on the record of
+// one of a few accounts made for them; a few watch the records of some writers and time the
+// notifications of their writes. Opened a bounded number at a time; each one that cannot
+// open is counted under its reason.
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "load/Connection.h"
+#include "load/HttpWriter.h"
+#include "load/LatencySamples.h"
+#include "load/LoadOptions.h"
+#include "load/Requests.h"
+#include "load/StreamWatcher.h"
+
+namespace Load {
+
+// The local address of a connection: the index-th of a kind (block); nothing: the system's
+// choice.
+using SourceFor = std::function<std::optional<net::ip::address>(size_t block, size_t index)>;
+enum SourceBlock : size_t { streamsBlock = 1, writersBlock = 2, accountsBlock = 3 };
+
+struct StreamTotals {
+    int asked = 0;
+    int open = 0;
+    std::map<std::string, int> failures;  // reason → streams
+    int endedWhileWriting = 0;
+    std::string firstEnd;
+    LatencySamples notifications;
+    int64_t expectedNotifications = 0;  // measured writes of watched writers × their open streams
+    int watching = 0;                   // open streams on writers' records
+};
+
+class StreamFleet {
+public:
+    StreamFleet(IoThreads& threads, const LoadOptions& options, HttpTarget target, tcp::endpoint server,
+                SourceFor sourceFor);
+
+    // Signs up the idle streams' accounts; an error text when that fails.
+    std::string MakeAccounts(const std::string& emailPrefix, const std::string& password);
+    // Opens every stream (the first ones on the watched writers' records, on their loops);
+    // returns when each has opened or failed.
+    void Open(const std::vector<HttpWriter*>& givenWriters);
+    // Closes every stream on its loop and waits for that.
+    void Stop();
+    // After the loops stopped.
+    StreamTotals Totals() const;
+
+private:
+    void OpenNext();
+    void Resolved(size_t index, const std::string& error);
+
+    IoThreads& threads;
+    const LoadOptions& options;
+    HttpTarget target;
+    tcp::endpoint server;
+    SourceFor sourceFor;
+    std::vector<Account> accounts;
+    std::vector<HttpWriter*> writers;
+    size_t watchedWriters = 0;
+    size_t watched = 0;                  // streams on writers' records, the first ones
+    std::vector<net::io_context*> ioOf;  // per stream
+    std::vector<std::unique_ptr<StreamWatcher>> watchers;
+    std::vector<char> opened;  // per stream, set on its loop
+    std::atomic<size_t> next{0};
+    std::shared_ptr<class Countdown> resolved;
+    mutable std::mutex mutex;
+    std::map<std::string, int> failures;
+};
+
+}  // namespace Load
