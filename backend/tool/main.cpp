@@ -69,13 +69,17 @@ int main(int argc, char** argv) {
     CoreOptions options;
     options.databaseFile = databaseFile;
     if (review.Parsed()) options.bucketFolder = review.BucketFolder(databaseFile);
-    if (!exists || seed->parsed()) {
-        if (settingsFile.empty() || seedFile.empty()) {
+    // The server reads the settings on every start, the seed only a new database needs.
+    const bool needsSeed = !exists || seed->parsed();
+    if (settingsFile.empty() || (needsSeed && seedFile.empty())) {
+        if (needsSeed || serve->parsed() || settingsFile.empty()) {
             const Common::DataFolderLookup config = Common::FindDataFolder("config");
             if (!config.Found()) return Fail(config.error);
             if (settingsFile.empty()) settingsFile = (config.folder / "settings.json").string();
             if (seedFile.empty()) seedFile = (config.folder / "seed.json").string();
         }
+    }
+    if (needsSeed) {
         Result<ToolSettings> settings = ReadToolSettings(settingsFile);
         if (!settings.Ok()) return Fail(settings.error);
         Result<std::string> seedText = ReadSeedFile(seedFile);
