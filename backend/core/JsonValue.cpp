@@ -86,6 +86,9 @@ const Json* Find(const Json& root, const std::vector<std::string>& segments, siz
 }
 
 void Place(Json& root, const std::vector<std::string>& segments, size_t from, std::optional<Json> value) {
+    // Removing what is not there changes nothing: below a number or a text, the walk
+    // further down would turn that leaf into an object and then drop it as empty.
+    if (!value && from < segments.size() && !Find(root, segments, from)) return;
     if (from >= segments.size()) {
         root = value ? std::move(*value) : Json();
         Prune(root);
