@@ -160,6 +160,28 @@ TEST_F(Database, TextThatIsNotUtf8IsRefusedAndReadsKeepWorking) {
     EXPECT_FALSE(core->QueryChildKeysEqual(Identity::Admin(), "A", "k\xcd", "x").Ok());
 }
 
+// Earlier versions let such keys in; their databases must stay readable, not end the process.
+TEST_F(Database, KeysStoredByAnEarlierVersionThatAreNotUtf8ReadReplaced) {
+    const std::string file = (TempFolder("db") / "core.sqlite").string();
+    { Open(Options(file)); }
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "INSERT INTO nodes (path, value) VALUES ('A/ok', '1'), ('A/' || x'cd', '2')", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    auto opened = Open(Options(file));
+    Recorder recorder;
+    ASSERT_TRUE(opened->Subscribe(Identity::Admin(), "A", recorder.Callback()).Ok());
+    for (int read = 0; read < 2; ++read) {
+        auto value = opened->Get(Identity::Admin(), "A");
+        ASSERT_TRUE(value.Ok()) << value.error;
+        EXPECT_EQ(value.value, "{\"ok\":1,\"\xef\xbf\xbd\":2}");
+    }
+    EXPECT_EQ(recorder.values.size(), 1u);
+    EXPECT_TRUE(opened->Set(Identity::Admin(), "A/ok", "3").Ok());
+}
+
 TEST_F(Database, DeletingBelowANumberLeavesTheNumber) {
     AdminSet("PlayerData/u1", R"({"coin":5,"menu":{"inbox":{"unreadCount":2}}})");
     for (const char* path : {"PlayerData/u1/coin/0", "PlayerData/u1/coin/0/x", "PlayerData/u1/menu/inbox/unreadCount/a"}) {
