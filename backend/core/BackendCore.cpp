@@ -334,9 +334,10 @@ Status BackendCore::Set(const Identity& who, std::string_view pathText, std::str
             if (Status allowed = impl->rules.CanWrite(who, p, after); !allowed.Ok()) return allowed;
             std::vector<Notice> batch;
             // A raid changes the public part only: the raider never saw the rest.
-            const Status written = othersRecord && stored && after
-                                       ? impl->WriteLocked({p[0], p[1]}, AccessRules::WithPublicFieldsOf(*stored, *after), batch)
-                                       : impl->WriteLocked(p, std::move(pruned), batch);
+            const Status written =
+                othersRecord && stored && after
+                    ? impl->WriteLocked({p[0], p[1]}, AccessRules::WithPublicFieldsOf(*stored, *after), batch)
+                    : impl->WriteLocked(p, std::move(pruned), batch);
             if (!written.Ok()) return written;
             if (Status status = transaction.Commit(); !status.Ok()) return status;
             impl->Enqueue(batch);
@@ -444,7 +445,8 @@ Result<Session> BackendCore::CreateAccount(std::string_view email, std::string_v
         if (!exists.Ok()) return R::Fail(exists.error);
         if (exists.value) return R::Fail(taken);
         const std::string id = RandomUserId();
-        if (Status status = impl->accounts.Insert(id, std::string(email), hash.value, "", "", impl->Now()); !status.Ok()) {
+        if (Status status = impl->accounts.Insert(id, std::string(email), hash.value, "", "", impl->Now());
+            !status.Ok()) {
             return R::Fail(status.error);
         }
         R session = impl->accounts.StartSession(id, impl->Now());
@@ -516,7 +518,9 @@ Result<Session> BackendCore::SignInWithProvider(std::string_view provider, std::
                 Result<bool> taken = impl->accounts.EmailTaken(Accounts::EmailKey(email));
                 if (!taken.Ok()) return R::Fail(taken.error);
                 // Linking by e-mail alone would let a network's unverified address take over an account.
-                if (taken.value) return R::Fail("an account with this e-mail exists already; sign in with e-mail and password");
+                if (taken.value) {
+                    return R::Fail("an account with this e-mail exists already; sign in with e-mail and password");
+                }
             }
             id = RandomUserId();
             if (Status status = impl->accounts.Insert(id, email, std::nullopt, profile.value.displayName,
@@ -633,7 +637,8 @@ Result<std::vector<Event>> BackendCore::Events(const Identity& who, const std::o
 Result<std::string> BackendCore::RegisterInstallation(const Identity& who, std::string_view installationId) {
     return Shielded("RegisterInstallation", [&]() -> Result<std::string> {
         if (who.userId.empty()) {
-            return Result<std::string>::Fail("permission denied: push registrations belong to an account; sign in first");
+            return Result<std::string>::Fail(
+                "permission denied: push registrations belong to an account; sign in first");
         }
         Guard lock(*impl);
         return impl->push.Register(std::string(installationId), who.userId, impl->Now());

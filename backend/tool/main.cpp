@@ -88,7 +88,9 @@ int main(int argc, char** argv) {
     } else if (set->parsed()) {
         if (Status status = core.value->Set(admin, path, json); !status.Ok()) return Fail(status.error);
     } else if (seed->parsed()) {
-        if (Status status = core.value->Seed(admin, seedInput.json, seedInput.houseAccountEmail); !status.Ok()) return Fail(status.error);
+        if (Status status = core.value->Seed(admin, seedInput.json, seedInput.houseAccountEmail); !status.Ok()) {
+            return Fail(status.error);
+        }
         std::cout << "seeded " << databaseFile << "\n";
     } else if (accounts->parsed()) {
         Result<std::vector<UserInfo>> list = core.value->ListAccounts(admin);

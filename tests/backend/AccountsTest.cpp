@@ -113,7 +113,9 @@ TEST_F(Accounts, ListingIsForTheAdminAndNeverShowsPasswords) {
 TEST_F(Accounts, RepeatedFailedSignInsAreSlowedDownThenForgiven) {
     NewUser("ann@example.com");
     std::vector<std::string> errors;
-    for (int attempt = 0; attempt < 60; ++attempt) errors.push_back(core->SignIn("ann@example.com", "guess-" + std::to_string(attempt)).error);
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        errors.push_back(core->SignIn("ann@example.com", "guess-" + std::to_string(attempt)).error);
+    }
     EXPECT_EQ(errors.front(), "wrong e-mail or password");
     EXPECT_EQ(errors.back().rfind("too many failed sign-ins; try again in ", 0), 0u) << errors.back();
     // Not even the right password gets through while the account waits...

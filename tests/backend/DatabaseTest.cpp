@@ -184,7 +184,8 @@ TEST_F(Database, KeysStoredByAnEarlierVersionThatAreNotUtf8ReadReplaced) {
 
 TEST_F(Database, DeletingBelowANumberLeavesTheNumber) {
     AdminSet("PlayerData/u1", R"({"coin":5,"menu":{"inbox":{"unreadCount":2}}})");
-    for (const char* path : {"PlayerData/u1/coin/0", "PlayerData/u1/coin/0/x", "PlayerData/u1/menu/inbox/unreadCount/a"}) {
+    for (const char* path :
+         {"PlayerData/u1/coin/0", "PlayerData/u1/coin/0/x", "PlayerData/u1/menu/inbox/unreadCount/a"}) {
         AdminSet(path, "null");
         AdminSet(path, "{}");
     }

@@ -15,9 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include "FuzzCheck.h"
+#include "FuzzCore.h"
 #include "FuzzInput.h"
 #include "common/Utf8.h"
-#include "core/BackendCore.h"
 
 namespace {
 
@@ -132,19 +132,14 @@ const Path watched[] = {{"A"}, {"A", "B"}, {"A", "B", "c"}, {"B", "0"}};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
-    Core::CoreOptions options;
-    options.passwordCost = Core::PasswordCost::Minimum();
-    options.now = [] { return int64_t{1700000000}; };
-    auto opened = Core::BackendCore::Open(std::move(options));
-    FUZZ_CHECK(opened.Ok());
-    Core::BackendCore& core = *opened.value;
+    const std::unique_ptr<Core::BackendCore> opened = OpenFuzzCore();
+    Core::BackendCore& core = *opened;
     const Core::Identity admin = Core::Identity::Admin();
 
     std::vector<std::optional<std::string>> notified(std::size(watched));
     for (size_t i = 0; i < std::size(watched); ++i) {
-        auto subscribed = core.Subscribe(admin, Joined(watched[i]), [&notified, i](const std::optional<std::string>& v) {
-            notified[i] = v;
-        });
+        auto subscribed = core.Subscribe(admin, Joined(watched[i]),
+                                         [&notified, i](const std::optional<std::string>& v) { notified[i] = v; });
         FUZZ_CHECK(subscribed.Ok());
     }
 
@@ -163,7 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (write) {
             const std::string value = MakeValue(in, 2, good);
             const Core::Status status = core.Set(admin, Joined(path), value);
-            if (trace) std::fprintf(stderr, "set %s %s -> %s\n", Joined(path).c_str(), value.c_str(), status.error.c_str());
+            if (trace) {
+                std::fprintf(stderr, "set %s %s -> %s\n", Joined(path).c_str(), value.c_str(), status.error.c_str());
+            }
             FUZZ_CHECK(status.Ok() == good);
             if (good) model.Set(path, Json::parse(value));
         } else {

@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "FuzzCheck.h"
+#include "FuzzCore.h"
 #include "FuzzInput.h"
-#include "core/BackendCore.h"
 
 namespace {
 
@@ -114,8 +114,9 @@ void OnlyAHitChanged(const Json& before, const Json& after) {
     FUZZ_CHECK(!after.contains("shield") || after["shield"].is_number());
     const double shieldBefore = NumberIn(before, "shield");
     const double shieldAfter = NumberIn(after, "shield");
-    FUZZ_CHECK(shieldAfter == shieldBefore ||
-               (Whole(shieldAfter) && shieldAfter < shieldBefore && shieldAfter >= shieldBefore - 1 && shieldAfter >= 0));
+    const bool oneShieldUsed =
+        Whole(shieldAfter) && shieldAfter < shieldBefore && shieldAfter >= shieldBefore - 1 && shieldAfter >= 0;
+    FUZZ_CHECK(shieldAfter == shieldBefore || oneShieldUsed);
     const std::vector<double> was = Brokenness(before);
     const std::vector<double> now = Brokenness(after);
     FUZZ_CHECK(was.size() == now.size());
@@ -133,12 +134,8 @@ void OnlyAHitChanged(const Json& before, const Json& after) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
-    Core::CoreOptions options;
-    options.passwordCost = Core::PasswordCost::Minimum();
-    options.now = [] { return int64_t{1700000000}; };
-    auto opened = Core::BackendCore::Open(std::move(options));
-    FUZZ_CHECK(opened.Ok());
-    Core::BackendCore& core = *opened.value;
+    const std::unique_ptr<Core::BackendCore> opened = OpenFuzzCore();
+    Core::BackendCore& core = *opened;
     const Core::Identity admin = Core::Identity::Admin();
     const Core::Identity raider = Core::Identity::User("r");
     FUZZ_CHECK(core.Set(admin, "PlayerData/r", R"({"friends":[{"playerId":"v"}]})").Ok());
