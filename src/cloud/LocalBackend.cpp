@@ -64,7 +64,8 @@ std::string EncodeParams(const EventParams& params) {
     for (const auto& [name, value] : params) {
         std::visit([&, &key = name](const auto& v) { object[key] = v; }, value);
     }
-    return object.dump();
+    // A parameter typed by the player may hold broken text; it must not end the frame.
+    return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST_F(Database, TextThatIsNotUtf8IsRefusedAndReadsKeepWorking) {
     AdminSet("A/ok", "1");
     for (const char* json : {"{\"k\xcd\":1}", "\"\xcd\"", "{\"k\":[\"\xe2\x82\"]}"}) {
         const Core::Status status = core->Set(Identity::Admin(), "A/b", json);
-        EXPECT_FALSE(status.Ok()) << json;
+        EXPECT_NE(status.error.find("UTF-8"), std::string::npos) << json << ": " << status.error;
     }
     EXPECT_FALSE(core->Set(Identity::Admin(), "A/\xcd", "1").Ok());
     EXPECT_EQ(AdminGet("A"), R"({"ok":1})");

@@ -297,15 +297,18 @@ TEST_F(LocalBackendTest, EventsSentBeforeASignInAreDeliveredWithIt) {
     backend->LogEvent("fb_mobile_tutorial_completion", 1.0, {{"fb_success", int64_t{1}}});
     Settle();
     const BackendUser user = SignUp("ann@example.com");
+    backend->LogEvent("spin_event", 1.0, {{"email", std::string("ann\xcd@example.com")}});  // typed, broken
+    Settle();
     Core::CoreOptions operatorOptions;
     operatorOptions.databaseFile = (profile / "backend.sqlite").string();
     auto operatorCore = Core::BackendCore::Open(std::move(operatorOptions));
     ASSERT_TRUE(operatorCore.Ok()) << operatorCore.error;
     auto events = operatorCore.value->Events(Core::Identity::Admin(), std::nullopt);
     ASSERT_TRUE(events.Ok()) << events.error;
-    ASSERT_EQ(events.value.size(), 1u);
+    ASSERT_EQ(events.value.size(), 2u);
     EXPECT_EQ(events.value[0].name, "fb_mobile_tutorial_completion");
     EXPECT_EQ(events.value[0].userId, user.id);
+    EXPECT_EQ(events.value[1].params, "{\"email\":\"ann\xef\xbf\xbd@example.com\"}");
 }
 
 TEST_F(LocalBackendTest, RequestTimesComeFromTheEngineClock) {
