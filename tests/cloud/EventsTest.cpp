@@ -136,3 +136,33 @@ TEST_F(PushTest, TheTokenArrivesWithTheSignInAndQueuedMessagesReachTheGame) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace CloudTest;
+
+// The version check reads "Version" as the database holds it.
+struct VersionCheckTest : CloudFixture, testing::WithParamInterface<std::pair<std::string, std::optional<std::string>>> {
+    Cloud::LocalBackendOptions BackendOptions() override {
+        Cloud::LocalBackendOptions options = CloudFixture::BackendOptions();
+        options.seedJson = GetParam().first;
+        options.houseAccountEmail.clear();
+        return options;
+    }
+};
+
+TEST_P(VersionCheckTest, OnlyAVersionTextIsTaken) {
+    StartController();
+    DataInterface::AppVersionCheck();
+    EXPECT_TRUE(logs.Contains(Engine::LogLevel::Info, "listening  version check"));
+    Settle();
+    EXPECT_EQ(FirebaseController::appVersion, GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, VersionCheckTest,
+    testing::Values(std::make_pair(std::string(R"({"database":{"Version":"1.0.4"}})"), std::optional<std::string>("1.0.4")),
+                    std::make_pair(std::string(R"({"database":{"Version":104}})"), std::optional<std::string>()),
+                    std::make_pair(std::string(R"({"database":{}})"), std::optional<std::string>())));
+
+}  // namespace
