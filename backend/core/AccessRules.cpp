@@ -1,6 +1,7 @@
 #include "core/AccessRules.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/DbPath.h"
 
@@ -41,6 +42,11 @@ std::optional<double> NumberOr(const Json& record, const char* key, double other
     return found->get<double>();
 }
 
+// The records' int fields: a changed value must still read as one.
+bool IsWholeInt32(double value) {
+    return std::trunc(value) == value && value >= -2147483648.0 && value <= 2147483647.0;
+}
+
 // Takes every building's brokenness out of a record, in slot order.
 std::vector<double> TakeBrokenness(Json& record, bool& wellFormed) {
     std::vector<double> values;
@@ -64,6 +70,28 @@ std::vector<double> TakeBrokenness(Json& record, bool& wellFormed) {
     }
     return values;
 }
+
+// Equal as the database means it: key order carries no meaning, 3 and 3.0 are one number.
+bool SameValue(const Json& a, const Json& b) {
+    if (a.is_object() && b.is_object()) {
+        if (a.size() != b.size()) return false;
+        for (const auto& [key, value] : a.items()) {
+            const auto other = b.find(key);
+            if (other == b.end() || !SameValue(value, *other)) return false;
+        }
+        return true;
+    }
+    if (a.is_array() && b.is_array()) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (!SameValue(a[i], b[i])) return false;
+        }
+        return true;
+    }
+    return a == b;
+}
+
+const char* const publicFields[] = {"areas", "coin", "playerName", "playerId", "areaLevel", "shield", "PPURL"};
 
 }  // namespace
 
@@ -90,16 +118,21 @@ bool AccessRules::IsFriend(const std::string& userId, const std::string& otherId
     return false;
 }
 
-Status AccessRules::CanRead(const Identity& who, const std::vector<std::string>& path) {
-    if (who.admin) return Status::Success();
+Result<ReadView> AccessRules::CanRead(const Identity& who, const std::vector<std::string>& path) {
+    using R = Result<ReadView>;
+    if (who.admin) return R::Of(ReadView::Whole);
     const std::string& top = path[0];
-    if (top == version) return Status::Success();
-    if (!who.SignedIn()) return Refused("sign in to read", path);
-    if (top == questConstants) return Status::Success();
-    if (top == playerQuestData && who.reviewer) return Status::Success();
-    if (OwnRecord(who, path)) return Status::Success();
-    if (top == playerData && path.size() >= 2 && IsFriend(who.userId, path[1])) return Status::Success();
-    return Refused("no read access to", path);
+    if (top == version) return R::Of(ReadView::Whole);
+    if (!who.SignedIn()) return R::Fail(Refused("sign in to read", path).error);
+    if (top == questConstants) return R::Of(ReadView::Whole);
+    if (top == playerQuestData && who.reviewer) return R::Of(ReadView::Whole);
+    if (OwnRecord(who, path)) return R::Of(ReadView::Whole);
+    if (top == playerData && path.size() >= 2 && IsFriend(who.userId, path[1])) {
+        if (path.size() == 2) return R::Of(ReadView::Public);
+        if (IsPublicField(path[2])) return R::Of(ReadView::Whole);
+        return R::Fail(Refused("only its player reads", path).error);
+    }
+    return R::Fail(Refused("no read access to", path).error);
 }
 
 Status AccessRules::CanWrite(const Identity& who, const std::vector<std::string>& path,
@@ -114,6 +147,7 @@ Status AccessRules::CanWrite(const Identity& who, const std::vector<std::string>
                           " in a player's quest record ");
     }
     if (top == playerData && path.size() >= 2 && IsFriend(who.userId, path[1])) {
+        if (path.size() > 2 && !IsPublicField(path[2])) return Refused("a raid cannot change", path);
         return ChangeOnly(path, after, RaidChangeOnly, "a raid cannot make or remove", " in a friend's record ");
     }
     return Refused("no write access to", path);
@@ -128,33 +162,68 @@ Status AccessRules::CanQuery(const Identity& who, const std::vector<std::string>
     return Refused("no query access to", path);
 }
 
-Status AccessRules::RaidChangeOnly(const Json& before, const Json& after) {
-    if (!before.is_object() || !after.is_object()) return Status::Fail("records must be objects");
-    for (const char* key : {"coin", "shield"}) {
-        const auto old = NumberOr(before, key, 0);
-        const auto now = NumberOr(after, key, 0);
-        if (!old || !now) return Status::Fail(std::string(key) + " is not a number");
-        if (*now > *old) return Status::Fail(std::string(key) + " may only go down");
-        if (*now < 0) return Status::Fail(std::string(key) + " may not go below 0");
+bool AccessRules::IsPublicField(const std::string& key) {
+    return std::find(std::begin(publicFields), std::end(publicFields), key) != std::end(publicFields);
+}
+
+Json AccessRules::PublicView(const Json& record) {
+    if (!record.is_object()) return record;
+    Json view = Json::object();
+    for (const auto& [key, value] : record.items()) {
+        if (IsPublicField(key)) view[key] = value;
     }
-    Json oldRest = before;
-    Json newRest = after;
+    return view;
+}
+
+Json AccessRules::WithPublicFieldsOf(const Json& stored, const Json& written) {
+    Json merged = stored.is_object() ? stored : Json::object();
+    for (const char* key : publicFields) {
+        const auto found = written.is_object() ? written.find(key) : written.end();
+        if (written.is_object() && found != written.end()) merged[key] = *found;
+        else merged.erase(key);
+    }
+    return merged;
+}
+
+Status AccessRules::RaidChangeOnly(const Json& beforeRecord, const Json& afterRecord) {
+    if (!beforeRecord.is_object() || !afterRecord.is_object()) return Status::Fail("records must be objects");
+    Json before = PublicView(beforeRecord);
+    Json after = PublicView(afterRecord);
+    const auto oldCoin = NumberOr(before, "coin", 0);
+    const auto newCoin = NumberOr(after, "coin", 0);
+    if (!oldCoin || !newCoin) return Status::Fail("coin is not a number");
+    if (*newCoin > *oldCoin) return Status::Fail("coin may only go down");
+    if (*newCoin < 0) return Status::Fail("coin may not go below 0");
+
+    const auto oldShield = NumberOr(before, "shield", 0);
+    const auto newShield = NumberOr(after, "shield", 0);
+    if (!oldShield || !newShield) return Status::Fail("shield is not a number");
+    if (*newShield != *oldShield) {
+        if (!IsWholeInt32(*newShield)) return Status::Fail("shield must stay a whole number");
+        if (*newShield > *oldShield) return Status::Fail("shield may only go down");
+        if (*newShield < 0) return Status::Fail("shield may not go below 0");
+        if (*oldShield - *newShield > 1) return Status::Fail("a raid hit uses at most one shield");
+    }
+
     bool wellFormed = true;
-    const std::vector<double> oldBroken = TakeBrokenness(oldRest, wellFormed);
-    const std::vector<double> newBroken = TakeBrokenness(newRest, wellFormed);
+    const std::vector<double> oldBroken = TakeBrokenness(before, wellFormed);
+    const std::vector<double> newBroken = TakeBrokenness(after, wellFormed);
     if (!wellFormed) return Status::Fail("brokenness is not a number");
-    for (Json* rest : {&oldRest, &newRest}) {
+    for (Json* rest : {&before, &after}) {
         rest->erase("coin");
         rest->erase("shield");
     }
-    // Compared as unordered objects: key order carries no meaning in the database.
-    if (nlohmann::json::parse(oldRest.dump()) != nlohmann::json::parse(newRest.dump()) ||
-        oldBroken.size() != newBroken.size()) {
+    if (!SameValue(before, after) || oldBroken.size() != newBroken.size()) {
         return Status::Fail("only coin, shield and brokenness may change");
     }
+    double raised = 0;
     for (size_t i = 0; i < oldBroken.size(); ++i) {
+        if (newBroken[i] == oldBroken[i]) continue;
+        if (!IsWholeInt32(newBroken[i])) return Status::Fail("brokenness must stay a whole number");
         if (newBroken[i] < oldBroken[i]) return Status::Fail("brokenness may only go up");
+        raised += newBroken[i] - oldBroken[i];
     }
+    if (raised > 1) return Status::Fail("a raid hit raises one building's brokenness by one");
     return Status::Success();
 }
 

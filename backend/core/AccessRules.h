@@ -2,9 +2,12 @@
 // Internal: who may read and write which part of the tree.
 //  - a player reads and writes their own PlayerData, PlayerQuestData, PlayerDeviceToken and
 //    Activities marks (keys that are their id followed by digits);
-//  - reads the PlayerData of the players on their own friends list;
-//  - writes a friend's PlayerData only as a raid does: coin and shield not higher (and not
-//    below 0), each building's brokenness not lower, nothing else changed;
+//  - reads the public part of the PlayerData of the players on their own friends list (see
+//    PublicView: what the game shows and raids, never the friend's own friends or menu);
+//  - writes a friend's PlayerData only as a raid hit does, judged on the public part:
+//    coin not higher and not below 0, shield a whole number lowered by at most one, one
+//    building's brokenness raised by at most one (a whole number), nothing else changed;
+//    the fields outside the public part are kept from the stored record;
 //  - everyone signed in reads QuestConstants; anyone reads Version;
 //  - reviewers read every PlayerQuestData and answer in it: a reviewer's write to another
 //    player's quest record may only clear `pending` on submissions and add replies;
@@ -19,17 +22,27 @@
 
 namespace Core {
 
+// How much of the value at a readable path the reader sees.
+enum class ReadView { Whole, Public };
+
 class AccessRules {
 public:
     explicit AccessRules(JsonTree& tree) : tree(tree) {}
 
-    Status CanRead(const Identity& who, const std::vector<std::string>& path);
+    Result<ReadView> CanRead(const Identity& who, const std::vector<std::string>& path);
     // `after` is the whole record at path[0]/path[1] as the write would leave it.
     Status CanWrite(const Identity& who, const std::vector<std::string>& path, const std::optional<Json>& after);
     Status CanQuery(const Identity& who, const std::vector<std::string>& path, const std::string& field);
 
-    // The raid rule on its own: `after` differs from `before` only by lower coin and shield
-    // and higher brokenness.
+    // A player's record as players other than its owner see it: name, id, picture, the
+    // village (areas, areaLevel), coins and shields. A value that is no object stays whole.
+    static Json PublicView(const Json& record);
+    static bool IsPublicField(const std::string& key);
+    // `stored` with its public fields replaced by those of `written` (removed where
+    // `written` has none), the rest untouched: what a friend's accepted raid stores.
+    static Json WithPublicFieldsOf(const Json& stored, const Json& written);
+
+    // The raid rule on its own, on the public parts of the two records.
     static Status RaidChangeOnly(const Json& before, const Json& after);
     // The answer rule on its own: `after` differs from the quest record `before` only by
     // submissions no longer pending and replies added after the meal's existing ones.

@@ -23,6 +23,7 @@ Status Accounts::CheckEmail(std::string_view email) {
     const std::string_view trimmed = Trim(email);
     if (trimmed.empty()) return Status::Fail("enter an e-mail address");
     if (trimmed.size() > 254) return Status::Fail("the e-mail address is too long");
+    if (!Common::IsValidUtf8(trimmed)) return Status::Fail("the e-mail address is not valid UTF-8 text");
     for (unsigned char c : trimmed) {
         if (c <= 0x20 || c == 0x7f) return Status::Fail("the e-mail address may not contain blanks");
     }
@@ -41,6 +42,7 @@ Status Accounts::CheckEmail(std::string_view email) {
 Status Accounts::CheckPassword(std::string_view password) {
     if (Common::Utf8Length(password) < 6) return Status::Fail("the password must have at least 6 characters");
     if (password.size() > 1024) return Status::Fail("the password is too long (at most 1024 bytes)");
+    if (!Common::IsValidUtf8(password)) return Status::Fail("the password is not valid UTF-8 text");
     return Status::Success();
 }
 

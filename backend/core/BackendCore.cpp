@@ -14,6 +14,7 @@
 #include "core/JsonTree.h"
 #include "core/JsonValue.h"
 #include "core/PushRegistry.h"
+#include "core/SignInThrottle.h"
 #include "core/SqliteStore.h"
 
 namespace Core {
@@ -25,6 +26,7 @@ struct Subscription {
     std::vector<std::string> path;
     std::string key;
     std::string pushToken;  // set for push watchers
+    bool publicView = false;  // a friend's record: only its public part is delivered
     std::shared_ptr<ValueCallback> callback;
     Identity who;                                // judged again after writes when onReadLost is set
     std::shared_ptr<std::function<void()>> onReadLost;
@@ -42,8 +44,33 @@ int64_t SystemNow() {
         .count();
 }
 
+// Text refused on the way in can still sit in a database written by an earlier version;
+// it is shown replaced rather than failing every read of its parents.
 std::optional<std::string> Dumped(const std::optional<Json>& value) {
-    return value ? std::optional<std::string>(value->dump()) : std::nullopt;
+    return value ? std::optional<std::string>(value->dump(-1, ' ', false, Json::error_handler_t::replace))
+                 : std::nullopt;
+}
+
+std::optional<Json> Viewed(std::optional<Json> value, bool publicView) {
+    if (value && publicView) value = AccessRules::PublicView(*value);
+    return value;
+}
+
+std::string TooManySignIns(int64_t wait) {
+    return "too many failed sign-ins; try again in " + std::to_string(wait) + (wait == 1 ? " second" : " seconds");
+}
+
+// Callers get an error value, never an exception, whatever goes wrong inside.
+template <class Body>
+auto Shielded(const char* call, Body&& body) noexcept -> decltype(body()) {
+    using R = decltype(body());
+    try {
+        return body();
+    } catch (const std::exception& error) {
+        return R::Fail(std::string("internal error in ") + call + ": " + error.what());
+    } catch (...) {
+        return R::Fail(std::string("internal error in ") + call);
+    }
 }
 
 }  // namespace
@@ -58,6 +85,8 @@ struct BackendCore::Impl {
     EventLog events;
     PushRegistry push;
     Mailbox mail;
+    SignInThrottle accountThrottle{ThrottleLimits{5, 60, 15 * 60, 100000}};
+    SignInThrottle clientThrottle{ThrottleLimits{10, 300, 15 * 60, 100000}};
 
     std::mutex mutex;
     std::map<SubscriptionId, Subscription> subscriptions;
@@ -98,21 +127,28 @@ struct BackendCore::Impl {
         return ids;
     }
 
+    // What a subscription delivers now, as its subscriber may see it.
+    Result<std::optional<std::string>> Current(const Subscription& subscription) {
+        Result<std::optional<Json>> value = tree.Get(subscription.path);
+        if (!value.Ok()) return Result<std::optional<std::string>>::Fail(value.error);
+        return Result<std::optional<std::string>>::Of(Dumped(Viewed(std::move(value.value), subscription.publicView)));
+    }
+
     // Caller holds the lock and an open transaction.
     Status WriteLocked(const std::vector<std::string>& path, std::optional<Json> value, std::vector<Notice>& out) {
         const std::vector<SubscriptionId> ids = Affected(path);
         std::vector<std::optional<std::string>> before;
         before.reserve(ids.size());
         for (SubscriptionId id : ids) {
-            Result<std::optional<Json>> old = tree.Get(subscriptions.at(id).path);
+            Result<std::optional<std::string>> old = Current(subscriptions.at(id));
             if (!old.Ok()) return Status::Fail(old.error);
-            before.push_back(Dumped(old.value));
+            before.push_back(std::move(old.value));
         }
         if (Status status = tree.Set(path, std::move(value)); !status.Ok()) return status;
         for (size_t i = 0; i < ids.size(); ++i) {
-            Result<std::optional<Json>> now = tree.Get(subscriptions.at(ids[i]).path);
+            Result<std::optional<std::string>> now = Current(subscriptions.at(ids[i]));
             if (!now.Ok()) return Status::Fail(now.error);
-            std::optional<std::string> after = Dumped(now.value);
+            std::optional<std::string> after = std::move(now.value);
             if (after != before[i]) out.push_back(Notice{ids[i], std::move(after), nullptr});
         }
         return Status::Success();
@@ -296,32 +332,41 @@ BackendCore::BackendCore(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
 BackendCore::~BackendCore() = default;
 
 Result<std::unique_ptr<BackendCore>> BackendCore::Open(CoreOptions options) {
-    using R = Result<std::unique_ptr<BackendCore>>;
-    if (Status status = InitSodium(); !status.Ok()) return R::Fail(status.error);
-    Result<std::unique_ptr<SqliteStore>> store = SqliteStore::Open(options.databaseFile);
-    if (!store.Ok()) return R::Fail(store.error);
-    if (!options.socialVerifier) options.socialVerifier = std::make_shared<DevSocialVerifier>();
-    const bool isNew = store.value->IsNew();
-    auto impl = std::make_unique<Impl>(std::move(options), std::move(store.value));
-    if (isNew) {
-        // Schema and seed in one transaction: a failed seed leaves a file that is still new.
-        Transaction transaction(*impl->store);
-        if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
-        if (Status status = impl->store->CreateSchema(); !status.Ok()) return R::Fail(status.error);
-        std::vector<Notice> none;
-        if (!impl->options.seedJson.empty()) {
-            if (Status status = impl->SeedLocked(impl->options.seedJson, impl->options.houseAccountEmail, none);
-                !status.Ok()) {
-                return R::Fail(status.error);
-            }
+    return Shielded("Open", [&]() -> Result<std::unique_ptr<BackendCore>> {
+        using R = Result<std::unique_ptr<BackendCore>>;
+        if (Status status = InitSodium(); !status.Ok()) return R::Fail(status.error);
+        Result<std::unique_ptr<SqliteStore>> store = SqliteStore::Open(options.databaseFile);
+        if (!store.Ok()) return R::Fail(store.error);
+        if (!options.socialVerifier) options.socialVerifier = std::make_shared<DevSocialVerifier>();
+        const bool isNew = store.value->IsNew();
+        if (isNew && options.seedJson.empty() && options.loadSeed) {
+            Result<SeedInput> seed = options.loadSeed();
+            if (!seed.Ok()) return R::Fail(seed.error);
+            options.seedJson = std::move(seed.value.json);
+            options.houseAccountEmail = std::move(seed.value.houseAccountEmail);
         }
-        if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
-    }
-    if (Status status = impl->mail.EnsureSchema(); !status.Ok()) return R::Fail(status.error);
-    Result<int64_t> version = impl->store->DataVersion();
-    if (!version.Ok()) return R::Fail(version.error);
-    impl->dataVersion = version.value;
-    return R::Of(std::unique_ptr<BackendCore>(new BackendCore(std::move(impl))));
+        auto impl = std::make_unique<Impl>(std::move(options), std::move(store.value));
+        if (isNew) {
+            // Schema and seed in one transaction: a failed seed leaves a file that is still new,
+            // and a file left empty by a crash is made and seeded whole on its next opening.
+            Transaction transaction(*impl->store);
+            if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
+            if (Status status = impl->store->CreateSchema(); !status.Ok()) return R::Fail(status.error);
+            std::vector<Notice> none;
+            if (!impl->options.seedJson.empty()) {
+                if (Status status = impl->SeedLocked(impl->options.seedJson, impl->options.houseAccountEmail, none);
+                    !status.Ok()) {
+                    return R::Fail(status.error);
+                }
+            }
+            if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
+        }
+        if (Status status = impl->mail.EnsureSchema(); !status.Ok()) return R::Fail(status.error);
+        Result<int64_t> version = impl->store->DataVersion();
+        if (!version.Ok()) return R::Fail(version.error);
+        impl->dataVersion = version.value;
+        return R::Of(std::unique_ptr<BackendCore>(new BackendCore(std::move(impl))));
+    });
 }
 
 namespace {
@@ -350,7 +395,18 @@ Status SetValue(BackendCore::Impl* impl, const Identity& who, std::string_view p
             if (ETagOf(Dumped(current.value)) != *ifMatch) return Status::Fail(etagMismatch);
         }
         std::vector<Notice> batch;
-        if (Status status = impl->WriteLocked(p, std::move(pruned), batch); !status.Ok()) return status;
+        // A raid changes the public part only: the raider never saw the rest.
+        const bool raid = !who.admin && p.size() >= 2 && p[0] == "PlayerData" && p[1] != who.userId;
+        std::optional<Json> stored;
+        if (raid && after.value) {
+            Result<std::optional<Json>> record = impl->tree.Get({p[0], p[1]});
+            if (!record.Ok()) return Status::Fail(record.error);
+            stored = std::move(record.value);
+        }
+        const Status written =
+            stored ? impl->WriteLocked({p[0], p[1]}, AccessRules::WithPublicFieldsOf(*stored, *after.value), batch)
+                   : impl->WriteLocked(p, std::move(pruned), batch);
+        if (!written.Ok()) return written;
         if (tag) {
             Result<std::optional<Json>> written = impl->tree.Get(p);
             if (!written.Ok()) return Status::Fail(written.error);
@@ -367,19 +423,22 @@ Status SetValue(BackendCore::Impl* impl, const Identity& who, std::string_view p
 }  // namespace
 
 Status BackendCore::Set(const Identity& who, std::string_view pathText, std::string_view json) {
-    return SetValue(impl.get(), who, pathText, json, std::nullopt, nullptr);
+    return Shielded("Set", [&]() -> Status { return SetValue(impl.get(), who, pathText, json, std::nullopt, nullptr); });
 }
 
 Result<std::string> BackendCore::SetTagged(const Identity& who, std::string_view pathText, std::string_view json,
                                            const std::optional<std::string>& ifMatch) {
-    std::string tag;
-    if (Status status = SetValue(impl.get(), who, pathText, json, ifMatch, &tag); !status.Ok()) {
-        return Result<std::string>::Fail(status.error);
-    }
-    return Result<std::string>::Of(std::move(tag));
+    return Shielded("SetTagged", [&]() -> Result<std::string> {
+        std::string tag;
+        if (Status status = SetValue(impl.get(), who, pathText, json, ifMatch, &tag); !status.Ok()) {
+            return Result<std::string>::Fail(status.error);
+        }
+        return Result<std::string>::Of(std::move(tag));
+    });
 }
 
 Result<std::string> BackendCore::Update(const Identity& who, std::string_view pathText, const Change& change) {
+    return Shielded("Update", [&]() -> Result<std::string> {
     using R = Result<std::string>;
     Result<std::vector<std::string>> path = ParsePath(pathText);
     if (!path.Ok()) return R::Fail(path.error);
@@ -390,7 +449,9 @@ Result<std::string> BackendCore::Update(const Identity& who, std::string_view pa
         Guard lock(*impl);
         Transaction transaction(*impl->store);
         if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
-        if (Status allowed = impl->rules.CanRead(who, p); !allowed.Ok()) return R::Fail(allowed.error);
+        Result<ReadView> readable = impl->rules.CanRead(who, p);
+        if (!readable.Ok()) return R::Fail(readable.error);
+        if (readable.value != ReadView::Whole) return R::Fail("permission denied: an update needs the whole value of " + std::string(pathText));
         Result<std::optional<Json>> current = impl->tree.Get(p);
         if (!current.Ok()) return R::Fail(current.error);
         Result<std::string> next = change(Dumped(current.value));
@@ -411,38 +472,43 @@ Result<std::string> BackendCore::Update(const Identity& who, std::string_view pa
     }
     impl->Deliver();
     return R::Of(std::move(written));
+    });
 }
 
 Status BackendCore::NoticeOtherWriters() {
-    {
-        Guard lock(*impl);
-        Result<int64_t> version = impl->store->DataVersion();
-        if (!version.Ok()) return Status::Fail(version.error);
-        if (version.value == impl->dataVersion) return Status::Success();
-        impl->dataVersion = version.value;
-        std::vector<Notice> batch;
-        for (const auto& [id, subscription] : impl->subscriptions) {
-            if (!subscription.pushToken.empty()) continue;
-            Result<std::optional<Json>> now = impl->tree.Get(subscription.path);
-            if (!now.Ok()) return Status::Fail(now.error);
-            std::optional<std::string> value = Dumped(now.value);
-            if (value != subscription.last) batch.push_back(Notice{id, std::move(value), nullptr});
+    return Shielded("NoticeOtherWriters", [&]() -> Status {
+        {
+            Guard lock(*impl);
+            Result<int64_t> version = impl->store->DataVersion();
+            if (!version.Ok()) return Status::Fail(version.error);
+            if (version.value == impl->dataVersion) return Status::Success();
+            impl->dataVersion = version.value;
+            std::vector<Notice> batch;
+            for (const auto& [id, subscription] : impl->subscriptions) {
+                if (!subscription.pushToken.empty()) continue;
+                Result<std::optional<std::string>> value = impl->Current(subscription);
+                if (!value.Ok()) return Status::Fail(value.error);
+                if (value.value != subscription.last) batch.push_back(Notice{id, std::move(value.value), nullptr});
+            }
+            impl->Enqueue(batch);
         }
-        impl->Enqueue(batch);
-    }
-    impl->Deliver();
-    return Status::Success();
+        impl->Deliver();
+        return Status::Success();
+    });
 }
 
 Result<std::optional<std::string>> BackendCore::Get(const Identity& who, std::string_view pathText) {
-    using R = Result<std::optional<std::string>>;
-    Result<std::vector<std::string>> path = ParsePath(pathText);
-    if (!path.Ok()) return R::Fail(path.error);
-    Guard lock(*impl);
-    if (Status allowed = impl->rules.CanRead(who, path.value); !allowed.Ok()) return R::Fail(allowed.error);
-    Result<std::optional<Json>> value = impl->tree.Get(path.value);
-    if (!value.Ok()) return R::Fail(value.error);
-    return R::Of(Dumped(value.value));
+    return Shielded("Get", [&]() -> Result<std::optional<std::string>> {
+        using R = Result<std::optional<std::string>>;
+        Result<std::vector<std::string>> path = ParsePath(pathText);
+        if (!path.Ok()) return R::Fail(path.error);
+        Guard lock(*impl);
+        Result<ReadView> view = impl->rules.CanRead(who, path.value);
+        if (!view.Ok()) return R::Fail(view.error);
+        Result<std::optional<Json>> value = impl->tree.Get(path.value);
+        if (!value.Ok()) return R::Fail(value.error);
+        return R::Of(Dumped(Viewed(std::move(value.value), view.value == ReadView::Public)));
+    });
 }
 
 Result<SubscriptionId> BackendCore::Subscribe(const Identity& who, std::string_view pathText, ValueCallback callback) {
@@ -451,173 +517,213 @@ Result<SubscriptionId> BackendCore::Subscribe(const Identity& who, std::string_v
 
 Result<SubscriptionId> BackendCore::SubscribeWhileReadable(const Identity& who, std::string_view pathText,
                                                            ValueCallback callback, std::function<void()> onReadLost) {
-    using R = Result<SubscriptionId>;
-    Result<std::vector<std::string>> path = ParsePath(pathText);
-    if (!path.Ok()) return R::Fail(path.error);
-    if (!callback) return R::Fail("a subscription needs a callback");
-    SubscriptionId id = 0;
-    {
-        Guard lock(*impl);
-        if (Status allowed = impl->rules.CanRead(who, path.value); !allowed.Ok()) return R::Fail(allowed.error);
-        Result<std::optional<Json>> value = impl->tree.Get(path.value);
-        if (!value.Ok()) return R::Fail(value.error);
-        Subscription subscription;
-        subscription.key = JoinPath(path.value, path.value.size());
-        subscription.path = std::move(path.value);
-        subscription.callback = std::make_shared<ValueCallback>(std::move(callback));
-        if (onReadLost) {
-            subscription.who = who;
-            subscription.onReadLost = std::make_shared<std::function<void()>>(std::move(onReadLost));
+    return Shielded("Subscribe", [&]() -> Result<SubscriptionId> {
+        using R = Result<SubscriptionId>;
+        Result<std::vector<std::string>> path = ParsePath(pathText);
+        if (!path.Ok()) return R::Fail(path.error);
+        if (!callback) return R::Fail("a subscription needs a callback");
+        SubscriptionId id = 0;
+        {
+            Guard lock(*impl);
+            Result<ReadView> view = impl->rules.CanRead(who, path.value);
+            if (!view.Ok()) return R::Fail(view.error);
+            Subscription subscription;
+            subscription.key = JoinPath(path.value, path.value.size());
+            subscription.path = std::move(path.value);
+            subscription.publicView = view.value == ReadView::Public;
+            subscription.callback = std::make_shared<ValueCallback>(std::move(callback));
+            if (onReadLost) {
+                subscription.who = who;
+                subscription.onReadLost = std::make_shared<std::function<void()>>(std::move(onReadLost));
+            }
+            Result<std::optional<std::string>> value = impl->Current(subscription);
+            if (!value.Ok()) return R::Fail(value.error);
+            subscription.last = value.value;
+            id = impl->AddSubscription(std::move(subscription));
+            impl->notices.push_back(Notice{id, std::move(value.value), nullptr});
         }
-        subscription.last = Dumped(value.value);
-        id = impl->AddSubscription(std::move(subscription));
-        impl->notices.push_back(Notice{id, Dumped(value.value), nullptr});
-    }
-    impl->Deliver();
-    return R::Of(id);
+        impl->Deliver();
+        return R::Of(id);
+    });
 }
 
 void BackendCore::Unsubscribe(SubscriptionId id) {
-    Guard lock(*impl);
-    const auto found = impl->subscriptions.find(id);
-    if (found == impl->subscriptions.end()) return;
-    auto& index = found->second.pushToken.empty() ? impl->byPath : impl->byPushToken;
-    const std::string& key = found->second.pushToken.empty() ? found->second.key : found->second.pushToken;
-    const auto [first, last] = index.equal_range(key);
-    for (auto it = first; it != last; ++it) {
-        if (it->second == id) {
-            index.erase(it);
-            break;
+    try {
+        Guard lock(*impl);
+        const auto found = impl->subscriptions.find(id);
+        if (found == impl->subscriptions.end()) return;
+        auto& index = found->second.pushToken.empty() ? impl->byPath : impl->byPushToken;
+        const std::string& key = found->second.pushToken.empty() ? found->second.key : found->second.pushToken;
+        const auto [first, last] = index.equal_range(key);
+        for (auto it = first; it != last; ++it) {
+            if (it->second == id) {
+                index.erase(it);
+                break;
+            }
         }
+        impl->subscriptions.erase(found);
+    } catch (...) {
+        // Nothing to report to: the subscription may stay until the core closes.
     }
-    impl->subscriptions.erase(found);
 }
 
 Result<std::vector<std::string>> BackendCore::QueryChildKeysEqual(const Identity& who, std::string_view pathText,
                                                                   std::string_view field, std::string_view value) {
-    using R = Result<std::vector<std::string>>;
-    Result<std::vector<std::string>> path = ParsePath(pathText);
-    if (!path.Ok()) return R::Fail(path.error);
-    if (Status key = ValidateKey(field); !key.Ok()) return R::Fail("bad field: " + key.error);
-    Guard lock(*impl);
-    if (Status allowed = impl->rules.CanQuery(who, path.value, std::string(field)); !allowed.Ok()) {
-        return R::Fail(allowed.error);
-    }
-    return impl->tree.ChildKeysWhere(path.value, std::string(field), std::string(value));
+    return Shielded("QueryChildKeysEqual", [&]() -> Result<std::vector<std::string>> {
+        using R = Result<std::vector<std::string>>;
+        Result<std::vector<std::string>> path = ParsePath(pathText);
+        if (!path.Ok()) return R::Fail(path.error);
+        if (Status key = ValidateKey(field); !key.Ok()) return R::Fail("bad field: " + key.error);
+        Guard lock(*impl);
+        if (Status allowed = impl->rules.CanQuery(who, path.value, std::string(field)); !allowed.Ok()) {
+            return R::Fail(allowed.error);
+        }
+        return impl->tree.ChildKeysWhere(path.value, std::string(field), std::string(value));
+    });
 }
 
 Result<Session> BackendCore::CreateAccount(std::string_view email, std::string_view password) {
-    using R = Result<Session>;
-    if (Status status = Accounts::CheckEmail(email); !status.Ok()) return R::Fail(status.error);
-    if (Status status = Accounts::CheckPassword(password); !status.Ok()) return R::Fail(status.error);
-    const std::string key = Accounts::EmailKey(email);
-    const char* const taken = "an account with this e-mail already exists; sign in instead";
-    {
+    return Shielded("CreateAccount", [&]() -> Result<Session> {
+        using R = Result<Session>;
+        if (Status status = Accounts::CheckEmail(email); !status.Ok()) return R::Fail(status.error);
+        if (Status status = Accounts::CheckPassword(password); !status.Ok()) return R::Fail(status.error);
+        const std::string key = Accounts::EmailKey(email);
+        const char* const taken = "an account with this e-mail already exists; sign in instead";
+        {
+            Guard lock(*impl);
+            Result<bool> exists = impl->accounts.EmailTaken(key);
+            if (!exists.Ok()) return R::Fail(exists.error);
+            if (exists.value) return R::Fail(taken);
+        }
+        // Hashing is slow on purpose; it runs outside the lock.
+        Result<std::string> hash = HashPassword(password, impl->options.passwordCost);
+        if (!hash.Ok()) return R::Fail(hash.error);
         Guard lock(*impl);
+        Transaction transaction(*impl->store);
+        if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
         Result<bool> exists = impl->accounts.EmailTaken(key);
         if (!exists.Ok()) return R::Fail(exists.error);
         if (exists.value) return R::Fail(taken);
-    }
-    // Hashing is slow on purpose; it runs outside the lock.
-    Result<std::string> hash = HashPassword(password, impl->options.passwordCost);
-    if (!hash.Ok()) return R::Fail(hash.error);
-    Guard lock(*impl);
-    Transaction transaction(*impl->store);
-    if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
-    Result<bool> exists = impl->accounts.EmailTaken(key);
-    if (!exists.Ok()) return R::Fail(exists.error);
-    if (exists.value) return R::Fail(taken);
-    const std::string id = RandomUserId();
-    if (Status status = impl->accounts.Insert(id, std::string(email), hash.value, "", "", impl->Now()); !status.Ok()) {
-        return R::Fail(status.error);
-    }
-    R session = impl->accounts.StartSession(id, impl->Now());
-    if (!session.Ok()) return session;
-    if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
-    return session;
-}
-
-Result<Session> BackendCore::SignIn(std::string_view email, std::string_view password) {
-    using R = Result<Session>;
-    std::optional<PasswordLogin> login;
-    {
-        Guard lock(*impl);
-        Result<std::optional<PasswordLogin>> found = impl->accounts.LoginFor(Accounts::EmailKey(email));
-        if (!found.Ok()) return R::Fail(found.error);
-        login = std::move(found.value);
-    }
-    if (password.size() > 1024) return R::Fail(wrongLogin);
-    // An unknown e-mail costs the same hash check as a known one, so timing tells nothing either.
-    const bool verified = login ? VerifyPassword(login->hash, password)
-                                : (VerifyPassword(impl->DummyHash(), password) && false);
-    if (!verified) return R::Fail(wrongLogin);
-    Guard lock(*impl);
-    Transaction transaction(*impl->store);
-    if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
-    R session = impl->accounts.StartSession(login->userId, impl->Now());
-    if (!session.Ok()) return session;
-    if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
-    return session;
-}
-
-Result<Session> BackendCore::SignInWithProvider(std::string_view provider, std::string_view accessToken) {
-    using R = Result<Session>;
-    if (provider.empty() || provider.size() > 64) return R::Fail("unknown sign-in provider");
-    Result<SocialProfile> profile = impl->options.socialVerifier->Verify(provider, accessToken);
-    if (!profile.Ok()) return R::Fail(profile.error);
-    const std::string providerName(provider);
-    Guard lock(*impl);
-    Transaction transaction(*impl->store);
-    if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
-    Result<std::optional<std::string>> linked = impl->accounts.LinkedAccount(providerName, profile.value.subject);
-    if (!linked.Ok()) return R::Fail(linked.error);
-    std::string id;
-    if (linked.value) {
-        id = *linked.value;
-    } else {
-        std::string email = profile.value.email;
-        if (!Accounts::CheckEmail(email).Ok()) email.clear();
-        if (!email.empty()) {
-            Result<bool> taken = impl->accounts.EmailTaken(Accounts::EmailKey(email));
-            if (!taken.Ok()) return R::Fail(taken.error);
-            // Linking by e-mail alone would let a network's unverified address take over an account.
-            if (taken.value) return R::Fail("an account with this e-mail exists already; sign in with e-mail and password");
-        }
-        id = RandomUserId();
-        if (Status status = impl->accounts.Insert(id, email, std::nullopt, profile.value.displayName,
-                                                  profile.value.photoUrl, impl->Now());
+        const std::string id = RandomUserId();
+        if (Status status = impl->accounts.Insert(id, std::string(email), hash.value, "", "", impl->Now());
             !status.Ok()) {
             return R::Fail(status.error);
         }
-        if (Status status = impl->accounts.Link(providerName, profile.value.subject, id); !status.Ok()) {
-            return R::Fail(status.error);
+        R session = impl->accounts.StartSession(id, impl->Now());
+        if (!session.Ok()) return session;
+        if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
+        return session;
+    });
+}
+
+Result<Session> BackendCore::SignIn(std::string_view email, std::string_view password, std::string_view client) {
+    return Shielded("SignIn", [&]() -> Result<Session> {
+        using R = Result<Session>;
+        // Bounded, so that keys of any length cannot fill the throttle's memory.
+        const std::string account = Accounts::EmailKey(email).substr(0, 320);
+        const std::string from(client.substr(0, 320));
+        std::optional<PasswordLogin> login;
+        {
+            Guard lock(*impl);
+            const int64_t now = impl->Now();
+            int64_t wait = impl->accountThrottle.WaitFor(account, now);
+            if (!from.empty()) wait = std::max(wait, impl->clientThrottle.WaitFor(from, now));
+            // Refused unchecked: a guess made while waiting tells nothing.
+            if (wait > 0) return R::Fail(TooManySignIns(wait));
+            Result<std::optional<PasswordLogin>> found = impl->accounts.LoginFor(account);
+            if (!found.Ok()) return R::Fail(found.error);
+            login = std::move(found.value);
         }
-    }
-    R session = impl->accounts.StartSession(id, impl->Now());
-    if (!session.Ok()) return session;
-    if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
-    return session;
+        // An unknown e-mail costs the same hash check as a known one, so timing tells nothing either.
+        const bool verified = password.size() <= 1024 &&
+                              (login ? VerifyPassword(login->hash, password)
+                                     : (VerifyPassword(impl->DummyHash(), password) && false));
+        Guard lock(*impl);
+        if (!verified) {
+            impl->accountThrottle.Failed(account, impl->Now());
+            if (!from.empty()) impl->clientThrottle.Failed(from, impl->Now());
+            return R::Fail(wrongLogin);
+        }
+        // The client's failures stay: signing in to an account of one's own between guesses at
+        // others must not wipe them.
+        impl->accountThrottle.Succeeded(account);
+        Transaction transaction(*impl->store);
+        if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
+        R session = impl->accounts.StartSession(login->userId, impl->Now());
+        if (!session.Ok()) return session;
+        if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
+        return session;
+    });
+}
+
+Result<Session> BackendCore::SignInWithProvider(std::string_view provider, std::string_view accessToken) {
+    return Shielded("SignInWithProvider", [&]() -> Result<Session> {
+        using R = Result<Session>;
+        if (provider.empty() || provider.size() > 64) return R::Fail("unknown sign-in provider");
+        Result<SocialProfile> profile = impl->options.socialVerifier->Verify(provider, accessToken);
+        if (!profile.Ok()) return R::Fail(profile.error);
+        const std::string providerName(provider);
+        Guard lock(*impl);
+        Transaction transaction(*impl->store);
+        if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
+        Result<std::optional<std::string>> linked = impl->accounts.LinkedAccount(providerName, profile.value.subject);
+        if (!linked.Ok()) return R::Fail(linked.error);
+        std::string id;
+        if (linked.value) {
+            id = *linked.value;
+        } else {
+            std::string email = profile.value.email;
+            if (!Accounts::CheckEmail(email).Ok()) email.clear();
+            if (!email.empty()) {
+                Result<bool> taken = impl->accounts.EmailTaken(Accounts::EmailKey(email));
+                if (!taken.Ok()) return R::Fail(taken.error);
+                // Linking by e-mail alone would let a network's unverified address take over an account.
+                if (taken.value) {
+                    return R::Fail("an account with this e-mail exists already; sign in with e-mail and password");
+                }
+            }
+            id = RandomUserId();
+            if (Status status = impl->accounts.Insert(id, email, std::nullopt, profile.value.displayName,
+                                                      profile.value.photoUrl, impl->Now());
+                !status.Ok()) {
+                return R::Fail(status.error);
+            }
+            if (Status status = impl->accounts.Link(providerName, profile.value.subject, id); !status.Ok()) {
+                return R::Fail(status.error);
+            }
+        }
+        R session = impl->accounts.StartSession(id, impl->Now());
+        if (!session.Ok()) return session;
+        if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
+        return session;
+    });
 }
 
 Status BackendCore::SignOut(std::string_view idToken) {
-    Guard lock(*impl);
-    return impl->accounts.EndSession(idToken);
+    return Shielded("SignOut", [&]() -> Status {
+        Guard lock(*impl);
+        return impl->accounts.EndSession(idToken);
+    });
 }
 
 Result<Session> BackendCore::Refresh(std::string_view refreshToken) {
-    using R = Result<Session>;
-    Guard lock(*impl);
-    Transaction transaction(*impl->store);
-    if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
-    R session = impl->accounts.Refresh(refreshToken, impl->Now());
-    if (!session.Ok()) return session;
-    if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
-    return session;
+    return Shielded("Refresh", [&]() -> Result<Session> {
+        using R = Result<Session>;
+        Guard lock(*impl);
+        Transaction transaction(*impl->store);
+        if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
+        R session = impl->accounts.Refresh(refreshToken, impl->Now());
+        if (!session.Ok()) return session;
+        if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
+        return session;
+    });
 }
 
 Result<Identity> BackendCore::Authenticate(std::string_view idToken) {
-    Guard lock(*impl);
-    return impl->accounts.Authenticate(idToken, impl->Now());
+    return Shielded("Authenticate", [&]() -> Result<Identity> {
+        Guard lock(*impl);
+        return impl->accounts.Authenticate(idToken, impl->Now());
+    });
 }
 
 Result<std::optional<int64_t>> BackendCore::SessionExpires(std::string_view idToken) {
@@ -632,128 +738,161 @@ Result<UserInfo> BackendCore::AccountOf(const Identity& who) {
 }
 
 Result<std::vector<UserInfo>> BackendCore::ListAccounts(const Identity& who) {
-    if (!who.admin) return Result<std::vector<UserInfo>>::Fail("permission denied: only the admin lists accounts");
-    Guard lock(*impl);
-    return impl->accounts.List();
+    return Shielded("ListAccounts", [&]() -> Result<std::vector<UserInfo>> {
+        if (!who.admin) return Result<std::vector<UserInfo>>::Fail("permission denied: only the admin lists accounts");
+        Guard lock(*impl);
+        return impl->accounts.List();
+    });
 }
 
 Status BackendCore::SetRole(const Identity& who, std::string_view userId, std::string_view role) {
-    if (!who.admin) return Status::Fail("permission denied: only the admin sets roles");
-    if (role != "player" && role != "reviewer") return Status::Fail("role must be player or reviewer");
-    Guard lock(*impl);
-    Result<UserInfo> user = impl->accounts.User(std::string(userId));
-    if (!user.Ok()) return Status::Fail(user.error);
-    return impl->accounts.SetRole(std::string(userId), std::string(role));
+    return Shielded("SetRole", [&]() -> Status {
+        if (!who.admin) return Status::Fail("permission denied: only the admin sets roles");
+        if (role != "player" && role != "reviewer") return Status::Fail("role must be player or reviewer");
+        Guard lock(*impl);
+        Result<UserInfo> user = impl->accounts.User(std::string(userId));
+        if (!user.Ok()) return Status::Fail(user.error);
+        return impl->accounts.SetRole(std::string(userId), std::string(role));
+    });
 }
 
 SocialVerifier& BackendCore::Social() { return *impl->options.socialVerifier; }
 
 Result<std::string> BackendCore::Upload(const Identity& who, std::string_view objectName, std::string_view bytes) {
-    using R = Result<std::string>;
-    if (!who.SignedIn()) return R::Fail("permission denied: sign in to upload");
-    if (!who.admin && !objectName.starts_with(who.userId)) {
-        return R::Fail("permission denied: object names start with your user id");
-    }
-    Guard lock(*impl);
-    return impl->files.Put(std::string(objectName), bytes, who.userId, impl->Now());
+    return Shielded("Upload", [&]() -> Result<std::string> {
+        using R = Result<std::string>;
+        if (!who.SignedIn()) return R::Fail("permission denied: sign in to upload");
+        if (!who.admin && !objectName.starts_with(who.userId)) {
+            return R::Fail("permission denied: object names start with your user id");
+        }
+        Guard lock(*impl);
+        return impl->files.Put(std::string(objectName), bytes, who.userId, impl->Now());
+    });
 }
 
 Result<std::string> BackendCore::DownloadAddress(const Identity& who, std::string_view objectName) {
-    using R = Result<std::string>;
-    if (!who.SignedIn()) return R::Fail("permission denied: sign in to ask for a download address");
-    if (!who.admin && !who.reviewer && !objectName.starts_with(who.userId)) {
-        return R::Fail("permission denied: not your object");
-    }
-    Guard lock(*impl);
-    return impl->files.Address(std::string(objectName));
+    return Shielded("DownloadAddress", [&]() -> Result<std::string> {
+        using R = Result<std::string>;
+        if (!who.SignedIn()) return R::Fail("permission denied: sign in to ask for a download address");
+        if (!who.admin && !who.reviewer && !objectName.starts_with(who.userId)) {
+            return R::Fail("permission denied: not your object");
+        }
+        Guard lock(*impl);
+        return impl->files.Address(std::string(objectName));
+    });
 }
 
 Result<std::string> BackendCore::Download(std::string_view objectName, std::string_view token) {
-    Guard lock(*impl);
-    return impl->files.Read(std::string(objectName), token);
+    return Shielded("Download", [&]() -> Result<std::string> {
+        Guard lock(*impl);
+        return impl->files.Read(std::string(objectName), token);
+    });
 }
 
 Status BackendCore::LogEvent(const Identity& who, std::string_view name, double value, std::string_view paramsJson) {
-    Guard lock(*impl);
-    return impl->events.Append(std::string(name), value, std::string(paramsJson), impl->Now(), who.userId);
+    return Shielded("LogEvent", [&]() -> Status {
+        if (!who.SignedIn()) return Status::Fail("permission denied: sign in to send analytics events");
+        Guard lock(*impl);
+        return impl->events.Append(std::string(name), value, std::string(paramsJson), impl->Now(), who.userId);
+    });
 }
 
 Result<std::vector<Event>> BackendCore::Events(const Identity& who, const std::optional<std::string>& name) {
-    if (!who.admin) return Result<std::vector<Event>>::Fail("permission denied: only the admin reads events");
-    Guard lock(*impl);
-    return impl->events.List(name);
+    return Shielded("Events", [&]() -> Result<std::vector<Event>> {
+        if (!who.admin) return Result<std::vector<Event>>::Fail("permission denied: only the admin reads events");
+        Guard lock(*impl);
+        return impl->events.List(name);
+    });
 }
 
 Result<std::string> BackendCore::RegisterInstallation(const Identity& who, std::string_view installationId) {
-    Guard lock(*impl);
-    return impl->push.Register(std::string(installationId), who.userId, impl->Now());
+    return Shielded("RegisterInstallation", [&]() -> Result<std::string> {
+        if (who.userId.empty()) {
+            return Result<std::string>::Fail(
+                "permission denied: push registrations belong to an account; sign in first");
+        }
+        Guard lock(*impl);
+        return impl->push.Register(std::string(installationId), who.userId, impl->Now());
+    });
 }
 
 Status BackendCore::QueuePushMessage(const Identity& who, std::string_view token, std::string_view messageJson) {
-    if (!who.admin) return Status::Fail("permission denied: only the admin sends push messages");
-    Result<Json> message = ParseValue(messageJson, maxPathDepth);
-    if (!message.Ok() || !message.value.is_object()) return Status::Fail("a push message must be a JSON object");
-    {
-        Guard lock(*impl);
-        Transaction transaction(*impl->store);
-        if (!transaction.Started().Ok()) return transaction.Started();
-        if (Status status = impl->push.Queue(std::string(token), message.value.dump(), impl->Now()); !status.Ok()) {
-            return status;
+    return Shielded("QueuePushMessage", [&]() -> Status {
+        if (!who.admin) return Status::Fail("permission denied: only the admin sends push messages");
+        Result<Json> message = ParseValue(messageJson, maxPathDepth);
+        if (!message.Ok() || !message.value.is_object()) return Status::Fail("a push message must be a JSON object");
+        {
+            Guard lock(*impl);
+            Transaction transaction(*impl->store);
+            if (!transaction.Started().Ok()) return transaction.Started();
+            if (Status status = impl->push.Queue(std::string(token), message.value.dump(), impl->Now()); !status.Ok()) {
+                return status;
+            }
+            const size_t queued = impl->notices.size();
+            if (Status status = impl->DeliverPushLocked(std::string(token)); !status.Ok()) {
+                impl->notices.resize(queued);
+                return status;
+            }
+            if (Status status = transaction.Commit(); !status.Ok()) {
+                impl->notices.resize(queued);
+                return status;
+            }
         }
-        const size_t queued = impl->notices.size();
-        if (Status status = impl->DeliverPushLocked(std::string(token)); !status.Ok()) {
-            impl->notices.resize(queued);
-            return status;
-        }
-        if (Status status = transaction.Commit(); !status.Ok()) {
-            impl->notices.resize(queued);
-            return status;
-        }
-    }
-    impl->Deliver();
-    return Status::Success();
+        impl->Deliver();
+        return Status::Success();
+    });
 }
 
-Result<SubscriptionId> BackendCore::WatchPush(std::string_view token, ValueCallback callback) {
-    using R = Result<SubscriptionId>;
-    if (token.empty() || !callback) return R::Fail("watching push messages needs a token and a callback");
-    SubscriptionId id = 0;
-    {
-        Guard lock(*impl);
-        Subscription subscription;
-        subscription.pushToken = std::string(token);
-        subscription.callback = std::make_shared<ValueCallback>(std::move(callback));
-        id = impl->AddSubscription(std::move(subscription));
-        Transaction transaction(*impl->store);
-        if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
-        const size_t queued = impl->notices.size();
-        if (Status status = impl->DeliverPushLocked(std::string(token)); !status.Ok()) {
-            impl->notices.resize(queued);
-            return R::Fail(status.error);
+Result<SubscriptionId> BackendCore::WatchPush(const Identity& who, std::string_view token, ValueCallback callback) {
+    return Shielded("WatchPush", [&]() -> Result<SubscriptionId> {
+        using R = Result<SubscriptionId>;
+        if (token.empty() || !callback) return R::Fail("watching push messages needs a token and a callback");
+        SubscriptionId id = 0;
+        {
+            Guard lock(*impl);
+            // Unknown and foreign tokens get the same answer, so tokens cannot be probed.
+            Result<std::optional<std::string>> owner = impl->push.Owner(std::string(token));
+            if (!owner.Ok()) return R::Fail(owner.error);
+            if (who.userId.empty() || owner.value != who.userId) {
+                return R::Fail("permission denied: only the account that registered a push token watches it");
+            }
+            Subscription subscription;
+            subscription.pushToken = std::string(token);
+            subscription.callback = std::make_shared<ValueCallback>(std::move(callback));
+            id = impl->AddSubscription(std::move(subscription));
+            Transaction transaction(*impl->store);
+            if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
+            const size_t queued = impl->notices.size();
+            if (Status status = impl->DeliverPushLocked(std::string(token)); !status.Ok()) {
+                impl->notices.resize(queued);
+                return R::Fail(status.error);
+            }
+            if (Status status = transaction.Commit(); !status.Ok()) {
+                impl->notices.resize(queued);
+                return R::Fail(status.error);
+            }
         }
-        if (Status status = transaction.Commit(); !status.Ok()) {
-            impl->notices.resize(queued);
-            return R::Fail(status.error);
-        }
-    }
-    impl->Deliver();
-    return R::Of(id);
+        impl->Deliver();
+        return R::Of(id);
+    });
 }
 
 Status BackendCore::Seed(const Identity& who, std::string_view seedJson, std::string_view houseAccountEmail) {
-    if (!who.admin) return Status::Fail("permission denied: only the admin seeds the database");
-    {
-        Guard lock(*impl);
-        Transaction transaction(*impl->store);
-        if (!transaction.Started().Ok()) return transaction.Started();
-        std::vector<Notice> batch;
-        if (Status status = impl->SeedLocked(seedJson, houseAccountEmail, batch); !status.Ok()) return status;
-        if (Status status = transaction.Commit(); !status.Ok()) return status;
-        impl->DropUnreadableLocked(batch);
-        impl->Enqueue(batch);
-    }
-    impl->Deliver();
-    return Status::Success();
+    return Shielded("Seed", [&]() -> Status {
+        if (!who.admin) return Status::Fail("permission denied: only the admin seeds the database");
+        {
+            Guard lock(*impl);
+            Transaction transaction(*impl->store);
+            if (!transaction.Started().Ok()) return transaction.Started();
+            std::vector<Notice> batch;
+            if (Status status = impl->SeedLocked(seedJson, houseAccountEmail, batch); !status.Ok()) return status;
+            if (Status status = transaction.Commit(); !status.Ok()) return status;
+            impl->DropUnreadableLocked(batch);
+            impl->Enqueue(batch);
+        }
+        impl->Deliver();
+        return Status::Success();
+    });
 }
 
 Result<UserInfo> BackendCore::SendEmailVerification(const Identity& who, std::string_view link) {

@@ -3,6 +3,9 @@
 // the file bucket, analytics events and push registrations, with the access rules applied
 // to every request by the caller's Identity. One core serves every transport.
 //
+// Errors are values: no exception leaves a call of the core; an unexpected one comes back as
+// an error naming the call.
+//
 // Thread-safe: one mutex guards the single SQLite connection. Subscription callbacks run
 // after the commit that caused them, outside the lock, in commit order, on a thread that
 // called into the core (the one delivering at that moment; a call may return before its
@@ -31,12 +34,21 @@ using SubscriptionId = int64_t;
 // The JSON text of the value, absent when the path holds nothing.
 using ValueCallback = std::function<void(const std::optional<std::string>& json)>;
 
+struct SeedInput {
+    std::string json;               // the seed file's text
+    std::string houseAccountEmail;  // the seed's house account
+};
+
 struct CoreOptions {
     std::string databaseFile = ":memory:";   // ":memory:" keeps everything in memory (tests)
     std::filesystem::path bucketFolder;      // empty: file storage refused
     std::string downloadAddressBase;         // empty: "file://" + the bucket folder
-    std::string seedJson;                    // applied when the database is new
+    // Applied when the database is new (no schema yet), in the schema's transaction.
+    std::string seedJson;
     std::string houseAccountEmail;           // the seed's house account
+    // Asked for the seed when the database is new and seedJson is empty, so a caller reads
+    // its seed and settings only when they are needed. A failure leaves the file new.
+    std::function<Result<SeedInput>()> loadSeed;
     PasswordCost passwordCost = PasswordCost::Interactive();
     int64_t sessionSeconds = 3600;
     int64_t refreshSeconds = 30 * 24 * 3600;
@@ -84,9 +96,11 @@ public:
     Status NoticeOtherWriters();
 
     // ---- accounts ----
-    // Wrong password and unknown e-mail give the same error, so accounts cannot be probed.
     Result<Session> CreateAccount(std::string_view email, std::string_view password);
-    Result<Session> SignIn(std::string_view email, std::string_view password);
+    // Wrong password and unknown e-mail give the same error, so accounts cannot be probed.
+    // Repeated failures for one e-mail, and from one client (a network address; empty when
+    // unknown), make the next try wait: "too many failed sign-ins; try again in N seconds".
+    Result<Session> SignIn(std::string_view email, std::string_view password, std::string_view client = {});
     Result<Session> SignInWithProvider(std::string_view provider, std::string_view accessToken);
     Status SignOut(std::string_view idToken);
     Result<Session> Refresh(std::string_view refreshToken);
@@ -115,12 +129,16 @@ public:
     Result<std::string> Download(std::string_view objectName, std::string_view token);
 
     // ---- analytics and push ----
+    // Signed-in callers only.
     Status LogEvent(const Identity& who, std::string_view name, double value, std::string_view paramsJson);
     Result<std::vector<Event>> Events(const Identity& who, const std::optional<std::string>& name);
+    // The signed-in account's token on this installation; the same token at every call of
+    // that account, and never one of another account.
     Result<std::string> RegisterInstallation(const Identity& who, std::string_view installationId);
     Status QueuePushMessage(const Identity& who, std::string_view token, std::string_view messageJson);
     // Delivers the messages queued for the token, now and as they come; each message once.
-    Result<SubscriptionId> WatchPush(std::string_view token, ValueCallback callback);
+    // Only the token's account watches it.
+    Result<SubscriptionId> WatchPush(const Identity& who, std::string_view token, ValueCallback callback);
 
     // ---- seed ----
     // Writes the seed's top-level values again; makes the house account and its records

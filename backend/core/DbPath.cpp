@@ -1,5 +1,7 @@
 #include "core/DbPath.h"
 
+#include "common/Utf8.h"
+
 namespace Core {
 
 Status ValidateKey(std::string_view key) {
@@ -7,6 +9,8 @@ Status ValidateKey(std::string_view key) {
     if (key.size() > maxKeyBytes) {
         return Status::Fail("key longer than " + std::to_string(maxKeyBytes) + " bytes");
     }
+    // Checked first: every message below quotes the key, and its text must be valid to print.
+    if (!Common::IsValidUtf8(key)) return Status::Fail("key holds bytes that are not valid UTF-8; keys are UTF-8 text");
     for (unsigned char c : key) {
         if (c < 0x20 || c == 0x7f) return Status::Fail("key \"" + std::string(key) + "\" holds a control character");
         if (c == '.' || c == '$' || c == '#' || c == '[' || c == ']' || c == '/') {
@@ -21,6 +25,7 @@ Result<std::vector<std::string>> ParsePath(std::string_view path) {
     using R = Result<std::vector<std::string>>;
     if (path.empty()) return R::Fail("empty path; give one like PlayerData/<id>");
     if (path.size() > maxPathBytes) return R::Fail("path longer than " + std::to_string(maxPathBytes) + " bytes");
+    if (!Common::IsValidUtf8(path)) return R::Fail("path holds bytes that are not valid UTF-8; keys are UTF-8 text");
     std::vector<std::string> segments;
     size_t start = 0;
     while (true) {

@@ -13,7 +13,7 @@ constexpr size_t maxKeyBytes = 768;
 constexpr size_t maxPathBytes = 2048;
 constexpr size_t maxPathDepth = 32;
 
-// A key is non-empty, at most maxKeyBytes, and free of . $ # [ ] / and control characters.
+// A key is non-empty UTF-8 text of at most maxKeyBytes, free of . $ # [ ] / and control characters.
 Status ValidateKey(std::string_view key);
 
 // Splits and validates a path; the error names the faulty segment.

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "common/AtomicFile.h"
+#include "common/PrivateFolder.h"
+#include "common/Utf8.h"
 #include "core/Secrets.h"
 
 namespace Core {
@@ -52,6 +54,7 @@ Status FileStore::CheckName(std::string_view name) {
     if (name.size() > 1024) return Status::Fail("object name longer than 1024 bytes");
     if (name.front() == '.') return Status::Fail("object name may not start with '.'");
     if (name.find("..") != std::string_view::npos) return Status::Fail("object name may not contain \"..\"");
+    if (!Common::IsValidUtf8(name)) return Status::Fail("object name is not valid UTF-8 text");
     for (unsigned char c : name) {
         if (c < 0x20 || c == 0x7f) return Status::Fail("object name holds a control character");
         if (c == '/' || c == '\\') return Status::Fail("object name may not contain '/' or '\\'");
@@ -70,8 +73,9 @@ Result<std::string> FileStore::Put(const std::string& name, std::string_view byt
     if (Status status = CheckName(name); !status.Ok()) return R::Fail(status.error);
     if (bytes.size() > maxObjectBytes) return R::Fail("object larger than 10 MiB");
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) return R::Fail("cannot make the bucket folder " + folder.string() + ": " + error.message());
+    if (!Common::MakePrivateFolder(folder, error)) {
+        return R::Fail("cannot make the bucket folder " + folder.string() + ": " + error.message());
+    }
     if (Status status = WriteDurably(folder / name, bytes); !status.Ok()) return R::Fail(status.error);
 
     const std::string token = RandomToken();

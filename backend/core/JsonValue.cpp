@@ -4,6 +4,7 @@
 
 #include "core/DbPath.h"
 #include "common/EmptyValues.h"
+#include "common/Utf8.h"
 
 namespace Core {
 namespace {
@@ -55,6 +56,8 @@ Result<Json> ParseValue(std::string_view text, size_t depthAvailable) {
     if (text.size() > maxValueBytes) {
         return Result<Json>::Fail("value larger than " + std::to_string(maxValueBytes / (1024 * 1024)) + " MiB");
     }
+    // JSON text is UTF-8 throughout; said plainly here rather than as "not valid JSON".
+    if (!Common::IsValidUtf8(text)) return Result<Json>::Fail("value holds bytes that are not valid UTF-8 text");
     if (MaxNesting(text) > depthAvailable) {
         return Result<Json>::Fail("value nested deeper than the database allows (" +
                                   std::to_string(maxPathDepth) + " levels including the path)");
@@ -86,6 +89,9 @@ const Json* Find(const Json& root, const std::vector<std::string>& segments, siz
 }
 
 void Place(Json& root, const std::vector<std::string>& segments, size_t from, std::optional<Json> value) {
+    // Removing what is not there changes nothing: below a number or a text, the walk
+    // further down would turn that leaf into an object and then drop it as empty.
+    if (!value && from < segments.size() && !Find(root, segments, from)) return;
     if (from >= segments.size()) {
         root = value ? std::move(*value) : Json();
         Prune(root);

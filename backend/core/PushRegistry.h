@@ -1,6 +1,8 @@
 #pragma once
-// Internal: push registrations (one token per installation) and the messages queued for them.
+// Internal: push registrations (one token per installation and account) and the messages
+// queued for them.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,8 +13,11 @@ namespace Core {
 class PushRegistry {
 public:
     explicit PushRegistry(SqliteStore& store) : store(store) {}
-    // The installation keeps its token across sign-ins; the token follows the last user.
+    // Each account keeps its own token on an installation across sign-ins; another account
+    // naming the same installation gets a token of its own.
     Result<std::string> Register(const std::string& installation, const std::string& userId, int64_t now);
+    // The account a token belongs to; none for an unknown token.
+    Result<std::optional<std::string>> Owner(const std::string& token);
     Status Queue(const std::string& token, const std::string& messageJson, int64_t now);
     // Removes and returns the messages waiting for a token, oldest first.
     Result<std::vector<std::string>> Take(const std::string& token);

@@ -1,6 +1,12 @@
 #include "core/SqliteStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace Core {
 namespace {
@@ -41,10 +47,11 @@ CREATE TABLE events (
   time INTEGER NOT NULL,
   user_id TEXT NOT NULL);
 CREATE TABLE push_registrations (
-  installation TEXT PRIMARY KEY,
-  token TEXT NOT NULL UNIQUE,
+  installation TEXT NOT NULL,
   user_id TEXT NOT NULL,
-  updated INTEGER NOT NULL);
+  token TEXT NOT NULL UNIQUE,
+  updated INTEGER NOT NULL,
+  PRIMARY KEY (installation, user_id));
 CREATE TABLE push_messages (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   token TEXT NOT NULL,
@@ -52,7 +59,42 @@ CREATE TABLE push_messages (
   created INTEGER NOT NULL);
 )sql";
 
+// Version 1 kept one registration per installation, handed to whoever named it; a
+// registration now belongs to one account, and those made by nobody are dropped.
+const char* const upgradeTo2Sql = R"sql(
+CREATE TABLE push_registrations_2 (
+  installation TEXT NOT NULL,
+  user_id TEXT NOT NULL,
+  token TEXT NOT NULL UNIQUE,
+  updated INTEGER NOT NULL,
+  PRIMARY KEY (installation, user_id));
+INSERT INTO push_registrations_2 (installation, user_id, token, updated)
+  SELECT installation, user_id, token, updated FROM push_registrations WHERE user_id <> '';
+DROP TABLE push_registrations;
+ALTER TABLE push_registrations_2 RENAME TO push_registrations;
+DELETE FROM push_messages WHERE token NOT IN (SELECT token FROM push_registrations);
+PRAGMA user_version=2;
+)sql";
+
 std::string ErrorOf(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+// The database holds session digests, push and download tokens: owner only. SQLite gives
+// its journal files the database file's mode, so the file is made private before SQLite
+// opens it; files left readable by earlier versions are tightened.
+Status MakePrivate(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+    } else if (errno != EEXIST) {
+        return Status::Fail("cannot create database " + file + ": " + std::strerror(errno));
+    }
+    for (const std::string& path : {file, file + "-wal", file + "-shm", file + "-journal"}) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if ((info.st_mode & 077) != 0 && info.st_uid == ::geteuid()) ::chmod(path.c_str(), info.st_mode & 0700);
+    }
+    return Status::Success();
+}
 
 }  // namespace
 
@@ -101,6 +143,9 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const std::string& file) 
     using R = Result<std::unique_ptr<SqliteStore>>;
     std::unique_ptr<SqliteStore> store(new SqliteStore());
     store->file = file;
+    if (file != ":memory:") {
+        if (Status status = MakePrivate(file); !status.Ok()) return R::Fail(status.error);
+    }
     const int rc = sqlite3_open_v2(file.c_str(), &store->db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) return R::Fail("cannot open database " + file + ": " + ErrorOf(store->db));
@@ -136,6 +181,11 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const std::string& file) 
         }
     }
 
+    if (found == 1) {
+        if (Status status = store->Upgrade(1, upgradeTo2Sql); !status.Ok()) {
+            return R::Fail("cannot upgrade database " + file + " to schema version 2: " + status.error);
+        }
+    }
     if (found == 0) {
         Result<Statement*> tables = store->Prepare("SELECT count(*) FROM sqlite_master");
         if (!tables.Ok()) return R::Fail(tables.error);
@@ -211,6 +261,28 @@ Status SqliteStore::Commit() {
 void SqliteStore::Rollback() {
     for (auto& [sql, statement] : statements) sqlite3_reset(statement->statement);
     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+Status SqliteStore::Upgrade(int64_t from, const char* sql) {
+    if (Status status = Begin(); !status.Ok()) return status;
+    // Another process may have upgraded the file while this one waited for the lock.
+    Result<Statement*> version = Prepare("PRAGMA user_version");
+    if (!version.Ok()) {
+        Rollback();
+        return Status::Fail(version.error);
+    }
+    Result<bool> row = version.value->Step();
+    const int64_t found = row.Ok() && row.value ? version.value->Int(0) : -1;
+    version.value->Reset();
+    if (found != from) {
+        Rollback();
+        return found > from ? Status::Success() : Status::Fail("cannot read the schema version");
+    }
+    if (Status status = Exec(sql); !status.Ok()) {
+        Rollback();
+        return status;
+    }
+    return Commit();
 }
 
 Status SqliteStore::CreateSchema() {

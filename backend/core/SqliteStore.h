@@ -1,6 +1,7 @@
 #pragma once
 // The one SQLite connection of a core: WAL journal, full synchronous commits (a write that
-// returned survives a crash of the process), schema made on first open, version checked.
+// returned survives a crash of the process), schema made on first open, version checked and
+// older schemas upgraded. The file and its journals are readable by their owner only.
 // Not thread-safe: the core serialises every use.
 #include <cstdint>
 #include <map>
@@ -15,7 +16,7 @@ struct sqlite3_stmt;
 
 namespace Core {
 
-constexpr int schemaVersion = 1;
+constexpr int schemaVersion = 2;
 
 class Statement {
 public:
@@ -63,6 +64,8 @@ public:
     Result<int64_t> DataVersion();
 
     Status Begin();
+    // Runs an upgrade script from schema version `from` in its own transaction.
+    Status Upgrade(int64_t from, const char* sql);
     Status Commit();
     void Rollback();
 

@@ -90,7 +90,7 @@ private:
             };
             id = state->core.SubscribeWhileReadable(spec.identity, spec.target, onValue, onReadLost);
         } else {
-            id = state->core.WatchPush(spec.target, onValue);
+            id = state->core.WatchPush(spec.identity, spec.target, onValue);
         }
         if (id.Ok()) subscription = id.value;
         net::post(executor, [self = this->shared_from_this(), id] {

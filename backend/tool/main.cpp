@@ -66,30 +66,43 @@ int main(int argc, char** argv) {
         return Fail("no database at " + databaseFile + " (make one with: mealvillaged --db " + databaseFile + " seed)");
     }
 
+    // Unless given, the settings and the seed are the installed tree's (or the checkout's).
+    std::string configError;
+    if (settingsFile.empty() || seedFile.empty()) {
+        const Common::DataFolderLookup config = Common::FindDataFolder("config");
+        if (config.Found()) {
+            if (settingsFile.empty()) settingsFile = (config.folder / "settings.json").string();
+            if (seedFile.empty()) seedFile = (config.folder / "seed.json").string();
+        } else {
+            configError = config.error;
+        }
+    }
+    // The seed and the settings are read only when they are used: by "seed", or when the
+    // database has no schema yet (a new file, or one left empty by a crash).
+    const auto loadSeed = [&]() -> Result<SeedInput> {
+        if (settingsFile.empty() || seedFile.empty()) return Result<SeedInput>::Fail(configError);
+        Result<ToolSettings> settings = ReadToolSettings(settingsFile);
+        if (!settings.Ok()) return Result<SeedInput>::Fail(settings.error);
+        Result<std::string> seedText = ReadSeedFile(seedFile);
+        if (!seedText.Ok()) return Result<SeedInput>::Fail(seedText.error);
+        return Result<SeedInput>::Of({seedText.value, settings.value.houseAccountEmail});
+    };
     CoreOptions options;
     options.databaseFile = databaseFile;
     if (review.Parsed()) options.bucketFolder = review.BucketFolder(databaseFile);
-    // The server reads the settings on every start, the seed only a new database needs.
-    const bool needsSeed = !exists || seed->parsed();
-    if (settingsFile.empty() || (needsSeed && seedFile.empty())) {
-        if (needsSeed || serve->parsed() || settingsFile.empty()) {
-            const Common::DataFolderLookup config = Common::FindDataFolder("config");
-            if (!config.Found()) return Fail(config.error);
-            if (settingsFile.empty()) settingsFile = (config.folder / "settings.json").string();
-            if (seedFile.empty()) seedFile = (config.folder / "seed.json").string();
-        }
+    options.loadSeed = loadSeed;
+    SeedInput seedInput;
+    if (seed->parsed()) {
+        Result<SeedInput> loaded = loadSeed();
+        if (!loaded.Ok()) return Fail(loaded.error);
+        seedInput = loaded.value;
+        options.seedJson = seedInput.json;
+        options.houseAccountEmail = seedInput.houseAccountEmail;
     }
-    if (needsSeed) {
-        Result<ToolSettings> settings = ReadToolSettings(settingsFile);
-        if (!settings.Ok()) return Fail(settings.error);
-        Result<std::string> seedText = ReadSeedFile(seedFile);
-        if (!seedText.Ok()) return Fail(seedText.error);
-        options.seedJson = seedText.value;
-        options.houseAccountEmail = settings.value.houseAccountEmail;
+    if (serve->parsed()) {
+        if (settingsFile.empty()) return Fail(configError);
+        return Tool::RunServe(serveArguments, settingsFile, std::move(options));
     }
-    if (serve->parsed()) return Tool::RunServe(serveArguments, settingsFile, std::move(options));
-    const std::string seedJson = options.seedJson;
-    const std::string houseEmail = options.houseAccountEmail;
     Result<std::unique_ptr<Core::BackendCore>> core = Core::BackendCore::Open(std::move(options));
     if (!core.Ok()) return Fail(core.error);
     const Identity admin = Identity::Admin();
@@ -102,7 +115,9 @@ int main(int argc, char** argv) {
     } else if (set->parsed()) {
         if (Status status = core.value->Set(admin, path, json); !status.Ok()) return Fail(status.error);
     } else if (seed->parsed()) {
-        if (Status status = core.value->Seed(admin, seedJson, houseEmail); !status.Ok()) return Fail(status.error);
+        if (Status status = core.value->Seed(admin, seedInput.json, seedInput.houseAccountEmail); !status.Ok()) {
+            return Fail(status.error);
+        }
         std::cout << "seeded " << databaseFile << "\n";
     } else if (accounts->parsed()) {
         Result<std::vector<UserInfo>> list = core.value->ListAccounts(admin);
@@ -117,7 +132,7 @@ int main(int argc, char** argv) {
             nlohmann::ordered_json line = {{"time", event.time},   {"name", event.name},
                                            {"value", event.value}, {"user", event.userId},
                                            {"params", nlohmann::ordered_json::parse(event.params, nullptr, false)}};
-            std::cout << line.dump() << "\n";
+            std::cout << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
         }
     }
     return 0;

@@ -65,8 +65,10 @@ std::string Driver::Execute(const DriverCommand& command, std::ostream& output) 
             return "";
         case DriverVerb::Wait: {
             // Counted in frames so that a paused game (time scale 0) cannot hang the script.
-            const auto frames = static_cast<long>(std::ceil(command.seconds / frameSeconds - 1e-6));
-            for (long i = 0; i < frames && !quit; ++i) StepFrame();
+            const double frames = std::ceil(command.seconds / frameSeconds - 1e-6);
+            constexpr double maxFrames = 1e8;
+            if (!(frames <= maxFrames)) return "wait is more than 100000000 frames at this frame time";
+            for (long i = 0; i < static_cast<long>(frames) && !quit; ++i) StepFrame();
             return "";
         }
         case DriverVerb::Press: return Press(command.target, command.count);
@@ -78,9 +80,15 @@ std::string Driver::Execute(const DriverCommand& command, std::ostream& output) 
         case DriverVerb::Tips: return ShowTips(output);
         case DriverVerb::Db: return ShowDatabase(command.target, output);
         case DriverVerb::Prefs: return ShowPreference(command.target, output);
-        case DriverVerb::Clock:
+        case DriverVerb::Clock: {
+            // Record times are whole seconds in 64 bits; the clock stays within years 0 to 9999.
+            constexpr double lastSecond = 253402300799.0;  // 9999-12-31 23:59:59 UTC
+            if (!(runtime.GetClock().UtcSecondsPrecise() + command.seconds <= lastSecond)) {
+                return "clock would move past the year 9999";
+            }
             runtime.GetClock().Advance(command.seconds);
             return "";
+        }
         case DriverVerb::Pause:
             runtime.NotifyFocus(false);
             runtime.NotifyPause(true);

@@ -22,10 +22,15 @@ std::optional<int> ParseCount(const std::string& word) {
     return value;
 }
 
-std::optional<double> ParseSeconds(const std::string& word) {
+// Longer spans would step the game for hours, or move the clock past what records hold.
+constexpr double maxWaitSeconds = 24 * 3600;
+constexpr double maxClockSeconds = 100.0 * 365 * 24 * 3600;
+
+std::optional<double> ParseSeconds(const std::string& word, double most) {
     double value = 0;
     const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (error != std::errc() || end != word.data() + word.size() || !std::isfinite(value) || value < 0) {
+    if (error != std::errc() || end != word.data() + word.size() || !std::isfinite(value) || value < 0 ||
+        value > most) {
         return std::nullopt;
     }
     return value;
@@ -73,14 +78,19 @@ ParsedLine ParseDriverLine(const std::string& rawLine) {
             return Ok(command);
         }
         case DriverVerb::Wait: {
-            const auto seconds = ParseSeconds(first);
-            if (!seconds || !second.empty()) return Fail("wait takes seconds of game time, e.g. 'wait 2.5'");
+            const auto seconds = ParseSeconds(first, maxWaitSeconds);
+            if (!seconds || !second.empty()) {
+                return Fail("wait takes seconds of game time from 0 to 86400, e.g. 'wait 2.5'");
+            }
             command.seconds = *seconds;
             return Ok(command);
         }
         case DriverVerb::Clock: {
-            const auto seconds = first.size() > 1 && first[0] == '+' ? ParseSeconds(first.substr(1)) : std::nullopt;
-            if (!seconds || !second.empty()) return Fail("clock takes +SECONDS, e.g. 'clock +3600'");
+            const auto seconds =
+                first.size() > 1 && first[0] == '+' ? ParseSeconds(first.substr(1), maxClockSeconds) : std::nullopt;
+            if (!seconds || !second.empty()) {
+                return Fail("clock takes +SECONDS, at most 100 years (3153600000), e.g. 'clock +3600'");
+            }
             command.seconds = *seconds;
             return Ok(command);
         }

@@ -7,6 +7,7 @@
 #include "app/Driver.h"
 #include "app/GameOptions.h"
 #include "app/GameSetup.h"
+#include "common/PrivateFolder.h"
 #include "app/desktop/FrontEnd.h"
 #include "common/DataFolder.h"
 #include "engine/Runtime.h"
@@ -86,7 +87,9 @@ int main(int argc, char** argv) {
     runtimeOptions.seed = options.seed;
     runtimeOptions.logToStandardError = true;
     std::error_code made;
-    std::filesystem::create_directories(runtimeOptions.profileFolder, made);
+    Common::MakePrivateFolder(runtimeOptions.profileFolder, made);
+    // The default profile is ours alone; earlier versions left it readable by everyone.
+    if (!made && options.profile.empty()) Common::TightenFolder(runtimeOptions.profileFolder);
     if (made) {
         std::cerr << "error: cannot create the profile folder " << runtimeOptions.profileFolder.string() << ": "
                   << made.message() << '\n';

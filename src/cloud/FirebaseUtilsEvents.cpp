@@ -9,12 +9,8 @@ using FirebaseUtilsDetail::GameLog;
 
 namespace {
 
-// Whoever holds a push token receives the device's messages: the log shows only its start.
-std::string Redacted(const std::string& token) {
-    constexpr size_t shown = 6;
-    if (token.size() <= shown) return std::string(token.size(), '*');
-    return token.substr(0, shown) + "... (" + std::to_string(token.size()) + " characters)";
-}
+// A push token is a credential: the log tells only whether one arrived, by its length.
+std::string Redacted(const std::string& token) { return "(" + std::to_string(token.size()) + " characters)"; }
 
 }  // namespace
 

@@ -39,7 +39,18 @@ struct LocalBackend::Impl {
     // Worker thread only.
     SessionKeeper session;
     std::map<SubscriptionId, Core::SubscriptionId> coreSubscriptions;
+    // Push registrations belong to an account: asked for once, made when someone is signed
+    // in, and made again for the next account that signs in on this installation.
     std::optional<Core::SubscriptionId> pushWatch;
+    std::string pushAccount;
+    Done<TokenResult> tokenDone;
+    // Events need a signed-in caller: those sent before a sign-in wait for it.
+    struct HeldEvent {
+        std::string name;
+        double value;
+        std::string params;
+    };
+    std::vector<HeldEvent> heldEvents;
 
     // The time of the request being run, taken on the frame thread when it was made.
     std::atomic<int64_t> requestTime{0};
@@ -91,12 +102,51 @@ struct LocalBackend::Impl {
         return identity.Ok() ? identity.value : Core::Identity::Anonymous();
     }
 
+    // Worker thread. `asked`: the game asked now, so it hears the token even when unchanged.
+    void RegisterPush(bool asked) {
+        if (!tokenDone) return;
+        const Core::Identity who = Who();
+        if (who.userId.empty() || (!asked && who.userId == pushAccount)) return;
+        Core::Result<std::string> token = core->RegisterInstallation(who, options.installationId);
+        if (token.Ok() && who.userId != pushAccount) {
+            StopPush();
+            auto deliver = [this](const std::optional<std::string>& json) {
+                if (!json) return;
+                worker.ToFrame([this, message = ParsePushMessage(*json)] {
+                    if (messageHandler) messageHandler(message);
+                });
+            };
+            Core::Result<Core::SubscriptionId> watch = core->WatchPush(who, token.value, deliver);
+            if (watch.Ok()) {
+                pushWatch = watch.value;
+                pushAccount = who.userId;
+            }
+        }
+        worker.Complete(Done<TokenResult>(tokenDone), TokenResult{token.error, token.value});
+    }
+
+    void StopPush() {
+        if (pushWatch) core->Unsubscribe(*pushWatch);
+        pushWatch.reset();
+        pushAccount.clear();
+    }
+
+    void SendHeldEvents() {
+        const Core::Identity who = Who();
+        if (!who.SignedIn()) return;
+        for (const HeldEvent& event : heldEvents) core->LogEvent(who, event.name, event.value, event.params);
+        heldEvents.clear();
+    }
+
     void FinishSignIn(const Core::Result<Core::Session>& signedIn, Done<AuthResult> done) {
         if (!signedIn.Ok()) {
             worker.Complete(std::move(done), AuthResult{signedIn.error, false, std::nullopt});
             return;
         }
         session.Begin(signedIn.value.idToken, signedIn.value.refreshToken);
+        // Before the sign-in's completion, so the game has the token when it saves it.
+        RegisterPush(false);
+        SendHeldEvents();
         worker.ToFrame([this, done = std::move(done), who = ToUser(signedIn.value.user)] {
             user = who;
             if (done) done(AuthResult{"", false, who});
@@ -233,6 +283,7 @@ void LocalBackend::SignOut() {
     impl->Post([impl = impl.get()] {
         if (!impl->session.IdToken().empty()) impl->core->SignOut(impl->session.IdToken());
         impl->session.End();
+        impl->StopPush();
     });
 }
 
@@ -316,18 +367,8 @@ void LocalBackend::GetDownloadAddress(const std::string& objectName, Done<Addres
 
 void LocalBackend::RegisterInstallation(Done<TokenResult> done) {
     impl->Post([impl = impl.get(), done = std::move(done)]() mutable {
-        Core::Result<std::string> token = impl->core->RegisterInstallation(impl->Who(), impl->options.installationId);
-        if (token.Ok() && !impl->pushWatch) {
-            auto deliver = [impl](const std::optional<std::string>& json) {
-                if (!json) return;
-                impl->worker.ToFrame([impl, message = ParsePushMessage(*json)] {
-                    if (impl->messageHandler) impl->messageHandler(message);
-                });
-            };
-            Core::Result<Core::SubscriptionId> watch = impl->core->WatchPush(token.value, deliver);
-            if (watch.Ok()) impl->pushWatch = watch.value;
-        }
-        impl->worker.Complete(std::move(done), TokenResult{token.error, token.value});
+        impl->tokenDone = std::move(done);
+        impl->RegisterPush(true);
     });
 }
 
@@ -337,7 +378,12 @@ void LocalBackend::SetMessageHandler(std::function<void(const PushMessage&)> han
 
 void LocalBackend::LogEvent(const std::string& name, double valueToSum, const EventParams& params) {
     impl->Post([impl = impl.get(), name, valueToSum, params = EventParamsJson(params)] {
-        impl->core->LogEvent(impl->Who(), name, valueToSum, params);
+        const Core::Identity who = impl->Who();
+        if (who.SignedIn()) {
+            impl->core->LogEvent(who, name, valueToSum, params);
+        } else if (impl->heldEvents.size() < 64) {
+            impl->heldEvents.push_back(Impl::HeldEvent{name, valueToSum, params});
+        }
     });
 }
 

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "Log.h"
+#include "common/PrivateFolder.h"
 
 extern char** environ;
 
@@ -47,7 +48,7 @@ App::App(std::string versionText, std::filesystem::path persistentDataPath, Log&
     std::error_code ec;
     dataPath = persistentDataPath.empty() ? persistentDataPath : std::filesystem::absolute(persistentDataPath, ec);
     if (ec) dataPath = persistentDataPath;
-    if (!dataPath.empty() && !std::filesystem::create_directories(dataPath, ec) && ec)
+    if (!dataPath.empty() && !Common::MakePrivateFolder(dataPath, ec))
         log.Error(fmt::format("Cannot create the data folder {}: {}; choose a writable folder with --profile.",
                               dataPath.string(), ec.message()));
 }

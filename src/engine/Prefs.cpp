@@ -16,6 +16,7 @@
 
 #include "Log.h"
 #include "common/AtomicFile.h"
+#include "common/PrivateFolder.h"
 
 namespace Engine {
 
@@ -182,7 +183,7 @@ bool Prefs::Save() const {
         return false;
     }
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    Common::MakePrivateFolder(folder, ec);
     Json json = {{"format", FormatVersion}, {"values", Json::object()}};
     for (const auto& [key, value] : values) json["values"][key] = ValueToJson(value);
     // Invalid UTF-8 in a value is replaced rather than failing the whole save.

@@ -13,6 +13,7 @@
 #include "Log.h"
 #include "Prefs.h"
 #include "common/AtomicFile.h"
+#include "common/PrivateFolder.h"
 
 // Values are never written to the log: lines name files and keys' absence only.
 namespace Engine {
@@ -56,7 +57,7 @@ std::string ProtectedStore::LoadKey(bool create) const {
     int fd = ::open(keyFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT && create) {
         std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
+        Common::MakePrivateFolder(folder, ec);
         unsigned char fresh[crypto_secretbox_KEYBYTES];
         crypto_secretbox_keygen(fresh);
         int out = ::open(keyFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

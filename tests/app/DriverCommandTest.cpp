@@ -58,7 +58,8 @@ TEST(DriverCommandTest, BlankLinesAndCommentsCarryNoCommand) {
 TEST(DriverCommandTest, RejectsMalformedLines) {
     for (const char* line : {"jump 3", "frames", "frames -1", "frames 2x", "frames 1 2", "wait soon", "wait -1",
                              "clock 3600", "clock +", "press", "press A -1", "press A 1 2", "text", "tips now",
-                             "quit now", "Frames 3"}) {
+                             "quit now", "Frames 3", "wait 1e300", "wait 86401", "clock +1e300", "clock +4e9",
+                             "frames 99999999999"}) {
         const ParsedLine parsed = ParseDriverLine(line);
         EXPECT_FALSE(parsed.command) << line;
         EXPECT_FALSE(parsed.error.empty()) << line;

@@ -176,6 +176,22 @@ TEST_F(DriverTest, ClockPauseAndQuit) {
     EXPECT_EQ(runtime.GetTime().frameCount, 0);
 }
 
+TEST_F(DriverTest, NumbersBeyondWhatTheGameCanHoldStopTheScript) {
+    runtime.GetClock().SetFixed(253402300000.0);  // late in the year 9999
+    Run("clock +3600\nframes 1\n", DriverOutcome::Failed);
+    EXPECT_EQ(errors.str().rfind("line 1: ", 0), 0u) << errors.str();
+    EXPECT_EQ(runtime.GetClock().UtcSeconds(), 253402300000);
+    EXPECT_EQ(runtime.GetTime().frameCount, 0);
+
+    Driver fine{runtime, 1e-30f, DriverHooks{}};
+    std::istringstream in("frames 1\nwait 60\n");
+    std::ostringstream out;
+    std::ostringstream why;
+    EXPECT_EQ(fine.Run(in, out, why), DriverOutcome::Failed);
+    EXPECT_EQ(why.str().rfind("line 2: ", 0), 0u) << why.str();
+    EXPECT_EQ(runtime.GetTime().frameCount, 1);
+}
+
 TEST_F(DriverTest, DatabaseAndScreenshotNeedTheirHooks) {
     Run("db PlayerData/u1\n", DriverOutcome::Failed);
     EXPECT_EQ(errors.str(), "line 1: this game has no database to read\n");

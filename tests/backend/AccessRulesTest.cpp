@@ -153,11 +153,71 @@ INSTANTIATE_TEST_SUITE_P(
                     RaidCase{"building repaired", R"("brokenness":1)", R"("brokenness":0)", false},
                     RaidCase{"level changed", R"("level":2)", R"("level":3)", false},
                     RaidCase{"name changed", R"("playerName":"b@x.y")", R"("playerName":"me")", false},
-                    RaidCase{"friends changed", R"("friends":[{"playerId":"u9"}])", R"("friends":[])", false},
-                    RaidCase{"key added", R"("shield":2)", R"("shield":2,"charge":5)", false},
+                    RaidCase{"key added", R"("shield":2)", R"("shield":2,"areaLevel":5)", false},
                     RaidCase{"building removed", R"({"level":1,"brokenness":0},)", "", false},
-                    RaidCase{"coin made text", R"("coin":100)", R"("coin":"1")", false}),
+                    RaidCase{"coin made text", R"("coin":100)", R"("coin":"1")", false},
+                    RaidCase{"shield made a fraction", R"("shield":2)", R"("shield":0.5)", false},
+                    RaidCase{"shield used twice", R"("shield":2)", R"("shield":0)", false},
+                    RaidCase{"brokenness far past one hit", R"("brokenness":1)", R"("brokenness":1e12)", false},
+                    RaidCase{"brokenness made a fraction", R"("brokenness":1)", R"("brokenness":1.5)", false},
+                    RaidCase{"brokenness raised by two", R"("brokenness":1)", R"("brokenness":3)", false},
+                    RaidCase{"two buildings hit at once",
+                             R"("level":1,"brokenness":0},{"level":2,"brokenness":1)",
+                             R"("level":1,"brokenness":1},{"level":2,"brokenness":2)", false},
+                    RaidCase{"one hit", R"("brokenness":1}]}],"coin":100)", R"("brokenness":2}]}],"coin":75)", true},
+                    RaidCase{"a hit that takes every coin", R"("brokenness":1}]}],"coin":100)",
+                             R"("brokenness":2}]}],"coin":0)", true},
+                    RaidCase{"shield used, written as 1.0", R"("shield":2)", R"("shield":1.0)", true}),
     TestSupport::PrintedName());
+
+// What a raider cannot see, a raid cannot change: fields outside the friend's public view
+// are kept from the stored record whatever the write carries.
+TEST_F(AccessRules, ARaidKeepsTheFieldsTheRaiderCannotSee) {
+    AdminSet("PlayerData/u2/menu", R"({"inbox":{"unreadCount":3,"unreadMessages":[{"message":"hi"}]}})");
+    AdminSet("PlayerData/u2/energy", "30");
+    const std::string hit = Raid(R"("shield":2,"friends":[{"playerId":"u9"}])",
+                                 R"("shield":1,"friends":[{"playerId":"u1","playerName":"me"}],"charge":1,"energy":0)");
+    const Core::Status status = core->Set(u1, "PlayerData/u2", hit);
+    ASSERT_TRUE(status.Ok()) << status.error;
+    EXPECT_EQ(AdminGet("PlayerData/u2/shield"), "1");
+    EXPECT_EQ(AdminGet("PlayerData/u2/friends"), R"([{"playerId":"u9"}])");
+    EXPECT_EQ(AdminGet("PlayerData/u2/energy"), "30");
+    EXPECT_EQ(AdminGet("PlayerData/u2/charge"), std::nullopt);
+    EXPECT_EQ(AdminGet("PlayerData/u2/menu/inbox/unreadCount"), "3");
+    EXPECT_FALSE(core->Set(u1, "PlayerData/u2/friends", "[]").Ok());
+    EXPECT_FALSE(core->Set(u1, "PlayerData/u2/menu", "null").Ok());
+}
+
+// A friend's record as another player reads it: what the game shows and raids (name,
+// picture, village, coins, shields), never the friend's own friends, inbox or revenge list.
+TEST_F(AccessRules, AFriendSeesOnlyThePublicPartOfARecord) {
+    AdminSet("PlayerData/u2", R"({"areas":[{"buildings":[{"level":1,"brokenness":0}]}],"coin":100,)"
+                              R"("playerName":"b@x.y","playerId":"u2","areaLevel":0,"charge":4,"shield":2,)"
+                              R"("energy":30,"star":2,"PPURL":"https://p/b.png",)"
+                              R"("menu":{"revenge":[{"playerName":"c@x.y","playerId":"u3"}],"inbox":{"unreadCount":1}},)"
+                              R"("friends":[{"playerName":"d@x.y","playerId":"u4"}]})");
+    const std::string shown = R"({"areas":[{"buildings":[{"level":1,"brokenness":0}]}],"coin":100,)"
+                              R"("playerName":"b@x.y","playerId":"u2","areaLevel":0,"shield":2,)"
+                              R"("PPURL":"https://p/b.png"})";
+    EXPECT_EQ(core->Get(u1, "PlayerData/u2").value, shown);
+    Recorder recorder;
+    ASSERT_TRUE(core->Subscribe(u1, "PlayerData/u2", recorder.Callback()).Ok());
+    AdminSet("PlayerData/u2/friends/1", R"({"playerName":"e@x.y","playerId":"u5"})");  // unseen: no notification
+    AdminSet("PlayerData/u2/coin", "90");
+    ASSERT_EQ(recorder.values.size(), 2u);
+    EXPECT_EQ(recorder.values[0], shown);
+    EXPECT_EQ(recorder.values[1]->find("x.y\",\"playerId\":\"u4"), std::string::npos);
+    EXPECT_EQ(recorder.values[1]->find("friends"), std::string::npos) << *recorder.values[1];
+    EXPECT_EQ(core->Get(u1, "PlayerData/u2/coin").value, "90");
+    for (const char* hidden : {"PlayerData/u2/friends", "PlayerData/u2/friends/0/playerName", "PlayerData/u2/menu",
+                               "PlayerData/u2/energy", "PlayerData/u2/charge"}) {
+        EXPECT_FALSE(core->Get(u1, hidden).Ok()) << hidden;
+        EXPECT_FALSE(core->Subscribe(u1, hidden, recorder.Callback()).Ok()) << hidden;
+    }
+    // The owner and the admin read the whole record.
+    EXPECT_NE(core->Get(u2, "PlayerData/u2").value->find("d@x.y"), std::string::npos);
+    EXPECT_NE(AdminGet("PlayerData/u2")->find("c@x.y"), std::string::npos);
+}
 
 TEST_F(AccessRules, QueryIsOnlyTheFriendSearch) {
     EXPECT_TRUE(core->QueryChildKeysEqual(u1, "PlayerData", "playerName", "b@x.y").Ok());

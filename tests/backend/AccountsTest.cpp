@@ -131,6 +131,58 @@ TEST_F(Accounts, ListingIsForTheAdminAndNeverShowsPasswords) {
     EXPECT_EQ(list.value[0].email, "ann@example.com");
 }
 
+TEST_F(Accounts, RepeatedFailedSignInsAreSlowedDownThenForgiven) {
+    NewUser("ann@example.com");
+    std::vector<std::string> errors;
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        errors.push_back(core->SignIn("ann@example.com", "guess-" + std::to_string(attempt)).error);
+    }
+    EXPECT_EQ(errors.front(), "wrong e-mail or password");
+    EXPECT_EQ(errors.back().rfind("too many failed sign-ins; try again in ", 0), 0u) << errors.back();
+    // Not even the right password gets through while the account waits...
+    EXPECT_FALSE(core->SignIn("ann@example.com", "secret123").Ok());
+    // ...but the wait is short, so the owner is not kept out for long.
+    now += 60;
+    auto owner = core->SignIn("ann@example.com", "secret123");
+    ASSERT_TRUE(owner.Ok()) << owner.error;
+    // A success forgives the failures before it.
+    EXPECT_EQ(core->SignIn("ann@example.com", "wrong-again").error, "wrong e-mail or password");
+}
+
+TEST_F(Accounts, TheWaitGrowsWithEachFailureAndSaysHowLong) {
+    NewUser("ann@example.com");
+    std::vector<std::string> messages;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string error = core->SignIn("ann@example.com", "wrong-pass").error;
+        messages.push_back(error);
+        if (error.starts_with("too many")) now += 120;  // wait it out, then fail again
+    }
+    EXPECT_EQ(messages[4], "wrong e-mail or password");
+    EXPECT_EQ(messages[5], "too many failed sign-ins; try again in 1 second");
+    EXPECT_EQ(messages[7], "too many failed sign-ins; try again in 2 seconds");
+}
+
+TEST_F(Accounts, ManyAccountsTriedFromOneClientSlowThatClientOnly) {
+    NewUser("ann@example.com");
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        core->SignIn("nobody" + std::to_string(attempt) + "@example.com", "guess-it", "10.0.0.9");
+    }
+    const std::string refused = core->SignIn("ann@example.com", "secret123", "10.0.0.9").error;
+    EXPECT_EQ(refused.rfind("too many failed sign-ins", 0), 0u) << refused;
+    // The account itself was never tried, so its owner elsewhere signs in at once.
+    auto owner = core->SignIn("ann@example.com", "secret123", "192.0.2.1");
+    EXPECT_TRUE(owner.Ok()) << owner.error;
+    // Unknown e-mails are slowed like known ones, so the wait tells nothing about accounts.
+    for (int attempt = 0; attempt < 10; ++attempt) core->SignIn("ghost@example.com", "guess-it");
+    EXPECT_EQ(core->SignIn("ghost@example.com", "guess-it").error.rfind("too many", 0), 0u);
+}
+
+TEST_F(Accounts, EmailsThatAreNotUtf8AreRefused) {
+    const auto made = core->CreateAccount("ann\xcd@example.com", "secret123");
+    EXPECT_FALSE(made.Ok());
+    EXPECT_NE(made.error.find("UTF-8"), std::string::npos) << made.error;
+}
+
 TEST_F(Accounts, ReviewerRoleReachesTheIdentity) {
     auto session = core->CreateAccount("rev@example.com", "secret123");
     ASSERT_TRUE(core->SetRole(Core::Identity::Admin(), session.value.user.id, "reviewer").Ok());

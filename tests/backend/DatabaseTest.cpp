@@ -1,7 +1,9 @@
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include "CoreFixture.h"
@@ -145,8 +147,55 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BadPath{"", "empty path"}, BadPath{"A//b", "empty segment"}, BadPath{"/A", "empty segment"},
                     BadPath{"A/", "empty segment"}, BadPath{"A.b", "'.'"}, BadPath{"A/$x", "'$'"},
                     BadPath{"A/#", "'#'"}, BadPath{"A/[0]", "'['"}, BadPath{"A/x]", "']'"},
-                    BadPath{"A/\x01", "control character"}),
+                    BadPath{"A/\x01", "control character"}, BadPath{"A/\xcd", "UTF-8"},
+                    BadPath{"A/b\xff/c", "UTF-8"}, BadPath{"A/\xc0\xaf", "UTF-8"}),
     TestSupport::PrintedName());
+
+TEST_F(Database, TextThatIsNotUtf8IsRefusedAndReadsKeepWorking) {
+    AdminSet("A/ok", "1");
+    for (const char* json : {"{\"k\xcd\":1}", "\"\xcd\"", "{\"k\":[\"\xe2\x82\"]}"}) {
+        const Core::Status status = core->Set(Identity::Admin(), "A/b", json);
+        EXPECT_NE(status.error.find("UTF-8"), std::string::npos) << json << ": " << status.error;
+    }
+    EXPECT_FALSE(core->Set(Identity::Admin(), "A/\xcd", "1").Ok());
+    EXPECT_EQ(AdminGet("A"), R"({"ok":1})");
+    EXPECT_FALSE(core->QueryChildKeysEqual(Identity::Admin(), "A", "k\xcd", "x").Ok());
+}
+
+// Earlier versions let such keys in; their databases must stay readable, not end the process.
+TEST_F(Database, KeysStoredByAnEarlierVersionThatAreNotUtf8ReadReplaced) {
+    const std::string file = (TempFolder("db") / "core.sqlite").string();
+    { Open(Options(file)); }
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "INSERT INTO nodes (path, value) VALUES ('A/ok', '1'), ('A/' || x'cd', '2')", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    auto opened = Open(Options(file));
+    Recorder recorder;
+    ASSERT_TRUE(opened->Subscribe(Identity::Admin(), "A", recorder.Callback()).Ok());
+    for (int read = 0; read < 2; ++read) {
+        auto value = opened->Get(Identity::Admin(), "A");
+        ASSERT_TRUE(value.Ok()) << value.error;
+        EXPECT_EQ(value.value, "{\"ok\":1,\"\xef\xbf\xbd\":2}");
+    }
+    EXPECT_EQ(recorder.values.size(), 1u);
+    EXPECT_TRUE(opened->Set(Identity::Admin(), "A/ok", "3").Ok());
+}
+
+TEST_F(Database, DeletingBelowANumberLeavesTheNumber) {
+    AdminSet("PlayerData/u1", R"({"coin":5,"menu":{"inbox":{"unreadCount":2}}})");
+    for (const char* path :
+         {"PlayerData/u1/coin/0", "PlayerData/u1/coin/0/x", "PlayerData/u1/menu/inbox/unreadCount/a"}) {
+        AdminSet(path, "null");
+        AdminSet(path, "{}");
+    }
+    EXPECT_EQ(AdminGet("PlayerData/u1"), R"({"coin":5,"menu":{"inbox":{"unreadCount":2}}})");
+    AdminSet("Version", R"("1.0")");
+    AdminSet("Version/x", "null");  // at depth one this always held
+    EXPECT_EQ(AdminGet("Version"), R"("1.0")");
+}
 
 TEST_F(Database, LongPathsAndBadKeysInsideValuesAreRefused) {
     EXPECT_FALSE(core->Set(Identity::Admin(), "A/" + std::string(800, 'k'), "1").Ok());
@@ -190,6 +239,59 @@ TEST_F(Database, NewDatabaseIsSeededAndANewerSchemaIsRefused) {
     auto newer = Core::BackendCore::Open(Options(file));
     EXPECT_FALSE(newer.Ok());
     EXPECT_NE(newer.error.find("newer"), std::string::npos) << newer.error;
+}
+
+TEST_F(Database, AFileLeftEmptyByACrashIsSeededWhenOpened) {
+    const std::filesystem::path file = TempFolder("db") / "core.sqlite";
+    std::ofstream{file};  // made, then the process died before the schema
+    auto options = Options(file.string());
+    bool asked = false;
+    options.loadSeed = [&]() -> Core::Result<Core::SeedInput> {
+        asked = true;
+        return Core::Result<Core::SeedInput>::Of({R"({"database":{"Version":"0.1.0"}})", ""});
+    };
+    { Open(options); }
+    EXPECT_TRUE(asked);
+    asked = false;
+    auto again = Open(options);  // seeded once: the schema is there now
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(again->Get(Identity::Anonymous(), "Version").value, R"("0.1.0")");
+}
+
+TEST_F(Database, ASeedThatCannotBeLoadedLeavesTheFileNew) {
+    const std::filesystem::path file = TempFolder("db") / "core.sqlite";
+    auto options = Options(file.string());
+    options.loadSeed = [] { return Core::Result<Core::SeedInput>::Fail("no seed file"); };
+    auto failed = Core::BackendCore::Open(options);
+    EXPECT_FALSE(failed.Ok());
+    EXPECT_NE(failed.error.find("no seed file"), std::string::npos) << failed.error;
+    options.loadSeed = [] { return Core::Result<Core::SeedInput>::Of({R"({"database":{"Version":"0.2.0"}})", ""}); };
+    auto opened = Open(options);
+    EXPECT_EQ(opened->Get(Identity::Anonymous(), "Version").value, R"("0.2.0")");
+}
+
+TEST_F(Database, DatabaseAndBucketAreReadableByTheOwnerOnly) {
+    const std::filesystem::path folder = TempFolder("db");
+    const std::filesystem::path file = folder / "core.sqlite";
+    const std::filesystem::path old = folder / "old.sqlite";
+    { Open(Options(old.string())); }
+    ::chmod(old.c_str(), 0644);  // as earlier versions left it
+    auto options = Options(file.string());
+    options.bucketFolder = folder / "bucket";
+    auto opened = Open(options);
+    ASSERT_TRUE(opened->Set(Identity::Admin(), "A/b", "1").Ok());
+    ASSERT_TRUE(opened->Upload(Identity::User("u1"), "u1.jpg", "x").Ok());
+    { Open(Options(old.string())); }
+    const auto mode = [](const std::filesystem::path& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 0777;
+    };
+    EXPECT_EQ(mode(file), 0600u);
+    EXPECT_EQ(mode(folder / "core.sqlite-wal"), 0600u);
+    EXPECT_EQ(mode(old), 0600u);
+    EXPECT_EQ(mode(folder / "bucket"), 0700u);
+    EXPECT_EQ(mode(folder / "bucket" / "u1.jpg"), 0600u);
 }
 
 TEST_F(Database, AFileThatIsNoDatabaseIsRefusedClearly) {

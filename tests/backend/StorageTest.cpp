@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <fstream>
 
 #include "CoreFixture.h"
@@ -58,7 +60,7 @@ TEST(ObjectNames, UnsafeNamesAreRefused) {
 TEST_F(Storage, EventsAreAppendedWithUserAndTimeAndListedByName) {
     ASSERT_TRUE(core->LogEvent(Identity::User("u1"), "spin_event", 1.0, R"({"email":"a@b.c"})").Ok());
     now += 5;
-    ASSERT_TRUE(core->LogEvent(Identity::Anonymous(), "fb_mobile_tutorial_completion", 1.0, "{}").Ok());
+    ASSERT_TRUE(core->LogEvent(Identity::User("u2"), "fb_mobile_tutorial_completion", 1.0, "{}").Ok());
     EXPECT_FALSE(core->LogEvent(Identity::User("u1"), "", 1.0, "{}").Ok());
     EXPECT_FALSE(core->LogEvent(Identity::User("u1"), "x", 1.0, "[1]").Ok());
     EXPECT_FALSE(core->Events(Identity::User("u1"), std::nullopt).Ok());
@@ -73,24 +75,73 @@ TEST_F(Storage, EventsAreAppendedWithUserAndTimeAndListedByName) {
     EXPECT_EQ(spins.value[0].params, R"({"email":"a@b.c"})");
 }
 
-TEST_F(Storage, PushTokenStaysWithTheInstallationAndQueuedMessagesReachItsWatcherOnce) {
-    auto token = core->RegisterInstallation(Identity::Anonymous(), "phone-1");
-    ASSERT_TRUE(token.Ok());
-    EXPECT_EQ(core->RegisterInstallation(Identity::User("u1"), "phone-1").value, token.value);
-    EXPECT_NE(core->RegisterInstallation(Identity::User("u1"), "phone-2").value, token.value);
+TEST_F(Storage, EventsNeedASignedInCaller) {
+    const Core::Status status = core->LogEvent(Identity::Anonymous(), "spin_event", 1.0, "{}");
+    EXPECT_FALSE(status.Ok());
+    EXPECT_NE(status.error.find("sign in"), std::string::npos) << status.error;
+    EXPECT_TRUE(core->Events(Identity::Admin(), std::nullopt).value.empty());
+}
+
+TEST_F(Storage, PushTokenStaysWithItsOwnersInstallationAndQueuedMessagesReachItsWatcherOnce) {
+    const Identity u1 = Identity::User("u1");
+    auto token = core->RegisterInstallation(u1, "phone-1");
+    ASSERT_TRUE(token.Ok()) << token.error;
+    EXPECT_EQ(core->RegisterInstallation(u1, "phone-1").value, token.value);
+    EXPECT_NE(core->RegisterInstallation(u1, "phone-2").value, token.value);
 
     ASSERT_TRUE(core->QueuePushMessage(Identity::Admin(), token.value, R"({"from":"ops"})").Ok());
-    EXPECT_FALSE(core->QueuePushMessage(Identity::User("u1"), token.value, R"({"from":"me"})").Ok());
+    EXPECT_FALSE(core->QueuePushMessage(u1, token.value, R"({"from":"me"})").Ok());
     EXPECT_FALSE(core->QueuePushMessage(Identity::Admin(), "no-such-token", R"({"from":"ops"})").Ok());
     Recorder recorder;
-    auto watch = core->WatchPush(token.value, recorder.Callback());
-    ASSERT_TRUE(watch.Ok());
+    auto watch = core->WatchPush(u1, token.value, recorder.Callback());
+    ASSERT_TRUE(watch.Ok()) << watch.error;
     ASSERT_TRUE(core->QueuePushMessage(Identity::Admin(), token.value, R"({"from":"later"})").Ok());
     EXPECT_EQ(recorder.values, (std::vector<std::optional<std::string>>{R"({"from":"ops"})", R"({"from":"later"})"}));
     core->Unsubscribe(watch.value);
     Recorder again;
-    ASSERT_TRUE(core->WatchPush(token.value, again.Callback()).Ok());
+    ASSERT_TRUE(core->WatchPush(u1, token.value, again.Callback()).Ok());
     EXPECT_TRUE(again.values.empty());
+}
+
+TEST_F(Storage, PushRegistrationsBelongToTheirAccount) {
+    EXPECT_FALSE(core->RegisterInstallation(Identity::Anonymous(), "phone-1").Ok());
+    EXPECT_FALSE(core->RegisterInstallation(Identity::Admin(), "phone-1").Ok());
+    auto mine = core->RegisterInstallation(Identity::User("u1"), "phone-1");
+    ASSERT_TRUE(mine.Ok()) << mine.error;
+    // Another account naming the same installation gets a token of its own, never u1's.
+    auto theirs = core->RegisterInstallation(Identity::User("u2"), "phone-1");
+    ASSERT_TRUE(theirs.Ok()) << theirs.error;
+    EXPECT_NE(theirs.value, mine.value);
+    EXPECT_EQ(core->RegisterInstallation(Identity::User("u1"), "phone-1").value, mine.value);
+    ASSERT_TRUE(core->QueuePushMessage(Identity::Admin(), mine.value, R"({"from":"ops"})").Ok());
+    Recorder thief;
+    EXPECT_FALSE(core->WatchPush(Identity::User("u2"), mine.value, thief.Callback()).Ok());
+    EXPECT_FALSE(core->WatchPush(Identity::Anonymous(), mine.value, thief.Callback()).Ok());
+    EXPECT_TRUE(thief.values.empty());
+    Recorder owner;
+    ASSERT_TRUE(core->WatchPush(Identity::User("u1"), mine.value, owner.Callback()).Ok());
+    EXPECT_EQ(owner.values, (std::vector<std::optional<std::string>>{R"({"from":"ops"})"}));
+}
+
+TEST_F(Storage, RegistrationsOfAnEarlierVersionKeepTheirOwnersAndLoseTheAnonymous) {
+    const std::string file = (TempFolder("db") / "core.sqlite").string();
+    { Open(Options(file)); }
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    const char* const earlier =
+        "DROP TABLE push_registrations;"
+        "CREATE TABLE push_registrations (installation TEXT PRIMARY KEY, token TEXT NOT NULL UNIQUE,"
+        " user_id TEXT NOT NULL, updated INTEGER NOT NULL);"
+        "INSERT INTO push_registrations VALUES ('phone-1', 'token-u1', 'u1', 1), ('phone-2', 'token-anon', '', 1);"
+        "INSERT INTO push_messages (token, message, created) VALUES ('token-anon', '{}', 1);"
+        "PRAGMA user_version=1;";
+    ASSERT_EQ(sqlite3_exec(raw, earlier, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+
+    auto upgraded = Open(Options(file));
+    EXPECT_EQ(upgraded->RegisterInstallation(Identity::User("u1"), "phone-1").value, "token-u1");
+    EXPECT_FALSE(upgraded->QueuePushMessage(Identity::Admin(), "token-anon", "{}").Ok());
+    EXPECT_NE(upgraded->RegisterInstallation(Identity::User("u2"), "phone-2").value, "token-anon");
 }
 
 const char* const seed = R"({

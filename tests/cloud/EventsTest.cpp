@@ -108,30 +108,33 @@ struct PushTest : CloudFixture {
     }
 };
 
-TEST_F(PushTest, TheTokenArrivesAfterStartUpAndQueuedMessagesReachTheGame) {
+TEST_F(PushTest, TheTokenArrivesWithTheSignInAndQueuedMessagesReachTheGame) {
+    const std::string ann = MakeAccount("ann@example.com");
     Core::CoreOptions operatorOptions;
     operatorOptions.databaseFile = (profile / "backend.sqlite").string();
     Core::Result<std::unique_ptr<Core::BackendCore>> operatorCore = Core::BackendCore::Open(std::move(operatorOptions));
     ASSERT_TRUE(operatorCore.Ok()) << operatorCore.error;
-    Core::Result<std::string> token = operatorCore.value->RegisterInstallation(Core::Identity::Admin(), "local");
+    // As this installation registered for ann in an earlier run.
+    Core::Result<std::string> token = operatorCore.value->RegisterInstallation(Core::Identity::User(ann), "local");
     ASSERT_TRUE(token.Ok()) << token.error;
     const Core::Status queued = operatorCore.value->QueuePushMessage(
         Core::Identity::Admin(), token.value,
         R"({"from":"reviewer","notification":{"title":"Reply","body":"Nice lunch"},"data":{"quest":"lunch"}})");
     ASSERT_TRUE(queued.Ok()) << queued.error;
 
-    FirebaseController::instance();
-    EXPECT_FALSE(Data().deviceTokenString) << "the token comes after start-up";
-    Settle();
+    StartController();
+    EXPECT_FALSE(Data().deviceTokenString) << "registrations belong to an account: none before a sign-in";
+    EXPECT_FALSE(Logged(LogLevel::Info, "Received a new message from: reviewer"));
+    SignInAs("ann@example.com");
     EXPECT_EQ(Data().deviceTokenString, token.value);
+    EXPECT_TRUE(Logged(LogLevel::Info, "Received Registration Token: (" + std::to_string(token.value.size()) +
+                                           " characters)"));
     EXPECT_TRUE(Logged(LogLevel::Info, "Received a new message from: reviewer"));
     EXPECT_TRUE(Logged(LogLevel::Info, "body: Nice lunch"));
     EXPECT_TRUE(Logged(LogLevel::Info, "  quest: lunch"));
     for (const Engine::LogLine& line : logs.Lines())
-        EXPECT_EQ(line.text.find(token.value), std::string::npos) << "the push token reached the log";
+        EXPECT_EQ(line.text.find(token.value.substr(0, 6)), std::string::npos) << "the push token reached the log";
 
-    const std::string ann = MakeAccount("ann@example.com");
-    SignInAs("ann@example.com");
     const std::optional<std::string> saved = Stored("PlayerDeviceToken/" + ann);
     ASSERT_TRUE(saved);
     EXPECT_EQ(FromJson<Token>(*saved).record, (Token{ann, token.value}));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "cloud/SessionKeeper.h"
+#include "core/BackendCore.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/Runtime.h"
@@ -284,16 +285,45 @@ TEST_F(LocalBackendTest, OperatorReadOfABadPathSaysWhy) {
     }
 }
 
-TEST_F(LocalBackendTest, EventsAndPushTokens) {
-    std::optional<TokenResult> first;
-    std::optional<TokenResult> second;
-    backend->RegisterInstallation([&](const TokenResult& r) { first = r; });
-    backend->RegisterInstallation([&](const TokenResult& r) { second = r; });
+TEST_F(LocalBackendTest, PushTokensWaitForASignInAndBelongToTheAccount) {
+    std::vector<TokenResult> tokens;
+    backend->RegisterInstallation([&](const TokenResult& r) { tokens.push_back(r); });
     backend->LogEvent("spin_event", 1.0, {{"email", std::string("a@b.c")}, {"is_login", true}});
     Settle();
-    ASSERT_TRUE(first && first->Ok() && second);
-    EXPECT_FALSE(first->token.empty());
-    EXPECT_EQ(first->token, second->token);
+    EXPECT_TRUE(tokens.empty()) << "nobody is signed in yet";
+    SignUp("ann@example.com");
+    ASSERT_EQ(tokens.size(), 1u);
+    ASSERT_TRUE(tokens[0].Ok()) << tokens[0].error;
+    EXPECT_FALSE(tokens[0].token.empty());
+    backend->RegisterInstallation([&](const TokenResult& r) { tokens.push_back(r); });
+    Settle();
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_EQ(tokens[1].token, tokens[0].token);
+    // Another account on this installation gets its own token, never ann's.
+    backend->SignOut();
+    SignUp("bob@example.com");
+    ASSERT_EQ(tokens.size(), 3u);
+    EXPECT_NE(tokens[2].token, tokens[0].token);
+}
+
+TEST_F(LocalBackendTest, EventsSentBeforeASignInAreDeliveredWithIt) {
+    const auto profile = FreshTestFolder("events");
+    backend = Make(profile);
+    backend->LogEvent("fb_mobile_tutorial_completion", 1.0, {{"fb_success", int64_t{1}}});
+    Settle();
+    const BackendUser user = SignUp("ann@example.com");
+    backend->LogEvent("spin_event", 1.0, {{"email", std::string("ann\xcd@example.com")}});  // typed, broken
+    Settle();
+    Core::CoreOptions operatorOptions;
+    operatorOptions.databaseFile = (profile / "backend.sqlite").string();
+    auto operatorCore = Core::BackendCore::Open(std::move(operatorOptions));
+    ASSERT_TRUE(operatorCore.Ok()) << operatorCore.error;
+    auto events = operatorCore.value->Events(Core::Identity::Admin(), std::nullopt);
+    ASSERT_TRUE(events.Ok()) << events.error;
+    ASSERT_EQ(events.value.size(), 2u);
+    EXPECT_EQ(events.value[0].name, "fb_mobile_tutorial_completion");
+    EXPECT_EQ(events.value[0].userId, user.id);
+    EXPECT_EQ(events.value[1].params, "{\"email\":\"ann\xef\xbf\xbd@example.com\"}");
 }
 
 TEST_F(LocalBackendTest, RequestTimesComeFromTheEngineClock) {

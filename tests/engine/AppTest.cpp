@@ -38,6 +38,12 @@ TEST_F(AppTest, DataFolderIsCreatedAndAbsolute) {
     EXPECT_TRUE(app.QuitRequested());
 }
 
+// The profile holds the backend's database and tokens: nobody but its owner looks inside.
+TEST_F(AppTest, ANewDataFolderIsPrivate) {
+    App app("1", folder / "profiles" / "a", log);
+    EXPECT_EQ(fs::status(folder / "profiles" / "a").permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
 TEST_F(AppTest, OpensWebAndMailAddressesAsGiven) {
     App app("1", folder, log);
     std::vector<std::string> opened;

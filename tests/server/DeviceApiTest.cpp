@@ -22,7 +22,7 @@ TEST(DeviceApi, PushStreamDeliversQueuedAndNewMessages) {
 
     Core::BackendCore& core = TestServer::Get().core();
     ASSERT_TRUE(core.QueuePushMessage(Core::Identity::Admin(), token, R"({"data":{"n":"1"}})").Ok());
-    EventStreamReader stream(TestServer::Get().Base() + "/push/v1/messages?token=" + token);
+    EventStreamReader stream(TestServer::Get().Base() + "/push/v1/messages?token=" + token + "&auth=" + player.idToken);
     const std::optional<StreamEvent> waiting = stream.NextNamed("message");
     ASSERT_TRUE(waiting);
     EXPECT_EQ(Json::parse(waiting->data), Json::parse(R"({"data":{"n":"1"}})"));
@@ -31,6 +31,21 @@ TEST(DeviceApi, PushStreamDeliversQueuedAndNewMessages) {
     const std::optional<StreamEvent> fresh = stream.NextNamed("message");
     ASSERT_TRUE(fresh);
     EXPECT_EQ(Json::parse(fresh->data)["notification"]["title"], "Hi");
+}
+
+// A device's messages are its owner's: nobody else, and nobody signed out, may watch them.
+TEST(DeviceApi, OnlyTheOwnerWatchesADevicesMessages) {
+    const Account owner = SignUp(Unique("owner"));
+    const Account other = SignUp(Unique("other"));
+    const std::string token = Register(owner, "install-2");
+    ASSERT_FALSE(token.empty());
+    ASSERT_TRUE(TestServer::Get().core().QueuePushMessage(Core::Identity::Admin(), token, R"({"data":{"n":"2"}})").Ok());
+    for (const std::string& auth : {std::string(), "&auth=" + other.idToken}) {
+        EventStreamReader stream(TestServer::Get().Base() + "/push/v1/messages?token=" + token + auth);
+        EXPECT_FALSE(stream.NextNamed("message")) << (auth.empty() ? "signed out" : "another account");
+    }
+    EventStreamReader mine(TestServer::Get().Base() + "/push/v1/messages?token=" + token + "&auth=" + owner.idToken);
+    EXPECT_TRUE(mine.NextNamed("message")) << "the queued message is still the owner's";
 }
 
 TEST(DeviceApi, PushRequestsThatCannotBeServed) {

@@ -11,7 +11,8 @@ namespace TestSupport {
 
 // A test name made of the text's letters and digits. The characters that tell paths,
 // addresses and numbers apart are spelt out ("/" Slash, "." Dot, "@" At, "-" Minus, "+" Plus,
-// "$" Dollar, "#" Hash, "[" Open, "]" Close, control characters Ctrl); any other character
+// "$" Dollar, "#" Hash, "[" Open, "]" Close, control characters Ctrl, bytes past ASCII as
+// X and two hex digits: "\xcd" XCD); any other character
 // starts a new word with a capital: "u1 reads PlayerData/u1" → "U1ReadsPlayerDataSlashU1".
 // Nothing left gives "Empty".
 inline std::string CaseName(std::string_view text) {
@@ -39,8 +40,14 @@ inline std::string CaseName(std::string_view text) {
             case '[': add("Open"); break;
             case ']': add("Close"); break;
             default:
-                if (u < 0x20 || u == 0x7f) add("Ctrl");
-                else wordStart = true;
+                if (u < 0x20 || u == 0x7f) {
+                    add("Ctrl");
+                } else if (u >= 0x80) {
+                    static constexpr char hex[] = "0123456789ABCDEF";
+                    add(std::string{'X', hex[u >> 4], hex[u & 15]});
+                } else {
+                    wordStart = true;
+                }
         }
     }
     return name.empty() ? "Empty" : name;
