@@ -17,6 +17,7 @@ struct ServeArguments {
     std::string filesFolder;   // empty: <db>.files
     std::string bucket;        // empty: MyStorageBucket of the settings
     std::string socialKeyFile;
+    std::string consoleFolder = MV_DEFAULT_CONSOLE_FOLDER;  // empty: no console
     int keepAliveSeconds = 30;
     int64_t sessionSeconds = 3600;
     size_t maxConnections = 1024;
