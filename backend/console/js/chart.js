@@ -11,7 +11,10 @@ function niceStep(top, ticks) {
   return [1, 2, 2.5, 5, 10].map((m) => m * power).find((step) => step >= raw) || raw;
 }
 
-export function barChart({ categories, series, stacked = false, format = String, label = '', width = 760, height = 300 }) {
+// `format` writes the scale's values, `detail` (default: format) a bar's own value.
+export function barChart({
+  categories, series, stacked = false, format = String, detail = format, label = '', width = 960, height = 300,
+}) {
   const margin = { top: 16, right: 12, bottom: 48, left: 64 };
   const plotWidth = width - margin.left - margin.right;
   const plotHeight = height - margin.top - margin.bottom;
@@ -46,7 +49,7 @@ export function barChart({ categories, series, stacked = false, format = String,
         class: 'bar', x, width: Math.max(1, barWidth - (stacked ? 0 : 2)), y: y(from + value),
         height: Math.max(1, y(from) - y(from + value)), fill: s.color || palette[k % palette.length],
         'data-series': s.name, 'data-category': category,
-      }, svg('title', {}, `${s.name}, ${category}: ${format(value)}`));
+      }, svg('title', {}, `${s.name}, ${category}: ${detail(value)}`));
       chart.append(bar);
       base += stacked ? value : 0;
     });

@@ -130,7 +130,7 @@ export function mount(page, { api, notify }) {
     }
     const gifts = mealGifts(constants, submission.meal);
     const text = el('textarea', {
-      id: 'reply-text', rows: 4, maxlength: 2000, placeholder: 'Your reply to the player',
+      id: 'reply-text', rows: 3, maxlength: 2000, placeholder: 'Your reply to the player',
       'aria-label': 'Reply text',
     });
     const coin = el('input', { id: 'gift-coin', type: 'number', min: 0, max: maxAmount, step: 1, value: String(gifts.coin) });

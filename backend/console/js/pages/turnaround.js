@@ -41,14 +41,18 @@ export function mount(page, { api, me }) {
     const rows = turnarounds(all, replyEvents);
     const perDay = new Map(dailyTurnaround(rows).map((d) => [d.day, d]));
     const days = lastDays(shownDays);
-    const toMinutes = (seconds) => (seconds === null || seconds === undefined ? 0 : seconds / 60);
+    // The scale in minutes, or in hours once answers take longer than a few hours.
+    const longest = Math.max(0, ...[...perDay.values()].map((d) => d.p90));
+    const unit = longest > 3 * 3600 ? { seconds: 3600, name: 'h' } : { seconds: 60, name: 'min' };
+    const inUnit = (s) => (s === null || s === undefined ? 0 : s / unit.seconds);
     const chart = barChart({
       categories: days,
       series: [
-        { name: 'median', values: days.map((d) => toMinutes(perDay.get(d)?.median ?? null)) },
-        { name: '90th percentile', values: days.map((d) => toMinutes(perDay.get(d)?.p90 ?? null)) },
+        { name: 'median', values: days.map((d) => inUnit(perDay.get(d)?.median)) },
+        { name: '90th percentile', values: days.map((d) => inUnit(perDay.get(d)?.p90)) },
       ],
-      format: (minutes) => (minutes === 0 ? '0' : formatDuration(minutes * 60)),
+      format: (v) => (v === 0 ? '0' : `${Number(v.toFixed(2))} ${unit.name}`),
+      detail: (v) => formatDuration(v * unit.seconds),
       label: 'Median and 90th percentile of the time to a reply, per day',
     });
     const seconds = rows.map((r) => r.seconds);
