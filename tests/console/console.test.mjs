@@ -321,4 +321,36 @@ describe('console', () => {
       assert.deepEqual(message.data.notification, { title: 'Your breakfast has a reply', body: 'Open the quest screen to see it.' });
     });
   });
+
+  test('a reviewer\'s queue stays live and answers go on across token renewals', async () => {
+    const short = await Backend.start({ serveArgs: ['--session-seconds', '12'] });
+    const page = await openPage(browser, short);
+    try {
+      await short.account('night@console.test', 'reviewer');
+      let eve = await short.account('eve@console.test');
+      await signIn(page, 'night@console.test');
+      const signedIn = Date.now();
+      await page.waitForSelector('.items .empty:has-text("Nothing waits")');
+      const token = () => page.evaluate(() => JSON.parse(sessionStorage.getItem('mv.console.session')).idToken);
+      const first = await token();
+      await waitFor('the token to be renewed', async () => (await token()) !== first, 20000);
+      // Past the first token's end, when the server cuts the stream opened with it.
+      await new Promise((resolve) => setTimeout(resolve, Math.max(0, signedIn + 14000 - Date.now())));
+
+      eve = await short.signIn('eve@console.test');
+      const late = nowSeconds();
+      await short.saveQuests(eve, questRecord({ dinner: { allSubmissions: [submission(eve, late, { text: 'Late salad' })] } }));
+      await page.waitForSelector('.current .note:has-text("Late salad")');
+      await page.keyboard.type('Still here at night: well done!');
+      await page.keyboard.press('Control+Enter');
+      await page.waitForSelector('.items .empty');
+      const stored = await short.stored(`PlayerQuestData/${eve.id}`);
+      assert.equal(stored.dinner.allSubmissions[0].pending, false);
+      assert.equal(stored.dinner.unseenReplies[0].text, 'Still here at night: well done!');
+      assert.deepEqual(page.complaints, []);
+    } finally {
+      await page.context().close();
+      await short.stop();
+    }
+  });
 });

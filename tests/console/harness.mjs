@@ -30,14 +30,16 @@ export async function waitFor(what, check, timeout = 10000) {
 }
 
 export class Backend {
-  static async start() {
+  // `serveArgs` go to `mealvillaged serve` after the test's own.
+  static async start({ serveArgs = [] } = {}) {
     if (!existsSync(daemon)) throw new Error(`no mealvillaged at ${daemon}; build first (scripts/build) or set MV_DAEMON`);
     const backend = new Backend();
     backend.work = mkdtempSync(path.join(tmpdir(), 'mv-console-'));
     backend.db = path.join(backend.work, 'db.sqlite');
     await backend.tool('seed');
     backend.process = spawn(daemon, ['--db', backend.db, 'serve', '--listen', '127.0.0.1:0',
-      '--console', path.join(repository, 'backend', 'console'), '--files', path.join(backend.work, 'files')],
+      '--console', path.join(repository, 'backend', 'console'), '--files', path.join(backend.work, 'files'),
+      ...serveArgs],
     { stdio: ['ignore', 'ignore', 'pipe'] });
     backend.log = '';
     backend.base = await new Promise((resolve, reject) => {
@@ -91,6 +93,12 @@ export class Backend {
   async signUp(email) {
     const answer = await this.http('POST', '/v1/accounts:signUp', { body: { email, password } });
     if (answer.status !== 200) throw new Error(`sign-up of ${email}: ${answer.text}`);
+    return { id: answer.json.localId, token: answer.json.idToken, email };
+  }
+
+  async signIn(email) {
+    const answer = await this.http('POST', '/v1/accounts:signInWithPassword', { body: { email, password } });
+    if (answer.status !== 200) throw new Error(`sign-in of ${email}: ${answer.text}`);
     return { id: answer.json.localId, token: answer.json.idToken, email };
   }
 

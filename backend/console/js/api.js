@@ -2,7 +2,10 @@
 // sessionStorage (no cookies): a reload keeps the sign-in, closing the tab ends it.
 
 const storageKey = 'mv.console.session';
-const renewBefore = 120;  // seconds before the id token runs out
+// Seconds before the id token runs out that it is renewed: two minutes, less for short sessions.
+function renewBefore(session) {
+  return Math.min(120, Math.floor((session.lifetime || 3600) / 4));
+}
 
 export class ApiError extends Error {
   constructor(status, message, body) {
@@ -91,8 +94,9 @@ export class Api {
       throw new ApiError(answer.status, `Signing in failed: ${message}`);
     }
     const a = answer.json;
+    const lifetime = Number(a.expiresIn || 3600);
     this.keep({
-      idToken: a.idToken, refreshToken: a.refreshToken, expires: now() + Number(a.expiresIn || 3600),
+      idToken: a.idToken, refreshToken: a.refreshToken, expires: now() + lifetime, lifetime,
       email: a.email, userId: a.localId,
     });
   }
@@ -106,7 +110,7 @@ export class Api {
   // A working id token, renewed first when it is about to run out.
   async token() {
     if (!this.session) throw new ApiError(401, 'Signed out.');
-    if (this.session.expires - now() > renewBefore) return this.session.idToken;
+    if (this.session.expires - now() > renewBefore(this.session)) return this.session.idToken;
     return this.renew();
   }
 
@@ -122,9 +126,9 @@ export class Api {
           throw new ApiError(401, 'Your session has ended; sign in again.');
         }
         const a = answer.json;
+        const lifetime = Number(a.expires_in || 3600);
         this.keep({
-          ...this.session, idToken: a.id_token, refreshToken: a.refresh_token,
-          expires: now() + Number(a.expires_in || 3600),
+          ...this.session, idToken: a.id_token, refreshToken: a.refresh_token, expires: now() + lifetime, lifetime,
         });
         return this.session.idToken;
       })().finally(() => {
@@ -136,7 +140,7 @@ export class Api {
 
   // Seconds until the token should be renewed; the page renews on time so streams go on.
   secondsToRenewal() {
-    return this.session ? Math.max(5, this.session.expires - now() - renewBefore) : null;
+    return this.session ? Math.max(1, this.session.expires - now() - renewBefore(this.session)) : null;
   }
 
   async request(method, url, options = {}) {

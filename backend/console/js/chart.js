@@ -34,7 +34,8 @@ export function barChart({
     );
   }
   const band = plotWidth / Math.max(1, categories.length);
-  const groupWidth = band * 0.72;
+  // Bars stay slim when there are only a few days.
+  const groupWidth = Math.min(band * 0.72, stacked ? 56 : 32 * series.length);
   const barWidth = stacked ? groupWidth : groupWidth / Math.max(1, series.length);
   const labelEvery = Math.ceil(categories.length / 12);
   categories.forEach((category, i) => {

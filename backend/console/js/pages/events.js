@@ -22,7 +22,8 @@ export function mount(page, { api, notify }) {
     }));
     replace(page,
       el('h1', {}, 'Events'),
-      el('p', { class: 'hint' }, `Events per name and day, the last ${days.length} days with events.`),
+      el('p', { class: 'hint' }, days.length === 1 ? 'Events per name on the one day with events.'
+        : `Events per name and day, the last ${days.length} days with events.`),
       el('figure', { class: 'chart-box' }, barChart({
         categories: days, series, stacked: true, label: 'Analytics events per name and day',
         format: (v) => (Number.isInteger(v) ? String(v) : v.toFixed(1)),

@@ -75,7 +75,7 @@ export function mount(page, { api, notify }) {
     queue = pendingQueue(all).filter((s) => !answered.has(s.key));
   }
 
-  function renderList() {
+  function renderList({ reveal = false } = {}) {
     replace(count, String(queue.length));
     if (queue.length === 0) {
       replace(items, el('li', { class: 'empty' }, all === undefined ? 'Loading…' : 'Nothing waits. Well done!'));
@@ -90,7 +90,7 @@ export function mount(page, { api, notify }) {
     el('span', { class: `kind kind-${s.kind}` }, s.kind === 'photo' ? 'Photo' : 'Note'),
     el('span', { class: 'player' }, s.playerId),
     el('span', { class: 'waited', dataset: { time: String(s.time) } }, waitedText(s.time)))));
-    const chosen = items.querySelector('.selected');
+    const chosen = reveal && items.querySelector('.selected');
     if (chosen) chosen.scrollIntoView({ block: 'nearest' });
   }
 
@@ -191,7 +191,7 @@ export function mount(page, { api, notify }) {
   function select(key, { focus = false } = {}) {
     if (key === selectedKey && form) return;
     selectedKey = key;
-    renderList();
+    renderList({ reveal: true });
     renderCurrent();
     renderHistory();
     if (focus && form) form.text.focus();
@@ -292,7 +292,9 @@ export function mount(page, { api, notify }) {
     }
     recompute();
     if (before && !selected()) {
-      notify(`The ${mealTitles[before.meal].toLowerCase()} of player ${before.playerId} was answered elsewhere.`, 'warn');
+      notify(before.uploading
+        ? `The photo of player ${before.playerId} has arrived; it waits in the queue.`
+        : `The ${mealTitles[before.meal].toLowerCase()} of player ${before.playerId} was answered elsewhere.`, 'warn');
       const next = queue.find((s) => s.time >= before.time) || queue[queue.length - 1];
       selectedKey = null;
       if (next) select(next.key);
