@@ -169,4 +169,16 @@ TEST(AdminApi, PushReachesThePlayersRegisteredDevice) {
     }
 }
 
+TEST(AdminApi, StreamsOfAnAccountEndWhenItsRoleChanges) {
+    for (const char* role : {"admin", "reviewer"}) {
+        SCOPED_TRACE(role);
+        const Account account = WithRole("demoted", role);
+        EventStreamReader stream(DbUrl("PlayerQuestData", account.idToken));
+        ASSERT_TRUE(stream.NextNamed("put"));
+        ASSERT_TRUE(TestServer::Get().core().SetRole(Core::Identity::Admin(), account.id, "player").Ok());
+        EXPECT_TRUE(stream.NextNamed("auth_revoked")) << "by the next keep-alive at the latest";
+        EXPECT_TRUE(stream.WaitEnded());
+    }
+}
+
 }  // namespace
