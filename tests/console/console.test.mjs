@@ -227,7 +227,8 @@ describe('console', () => {
       const bars = await page.$$eval('svg.chart rect.bar', (nodes) => nodes.map((n) => n.dataset.series));
       assert.ok(bars.filter((s) => s === 'median').length >= 9, `a median bar per day with replies: ${bars}`);
       assert.ok(bars.filter((s) => s === '90th percentile').length >= 9);
-      assert.match(await page.textContent('.table'), /Berries|Lunch/);
+      const latest = await page.$$eval('.table tbody tr', (rows) => rows.map((r) => r.textContent));
+      assert.ok(latest.some((row) => row.includes(people.ann.id) && row.includes('Breakfast')), 'today\'s answer is listed');
       await page.screenshot({ path: screenshotFile('turnaround') });
     });
   });
