@@ -147,6 +147,7 @@ Result<Identity> Accounts::Authenticate(std::string_view idToken, int64_t now) {
     if (!row.value || select.Int(1) <= now) return R::Fail(expiredSession.error);
     Identity identity = Identity::User(select.Text(0));
     identity.reviewer = select.Text(2) == "reviewer";
+    identity.admin = select.Text(2) == "admin";
     return R::Of(std::move(identity));
 }
 
@@ -202,20 +203,20 @@ Status Accounts::Link(const std::string& provider, const std::string& subject, c
 
 Result<UserInfo> Accounts::User(const std::string& id) {
     Result<Statement*> statement =
-        store.Prepare("SELECT id, email, display_name, photo_url FROM accounts WHERE id = ?1");
+        store.Prepare("SELECT id, email, display_name, photo_url, role FROM accounts WHERE id = ?1");
     if (!statement.Ok()) return Result<UserInfo>::Fail(statement.error);
     Statement& select = *statement.value;
     select.Bind(1, id);
     Result<bool> row = select.Step();
     if (!row.Ok()) return Result<UserInfo>::Fail(row.error);
     if (!row.value) return Result<UserInfo>::Fail("no account with id " + id);
-    return Result<UserInfo>::Of(UserInfo{select.Text(0), select.Text(1), select.Text(2), select.Text(3)});
+    return Result<UserInfo>::Of(UserInfo{select.Text(0), select.Text(1), select.Text(2), select.Text(3), select.Text(4)});
 }
 
 Result<std::vector<UserInfo>> Accounts::List() {
     using R = Result<std::vector<UserInfo>>;
     Result<Statement*> statement =
-        store.Prepare("SELECT id, email, display_name, photo_url FROM accounts ORDER BY created, id");
+        store.Prepare("SELECT id, email, display_name, photo_url, role FROM accounts ORDER BY created, id");
     if (!statement.Ok()) return R::Fail(statement.error);
     Statement& select = *statement.value;
     std::vector<UserInfo> users;
@@ -223,7 +224,7 @@ Result<std::vector<UserInfo>> Accounts::List() {
         Result<bool> row = select.Step();
         if (!row.Ok()) return R::Fail(row.error);
         if (!row.value) break;
-        users.push_back(UserInfo{select.Text(0), select.Text(1), select.Text(2), select.Text(3)});
+        users.push_back(UserInfo{select.Text(0), select.Text(1), select.Text(2), select.Text(3), select.Text(4)});
     }
     return R::Of(std::move(users));
 }

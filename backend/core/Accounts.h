@@ -18,6 +18,7 @@ struct UserInfo {
     std::string email;
     std::string displayName;
     std::string photoUrl;
+    std::string role;  // "player", "reviewer" or "admin"
 };
 
 struct Session {

@@ -386,14 +386,20 @@ Status SetValue(BackendCore::Impl* impl, const Identity& who, std::string_view p
         if (!transaction.Started().Ok()) return transaction.Started();
         // The raid and answer rules judge the whole record as this write would leave it.
         const std::vector<std::string>& p = path.value;
+        // A stale write is told so first: judged against a value it never saw, the rules
+        // would refuse what the writer's next try, on the current value, may do.
+        if (ifMatch) {
+            // The tag is of the value as this writer reads it (a friend's public part).
+            Result<ReadView> readable = impl->rules.CanRead(who, p);
+            if (!readable.Ok()) return Status::Fail(readable.error);
+            Result<std::optional<Json>> current = impl->tree.Get(p);
+            if (!current.Ok()) return Status::Fail(current.error);
+            const std::optional<Json> seen = Viewed(std::move(current.value), readable.value == ReadView::Public);
+            if (ETagOf(Dumped(seen)) != *ifMatch) return Status::Fail(etagMismatch);
+        }
         Result<std::optional<Json>> after = impl->RecordAfter(who, p, pruned);
         if (!after.Ok()) return Status::Fail(after.error);
         if (Status allowed = impl->rules.CanWrite(who, p, after.value); !allowed.Ok()) return allowed;
-        if (ifMatch) {
-            Result<std::optional<Json>> current = impl->tree.Get(p);
-            if (!current.Ok()) return Status::Fail(current.error);
-            if (ETagOf(Dumped(current.value)) != *ifMatch) return Status::Fail(etagMismatch);
-        }
         std::vector<Notice> batch;
         // A raid changes the public part only: the raider never saw the rest.
         const bool raid = !who.admin && p.size() >= 2 && p[0] == "PlayerData" && p[1] != who.userId;
@@ -410,7 +416,9 @@ Status SetValue(BackendCore::Impl* impl, const Identity& who, std::string_view p
         if (tag) {
             Result<std::optional<Json>> written = impl->tree.Get(p);
             if (!written.Ok()) return Status::Fail(written.error);
-            *tag = ETagOf(Dumped(written.value));
+            Result<ReadView> readable = impl->rules.CanRead(who, p);
+            const bool publicView = readable.Ok() && readable.value == ReadView::Public;
+            *tag = ETagOf(Dumped(Viewed(std::move(written.value), publicView)));
         }
         if (Status status = transaction.Commit(); !status.Ok()) return status;
         impl->DropUnreadableLocked(batch);
@@ -748,7 +756,9 @@ Result<std::vector<UserInfo>> BackendCore::ListAccounts(const Identity& who) {
 Status BackendCore::SetRole(const Identity& who, std::string_view userId, std::string_view role) {
     return Shielded("SetRole", [&]() -> Status {
         if (!who.admin) return Status::Fail("permission denied: only the admin sets roles");
-        if (role != "player" && role != "reviewer") return Status::Fail("role must be player or reviewer");
+        if (role != "player" && role != "reviewer" && role != "admin") {
+            return Status::Fail("role must be player, reviewer or admin");
+        }
         Guard lock(*impl);
         Result<UserInfo> user = impl->accounts.User(std::string(userId));
         if (!user.Ok()) return Status::Fail(user.error);

@@ -112,7 +112,7 @@ public:
     // The caller's own account.
     Result<UserInfo> AccountOf(const Identity& who);
     Result<std::vector<UserInfo>> ListAccounts(const Identity& who);
-    Status SetRole(const Identity& who, std::string_view userId, std::string_view role);  // "player" or "reviewer"
+    Status SetRole(const Identity& who, std::string_view userId, std::string_view role);  // "player", "reviewer" or "admin"
     SocialVerifier& Social();
 
     // ---- e-mail verification (mail waits in the outbox) ----

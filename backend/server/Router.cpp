@@ -1,6 +1,8 @@
 #include "server/Router.h"
 
 #include "server/AccountApi.h"
+#include "server/AdminApi.h"
+#include "server/ConsoleFiles.h"
 #include "server/DatabaseApi.h"
 #include "server/DeviceApi.h"
 #include "server/SharedState.h"
@@ -25,6 +27,8 @@ Routed Route(const HttpRequest& request, SharedState& state) {
     if (path.starts_with("/v0/b/")) return Plain(HandleStorage(request, state, path.substr(6)));
     if (path.starts_with("/push/v1/")) return HandlePush(request, state, path.substr(9));
     if (path == "/events/v1/log") return Plain(HandleEvents(request, state));
+    if (path.starts_with("/admin/v1/")) return Plain(HandleAdmin(request, state, path.substr(10)));
+    if (path == "/console" || path.starts_with("/console/")) return Plain(HandleConsoleFiles(request, state, path));
     if (path.size() > 6 && path.ends_with(".json")) return HandleDatabase(request, state, path.substr(1, path.size() - 6));
     return Plain(JsonReply(404, "{\"error\":\"no such endpoint; database paths end in .json\"}"));
 }

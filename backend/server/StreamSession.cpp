@@ -64,7 +64,10 @@ public:
         state->Work([self = this->shared_from_this()] {
             Core::Result<Core::Identity> now = self->state->core.Authenticate(self->spec.idToken);
             if (!now.Ok() && now.error.starts_with("database error")) return;  // a passing fault: ask again later
-            if (now.Ok() && now.value.reviewer == self->spec.identity.reviewer) return;
+            if (now.Ok() && now.value.reviewer == self->spec.identity.reviewer &&
+                now.value.admin == self->spec.identity.admin) {
+                return;
+            }
             net::post(self->stream.get_executor(), [self] {
                 self->Finish(EventText("auth_revoked", "\"the credential is no longer valid; sign in again\""));
             });

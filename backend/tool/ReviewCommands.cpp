@@ -168,24 +168,8 @@ std::string ReplyCommand(Reviewer& reviewer, const ReviewCommands& commands, con
     return "";
 }
 
-std::string RoleCommand(Core::BackendCore& core, const ReviewCommands& commands, std::ostream& out) {
-    Core::Result<std::vector<Core::UserInfo>> accounts = core.ListAccounts(Identity::Admin());
-    if (!accounts.Ok()) return accounts.error;
-    const std::string key = Core::Accounts::EmailKey(commands.email);
-    for (const Core::UserInfo& user : accounts.value) {
-        if (Core::Accounts::EmailKey(user.email) != key) continue;
-        if (Core::Status status = core.SetRole(Identity::Admin(), user.id, commands.roleName); !status.Ok()) {
-            return status.error;
-        }
-        out << user.email << " is now a " << commands.roleName << '\n';
-        return "";
-    }
-    return "no account has the e-mail " + commands.email + " (see: mealvillaged --db FILE accounts)";
-}
-
 std::string Run(Core::BackendCore& core, const ReviewCommands& commands, const std::filesystem::path& databaseFile,
                 std::ostream& out, std::ostream& errors) {
-    if (commands.role && commands.role->parsed()) return RoleCommand(core, commands, out);
     Reviewer reviewer(core, commands.as);
     if (!reviewer.failure.empty()) return reviewer.failure;
     const std::filesystem::path bucket = commands.BucketFolder(databaseFile);
@@ -198,7 +182,7 @@ std::string Run(Core::BackendCore& core, const ReviewCommands& commands, const s
 
 }  // namespace
 
-bool ReviewCommands::Parsed() const { return (review && review->parsed()) || (role && role->parsed()); }
+bool ReviewCommands::Parsed() const { return review && review->parsed(); }
 
 std::filesystem::path ReviewCommands::BucketFolder(const std::filesystem::path& databaseFile) const {
     if (!bucket.empty()) return bucket;
@@ -217,9 +201,6 @@ void AddReviewCommands(CLI::App& app, ReviewCommands& c) {
     c.reply->add_option("REF", c.ref, "PLAYER/MEAL/INDEX, as review pending lists it")->required();
     c.reply->add_option("TEXT", c.text, "the reply the player reads")->required();
     c.reply->add_option("--gift", c.gifts, "KIND:AMOUNT, repeatable (default: the meal's gifts of the quest constants)");
-    c.role = app.add_subcommand("role", "make an account a reviewer, or a player again");
-    c.role->add_option("EMAIL", c.email, "the account's e-mail")->required();
-    c.role->add_option("ROLE", c.roleName, "reviewer or player")->required()->check(CLI::IsMember({"reviewer", "player"}));
 }
 
 int RunReviewCommands(Core::BackendCore& core, const ReviewCommands& commands, const std::filesystem::path& databaseFile,

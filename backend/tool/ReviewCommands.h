@@ -1,6 +1,6 @@
 #pragma once
 // The reviewer's commands of mealvillaged: list the meals waiting for an answer, look at one,
-// answer it; and the role command that makes an account a reviewer. The operator runs them
+// answer it (the role command makes an account a reviewer). The operator runs them
 // as the admin; with --as EMAIL they run as that reviewer account, signed in with the password
 // in MV_REVIEWER_PASSWORD, under the reviewer's access rules.
 #include <filesystem>
@@ -22,13 +22,10 @@ struct ReviewCommands {
     CLI::App* pending = nullptr;
     CLI::App* show = nullptr;
     CLI::App* reply = nullptr;
-    CLI::App* role = nullptr;
     std::string as;
     std::string ref;
     std::string text;
     std::vector<std::string> gifts;
-    std::string email;
-    std::string roleName;
     std::string bucket;  // empty: "bucket" beside the database file, where the game keeps photos
 
     bool Parsed() const;

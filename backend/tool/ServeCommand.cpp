@@ -4,15 +4,29 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+
+#include "common/DataFolder.h"
 
 #include "server/ListenAddress.h"
 #include "server/Server.h"
 #include "tool/Settings.h"
 
 namespace Tool {
+
+std::string DefaultConsoleFolder() {
+    if (const Common::DataFolderLookup installed = Common::FindDataFolder("console"); installed.Found()) {
+        return installed.folder.string();
+    }
+    if (const Common::DataFolderLookup backend = Common::FindDataFolder("backend");
+        backend.Found() && std::filesystem::is_directory(backend.folder / "console")) {
+        return (backend.folder / "console").string();
+    }
+    return "";
+}
 namespace {
 
 int Fail(const std::string& message) {
@@ -46,6 +60,9 @@ CLI::App* AddServeCommand(CLI::App& app, ServeArguments& arguments) {
     serve->add_option("--bucket", arguments.bucket, "bucket name in storage paths (default: MyStorageBucket)");
     serve->add_option("--social-key-file", arguments.socialKeyFile,
                       "key of the development social verifier (or MV_SOCIAL_KEY); default: a random key");
+    serve->add_option("--console", arguments.consoleFolder, "folder of the browser console served at /console/ "
+                                                            "(empty: none)")
+        ->capture_default_str();
     serve->add_option("--keep-alive", arguments.keepAliveSeconds, "seconds between keep-alive events")
         ->check(CLI::Range(1, 3600))
         ->capture_default_str();
@@ -75,6 +92,11 @@ int RunServe(const ServeArguments& arguments, const std::string& settingsFile, C
     serverOptions.maxConnections = arguments.maxConnections;
     serverOptions.maxStreams = arguments.maxStreams;
     serverOptions.bucket = arguments.bucket;
+    serverOptions.consoleFolder = arguments.consoleFolder;
+    if (!serverOptions.consoleFolder.empty() && !std::filesystem::is_directory(serverOptions.consoleFolder)) {
+        std::cerr << "mealvillaged: no console folder at " << serverOptions.consoleFolder
+                  << "; /console/ answers 404 (give --console DIR)\n";
+    }
     if (serverOptions.bucket.empty()) {
         Core::Result<Core::ToolSettings> settings = Core::ReadToolSettings(settingsFile);
         if (!settings.Ok()) return Fail(settings.error);

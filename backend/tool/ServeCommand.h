@@ -8,6 +8,10 @@
 
 namespace Tool {
 
+// The console beside the installed program (share/mealvillage/console), or the checkout's
+// backend/console for a program run from its build folder; empty when there is neither.
+std::string DefaultConsoleFolder();
+
 struct ServeArguments {
     std::string listen = "127.0.0.1:8080";
     std::string tlsCert;
@@ -17,6 +21,7 @@ struct ServeArguments {
     std::string filesFolder;   // empty: <db>.files
     std::string bucket;        // empty: MyStorageBucket of the settings
     std::string socialKeyFile;
+    std::string consoleFolder = DefaultConsoleFolder();  // empty: no console
     int keepAliveSeconds = 30;
     int64_t sessionSeconds = 3600;
     size_t maxConnections = 1024;

@@ -11,6 +11,7 @@
 #include "common/DataFolder.h"
 #include "core/BackendCore.h"
 #include "tool/OutboxCommand.h"
+#include "tool/RoleCommand.h"
 #include "tool/ServeCommand.h"
 #include "tool/ReviewCommands.h"
 #include "tool/Settings.h"
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
     set->add_option("PATH", path, "for example Version")->required();
     set->add_option("JSON", json, "the new value; empty arrays, objects and nulls are dropped")->required();
     CLI::App* seed = app.add_subcommand("seed", "apply the seed again (players' data stays untouched)");
-    CLI::App* accounts = app.add_subcommand("accounts", "list account ids and e-mails");
+    CLI::App* accounts = app.add_subcommand("accounts", "list account ids, e-mails and roles");
     CLI::App* events = app.add_subcommand("events", "list analytics events");
     events->add_option("--name", eventName, "only events of this name");
     Tool::ServeArguments serveArguments;
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
     CLI::App* outbox = app.add_subcommand("outbox", "print the mail the backend would have sent");
     Tool::ReviewCommands review;
     Tool::AddReviewCommands(app, review);
+    Tool::RoleArguments roleArguments;
+    CLI::App* role = Tool::AddRoleCommand(app, roleArguments);
 
     try {
         app.parse(argc, argv);
@@ -61,7 +64,8 @@ int main(int argc, char** argv) {
     }
 
     const bool exists = std::filesystem::exists(databaseFile);
-    const bool readOnly = get->parsed() || accounts->parsed() || events->parsed() || outbox->parsed() || review.Parsed();
+    const bool readOnly = get->parsed() || accounts->parsed() || events->parsed() || outbox->parsed() ||
+                          review.Parsed() || role->parsed();
     if (readOnly && !exists) {
         return Fail("no database at " + databaseFile + " (make one with: mealvillaged --db " + databaseFile + " seed)");
     }
@@ -122,9 +126,11 @@ int main(int argc, char** argv) {
     } else if (accounts->parsed()) {
         Result<std::vector<UserInfo>> list = core.value->ListAccounts(admin);
         if (!list.Ok()) return Fail(list.error);
-        for (const UserInfo& user : list.value) std::cout << user.id << " " << user.email << "\n";
+        for (const UserInfo& user : list.value) std::cout << user.id << " " << user.email << " " << user.role << "\n";
     } else if (outbox->parsed()) {
         return Tool::RunOutbox(*core.value);
+    } else if (role->parsed()) {
+        return Tool::RunRole(*core.value, roleArguments);
     } else if (events->parsed()) {
         Result<std::vector<Event>> list = core.value->Events(admin, eventName);
         if (!list.Ok()) return Fail(list.error);

@@ -190,4 +190,35 @@ TEST_F(Accounts, ReviewerRoleReachesTheIdentity) {
     EXPECT_TRUE(core->Authenticate(session.value.idToken).value.reviewer);
 }
 
+TEST_F(Accounts, EachRoleGivesItsIdentityAndShowsInTheListing) {
+    struct Case {
+        const char* role;
+        bool reviewer;
+        bool admin;
+    };
+    auto session = core->CreateAccount("op@example.com", "secret123");
+    ASSERT_TRUE(session.Ok());
+    const std::string id = session.value.user.id;
+    for (const Case& c : {Case{"admin", false, true}, Case{"reviewer", true, false}, Case{"player", false, false}}) {
+        SCOPED_TRACE(c.role);
+        ASSERT_TRUE(core->SetRole(Core::Identity::Admin(), id, c.role).Ok());
+        auto who = core->Authenticate(session.value.idToken);
+        ASSERT_TRUE(who.Ok());
+        EXPECT_EQ(who.value.userId, id) << "an admin account stays itself";
+        EXPECT_EQ(who.value.reviewer, c.reviewer);
+        EXPECT_EQ(who.value.admin, c.admin);
+        EXPECT_EQ(core->ListAccounts(who.value).Ok(), c.admin);
+        auto list = core->ListAccounts(Core::Identity::Admin());
+        ASSERT_TRUE(list.Ok());
+        ASSERT_EQ(list.value.size(), 1u);
+        EXPECT_EQ(list.value[0].role, c.role);
+    }
+    // An admin account may grant roles itself; an unknown role is refused and changes nothing.
+    ASSERT_TRUE(core->SetRole(Core::Identity::Admin(), id, "admin").Ok());
+    const Core::Identity admin = core->Authenticate(session.value.idToken).value;
+    EXPECT_FALSE(core->SetRole(admin, id, "owner").Ok());
+    EXPECT_TRUE(core->Authenticate(session.value.idToken).value.admin);
+    EXPECT_FALSE(core->SetRole(admin, "no-such-account", "reviewer").Ok());
+}
+
 }  // namespace

@@ -1,0 +1,141 @@
+// The shared quest constants (each meal's name, text lines and gifts) and the "Version"
+// text, edited in place. Each save is written only over the value the page loaded, so an
+// operator never overwrites a change someone else made meanwhile.
+import { el, replace } from '../dom.js';
+import { mealTitles, meals } from '../quests.js';
+
+const constantsPath = 'QuestConstants/default_id';
+const maxAmount = 2147483647;
+
+const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+
+function giftRow(gift, onRemove) {
+  const type = el('input', { class: 'gift-type', value: gift.type, 'aria-label': 'Gift kind', list: 'gift-kinds' });
+  const amount = el('input', {
+    class: 'gift-amount', type: 'number', min: 0, max: maxAmount, step: 1, value: String(gift.amount),
+    'aria-label': 'Amount',
+  });
+  const row = el('li', { class: 'gift-row' }, type, amount,
+    el('button', { type: 'button', class: 'quiet', onclick: () => onRemove(row) }, 'Remove'));
+  row.read = () => ({ type: type.value.trim(), amount: Number(amount.value === '' ? NaN : amount.value) });
+  return row;
+}
+
+function mealEditor(meal, quest) {
+  const name = el('input', { id: `${meal}-name`, value: typeof quest.name === 'string' ? quest.name : '' });
+  const body = el('textarea', {
+    id: `${meal}-body`, rows: 4,
+    value: (Array.isArray(quest.body) ? quest.body : []).filter((l) => typeof l === 'string').join('\n'),
+  });
+  const gifts = el('ol', { class: 'gift-list' });
+  const remove = (row) => row.remove();
+  for (const gift of Array.isArray(quest.gift) ? quest.gift : []) {
+    if (isObject(gift)) gifts.append(giftRow({ type: String(gift.type ?? ''), amount: Number(gift.amount) || 0 }, remove));
+  }
+  const fieldset = el('fieldset', { class: 'meal-editor', dataset: { meal } },
+    el('legend', {}, mealTitles[meal]),
+    el('label', { for: `${meal}-name` }, 'Name'), name,
+    el('label', { for: `${meal}-body` }, 'Text, one line each'), body,
+    el('div', { class: 'label' }, 'Gifts'), gifts,
+    el('button', {
+      type: 'button', class: 'quiet', onclick: () => gifts.append(giftRow({ type: 'coin', amount: 0 }, remove)),
+    }, 'Add a gift'));
+  fieldset.read = () => {
+    const lines = body.value.split('\n').map((l) => l.replace(/\s+$/, ''));
+    while (lines.length && !lines[lines.length - 1]) lines.pop();
+    const gift = [...gifts.children].map((row) => row.read());
+    for (const g of gift) {
+      if (!g.type) throw new Error(`${mealTitles[meal]}: every gift needs a kind (coin, energy).`);
+      if (!Number.isInteger(g.amount) || g.amount < 0 || g.amount > maxAmount) {
+        throw new Error(`${mealTitles[meal]}: a gift's amount is a whole number from 0 to ${maxAmount}.`);
+      }
+    }
+    if (!name.value.trim()) throw new Error(`${mealTitles[meal]}: give the quest a name.`);
+    return { name: name.value.trim(), body: lines, gift };
+  };
+  return fieldset;
+}
+
+export function mount(page, { api, notify }) {
+  let closed = false;
+
+  async function load() {
+    replace(page, el('h1', {}, 'Quest constants'), el('p', { class: 'hint' }, 'Loading…'));
+    const [constants, version] = await Promise.all([api.readTagged(constantsPath), api.readTagged('Version')]);
+    if (!closed) show(constants, version);
+  }
+
+  function show(constants, version) {
+    const value = isObject(constants.value) ? constants.value : {};
+    const editors = meals.map((meal) => mealEditor(meal, isObject(value[meal]) ? value[meal] : {}));
+    const status = el('p', { class: 'form-status', role: 'status' });
+    const form = el('form', { class: 'constants' },
+      el('datalist', { id: 'gift-kinds' }, el('option', { value: 'coin' }), el('option', { value: 'energy' })),
+      el('div', { class: 'meal-editors' }, editors),
+      el('div', { class: 'send-row' }, el('button', { type: 'submit', class: 'primary', id: 'save-constants' },
+        'Save quest constants'), status));
+    form.addEventListener('submit', async (event) => {
+      event.preventDefault();
+      let next;
+      try {
+        // Keys the console does not edit stay as they are.
+        next = structuredClone(value);
+        meals.forEach((meal, i) => {
+          next[meal] = { ...(isObject(value[meal]) ? value[meal] : {}), ...editors[i].read() };
+        });
+      } catch (invalid) {
+        replace(status, invalid.message);
+        status.className = 'form-status error';
+        return;
+      }
+      await save(constantsPath, next, constants.etag, status, 'The quest constants are saved; players see them at once.');
+    });
+
+    const versionInput = el('input', {
+      id: 'version', value: typeof version.value === 'string' ? version.value : '', placeholder: '1.0.4',
+    });
+    const versionStatus = el('p', { class: 'form-status', role: 'status' });
+    const versionForm = el('form', { class: 'version' },
+      el('h2', {}, 'Version'),
+      el('p', { class: 'hint' }, 'The version text the game compares with its own at start-up.'),
+      el('label', { for: 'version' }, 'Version text'), versionInput,
+      el('div', { class: 'send-row' }, el('button', { type: 'submit', class: 'primary', id: 'save-version' },
+        'Save version'), versionStatus));
+    versionForm.addEventListener('submit', async (event) => {
+      event.preventDefault();
+      const text = versionInput.value.trim();
+      if (!text) {
+        replace(versionStatus, 'Give a version text, for example 1.0.4.');
+        versionStatus.className = 'form-status error';
+        return;
+      }
+      await save('Version', text, version.etag, versionStatus, `The version is now ${text}.`);
+    });
+    replace(page, el('h1', {}, 'Quest constants'), form, versionForm);
+  }
+
+  async function save(path, value, etag, status, done) {
+    replace(status, 'Saving…');
+    status.className = 'form-status';
+    try {
+      const written = await api.writeIfMatch(path, value, etag);
+      if (!written.written) {
+        await load();
+        notify('Someone else changed these values meanwhile; the page shows theirs now. Make your change again.', 'warn');
+        return;
+      }
+      await load();
+      notify(done, 'success');
+    } catch (failure) {
+      replace(status, failure.message);
+      status.className = 'form-status error';
+    }
+  }
+
+  load().catch((failure) => {
+    if (!closed) replace(page, el('h1', {}, 'Quest constants'), el('p', { class: 'error' }, failure.message));
+  });
+  return () => {
+    closed = true;
+  };
+}

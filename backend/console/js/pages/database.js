@@ -1,0 +1,85 @@
+// A read-only look at the database tree: open a path, unfold its children, step into one.
+import { el, replace } from '../dom.js';
+
+const tops = ['PlayerData', 'PlayerQuestData', 'QuestConstants', 'PlayerDeviceToken', 'Activities', 'Version'];
+const shownChildren = 200;
+
+const isTree = (value) => value !== null && typeof value === 'object';
+
+function sizeText(value) {
+  const n = Object.keys(value).length;
+  return Array.isArray(value) ? `list of ${n}` : `${n} ${n === 1 ? 'child' : 'children'}`;
+}
+
+export function mount(page, { api }) {
+  let closed = false;
+  const input = el('input', { id: 'db-path', placeholder: 'PlayerQuestData/<player id>', 'aria-label': 'Database path' });
+  const crumbs = el('nav', { class: 'crumbs', 'aria-label': 'Path' });
+  const result = el('div', { class: 'tree-view' });
+  const form = el('form', { class: 'db-path' }, input, el('button', { type: 'submit', class: 'primary' }, 'Open'));
+  form.addEventListener('submit', (event) => {
+    event.preventDefault();
+    open(input.value.trim().replace(/^\/+|\/+$/g, ''));
+  });
+
+  // Children fold out on demand, so a large node costs nothing until it is looked at.
+  function node(key, value, path) {
+    const name = el('button', { type: 'button', class: 'key', title: `Open ${path}`, onclick: () => open(path) }, key);
+    if (!isTree(value)) {
+      return el('li', { class: 'leaf' }, name, ': ', el('span', { class: `value ${typeof value}` }, JSON.stringify(value)));
+    }
+    const list = el('ul', { class: 'tree' });
+    const details = el('details', {}, el('summary', {}, name, el('span', { class: 'hint' }, ` ${sizeText(value)}`)), list);
+    details.addEventListener('toggle', () => {
+      if (details.open && !list.hasChildNodes()) fill(list, value, path);
+    }, { once: false });
+    return el('li', {}, details);
+  }
+
+  function fill(list, value, path) {
+    const entries = Object.entries(value);
+    replace(list, entries.slice(0, shownChildren).map(([k, v]) => node(k, v, `${path}/${k}`)),
+      entries.length > shownChildren ? el('li', { class: 'hint' }, `… and ${entries.length - shownChildren} more`) : null);
+  }
+
+  async function open(path) {
+    input.value = path;
+    const keys = path.split('/').filter(Boolean);
+    replace(crumbs, el('button', { type: 'button', class: 'key', onclick: () => start() }, 'Top'),
+      keys.map((k, i) => [' / ', el('button', {
+        type: 'button', class: 'key', onclick: () => open(keys.slice(0, i + 1).join('/')),
+      }, k)]));
+    if (!path) {
+      start();
+      return;
+    }
+    replace(result, el('p', { class: 'hint' }, 'Loading…'));
+    try {
+      const value = await api.read(path);
+      if (closed) return;
+      if (value === null) replace(result, el('p', { class: 'hint' }, 'Nothing is stored at this path.'));
+      else if (!isTree(value)) replace(result, el('pre', { class: 'value' }, JSON.stringify(value, null, 2)));
+      else {
+        const list = el('ul', { class: 'tree root' });
+        fill(list, value, path);
+        replace(result, list);
+      }
+    } catch (failure) {
+      if (!closed) replace(result, el('p', { class: 'error' }, failure.message));
+    }
+  }
+
+  function start() {
+    input.value = '';
+    replace(crumbs);
+    replace(result, el('ul', { class: 'tree root' }, tops.map((top) => el('li', {},
+      el('button', { type: 'button', class: 'key', onclick: () => open(top) }, top)))));
+  }
+
+  replace(page, el('h1', {}, 'Database'), el('p', { class: 'hint' }, 'Read only. Values show exactly as stored.'),
+    form, crumbs, result);
+  start();
+  return () => {
+    closed = true;
+  };
+}

@@ -1,0 +1,111 @@
+// The console's rules for quest records, run without a browser.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import {
+  answerRecord, AnswerError, dailyTurnaround, localDay, median, pendingQueue, percentile, photoSource, turnarounds,
+} from '../../backend/console/js/quests.js';
+
+const meal = (allSubmissions = [], unseenReplies = []) => ({ allSubmissions, unseenReplies, firebase_anchor: '' });
+const note = (player, time, pending = true, text = 'soup') => ({ time, submissionId: `${player}${time}`, text, pending });
+
+test('the queue holds every pending meal of every player, oldest first', () => {
+  const all = {
+    b: { lunch: meal([note('b', 300), note('b', 100, false)]), dinner: meal([note('b', 200)]) },
+    a: { breakfast: meal([note('a', 300), { time: 50, submissionId: 'None', pending: true }]) },
+    c: { lunch: meal(['not a submission', null, note('c', 10, 'yes')]) },
+    d: 'not a record',
+  };
+  assert.deepEqual(pendingQueue(all).map((s) => `${s.key} ${s.kind}${s.uploading ? ' uploading' : ''}`), [
+    'a/breakfast/1 photo uploading', 'b/dinner/0 note', 'a/breakfast/0 note', 'b/lunch/0 note',
+  ]);
+  for (const nothing of [null, undefined, 'text', []]) assert.deepEqual(pendingQueue(nothing), []);
+});
+
+test('an answer clears the one submission and adds the reply, keeping the rest of the record', () => {
+  const record = {
+    lunch: meal([note('p', 100, false), note('p', 200)], [{ time: 150, submissionId: 'p100', text: 'old', gift: [] }]),
+    dinner: meal([note('p', 300)]),
+    firebase_anchor: '',
+  };
+  const target = pendingQueue({ p: record }).find((s) => s.meal === 'lunch');
+  const answered = answerRecord(record, target, {
+    text: 'Lovely', time: 260, gifts: [{ type: 'coin', amount: 3 }, { type: 'energy', amount: 0 }],
+  });
+  assert.equal(answered.lunch.allSubmissions[1].pending, false);
+  assert.deepEqual(answered.lunch.unseenReplies.at(-1),
+    { time: 260, submissionId: 'p200', text: 'Lovely', gift: [{ type: 'coin', amount: 3 }], firebase_anchor: 'test' });
+  assert.equal(answered.lunch.unseenReplies[0].text, 'old');
+  assert.equal(answered.dinner.allSubmissions[0].pending, true, 'other meals wait on');
+  assert.equal(record.lunch.allSubmissions[1].pending, true, 'the record read stays as it was');
+
+  // The player's game saved meanwhile: the same submission at another place still gets the answer.
+  const moved = structuredClone(record);
+  moved.lunch.allSubmissions.unshift(note('p', 50, false));
+  assert.equal(answerRecord(moved, target, { text: 'ok', time: 1 }).lunch.allSubmissions[2].pending, false);
+});
+
+test('an answer is refused when there is nothing left to answer', () => {
+  const record = { lunch: meal([note('p', 200)]) };
+  const target = pendingQueue({ p: record })[0];
+  const cases = [
+    { name: 'answered already', record: { lunch: meal([note('p', 200, false)]) }, answered: true },
+    { name: 'gone from the record', record: { lunch: meal([]) }, answered: true },
+    { name: 'no record', record: null, answered: true },
+    { name: 'an empty reply', record, text: '   ', answered: false },
+  ];
+  for (const c of cases) {
+    assert.throws(() => answerRecord(c.record, target, { text: c.text ?? 'hi', time: 1 }),
+      (error) => error instanceof AnswerError && error.answered === c.answered, c.name);
+  }
+});
+
+test('median and 90th percentile', () => {
+  const cases = [
+    { values: [], median: null, p90: null },
+    { values: [7], median: 7, p90: 7 },
+    { values: [4, 1, 3, 2], median: 2.5, p90: 4 },
+    { values: [10, 20, 30, 40, 50, 60, 70, 80, 90, 100], median: 55, p90: 90 },
+    { values: [5, 5, 5, 100], median: 5, p90: 100 },
+  ];
+  for (const c of cases) {
+    assert.equal(median(c.values), c.median, `median of ${c.values}`);
+    assert.equal(percentile(c.values, 0.9), c.p90, `p90 of ${c.values}`);
+  }
+});
+
+test('turnaround counts each answer once, from the records and the reply log', () => {
+  const day = 86400;
+  const t = Math.floor(new Date(2026, 11, 20, 12).getTime() / 1000);
+  const all = {
+    p: {
+      lunch: meal([note('p', t), note('p', t + 10, false)],
+        [{ time: t + 600, submissionId: `p${t}`, text: 'a' }, { time: t + 5, submissionId: 'p999', text: 'unknown' }]),
+    },
+  };
+  const logged = [
+    { params: { playerId: 'p', submissionId: `p${t}`, sent: t, replied: t + 600 } },
+    { params: { playerId: 'q', submissionId: 'q1', sent: t + day, replied: t + day + 120 } },
+    { params: { playerId: 'q', submissionId: 'q2', sent: t + day, replied: t + day + 1200 } },
+    { params: { playerId: 'q', submissionId: 'bad', sent: t + 50, replied: t } },
+  ];
+  const rows = turnarounds(all, logged);
+  assert.deepEqual(rows.map((r) => `${r.playerId} ${r.seconds}`), ['q 1200', 'q 120', 'p 600']);
+  assert.deepEqual(dailyTurnaround(rows), [
+    { day: localDay(t), count: 1, median: 600, p90: 600 },
+    { day: localDay(t + day), count: 2, median: 660, p90: 1200 },
+  ]);
+});
+
+test('photos load from this server, whatever host the game was given', () => {
+  const cases = [
+    ['https://village.example.com:8443/v0/b/bucket/o/p1.jpg?token=a%2Bb', '/v0/b/bucket/o/p1.jpg?token=a%2Bb'],
+    ['http://127.0.0.1:9/v0/b/b/o/x.jpg?token=t', '/v0/b/b/o/x.jpg?token=t'],
+    ['http://127.0.0.1:9/v0/b/b/o/x.jpg', null],
+    ['file:///var/bucket/x.jpg?token=t', null],
+    ['javascript:alert(1)//v0/b/?token=t', null],
+    ['https://elsewhere.example.com/x.jpg?token=t', null],
+    ['not an address', null],
+  ];
+  for (const [address, source] of cases) assert.equal(photoSource(address), source, address);
+});
