@@ -68,12 +68,20 @@ int FromHex(char c) {
     return -1;
 }
 
+// Built by appending: GCC 12's -O3 warns falsely (-Wrestrict) on "\"" + std::string(...).
+std::string Quoted(std::string_view text) {
+    std::string quoted = "\"";
+    quoted.append(text);
+    quoted += '"';
+    return quoted;
+}
+
 }  // namespace
 
 Core::Result<SubmissionRef> ParseRef(std::string_view text) {
     using R = Core::Result<SubmissionRef>;
     const auto bad = [&] {
-        return R::Fail("\"" + std::string(text) + "\" is not a submission; give PLAYER/MEAL/INDEX as review pending lists it");
+        return R::Fail(Quoted(text) + " is not a submission; give PLAYER/MEAL/INDEX as review pending lists it");
     };
     const size_t first = text.find('/');
     const size_t second = first == std::string_view::npos ? first : text.find('/', first + 1);
@@ -135,7 +143,7 @@ Core::Result<Submission> FindSubmission(std::string_view questRecord, const Subm
 
 Core::Result<Gift> ParseGift(std::string_view text) {
     using R = Core::Result<Gift>;
-    const auto bad = [&] { return R::Fail("\"" + std::string(text) + "\" is not a gift; give KIND:AMOUNT, as coin:5"); };
+    const auto bad = [&] { return R::Fail(Quoted(text) + " is not a gift; give KIND:AMOUNT, as coin:5"); };
     const size_t colon = text.find(':');
     if (colon == std::string_view::npos || colon == 0) return bad();
     Gift gift;
