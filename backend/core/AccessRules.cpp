@@ -135,6 +135,16 @@ Result<ReadView> AccessRules::CanRead(const Identity& who, const std::vector<std
     return R::Fail(Refused("no read access to", path).error);
 }
 
+std::optional<std::vector<std::string>> AccessRules::ReadRightDependsOn(const Identity& who,
+                                                                        const std::vector<std::string>& path) {
+    // As CanRead decides: everything before the friend rule looks at the identity only.
+    if (who.admin || path.empty() || path[0] == version || !who.SignedIn()) return std::nullopt;
+    const std::string& top = path[0];
+    if (top == questConstants || (top == playerQuestData && who.reviewer) || OwnRecord(who, path)) return std::nullopt;
+    if (top == playerData && path.size() >= 2) return std::vector<std::string>{playerData, who.userId, "friends"};
+    return std::nullopt;
+}
+
 Status AccessRules::CanWrite(const Identity& who, const std::vector<std::string>& path,
                              const std::optional<Json>& after) {
     if (who.admin) return Status::Success();

@@ -30,6 +30,11 @@ public:
     explicit AccessRules(JsonTree& tree) : tree(tree) {}
 
     Result<ReadView> CanRead(const Identity& who, const std::vector<std::string>& path);
+    // The path of the stored value that CanRead's answer for this reader and path hangs on
+    // (the reader's friends list, for another player's record); none when no write can
+    // change the answer. Kept beside CanRead: a new rule that reads the tree names its data here.
+    static std::optional<std::vector<std::string>> ReadRightDependsOn(const Identity& who,
+                                                                      const std::vector<std::string>& path);
     // `after` is the whole record at path[0]/path[1] as the write would leave it.
     Status CanWrite(const Identity& who, const std::vector<std::string>& path, const std::optional<Json>& after);
     Status CanQuery(const Identity& who, const std::vector<std::string>& path, const std::string& field);

@@ -1,5 +1,6 @@
 #include "core/BackendCore.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "core/DbPath.h"
 #include "core/ETag.h"
 #include "core/FileStore.h"
+#include "core/JsonText.h"
 #include "core/JsonTree.h"
 #include "core/JsonValue.h"
 #include "core/PushRegistry.h"
@@ -27,17 +29,34 @@ struct Subscription {
     std::string key;
     std::string pushToken;  // set for push watchers
     bool publicView = false;  // a friend's record: only its public part is delivered
-    std::shared_ptr<ValueCallback> callback;
+    std::shared_ptr<SharedValueCallback> callback;
     Identity who;                                // judged again after writes when onReadLost is set
     std::shared_ptr<std::function<void()>> onReadLost;
-    std::optional<std::string> last;  // the value last notified (path subscriptions)
+    std::string readRightKey;  // where the read right hangs on data (see AccessRules::ReadRightDependsOn)
+    SharedText last;           // the value last notified (path subscriptions)
 };
 
 struct Notice {
     SubscriptionId id;
-    std::optional<std::string> value;
+    SharedText value;
     std::shared_ptr<std::function<void()>> readLost;  // set: call this instead of a value callback
 };
+
+// What a transaction changed: the notices to send once it is committed, and the paths it
+// wrote, whose readers' rights are judged again.
+struct Batch {
+    std::vector<Notice> notices;
+    std::vector<std::vector<std::string>> written;
+};
+
+bool SameText(const SharedText& a, const SharedText& b) {
+    if (!a || !b) return !a && !b;
+    return a == b || *a == *b;
+}
+
+SharedText Shared(std::optional<std::string> text) {
+    return text ? std::make_shared<const std::string>(std::move(*text)) : nullptr;
+}
 
 int64_t SystemNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -92,10 +111,13 @@ struct BackendCore::Impl {
     std::map<SubscriptionId, Subscription> subscriptions;
     std::multimap<std::string, SubscriptionId> byPath;
     std::multimap<std::string, SubscriptionId> byPushToken;
+    // Watched subscriptions whose read right hangs on stored data, by that data's path.
+    std::multimap<std::string, SubscriptionId> byReadRight;
     std::deque<Notice> notices;
     bool delivering = false;
     SubscriptionId nextId = 1;
     int64_t dataVersion = 0;  // SQLite's data_version at the last look for other writers
+    CanonicalJson canonical;
 
     std::once_flag dummyOnce;
     std::string dummyHash;
@@ -113,18 +135,23 @@ struct BackendCore::Impl {
 
     int64_t Now() const { return options.now ? options.now() : SystemNow(); }
 
-    // Subscriptions whose value a write at `path` can change: at it, above it or below it.
-    std::vector<SubscriptionId> Affected(const std::vector<std::string>& path) const {
-        std::vector<SubscriptionId> ids;
+    // Set, SetTagged and SetGroup; `call` names the one asked, in an internal error.
+    std::vector<Result<std::string>> ApplyGroup(std::vector<GroupWrite>& writes, const char* call);
+
+    // Entries of `index` that a write at `path` touches: at it, above it or below it.
+    static void Affected(const std::multimap<std::string, SubscriptionId>& index, const std::vector<std::string>& path,
+                         std::vector<SubscriptionId>& ids) {
+        if (index.empty()) return;
+        std::string key;
         for (size_t depth = 1; depth <= path.size(); ++depth) {
-            const auto [first, last] = byPath.equal_range(JoinPath(path, depth));
+            if (depth > 1) key += '/';
+            key += path[depth - 1];
+            const auto [first, last] = index.equal_range(key);
             for (auto it = first; it != last; ++it) ids.push_back(it->second);
         }
-        const std::string key = JoinPath(path, path.size());
-        for (auto it = byPath.lower_bound(key + "/"); it != byPath.end() && it->first < key + "0"; ++it) {
-            ids.push_back(it->second);
-        }
-        return ids;
+        const std::string below = key + "/";
+        const std::string end = key + "0";  // '0' follows '/'
+        for (auto it = index.lower_bound(below); it != index.end() && it->first < end; ++it) ids.push_back(it->second);
     }
 
     // What a subscription delivers now, as its subscriber may see it.
@@ -134,71 +161,143 @@ struct BackendCore::Impl {
         return Result<std::optional<std::string>>::Of(Dumped(Viewed(std::move(value.value), subscription.publicView)));
     }
 
+    Result<SharedText> CurrentShared(const Subscription& subscription) {
+        Result<std::optional<std::string>> value = Current(subscription);
+        if (!value.Ok()) return Result<SharedText>::Fail(value.error);
+        return Result<SharedText>::Of(Shared(std::move(value.value)));
+    }
+
     // Caller holds the lock and an open transaction.
-    Status WriteLocked(const std::vector<std::string>& path, std::optional<Json> value, std::vector<Notice>& out) {
-        const std::vector<SubscriptionId> ids = Affected(path);
-        std::vector<std::optional<std::string>> before;
-        before.reserve(ids.size());
-        for (SubscriptionId id : ids) {
-            Result<std::optional<std::string>> old = Current(subscriptions.at(id));
-            if (!old.Ok()) return Status::Fail(old.error);
-            before.push_back(std::move(old.value));
+    //
+    // A subscriber of a whole record, the usual case, is told of a change by comparing texts:
+    // the record's row holds the text its subscriber was last sent (so it is in the tree's
+    // own form) and the new text is in that form too. Every other subscriber is judged by
+    // reading its value before and after the write.
+    Status WriteLocked(const std::vector<std::string>& path, const TreeValue& value, Batch& out) {
+        out.written.push_back(path);
+        std::vector<SubscriptionId> ids;
+        Affected(byPath, path, ids);
+        bool record = false;
+        if (path.size() == 2) {
+            Result<bool> leaf = tree.IsLeaf(path[0]);
+            if (!leaf.Ok()) return Status::Fail(leaf.error);
+            record = !leaf.value;
         }
-        if (Status status = tree.Set(path, std::move(value)); !status.Ok()) return status;
+        const std::string key = record ? path[0] + "/" + path[1] : std::string();
+        std::optional<std::string> oldRow;
+        std::optional<SharedText> oldValue;  // the old row's value, when it had to be read
+        if (record && !ids.empty()) {
+            Result<std::optional<std::string>> row = tree.RowText(key);
+            if (!row.Ok()) return Status::Fail(row.error);
+            oldRow = std::move(row.value);
+        }
+        std::vector<SharedText> before(ids.size());
+        std::vector<bool> whole(ids.size(), false);
         for (size_t i = 0; i < ids.size(); ++i) {
-            Result<std::optional<std::string>> now = Current(subscriptions.at(ids[i]));
-            if (!now.Ok()) return Status::Fail(now.error);
-            std::optional<std::string> after = std::move(now.value);
-            if (after != before[i]) out.push_back(Notice{ids[i], std::move(after), nullptr});
+            const Subscription& subscription = subscriptions.at(ids[i]);
+            if (record && !subscription.publicView && subscription.path == path) {
+                whole[i] = true;
+                if (!oldRow) continue;  // nothing there before
+                if (subscription.last && *subscription.last == *oldRow) {
+                    before[i] = subscription.last;
+                    continue;
+                }
+                if (!oldValue) {
+                    Result<SharedText> read = CurrentShared(subscription);
+                    if (!read.Ok()) return Status::Fail(read.error);
+                    oldValue = std::move(read.value);
+                }
+                before[i] = *oldValue;
+                continue;
+            }
+            Result<SharedText> old = CurrentShared(subscription);
+            if (!old.Ok()) return Status::Fail(old.error);
+            before[i] = std::move(old.value);
+        }
+        if (Status status = record ? tree.SetRecord(key, value) : tree.Set(path, value); !status.Ok()) return status;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            SharedText after;
+            if (whole[i]) {
+                after = value.Text();
+            } else {
+                Result<SharedText> now = CurrentShared(subscriptions.at(ids[i]));
+                if (!now.Ok()) return Status::Fail(now.error);
+                after = std::move(now.value);
+            }
+            if (!SameText(after, before[i])) out.notices.push_back(Notice{ids[i], std::move(after), nullptr});
         }
         return Status::Success();
     }
 
-    // Ends the watched subscriptions whose caller may no longer read their path, after a
-    // committed write; their values from this batch are not delivered.
-    void DropUnreadableLocked(std::vector<Notice>& batch) {
-        for (auto it = subscriptions.begin(); it != subscriptions.end();) {
-            const SubscriptionId id = it->first;
-            Subscription& subscription = it->second;
-            if (!subscription.onReadLost || rules.CanRead(subscription.who, subscription.path).Ok()) {
-                ++it;
-                continue;
+    SubscriptionId AddSubscription(Subscription subscription) {
+        const SubscriptionId id = nextId++;
+        if (subscription.pushToken.empty()) byPath.emplace(subscription.key, id);
+        else byPushToken.emplace(subscription.pushToken, id);
+        if (!subscription.readRightKey.empty()) byReadRight.emplace(subscription.readRightKey, id);
+        subscriptions.emplace(id, std::move(subscription));
+        return id;
+    }
+
+    static void EraseEntry(std::multimap<std::string, SubscriptionId>& index, const std::string& key,
+                           SubscriptionId id) {
+        const auto [first, last] = index.equal_range(key);
+        for (auto it = first; it != last; ++it) {
+            if (it->second == id) {
+                index.erase(it);
+                return;
             }
-            const auto [first, last] = byPath.equal_range(subscription.key);
-            for (auto entry = first; entry != last; ++entry) {
-                if (entry->second == id) {
-                    byPath.erase(entry);
-                    break;
-                }
-            }
-            std::erase_if(batch, [id](const Notice& notice) { return notice.id == id; });
-            batch.push_back(Notice{id, std::nullopt, subscription.onReadLost});
-            it = subscriptions.erase(it);
         }
     }
 
-    void Enqueue(std::vector<Notice>& batch) {
-        for (Notice& notice : batch) {
+    void RemoveSubscription(std::map<SubscriptionId, Subscription>::iterator found) {
+        const Subscription& subscription = found->second;
+        if (subscription.pushToken.empty()) EraseEntry(byPath, subscription.key, found->first);
+        else EraseEntry(byPushToken, subscription.pushToken, found->first);
+        if (!subscription.readRightKey.empty()) EraseEntry(byReadRight, subscription.readRightKey, found->first);
+        subscriptions.erase(found);
+    }
+
+    // Ends the watched subscriptions whose caller may no longer read their path, after a
+    // committed write; their values from this batch are not delivered. Only those whose read
+    // right hangs on a path the batch wrote are judged again.
+    void DropUnreadableLocked(Batch& batch) {
+        std::vector<SubscriptionId> ids;
+        for (const std::vector<std::string>& path : batch.written) Affected(byReadRight, path, ids);
+        batch.written.clear();
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        for (const SubscriptionId id : ids) {
+            const auto found = subscriptions.find(id);
+            if (found == subscriptions.end() || rules.CanRead(found->second.who, found->second.path).Ok()) continue;
+            std::erase_if(batch.notices, [id](const Notice& notice) { return notice.id == id; });
+            batch.notices.push_back(Notice{id, nullptr, found->second.onReadLost});
+            RemoveSubscription(found);
+        }
+    }
+
+    void Enqueue(Batch& batch) {
+        for (Notice& notice : batch.notices) {
             if (const auto found = subscriptions.find(notice.id); found != subscriptions.end()) found->second.last = notice.value;
             notices.push_back(std::move(notice));
         }
-        batch.clear();
+        batch.notices.clear();
     }
 
     // The whole record at path[0]/path[1] as a write would leave it, for the rules that judge
     // a write to someone else's record by its outcome (a raid, a reviewer's answer). None where
     // no such rule applies, or where the write removes the record.
     Result<std::optional<Json>> RecordAfter(const Identity& who, const std::vector<std::string>& p,
-                                            const std::optional<Json>& pruned) {
+                                            const TreeValue& value) {
         using R = Result<std::optional<Json>>;
         const bool judged = p.size() >= 2 && p[1] != who.userId &&
                             (p[0] == "PlayerData" || (p[0] == "PlayerQuestData" && who.reviewer));
         if (who.admin || !judged) return R::Of(std::nullopt);
-        if (p.size() == 2) return R::Of(pruned);
+        std::optional<Json> pruned = value.Parsed();
+        if (p.size() == 2) return R::Of(std::move(pruned));
         Result<std::optional<Json>> record = tree.Get({p[0], p[1]});
         if (!record.Ok()) return R::Fail(record.error);
         Json whole = record.value ? std::move(*record.value) : Json();
-        Place(whole, p, 2, pruned);
+        Place(whole, p, 2, std::move(pruned));
         if (whole.is_null() || (whole.is_structured() && whole.empty())) return R::Of(std::nullopt);
         return R::Of(std::optional<Json>(std::move(whole)));
     }
@@ -222,7 +321,7 @@ struct BackendCore::Impl {
             }
             const auto found = subscriptions.find(notice.id);
             if (found == subscriptions.end()) continue;
-            std::shared_ptr<ValueCallback> callback = found->second.callback;
+            std::shared_ptr<SharedValueCallback> callback = found->second.callback;
             lock.unlock();
             try {
                 (*callback)(notice.value);
@@ -234,14 +333,6 @@ struct BackendCore::Impl {
         delivering = false;
     }
 
-    SubscriptionId AddSubscription(Subscription subscription) {
-        const SubscriptionId id = nextId++;
-        if (subscription.pushToken.empty()) byPath.emplace(subscription.key, id);
-        else byPushToken.emplace(subscription.pushToken, id);
-        subscriptions.emplace(id, std::move(subscription));
-        return id;
-    }
-
     // Hands the token's waiting messages to its first watcher.
     Status DeliverPushLocked(const std::string& token) {
         const auto watcher = byPushToken.find(token);
@@ -249,7 +340,7 @@ struct BackendCore::Impl {
         Result<std::vector<std::string>> messages = push.Take(token);
         if (!messages.Ok()) return Status::Fail(messages.error);
         for (std::string& message : messages.value) {
-            notices.push_back(Notice{watcher->second, std::move(message), nullptr});
+            notices.push_back(Notice{watcher->second, Shared(std::move(message)), nullptr});
         }
         return Status::Success();
     }
@@ -262,14 +353,14 @@ struct BackendCore::Impl {
         return dummyHash;
     }
 
-    Status SeedLocked(std::string_view seedJson, std::string_view houseEmail, std::vector<Notice>& out) {
+    Status SeedLocked(std::string_view seedJson, std::string_view houseEmail, Batch& out) {
         Result<Json> seed = ParseValue(seedJson, maxPathDepth);
         if (!seed.Ok()) return Status::Fail("bad seed: " + seed.error);
         if (!seed.value.is_object()) return Status::Fail("bad seed: expected an object");
         if (const auto database = seed.value.find("database"); database != seed.value.end()) {
             if (!database->is_object()) return Status::Fail("bad seed: \"database\" must be an object");
             for (const auto& [top, value] : database->items()) {
-                if (Status status = WriteLocked({top}, value, out); !status.Ok()) return status;
+                if (Status status = WriteLocked({top}, TreeValue::OfJson(value), out); !status.Ok()) return status;
             }
         }
         const auto house = seed.value.find("houseAccount");
@@ -308,7 +399,9 @@ struct BackendCore::Impl {
                 value["playerName"] = email;
                 value["playerId"] = id;
             }
-            if (Status status = WriteLocked({top, id}, std::move(value), out); !status.Ok()) return status;
+            if (Status status = WriteLocked({top, id}, TreeValue::OfJson(std::move(value)), out); !status.Ok()) {
+                return status;
+            }
         }
         return Status::Success();
     }
@@ -352,7 +445,7 @@ Result<std::unique_ptr<BackendCore>> BackendCore::Open(CoreOptions options) {
             Transaction transaction(*impl->store);
             if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
             if (Status status = impl->store->CreateSchema(); !status.Ok()) return R::Fail(status.error);
-            std::vector<Notice> none;
+            Batch none;
             if (!impl->options.seedJson.empty()) {
                 if (Status status = impl->SeedLocked(impl->options.seedJson, impl->options.houseAccountEmail, none);
                     !status.Ok()) {
@@ -369,80 +462,190 @@ Result<std::unique_ptr<BackendCore>> BackendCore::Open(CoreOptions options) {
     });
 }
 
+struct PreparedWrite::Data {
+    std::string pathText;
+    std::vector<std::string> path;
+    TreeValue value;
+    std::string error;  // what is wrong with the path or the value
+};
+
 namespace {
 
-// Set's work, with an optional precondition on the value's ETag and the written value's ETag out.
-Status SetValue(BackendCore::Impl* impl, const Identity& who, std::string_view pathText, std::string_view json,
-                const std::optional<std::string>& ifMatch, std::string* tag) {
-    Result<std::vector<std::string>> path = ParsePath(pathText);
-    if (!path.Ok()) return Status::Fail(path.error);
-    Result<Json> value = ParseValue(json, maxPathDepth - path.value.size());
-    if (!value.Ok()) return Status::Fail("bad value for " + std::string(pathText) + ": " + value.error);
-    std::optional<Json> pruned = std::move(value.value);
-    if (Prune(*pruned)) pruned.reset();
-    {
-        Guard lock(*impl);
-        Transaction transaction(*impl->store);
-        if (!transaction.Started().Ok()) return transaction.Started();
-        // The raid and answer rules judge the whole record as this write would leave it.
-        const std::vector<std::string>& p = path.value;
-        // A stale write is told so first: judged against a value it never saw, the rules
-        // would refuse what the writer's next try, on the current value, may do.
-        if (ifMatch) {
-            // The tag is of the value as this writer reads it (a friend's public part).
-            Result<ReadView> readable = impl->rules.CanRead(who, p);
-            if (!readable.Ok()) return Status::Fail(readable.error);
-            Result<std::optional<Json>> current = impl->tree.Get(p);
-            if (!current.Ok()) return Status::Fail(current.error);
-            const std::optional<Json> seen = Viewed(std::move(current.value), readable.value == ReadView::Public);
-            if (ETagOf(Dumped(seen)) != *ifMatch) return Status::Fail(etagMismatch);
-        }
-        Result<std::optional<Json>> after = impl->RecordAfter(who, p, pruned);
-        if (!after.Ok()) return Status::Fail(after.error);
-        if (Status allowed = impl->rules.CanWrite(who, p, after.value); !allowed.Ok()) return allowed;
-        std::vector<Notice> batch;
-        // A raid changes the public part only: the raider never saw the rest.
-        const bool raid = !who.admin && p.size() >= 2 && p[0] == "PlayerData" && p[1] != who.userId;
-        std::optional<Json> stored;
-        if (raid && after.value) {
-            Result<std::optional<Json>> record = impl->tree.Get({p[0], p[1]});
-            if (!record.Ok()) return Status::Fail(record.error);
-            stored = std::move(record.value);
-        }
-        const Status written =
-            stored ? impl->WriteLocked({p[0], p[1]}, AccessRules::WithPublicFieldsOf(*stored, *after.value), batch)
-                   : impl->WriteLocked(p, std::move(pruned), batch);
-        if (!written.Ok()) return written;
-        if (tag) {
-            Result<std::optional<Json>> written = impl->tree.Get(p);
-            if (!written.Ok()) return Status::Fail(written.error);
-            Result<ReadView> readable = impl->rules.CanRead(who, p);
-            const bool publicView = readable.Ok() && readable.value == ReadView::Public;
-            *tag = ETagOf(Dumped(Viewed(std::move(written.value), publicView)));
-        }
-        if (Status status = transaction.Commit(); !status.Ok()) return status;
-        impl->DropUnreadableLocked(batch);
-        impl->Enqueue(batch);
+// One write of a group, inside the group's transaction.
+struct Applied {
+    Status status;       // the write's own refusal
+    bool fault = false;  // the status fails the group: the write may have changed the tree
+    bool tagFromText = false;
+    SharedText tagText;  // the written value as its writer reads it, when tagFromText
+    std::string tag;
+};
+
+Applied Refusal(std::string error) {
+    Applied applied;
+    applied.status = Status::Fail(std::move(error));
+    return applied;
+}
+
+Applied Fault(std::string error) {
+    Applied applied = Refusal(std::move(error));
+    applied.fault = true;
+    return applied;
+}
+
+// SetTagged's work on one write, under the lock in an open transaction.
+Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& batch) {
+    const PreparedWrite::Data& data = *write.write.Get();
+    const Identity& who = write.who;
+    const std::vector<std::string>& p = data.path;
+    // A stale write is told so first: judged against a value it never saw, the rules
+    // would refuse what the writer's next try, on the current value, may do.
+    if (write.ifMatch) {
+        // The tag is of the value as this writer reads it (a friend's public part).
+        Result<ReadView> readable = impl.rules.CanRead(who, p);
+        if (!readable.Ok()) return Refusal(readable.error);
+        Result<std::optional<Json>> current = impl.tree.Get(p);
+        if (!current.Ok()) return Refusal(current.error);
+        const std::optional<Json> seen = Viewed(std::move(current.value), readable.value == ReadView::Public);
+        if (ETagOf(Dumped(seen)) != *write.ifMatch) return Refusal(etagMismatch);
     }
-    impl->Deliver();
-    return Status::Success();
+    // The raid and answer rules judge the whole record as this write would leave it.
+    Result<std::optional<Json>> after = impl.RecordAfter(who, p, data.value);
+    if (!after.Ok()) return Refusal(after.error);
+    if (Status allowed = impl.rules.CanWrite(who, p, after.value); !allowed.Ok()) return Refusal(allowed.error);
+    // A raid changes the public part only: the raider never saw the rest.
+    const bool raid = !who.admin && p.size() >= 2 && p[0] == "PlayerData" && p[1] != who.userId;
+    std::optional<Json> stored;
+    if (raid && after.value) {
+        Result<std::optional<Json>> record = impl.tree.Get({p[0], p[1]});
+        if (!record.Ok()) return Refusal(record.error);
+        stored = std::move(record.value);
+    }
+    const Status written =
+        stored ? impl.WriteLocked({p[0], p[1]},
+                                  TreeValue::OfJson(AccessRules::WithPublicFieldsOf(*stored, *after.value)), batch)
+               : impl.WriteLocked(p, data.value, batch);
+    if (!written.Ok()) return Fault(written.error);
+    Applied applied;
+    if (!write.wantTag) return applied;
+    Result<ReadView> readable = impl.rules.CanRead(who, p);
+    const bool publicView = readable.Ok() && readable.value == ReadView::Public;
+    // Written whole at a record's depth, the value now at the path is the written one; its
+    // tag is taken after the lock is let go.
+    if (!stored && !publicView && p.size() == 2) {
+        applied.tagFromText = true;
+        applied.tagText = data.value.Text();
+        return applied;
+    }
+    Result<std::optional<Json>> now = impl.tree.Get(p);
+    if (!now.Ok()) return Fault(now.error);
+    applied.tag = ETagOf(Dumped(Viewed(std::move(now.value), publicView)));
+    return applied;
 }
 
 }  // namespace
 
+PreparedWrite BackendCore::PrepareSet(std::string_view pathText, std::string_view json) {
+    auto data = std::make_shared<PreparedWrite::Data>();
+    try {
+        data->pathText = std::string(pathText);
+        Result<std::vector<std::string>> path = ParsePath(pathText);
+        if (!path.Ok()) {
+            data->error = path.error;
+            return PreparedWrite(std::move(data));
+        }
+        data->path = std::move(path.value);
+        const size_t depthAvailable = maxPathDepth - data->path.size();
+        if (std::optional<CanonicalText> fast = impl->canonical.Make(json, depthAvailable)) {
+            if (!fast->empty) data->value = TreeValue::OfText(std::move(fast->text));
+            return PreparedWrite(std::move(data));
+        }
+        // The slow way: what the fast one would not vouch for, and the errors' texts.
+        Result<Json> value = ParseValue(json, depthAvailable);
+        if (!value.Ok()) data->error = "bad value for " + std::string(pathText) + ": " + value.error;
+        else data->value = TreeValue::OfJson(std::move(value.value));
+    } catch (const std::exception& error) {
+        data->error = std::string("internal error in PrepareSet: ") + error.what();
+    } catch (...) {
+        data->error = "internal error in PrepareSet";
+    }
+    return PreparedWrite(std::move(data));
+}
+
+std::vector<Result<std::string>> BackendCore::Impl::ApplyGroup(std::vector<GroupWrite>& writes, const char* call) {
+    std::vector<Result<std::string>> results(writes.size());
+    const auto failAll = [&results](const std::string& error) {
+        for (Result<std::string>& result : results) {
+            if (result.Ok()) result = Result<std::string>::Fail(error);
+        }
+    };
+    try {
+        bool any = false;
+        for (size_t i = 0; i < writes.size(); ++i) {
+            const std::shared_ptr<PreparedWrite::Data>& data = writes[i].write.Get();
+            if (!data) results[i] = Result<std::string>::Fail("a write of a group was not prepared");
+            else if (!data->error.empty()) results[i] = Result<std::string>::Fail(data->error);
+            else any = true;
+        }
+        if (!any) return results;
+        std::vector<Applied> applied(writes.size());
+        {
+            Guard lock(*this);
+            Transaction transaction(*store);
+            if (!transaction.Started().Ok()) {
+                failAll(transaction.Started().error);
+                return results;
+            }
+            Batch batch;
+            for (size_t i = 0; i < writes.size(); ++i) {
+                if (!results[i].Ok()) continue;
+                applied[i] = ApplyLocked(*this, writes[i], batch);
+                if (applied[i].fault) {
+                    // Rolled back whole: the writes before this one are not stored either.
+                    failAll(applied[i].status.error);
+                    return results;
+                }
+                if (!applied[i].status.Ok()) results[i] = Result<std::string>::Fail(applied[i].status.error);
+            }
+            if (Status status = transaction.Commit(); !status.Ok()) {
+                failAll(status.error);
+                return results;
+            }
+            DropUnreadableLocked(batch);
+            Enqueue(batch);
+        }
+        for (size_t i = 0; i < writes.size(); ++i) {
+            if (!results[i].Ok() || !applied[i].tagFromText) continue;
+            results[i].value = applied[i].tagText ? ETagOfText(*applied[i].tagText) : ETagOf(std::nullopt);
+        }
+        for (size_t i = 0; i < writes.size(); ++i) {
+            if (results[i].Ok() && !applied[i].tagFromText) results[i].value = std::move(applied[i].tag);
+        }
+    } catch (const std::exception& error) {
+        failAll(std::string("internal error in ") + call + ": " + error.what());
+        return results;
+    } catch (...) {
+        failAll(std::string("internal error in ") + call);
+        return results;
+    }
+    Deliver();
+    return results;
+}
+
+std::vector<Result<std::string>> BackendCore::SetGroup(std::vector<GroupWrite> writes) {
+    return impl->ApplyGroup(writes, "SetGroup");
+}
+
 Status BackendCore::Set(const Identity& who, std::string_view pathText, std::string_view json) {
-    return Shielded("Set", [&]() -> Status { return SetValue(impl.get(), who, pathText, json, std::nullopt, nullptr); });
+    std::vector<GroupWrite> writes{GroupWrite{who, PrepareSet(pathText, json), std::nullopt, false}};
+    std::vector<Result<std::string>> results = impl->ApplyGroup(writes, "Set");
+    return Status{std::move(results[0].error)};
 }
 
 Result<std::string> BackendCore::SetTagged(const Identity& who, std::string_view pathText, std::string_view json,
                                            const std::optional<std::string>& ifMatch) {
-    return Shielded("SetTagged", [&]() -> Result<std::string> {
-        std::string tag;
-        if (Status status = SetValue(impl.get(), who, pathText, json, ifMatch, &tag); !status.Ok()) {
-            return Result<std::string>::Fail(status.error);
-        }
-        return Result<std::string>::Of(std::move(tag));
-    });
+    std::vector<GroupWrite> writes{GroupWrite{who, PrepareSet(pathText, json), ifMatch, true}};
+    std::vector<Result<std::string>> results = impl->ApplyGroup(writes, "SetTagged");
+    return std::move(results[0]);
 }
 
 Result<std::string> BackendCore::Update(const Identity& who, std::string_view pathText, const Change& change) {
@@ -469,11 +672,13 @@ Result<std::string> BackendCore::Update(const Identity& who, std::string_view pa
         std::optional<Json> pruned = std::move(value.value);
         if (Prune(*pruned)) pruned.reset();
         written = pruned ? pruned->dump() : "null";
-        Result<std::optional<Json>> after = impl->RecordAfter(who, p, pruned);
+        Result<std::optional<Json>> after = impl->RecordAfter(who, p, TreeValue::OfJson(pruned));
         if (!after.Ok()) return R::Fail(after.error);
         if (Status allowed = impl->rules.CanWrite(who, p, after.value); !allowed.Ok()) return R::Fail(allowed.error);
-        std::vector<Notice> batch;
-        if (Status status = impl->WriteLocked(p, std::move(pruned), batch); !status.Ok()) return R::Fail(status.error);
+        Batch batch;
+        if (Status status = impl->WriteLocked(p, TreeValue::OfJson(std::move(pruned)), batch); !status.Ok()) {
+            return R::Fail(status.error);
+        }
         if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
         impl->DropUnreadableLocked(batch);
         impl->Enqueue(batch);
@@ -491,12 +696,12 @@ Status BackendCore::NoticeOtherWriters() {
             if (!version.Ok()) return Status::Fail(version.error);
             if (version.value == impl->dataVersion) return Status::Success();
             impl->dataVersion = version.value;
-            std::vector<Notice> batch;
+            Batch batch;
             for (const auto& [id, subscription] : impl->subscriptions) {
                 if (!subscription.pushToken.empty()) continue;
-                Result<std::optional<std::string>> value = impl->Current(subscription);
+                Result<SharedText> value = impl->CurrentShared(subscription);
                 if (!value.Ok()) return Status::Fail(value.error);
-                if (value.value != subscription.last) batch.push_back(Notice{id, std::move(value.value), nullptr});
+                if (!SameText(value.value, subscription.last)) batch.notices.push_back(Notice{id, std::move(value.value), nullptr});
             }
             impl->Enqueue(batch);
         }
@@ -525,6 +730,18 @@ Result<SubscriptionId> BackendCore::Subscribe(const Identity& who, std::string_v
 
 Result<SubscriptionId> BackendCore::SubscribeWhileReadable(const Identity& who, std::string_view pathText,
                                                            ValueCallback callback, std::function<void()> onReadLost) {
+    // Each subscriber of this kind gets its own copy, as it always did.
+    SharedValueCallback copying;
+    if (callback) {
+        copying = [callback = std::move(callback)](const SharedJson& json) {
+            callback(json ? std::optional<std::string>(*json) : std::nullopt);
+        };
+    }
+    return SubscribeShared(who, pathText, std::move(copying), std::move(onReadLost));
+}
+
+Result<SubscriptionId> BackendCore::SubscribeShared(const Identity& who, std::string_view pathText,
+                                                    SharedValueCallback callback, std::function<void()> onReadLost) {
     return Shielded("Subscribe", [&]() -> Result<SubscriptionId> {
         using R = Result<SubscriptionId>;
         Result<std::vector<std::string>> path = ParsePath(pathText);
@@ -537,14 +754,17 @@ Result<SubscriptionId> BackendCore::SubscribeWhileReadable(const Identity& who, 
             if (!view.Ok()) return R::Fail(view.error);
             Subscription subscription;
             subscription.key = JoinPath(path.value, path.value.size());
-            subscription.path = std::move(path.value);
             subscription.publicView = view.value == ReadView::Public;
-            subscription.callback = std::make_shared<ValueCallback>(std::move(callback));
+            subscription.callback = std::make_shared<SharedValueCallback>(std::move(callback));
             if (onReadLost) {
                 subscription.who = who;
                 subscription.onReadLost = std::make_shared<std::function<void()>>(std::move(onReadLost));
+                if (auto depends = AccessRules::ReadRightDependsOn(who, path.value)) {
+                    subscription.readRightKey = JoinPath(*depends, depends->size());
+                }
             }
-            Result<std::optional<std::string>> value = impl->Current(subscription);
+            subscription.path = std::move(path.value);
+            Result<SharedText> value = impl->CurrentShared(subscription);
             if (!value.Ok()) return R::Fail(value.error);
             subscription.last = value.value;
             id = impl->AddSubscription(std::move(subscription));
@@ -560,16 +780,7 @@ void BackendCore::Unsubscribe(SubscriptionId id) {
         Guard lock(*impl);
         const auto found = impl->subscriptions.find(id);
         if (found == impl->subscriptions.end()) return;
-        auto& index = found->second.pushToken.empty() ? impl->byPath : impl->byPushToken;
-        const std::string& key = found->second.pushToken.empty() ? found->second.key : found->second.pushToken;
-        const auto [first, last] = index.equal_range(key);
-        for (auto it = first; it != last; ++it) {
-            if (it->second == id) {
-                index.erase(it);
-                break;
-            }
-        }
-        impl->subscriptions.erase(found);
+        impl->RemoveSubscription(found);
     } catch (...) {
         // Nothing to report to: the subscription may stay until the core closes.
     }
@@ -868,7 +1079,10 @@ Result<SubscriptionId> BackendCore::WatchPush(const Identity& who, std::string_v
             }
             Subscription subscription;
             subscription.pushToken = std::string(token);
-            subscription.callback = std::make_shared<ValueCallback>(std::move(callback));
+            subscription.callback = std::make_shared<SharedValueCallback>(
+                [callback = std::move(callback)](const SharedJson& json) {
+                    callback(json ? std::optional<std::string>(*json) : std::nullopt);
+                });
             id = impl->AddSubscription(std::move(subscription));
             Transaction transaction(*impl->store);
             if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
@@ -894,7 +1108,7 @@ Status BackendCore::Seed(const Identity& who, std::string_view seedJson, std::st
             Guard lock(*impl);
             Transaction transaction(*impl->store);
             if (!transaction.Started().Ok()) return transaction.Started();
-            std::vector<Notice> batch;
+            Batch batch;
             if (Status status = impl->SeedLocked(seedJson, houseAccountEmail, batch); !status.Ok()) return status;
             if (Status status = transaction.Commit(); !status.Ok()) return status;
             impl->DropUnreadableLocked(batch);

@@ -33,6 +33,32 @@ namespace Core {
 using SubscriptionId = int64_t;
 // The JSON text of the value, absent when the path holds nothing.
 using ValueCallback = std::function<void(const std::optional<std::string>& json)>;
+// The same, shared by every subscriber of a change instead of copied to each; null when
+// the path holds nothing.
+using SharedJson = std::shared_ptr<const std::string>;
+using SharedValueCallback = std::function<void(const SharedJson& json)>;
+
+// A database write whose path and value are checked and put in the tree's form, which is
+// most of a write's work, without the core's lock (PrepareSet); SetGroup applies it. What
+// was wrong with the path or the value is reported when it is applied.
+class PreparedWrite {
+public:
+    struct Data;
+    PreparedWrite() = default;
+    explicit PreparedWrite(std::shared_ptr<Data> data) : data(std::move(data)) {}
+    const std::shared_ptr<Data>& Get() const { return data; }
+
+private:
+    std::shared_ptr<Data> data;
+};
+
+// One write of a group: SetTagged's arguments.
+struct GroupWrite {
+    Identity who;
+    PreparedWrite write;
+    std::optional<std::string> ifMatch;
+    bool wantTag = false;  // the result carries the written value's ETag (else it is empty)
+};
 
 struct SeedInput {
     std::string json;               // the seed file's text
@@ -71,6 +97,15 @@ public:
     // otherwise the error is etagMismatch); returns the ETag of the value written.
     Result<std::string> SetTagged(const Identity& who, std::string_view path, std::string_view json,
                                   const std::optional<std::string>& ifMatch);
+    // Group commit: the writes go in order into one transaction, each judged by the rules and
+    // its ETag against the state the writes before it left, and are committed together (one
+    // flush to disk for all). The results are in the writes' order: the written value's ETag
+    // (when asked for), the write's own refusal, which leaves the others alone, or the
+    // group's failure (a database fault, the commit), which every write gets and after which
+    // nothing of the group is stored. Notifications follow the commit, in the writes' order.
+    std::vector<Result<std::string>> SetGroup(std::vector<GroupWrite> writes);
+    // Needs no lock; any thread.
+    PreparedWrite PrepareSet(std::string_view path, std::string_view json);
     Result<std::optional<std::string>> Get(const Identity& who, std::string_view path);
     // First notification: the value now (or absent); then one per change of the value.
     Result<SubscriptionId> Subscribe(const Identity& who, std::string_view path, ValueCallback callback);
@@ -78,6 +113,9 @@ public:
     // not, the subscription ends and `onReadLost` runs once instead of further values.
     Result<SubscriptionId> SubscribeWhileReadable(const Identity& who, std::string_view path, ValueCallback callback,
                                                   std::function<void()> onReadLost);
+    // SubscribeWhileReadable with the values shared (`onReadLost` may be empty).
+    Result<SubscriptionId> SubscribeShared(const Identity& who, std::string_view path, SharedValueCallback callback,
+                                           std::function<void()> onReadLost);
     void Unsubscribe(SubscriptionId id);  // also ends a WatchPush
     // Keys of the node's children whose `field` is the text `value`, in key order.
     Result<std::vector<std::string>> QueryChildKeysEqual(const Identity& who, std::string_view path,

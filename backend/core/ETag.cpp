@@ -4,8 +4,9 @@
 
 namespace Core {
 
-std::string ETagOf(const std::optional<std::string>& json) {
-    const std::string& text = json ? *json : std::string("null");
+std::string ETagOf(const std::optional<std::string>& json) { return ETagOfText(json ? std::string_view(*json) : "null"); }
+
+std::string ETagOfText(std::string_view text) {
     unsigned char digest[16];
     crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
                        nullptr, 0);

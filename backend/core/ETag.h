@@ -3,6 +3,7 @@
 // always has the same tag and a conditional write can tell whether it changed.
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Core {
 
@@ -11,5 +12,7 @@ inline constexpr const char* etagMismatch = "the value has changed since its ETa
 
 // Absent values (nothing stored) have a tag too, so "write only if still empty" works.
 std::string ETagOf(const std::optional<std::string>& json);
+// The tag of a value that is there, from its JSON text.
+std::string ETagOfText(std::string_view json);
 
 }  // namespace Core

@@ -29,10 +29,41 @@ Result<std::optional<Json>> JsonTree::Row(const std::string& key) {
     return R::Of(std::move(value));
 }
 
-Status JsonTree::PutRow(const std::string& key, const Json& value) {
+Result<std::optional<std::string>> JsonTree::RowText(const std::string& key) {
+    using R = Result<std::optional<std::string>>;
+    Result<Statement*> statement = store.Prepare("SELECT value FROM nodes WHERE path = ?1");
+    if (!statement.Ok()) return R::Fail(statement.error);
+    Statement& select = *statement.value;
+    select.Bind(1, key);
+    Result<bool> row = select.Step();
+    if (!row.Ok()) return R::Fail(row.error);
+    if (!row.value) return R::Of(std::nullopt);
+    std::optional<std::string> text = select.Text(0);
+    select.Reset();
+    return R::Of(std::move(text));
+}
+
+Result<bool> JsonTree::IsLeaf(const std::string& top) {
+    Result<Statement*> statement = store.Prepare("SELECT 1 FROM nodes WHERE path = ?1");
+    if (!statement.Ok()) return Result<bool>::Fail(statement.error);
+    Statement& select = *statement.value;
+    select.Bind(1, top);
+    Result<bool> row = select.Step();
+    select.Reset();
+    return row;
+}
+
+Status JsonTree::PutRow(const std::string& key, const Json& value) { return PutText(key, value.dump()); }
+
+Status JsonTree::PutText(const std::string& key, std::string_view text) {
     Result<Statement*> statement = store.Prepare("INSERT OR REPLACE INTO nodes (path, value) VALUES (?1, ?2)");
     if (!statement.Ok()) return Status::Fail(statement.error);
-    return statement.value->Bind(1, key).Bind(2, value.dump()).Run();
+    return statement.value->Bind(1, key).BindStatic(2, text).Run();
+}
+
+Status JsonTree::SetRecord(const std::string& key, const TreeValue& value) {
+    if (value.Absent()) return DeleteRow(key);
+    return PutText(key, *value.Text());
 }
 
 Status JsonTree::DeleteRow(const std::string& key) {
@@ -96,16 +127,16 @@ Status JsonTree::SetTop(const std::string& top, std::optional<Json> value) {
     return Status::Success();
 }
 
-Status JsonTree::Set(const std::vector<std::string>& path, std::optional<Json> value) {
+Status JsonTree::Set(const std::vector<std::string>& path, const TreeValue& given) {
     if (path.empty()) return Status::Fail("empty path");
-    if (value && Prune(*value)) value.reset();
     const std::string& top = path[0];
-    if (path.size() == 1) return SetTop(top, std::move(value));
+    if (path.size() == 1) return SetTop(top, given.Parsed());
 
     // Writing below a top-level leaf turns that leaf into an object first.
     Result<std::optional<Json>> leaf = Row(top);
     if (!leaf.Ok()) return Status::Fail(leaf.error);
     if (leaf.value) {
+        std::optional<Json> value = given.Parsed();
         if (!value && !Find(*leaf.value, path, 1)) return Status::Success();
         Json whole = std::move(*leaf.value);
         Place(whole, path, 1, std::move(value));
@@ -113,15 +144,12 @@ Status JsonTree::Set(const std::vector<std::string>& path, std::optional<Json> v
     }
 
     const std::string key = top + "/" + path[1];
+    if (path.size() == 2) return SetRecord(key, given);
     Json record;
-    if (path.size() > 2) {
-        Result<std::optional<Json>> current = Row(key);
-        if (!current.Ok()) return Status::Fail(current.error);
-        if (current.value) record = std::move(*current.value);
-        Place(record, path, 2, std::move(value));
-    } else if (value) {
-        record = std::move(*value);
-    }
+    Result<std::optional<Json>> current = Row(key);
+    if (!current.Ok()) return Status::Fail(current.error);
+    if (current.value) record = std::move(*current.value);
+    Place(record, path, 2, given.Parsed());
     if (IsEmpty(record)) return DeleteRow(key);
     return PutRow(key, record);
 }

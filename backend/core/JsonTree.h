@@ -4,10 +4,12 @@
 // so a record's write touches one row and a top-level read is one range scan in key order.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/JsonValue.h"
 #include "core/SqliteStore.h"
+#include "core/TreeValue.h"
 
 namespace Core {
 
@@ -19,7 +21,14 @@ public:
     Result<std::optional<Json>> Get(const std::vector<std::string>& path);
     // Replaces the value at the path whole; an empty value (after pruning) removes it.
     // Runs inside the caller's transaction.
-    Status Set(const std::vector<std::string>& path, std::optional<Json> value);
+    Status Set(const std::vector<std::string>& path, const TreeValue& value);
+
+    // A record ("PlayerData"/<id>) is a row of its own unless its top-level key holds a leaf;
+    // then writing one is a single row's insert or delete, and its stored text is its value.
+    Result<bool> IsLeaf(const std::string& top);
+    Status SetRecord(const std::string& key, const TreeValue& value);
+    // The stored text of a row as it is (absent when there is none).
+    Result<std::optional<std::string>> RowText(const std::string& key);
     // Keys of the children of a node whose child `field` is the text `value`, in key order.
     Result<std::vector<std::string>> ChildKeysWhere(const std::vector<std::string>& path, const std::string& field,
                                                     const std::string& value);
@@ -27,6 +36,7 @@ public:
 private:
     Result<std::optional<Json>> Row(const std::string& key);
     Status PutRow(const std::string& key, const Json& value);
+    Status PutText(const std::string& key, std::string_view text);
     Status DeleteRow(const std::string& key);
     Status SetTop(const std::string& top, std::optional<Json> value);
 

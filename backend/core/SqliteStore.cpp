@@ -102,6 +102,10 @@ Statement& Statement::Bind(int index, std::string_view text) {
     sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     return *this;
 }
+Statement& Statement::BindStatic(int index, std::string_view text) {
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    return *this;
+}
 Statement& Statement::Bind(int index, int64_t number) {
     sqlite3_bind_int64(statement, index, number);
     return *this;
@@ -248,13 +252,22 @@ Result<int64_t> SqliteStore::DataVersion() {
 Status SqliteStore::Begin() {
     // Statements left mid-iteration would hold read locks across the transaction.
     ResetAll();
-    return Exec("BEGIN IMMEDIATE");
+    return Run("BEGIN IMMEDIATE");
 }
 
 Status SqliteStore::Commit() {
-    for (auto& [sql, statement] : statements) sqlite3_reset(statement->statement);
-    Status status = Exec("COMMIT");
+    ResetAll();
+    Status status = Run("COMMIT");
     if (!status.Ok()) Rollback();
+    return status;
+}
+
+// Prepared once and kept, which saves compiling the statement on every transaction.
+Status SqliteStore::Run(const char* sql) {
+    Result<Statement*> statement = Prepare(sql);
+    if (!statement.Ok()) return Status::Fail(statement.error);
+    Status status = statement.value->Run();
+    statement.value->Reset();
     return status;
 }
 

@@ -22,6 +22,8 @@ class Statement {
 public:
     Statement(sqlite3* db, sqlite3_stmt* statement) : db(db), statement(statement) {}
     Statement& Bind(int index, std::string_view text);
+    // The text is not copied: it must outlive the statement's run.
+    Statement& BindStatic(int index, std::string_view text);
     Statement& Bind(int index, int64_t number);
     Statement& BindReal(int index, double number);
     Statement& BindNull(int index);
@@ -71,6 +73,7 @@ public:
 
 private:
     SqliteStore() = default;
+    Status Run(const char* sql);
 
     sqlite3* db = nullptr;
     std::string file;

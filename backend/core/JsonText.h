@@ -1,0 +1,46 @@
+#pragma once
+// Internal: values as the tree stores them, in their text form: compact JSON exactly as
+// nlohmann's dump() writes it, with nulls, empty objects and empty arrays dropped as Prune
+// drops them. Made straight from a client's text with simdjson, several times faster than
+// parsing into nlohmann and dumping, which matters on every write. Text this writer cannot
+// vouch for (not JSON, not UTF-8, too deep, a bad or repeated key, a number out of range)
+// gets no answer: the caller parses it the slow way, which also finds the error to report.
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Core {
+
+struct CanonicalText {
+    bool empty = false;  // the whole value was dropped: writing it removes the path
+    std::string text;    // when not empty
+};
+
+// Several threads prepare writes at once; each takes a parser of its own from here.
+class CanonicalJson {
+public:
+    CanonicalJson();
+    ~CanonicalJson();
+    CanonicalJson(const CanonicalJson&) = delete;
+    CanonicalJson& operator=(const CanonicalJson&) = delete;
+
+    // `depthAvailable` bounds the nesting of brackets, as ParseValue does.
+    std::optional<CanonicalText> Make(std::string_view json, size_t depthAvailable);
+
+private:
+    struct Parser;
+    std::unique_ptr<Parser> Take();
+    void Give(std::unique_ptr<Parser> parser);
+
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Parser>> idle;
+};
+
+// Appends `text` as a JSON string, quoted and escaped as nlohmann's dump() does it.
+void AppendJsonString(std::string& out, std::string_view text);
+
+}  // namespace Core
