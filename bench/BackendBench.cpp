@@ -63,6 +63,70 @@ void WriteAndNotify(benchmark::State& state, bool inMemory) {
     std::filesystem::remove_all(folder);
 }
 
+// A group of writes as the server commits them: each of `writers` players writes their own
+// record, one subscriber on each, in one transaction on the SQLite file. Time per group.
+void BM_CoreGroupWriteSqliteFile(benchmark::State& state) {
+    const auto folder = std::filesystem::temp_directory_path() / "mv_bench_backend_group";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    Core::CoreOptions options;
+    options.databaseFile = (folder / "bench.sqlite").string();
+    auto core = Core::BackendCore::Open(std::move(options));
+    if (!core.Ok()) {
+        state.SkipWithError(core.error.c_str());
+        return;
+    }
+    const size_t writers = static_cast<size_t>(state.range(0));
+    std::vector<std::string> ids;
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < writers; ++i) {
+        ids.push_back(std::string("u").append(std::to_string(i)));
+        paths.push_back("PlayerData/" + ids.back());
+        core.value->Subscribe(Core::Identity::Admin(), paths.back(), [](const std::optional<std::string>&) {});
+    }
+    const RecordText record;
+    std::vector<std::string> values;
+    for (int64_t coin = 1; coin <= 64; ++coin) values.push_back(record.With(coin));
+    size_t next = 0;
+    for (auto _ : state) {
+        std::vector<Core::GroupWrite> group;
+        for (size_t i = 0; i < writers; ++i) {
+            group.push_back(Core::GroupWrite{Core::Identity::User(ids[i]), core.value->PrepareSet(paths[i], values[next]),
+                                             std::nullopt, false});
+        }
+        for (const Core::Result<std::string>& result : core.value->SetGroup(std::move(group))) {
+            if (!result.Ok()) state.SkipWithError(result.error.c_str());
+        }
+        next = (next + 1) % values.size();
+    }
+    state.counters["writes"] = benchmark::Counter(static_cast<double>(state.iterations() * writers),
+                                                  benchmark::Counter::kIsRate);
+    core.value.reset();
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_CoreGroupWriteSqliteFile)->Arg(1)->Arg(50)->UseRealTime();
+
+// The server checks the caller's session token before every request.
+void BM_CoreAuthenticate(benchmark::State& state) {
+    Core::CoreOptions options;
+    options.passwordCost = Core::PasswordCost::Minimum();
+    auto core = Core::BackendCore::Open(std::move(options));
+    if (!core.Ok()) {
+        state.SkipWithError(core.error.c_str());
+        return;
+    }
+    Core::Result<Core::Session> session = core.value->CreateAccount("p@example.com", "a long enough password");
+    if (!session.Ok()) {
+        state.SkipWithError(session.error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        Core::Result<Core::Identity> identity = core.value->Authenticate(session.value.idToken);
+        if (!identity.Ok()) state.SkipWithError(identity.error.c_str());
+    }
+}
+BENCHMARK(BM_CoreAuthenticate);
+
 void BM_CoreWriteNotifySqliteFile(benchmark::State& state) { WriteAndNotify(state, false); }
 BENCHMARK(BM_CoreWriteNotifySqliteFile)->UseRealTime();
 

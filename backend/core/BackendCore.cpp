@@ -945,6 +945,18 @@ Result<Identity> BackendCore::Authenticate(std::string_view idToken) {
     });
 }
 
+std::vector<Result<Identity>> BackendCore::AuthenticateAll(const std::vector<std::string>& idTokens) {
+    std::vector<Result<Identity>> identities(idTokens.size());
+    Guard lock(*impl);
+    const int64_t now = impl->Now();
+    for (size_t i = 0; i < idTokens.size(); ++i) {
+        identities[i] = Shielded("Authenticate", [&]() -> Result<Identity> {
+            return impl->accounts.Authenticate(idTokens[i], now);
+        });
+    }
+    return identities;
+}
+
 Result<std::optional<int64_t>> BackendCore::SessionExpires(std::string_view idToken) {
     Guard lock(*impl);
     return impl->accounts.SessionExpires(idToken);

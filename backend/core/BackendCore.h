@@ -144,6 +144,8 @@ public:
     Result<Session> Refresh(std::string_view refreshToken);
     // The identity behind a session token; an empty token is the anonymous caller.
     Result<Identity> Authenticate(std::string_view idToken);
+    // Authenticate for each token, at one moment.
+    std::vector<Result<Identity>> AuthenticateAll(const std::vector<std::string>& idTokens);
     // When the session token stops working (seconds since 1970-01-01 UTC); absent for a
     // token that names no session (never issued, signed out or refreshed away).
     Result<std::optional<int64_t>> SessionExpires(std::string_view idToken);

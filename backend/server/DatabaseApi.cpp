@@ -4,6 +4,7 @@
 
 #include "core/ETag.h"
 #include "server/Caller.h"
+#include "server/GroupCommit.h"
 #include "server/SharedState.h"
 
 namespace Server {
@@ -55,24 +56,49 @@ HttpReply Query(const HttpRequest& request, SharedState& state, const Caller& ca
     return JsonReply(200, result.dump());
 }
 
-HttpReply Write(const HttpRequest& request, SharedState& state, const Caller& caller, const std::string& path,
-                const std::string& json) {
-    std::optional<std::string> ifMatch;
-    if (const auto found = request.headers.find("if-match"); found != request.headers.end()) {
-        ifMatch = Unquoted(found->second);
-    }
-    Core::Result<std::string> written = state.core.SetTagged(caller.identity, path, json, ifMatch);
+// A write's answer, once its group is committed.
+HttpReply WriteReply(WriteOutcome outcome, SharedState& state, HttpRequest& request, const std::string& path,
+                     bool tagged) {
+    if (!outcome.identity) return Error(401, outcome.expired ? "Auth token is expired" : "Auth token is invalid");
+    const Core::Result<std::string>& written = outcome.written;
     if (written.error == Core::etagMismatch) {
-        Core::Result<std::optional<std::string>> current = state.core.Get(caller.identity, path);
+        Core::Result<std::optional<std::string>> current = state.core.Get(*outcome.identity, path);
         if (!current.Ok()) return CoreError(current.error, state, request);
         HttpReply reply = ValueReply(current.value, true);
         reply.status = 412;
         return reply;
     }
     if (!written.Ok()) return CoreError(written.error, state, request);
-    HttpReply reply = JsonReply(200, request.method == "DELETE" ? "null" : json);
-    if (ifMatch || Flag(request, "x-firebase-etag")) reply.headers.emplace_back("ETag", written.value);
+    HttpReply reply = JsonReply(200, request.method == "DELETE" ? "null" : std::move(request.body));
+    if (tagged) reply.headers.emplace_back("ETag", written.value);
     return reply;
+}
+
+// PUT and DELETE: the value is checked here, on the worker, and the write joins the next
+// group; the token is checked in the group.
+Routed Write(const HttpRequest& request, SharedState& state, const std::string& path) {
+    QueuedWrite write;
+    write.idToken = TokenOf(request);
+    write.write = state.core.PrepareSet(path, request.method == "DELETE" ? std::string_view("null") : request.body);
+    if (const auto found = request.headers.find("if-match"); found != request.headers.end()) {
+        write.ifMatch = Unquoted(found->second);
+    }
+    write.wantTag = write.ifMatch || Flag(request, "x-firebase-etag");
+    // What the answer needs of the request: the value it echoes, and its line for the log.
+    HttpRequest echo;
+    echo.method = request.method;
+    echo.path = request.path;
+    if (request.method != "DELETE") echo.body = request.body;
+    Routed routed;
+    routed.later = [&state, echo = std::move(echo), path, write = std::move(write)](ReplyTo replyTo) mutable {
+        const bool tagged = write.wantTag;
+        write.done = [&state, echo = std::move(echo), path, tagged,
+                      replyTo = std::move(replyTo)](WriteOutcome outcome) mutable {
+            replyTo(WriteReply(std::move(outcome), state, echo, path, tagged));
+        };
+        state.writes.Submit(std::move(write));
+    };
+    return routed;
 }
 
 }  // namespace
@@ -83,6 +109,9 @@ Routed HandleDatabase(const HttpRequest& request, SharedState& state, const std:
             return Reply(Error(400, "unknown query parameter " + name + " (this server knows auth, orderBy, equalTo)"));
         }
     }
+    const bool queries = request.Query("orderBy") || request.Query("equalTo");
+    const bool write = (request.method == "PUT" && !request.body.empty()) || request.method == "DELETE";
+    if (write && !queries) return Write(request, state, path);
     bool expired = false;
     std::optional<Caller> caller = Authenticate(request, state, expired);
     if (!caller) return Reply(Error(401, expired ? "Auth token is expired" : "Auth token is invalid"));
@@ -110,11 +139,7 @@ Routed HandleDatabase(const HttpRequest& request, SharedState& state, const std:
         return Reply(ValueReply(value.value, Flag(request, "x-firebase-etag")));
     }
     if (request.Query("orderBy") || request.Query("equalTo")) return Reply(Error(400, "queries are for GET only"));
-    if (request.method == "PUT") {
-        if (request.body.empty()) return Reply(Error(400, "PUT needs a JSON body (use DELETE to remove a value)"));
-        return Reply(Write(request, state, *caller, path, request.body));
-    }
-    if (request.method == "DELETE") return Reply(Write(request, state, *caller, path, "null"));
+    if (request.method == "PUT") return Reply(Error(400, "PUT needs a JSON body (use DELETE to remove a value)"));
     HttpReply reply = Error(405, "the database takes GET, PUT and DELETE");
     reply.headers.emplace_back("Allow", "GET, PUT, DELETE");
     return Reply(std::move(reply));

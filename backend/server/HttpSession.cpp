@@ -120,6 +120,14 @@ private:
             Routed routed;
             try {
                 routed = Route(request, *self->state);
+                if (routed.later) {
+                    routed.later([self](HttpReply reply) {
+                        net::post(self->stream.get_executor(), [self, reply = std::move(reply)]() mutable {
+                            self->OnRouted(Routed{std::move(reply), std::nullopt});
+                        });
+                    });
+                    return;
+                }
             } catch (const std::exception& fault) {
                 self->state->Log("500 " + request.method + " " + request.path + ": " + fault.what());
                 routed = Routed{JsonReply(500, "{\"error\":\"internal error\"}"), std::nullopt};

@@ -1,8 +1,10 @@
 #pragma once
 // Sends each request to its handler. Runs on the worker pool: handlers call the core.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/Identity.h"
 #include "server/HttpMessage.h"
@@ -21,9 +23,18 @@ struct StreamSpec {
     std::optional<int64_t> expires;  // when the token stops working
 };
 
+// Where a reply that comes later is sent; any thread, once.
+using ReplyTo = std::function<void(HttpReply)>;
+
 struct Routed {
-    HttpReply reply;                  // sent when no stream starts
+    Routed() = default;
+    Routed(HttpReply reply, std::optional<StreamSpec> stream) : reply(std::move(reply)), stream(std::move(stream)) {}
+
+    HttpReply reply;                  // sent when no stream starts and nothing comes later
     std::optional<StreamSpec> stream;
+    // Set when the reply comes later (a write waits for its group's commit): called at once,
+    // on the worker, with where the reply goes.
+    std::function<void(ReplyTo)> later;
 };
 
 Routed Route(const HttpRequest& request, SharedState& state);

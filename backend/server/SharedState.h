@@ -1,6 +1,7 @@
 #pragma once
-// What every session of one server shares: the core, the options, the caps on connections
-// and streams, the sessions to reach at a stop or a sign-out, the worker pool and the log.
+// What every session of one server shares: the core and its writes' group commit, the
+// options, the caps on connections and streams, the sessions to reach at a stop or a
+// sign-out, the worker pool and the log.
 #include <atomic>
 #include <functional>
 #include <map>
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "core/BackendCore.h"
+#include "server/EventStream.h"
+#include "server/GroupCommit.h"
 #include "server/Server.h"
 
 namespace Server {
@@ -31,6 +34,8 @@ public:
     Core::BackendCore& core;
     const ServerOptions options;
     const std::string baseUrl;
+    GroupCommit writes;    // every database write goes through here
+    SharedEvents events;  // the database streams' events
 
     int64_t Now() const;
     void Log(const std::string& line) const;

@@ -48,7 +48,7 @@ public:
 
     void Start() {
         state->Join(this->shared_from_this());
-        Send(std::string(streamHeader));
+        Send(std::make_shared<const std::string>(streamHeader));
         WatchPeer();
         ScheduleKeepAlive();
         ScheduleExpiry();
@@ -79,7 +79,8 @@ private:
     void Subscribe() {
         const auto executor = stream.get_executor();
         std::weak_ptr<StreamSession> weak = this->shared_from_this();
-        auto onValue = [weak, executor](const std::optional<std::string>& value) {
+        // The value is the core's own string, shared with every other stream of the path.
+        auto onValue = [weak, executor](const Core::SharedJson& value) {
             net::post(executor, [weak, value] {
                 if (auto self = weak.lock()) self->OnValue(value);
             });
@@ -91,9 +92,11 @@ private:
                     if (auto self = weak.lock()) self->OnReadLost();
                 });
             };
-            id = state->core.SubscribeWhileReadable(spec.identity, spec.target, onValue, onReadLost);
+            id = state->core.SubscribeShared(spec.identity, spec.target, onValue, onReadLost);
         } else {
-            id = state->core.WatchPush(spec.identity, spec.target, onValue);
+            id = state->core.WatchPush(spec.identity, spec.target, [onValue](const std::optional<std::string>& value) {
+                onValue(value ? std::make_shared<const std::string>(*value) : nullptr);
+            });
         }
         if (id.Ok()) subscription = id.value;
         net::post(executor, [self = this->shared_from_this(), id] {
@@ -106,13 +109,13 @@ private:
         });
     }
 
-    void OnValue(const std::optional<std::string>& value) {
+    void OnValue(const Core::SharedJson& value) {
         if (closing) return;
         if (spec.kind == StreamSpec::Kind::Push) {
             if (value) SendChunk(EventText("message", *value));
             return;
         }
-        SendChunk(sentFirst ? ChangeEvent(last, value) : PutEvent(value));
+        Send(sentFirst ? state->events.Change(last, value) : state->events.First(value));
         sentFirst = true;
         last = value;
     }
@@ -155,9 +158,9 @@ private:
         return spec.kind == StreamSpec::Kind::Database ? spec.target : std::string("push messages");
     }
 
-    void SendChunk(const std::string& event) { Send(Chunk(event)); }
+    void SendChunk(const std::string& event) { Send(std::make_shared<const std::string>(Chunk(event))); }
 
-    void Send(std::string bytes) {
+    void Send(SharedText bytes) {
         if (closed) return;
         if (queue.size() >= state->options.streamQueueLimit) {
             state->Log("stream of " + Described() + " closed: its reader is too slow");
@@ -171,7 +174,7 @@ private:
         writing = true;
         // A write that cannot finish within this time means the peer is gone.
         beast::get_lowest_layer(stream).expires_after(state->options.keepAliveInterval + state->options.requestTimeout);
-        net::async_write(stream, net::buffer(queue.front()),
+        net::async_write(stream, net::buffer(*queue.front()),
                          [self = this->shared_from_this()](beast::error_code error, std::size_t) {
                              self->writing = false;
                              if (error) return self->Abort();
@@ -186,7 +189,7 @@ private:
         if (closing) return;
         StopWatching();
         if (!lastEvent.empty()) SendChunk(lastEvent);
-        Send(std::string(lastChunk));
+        Send(std::make_shared<const std::string>(lastChunk));
         closing = true;
         if (!writing) CloseSocket();
     }
@@ -229,9 +232,9 @@ private:
     net::steady_timer keepAlive;
     net::steady_timer expiry;
     std::array<char, 512> incoming;
-    std::deque<std::string> queue;
+    std::deque<SharedText> queue;  // chunks, some shared with other streams
     std::atomic<Core::SubscriptionId> subscription{0};  // set by the worker that subscribed
-    std::optional<std::string> last;
+    Core::SharedJson last;
     bool sentFirst = false;
     bool writing = false;
     bool closing = false;

@@ -83,6 +83,48 @@ TEST(EventStream, ChangesAsPutOrPatch) {
     }
 }
 
+// The quick way for the core's values gives the events the parsing way gives.
+TEST(EventStream, SharedValuesGiveTheSameEvents) {
+    const std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> pairs = {
+        {R"({"a":1,"b":2})", R"({"a":1,"b":3})"},
+        {R"({"a":1,"b":2})", R"({"a":1,"c":4})"},
+        {R"({"a":{"x":1},"b":[1,{"y":"}"}]})", R"({"a":{"x":2},"b":[1,{"y":"}"}]})"},
+        {R"({"a":1})", R"({"b":1})"},
+        {R"({"a":1})", std::nullopt},
+        {std::nullopt, R"({"a":1})"},
+        {"5", "6"},
+        {R"({"a":1})", "[1]"},
+        {R"({"n":1,"m":"x"})", R"({"n":1.0,"m":"y"})"},       // one number written two ways
+        {R"({"a": 1,"b":2})", R"({"a":1,"b":3})"},            // spaces
+        {R"({"a":1,"a":2,"b":1})", R"({"a":2,"b":2})"},       // a repeated key
+        {R"({"A":1,"b":1})", R"({"A":1,"b":2})"},        // one key written two ways
+        {R"({"s":"q"}","t":1})", R"({"s":"q"}","t":2})"},   // quotes and braces in strings
+        {R"({"a":1,"b":2})", R"({"a":1,"b":2})"},             // no change
+    };
+    const auto shared = [](const std::optional<std::string>& text) {
+        return text ? std::make_shared<const std::string>(*text) : nullptr;
+    };
+    for (const auto& [before, after] : pairs) {
+        EXPECT_EQ(Server::ChangeEvent(shared(before), shared(after)), Server::ChangeEvent(before, after))
+            << before.value_or("absent") << " -> " << after.value_or("absent");
+    }
+}
+
+TEST(EventStream, OneChangeIsFramedOnceForAllItsStreams) {
+    Server::SharedEvents events;
+    const auto before = std::make_shared<const std::string>(R"({"a":1,"b":2})");
+    const auto after = std::make_shared<const std::string>(R"({"a":1,"b":3})");
+    const Server::SharedText first = events.Change(before, after);
+    EXPECT_EQ(*first, Server::Chunk(Server::ChangeEvent(before, after)));
+    EXPECT_EQ(events.Change(before, after), first);
+    // The same text in another string is another change as far as addresses go; it reads the same.
+    const auto copy = std::make_shared<const std::string>(*after);
+    EXPECT_EQ(*events.Change(before, copy), *first);
+    EXPECT_EQ(*events.First(after), Server::Chunk(Server::PutEvent(*after)));
+    EXPECT_EQ(*events.First(nullptr), Server::Chunk(Server::PutEvent(std::nullopt)));
+    EXPECT_EQ(*events.Change(after, nullptr), Server::Chunk(Server::PutEvent(std::nullopt)));
+}
+
 TEST(EventStream, ChunksCarryTheirLengthInHex) {
     EXPECT_EQ(Server::Chunk("abc"), "3\r\nabc\r\n");
     EXPECT_EQ(Server::Chunk(std::string(300, 'x')).substr(0, 5), "12c\r\n");
