@@ -94,6 +94,7 @@ Routed Write(const HttpRequest& request, SharedState& state, const std::string& 
         const bool tagged = write.wantTag;
         write.done = [&state, echo = std::move(echo), path, tagged,
                       replyTo = std::move(replyTo)](WriteOutcome outcome) mutable {
+            if (outcome.stopping) return replyTo(Error(503, "the server is stopping"));
             replyTo(WriteReply(std::move(outcome), state, echo, path, tagged));
         };
         state.writes.Submit(std::move(write));
@@ -102,6 +103,17 @@ Routed Write(const HttpRequest& request, SharedState& state, const std::string& 
 }
 
 }  // namespace
+
+std::optional<Routed> QueueDatabaseWrite(const HttpRequest& request, SharedState& state, const std::string& path) {
+    // Parsing a large value would hold up the network thread; the worker takes those.
+    constexpr size_t largestOnArrival = 64 * 1024;
+    const bool write = (request.method == "PUT" && !request.body.empty()) || request.method == "DELETE";
+    if (!write || request.body.size() > largestOnArrival) return std::nullopt;
+    for (const auto& [name, value] : request.query) {
+        if (name != "auth") return std::nullopt;
+    }
+    return Write(request, state, path);
+}
 
 Routed HandleDatabase(const HttpRequest& request, SharedState& state, const std::string& path) {
     for (const auto& [name, value] : request.query) {

@@ -2,35 +2,53 @@
 
 #include <vector>
 
-
 namespace Server {
+
+GroupCommit::GroupCommit(Core::BackendCore& core, size_t largestGroup)
+    : core(core), largestGroup(largestGroup), committer([this] { Run(); }) {}
+
+GroupCommit::~GroupCommit() { Stop(); }
 
 void GroupCommit::Submit(QueuedWrite write) {
     {
         std::lock_guard lock(mutex);
-        waiting.push_back(std::move(write));
-        if (committing) return;
-        committing = true;
-    }
-    // While one group is on its way to the disk the next one gathers.
-    for (;;) {
-        std::deque<QueuedWrite> group;
-        {
-            std::lock_guard lock(mutex);
-            if (waiting.empty()) {
-                committing = false;
-                return;
-            }
-            while (!waiting.empty() && group.size() < largestGroup) {
-                group.push_back(std::move(waiting.front()));
-                waiting.pop_front();
-            }
+        if (!stopping) {
+            waiting.push_back(std::move(write));
+            if (waiting.size() == 1) wake.notify_one();
+            return;
         }
+    }
+    WriteOutcome outcome;
+    outcome.stopping = true;
+    write.done(std::move(outcome));
+}
+
+void GroupCommit::Stop() {
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    wake.notify_one();
+    if (committer.joinable()) committer.join();
+}
+
+void GroupCommit::Run() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+        wake.wait(lock, [this] { return stopping || !waiting.empty(); });
+        if (waiting.empty()) return;  // stopping, and nothing left to commit
+        std::deque<QueuedWrite> group;
+        while (!waiting.empty() && group.size() < largestGroup) {
+            group.push_back(std::move(waiting.front()));
+            waiting.pop_front();
+        }
+        lock.unlock();
         try {
             Commit(std::move(group));
         } catch (...) {
             // Only running out of memory gets here; the next group must still be committed.
         }
+        lock.lock();
     }
 }
 
@@ -46,14 +64,13 @@ void GroupCommit::Commit(std::deque<QueuedWrite> group) {
     for (const QueuedWrite& write : group) tokens.push_back(write.idToken);
     std::vector<Core::Result<Core::Identity>> identities = core.AuthenticateAll(tokens);
     for (size_t i = 0; i < group.size(); ++i) {
-        if (identities[i].Ok()) {
-            outcomes[i].identity = std::move(identities[i].value);
-        } else {
+        if (!identities[i].Ok()) {
             Core::Result<std::optional<int64_t>> session = core.SessionExpires(group[i].idToken);
             outcomes[i].expired = session.Ok() && session.value.has_value();
             continue;
         }
-        writes.push_back(Core::GroupWrite{*outcomes[i].identity, std::move(group[i].write),
+        outcomes[i].identity = identities[i].value;
+        writes.push_back(Core::GroupWrite{std::move(identities[i].value), std::move(group[i].write),
                                           std::move(group[i].ifMatch), group[i].wantTag});
         members.push_back(i);
     }

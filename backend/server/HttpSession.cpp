@@ -16,6 +16,8 @@ namespace http = beast::http;
 template <class Stream>
 constexpr bool isTls = std::is_same_v<Stream, TlsStream>;
 
+constexpr std::size_t readRoom = 16 * 1024;
+
 bool IsParseError(const boost::system::error_code& error) {
     return &error.category() == &make_error_code(http::error::bad_method).category() &&
            error != http::error::end_of_stream && error != http::error::partial_message;
@@ -51,6 +53,9 @@ public:
 private:
     void Read() {
         if (stopRequested || state->stopping) return Close();
+        // Beast reads as much as the buffer has room for, 512 bytes at the least: with room
+        // for a whole record's write the request comes in one read, not seven.
+        buffer.reserve(readRoom);
         parser.emplace();
         parser->header_limit(static_cast<std::uint32_t>(state->options.maxHeaderBytes));
         parser->body_limit(state->options.maxBodyBytes);
@@ -116,18 +121,26 @@ private:
             request.headers[std::move(name)] = std::string(field.value().data(), field.value().size());
         }
         request.body = std::move(message.body());
-        state->Work([self = this->shared_from_this(), request = std::move(request)] {
+        // The reply of a request whose answer comes later, from any thread.
+        const auto replyTo = [self = this->shared_from_this()](HttpReply reply) {
+            net::post(self->stream.get_executor(), [self, reply = std::move(reply)]() mutable {
+                self->OnRouted(Routed{std::move(reply), std::nullopt});
+            });
+        };
+        try {
+            if (std::optional<Routed> routed = RouteOnArrival(request, *state)) {
+                if (routed->later) return routed->later(replyTo);
+                return OnRouted(std::move(*routed));
+            }
+        } catch (const std::exception& fault) {
+            state->Log("500 " + request.method + " " + request.path + ": " + fault.what());
+            return OnRouted(Routed{JsonReply(500, "{\"error\":\"internal error\"}"), std::nullopt});
+        }
+        state->Work([self = this->shared_from_this(), request = std::move(request), replyTo] {
             Routed routed;
             try {
                 routed = Route(request, *self->state);
-                if (routed.later) {
-                    routed.later([self](HttpReply reply) {
-                        net::post(self->stream.get_executor(), [self, reply = std::move(reply)]() mutable {
-                            self->OnRouted(Routed{std::move(reply), std::nullopt});
-                        });
-                    });
-                    return;
-                }
+                if (routed.later) return routed.later(replyTo);
             } catch (const std::exception& fault) {
                 self->state->Log("500 " + request.method + " " + request.path + ": " + fault.what());
                 routed = Routed{JsonReply(500, "{\"error\":\"internal error\"}"), std::nullopt};

@@ -63,6 +63,8 @@ void Listener::OnAccept(boost::system::error_code error, tcp::socket socket) {
         return;
     }
     boost::system::error_code ignored;
+    // Answers and events go out as soon as they are written, not held back for more.
+    socket.set_option(tcp::no_delay(true), ignored);
     const std::string remote = socket.remote_endpoint(ignored).address().to_string();
     std::shared_ptr<void> slot = state->stopping ? nullptr : state->OpenConnection(remote);
     if (!slot) {

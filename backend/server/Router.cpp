@@ -15,12 +15,27 @@ Routed Plain(HttpReply reply) { return Routed{std::move(reply), std::nullopt}; }
 
 }  // namespace
 
+// Database paths end in ".json", except under the prefixes of the other endpoints.
+bool IsDatabase(const std::string& path) {
+    for (const char* prefix : {"/v1/accounts:", "/v0/b/", "/push/v1/", "/admin/v1/", "/console/"}) {
+        if (path.starts_with(prefix)) return false;
+    }
+    return path.size() > 6 && path.ends_with(".json");
+}
+
+std::optional<Routed> RouteOnArrival(const HttpRequest& request, SharedState& state) {
+    const std::string& path = request.path;
+    if (!IsDatabase(path)) return std::nullopt;
+    return QueueDatabaseWrite(request, state, path.substr(1, path.size() - 6));
+}
+
 bool WantsEventStream(const HttpRequest& request) {
     return request.Header("accept").find("text/event-stream") != std::string::npos;
 }
 
 Routed Route(const HttpRequest& request, SharedState& state) {
     const std::string& path = request.path;
+    if (IsDatabase(path)) return HandleDatabase(request, state, path.substr(1, path.size() - 6));
     if (path.starts_with("/v1/accounts:")) return Plain(HandleAccounts(request, state, path.substr(13)));
     if (path == "/v1/token") return Plain(HandleToken(request, state));
     if (path == "/emailVerification" && request.method == "GET") return Plain(HandleVerificationLink(request, state));
@@ -29,7 +44,6 @@ Routed Route(const HttpRequest& request, SharedState& state) {
     if (path == "/events/v1/log") return Plain(HandleEvents(request, state));
     if (path.starts_with("/admin/v1/")) return Plain(HandleAdmin(request, state, path.substr(10)));
     if (path == "/console" || path.starts_with("/console/")) return Plain(HandleConsoleFiles(request, state, path));
-    if (path.size() > 6 && path.ends_with(".json")) return HandleDatabase(request, state, path.substr(1, path.size() - 6));
     return Plain(JsonReply(404, "{\"error\":\"no such endpoint; database paths end in .json\"}"));
 }
 

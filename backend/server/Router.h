@@ -1,5 +1,6 @@
 #pragma once
-// Sends each request to its handler. Runs on the worker pool: handlers call the core.
+// Sends each request to its handler. Runs on the worker pool: handlers call the core
+// (RouteOnArrival excepted).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -38,6 +39,9 @@ struct Routed {
 };
 
 Routed Route(const HttpRequest& request, SharedState& state);
+// A request served where it came in, without a worker, because it never waits: a database
+// write, checked and queued for its group. Absent for every other request.
+std::optional<Routed> RouteOnArrival(const HttpRequest& request, SharedState& state);
 
 // True when the request asks for an event stream.
 bool WantsEventStream(const HttpRequest& request);

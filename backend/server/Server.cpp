@@ -137,6 +137,7 @@ void Server::Stop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     impl->workers->join();
+    state.writes.Stop();
     impl->ioc.stop();
     for (std::thread& thread : impl->threads) thread.join();
     impl->threads.clear();
