@@ -40,6 +40,7 @@ struct Notice {
     SubscriptionId id;
     SharedText value;
     std::shared_ptr<std::function<void()>> readLost;  // set: call this instead of a value callback
+    uint64_t commit = 0;  // the store's commit the value comes from: sent once that is on disk
 };
 
 // What a transaction changed: the notices to send once it is committed, and the paths it
@@ -135,8 +136,9 @@ struct BackendCore::Impl {
 
     int64_t Now() const { return options.now ? options.now() : SystemNow(); }
 
-    // Set, SetTagged and SetGroup; `call` names the one asked, in an internal error.
-    std::vector<Result<std::string>> ApplyGroup(std::vector<GroupWrite>& writes, const char* call);
+    // SetGroup's two steps (see CommitGroup); `call` names the one asked, in an internal error.
+    CommittedGroup CommitGroup(std::vector<GroupWrite>& writes, const char* call);
+    std::vector<Result<std::string>> FinishGroup(CommittedGroup committed);
 
     // Entries of `index` that a write at `path` touches: at it, above it or below it.
     static void Affected(const std::multimap<std::string, SubscriptionId>& index, const std::vector<std::string>& path,
@@ -275,12 +277,25 @@ struct BackendCore::Impl {
         }
     }
 
-    void Enqueue(Batch& batch) {
+    // `commit`: the store's commit that made the batch's values.
+    void Enqueue(Batch& batch, uint64_t commit) {
         for (Notice& notice : batch.notices) {
             if (const auto found = subscriptions.find(notice.id); found != subscriptions.end()) found->second.last = notice.value;
+            notice.commit = commit;
             notices.push_back(std::move(notice));
         }
         batch.notices.clear();
+    }
+
+    // A notice tells of a value only once the value is on disk; flushes if needed.
+    void DeliverWhenDurable(uint64_t commit) {
+        if (!store->MakeDurable(commit).Ok()) {
+            // The store has failed: what it kept is unknown, so nothing more is told.
+            std::lock_guard lock(mutex);
+            std::erase_if(notices, [this](const Notice& notice) { return notice.commit > store->Durable(); });
+            return;
+        }
+        Deliver();
     }
 
     // The whole record at path[0]/path[1] as a write would leave it, for the rules that judge
@@ -307,7 +322,7 @@ struct BackendCore::Impl {
         std::unique_lock lock(mutex);
         if (delivering) return;
         delivering = true;
-        while (!notices.empty()) {
+        while (!notices.empty() && notices.front().commit <= store->Durable()) {
             Notice notice = std::move(notices.front());
             notices.pop_front();
             if (notice.readLost) {
@@ -340,7 +355,8 @@ struct BackendCore::Impl {
         Result<std::vector<std::string>> messages = push.Take(token);
         if (!messages.Ok()) return Status::Fail(messages.error);
         for (std::string& message : messages.value) {
-            notices.push_back(Notice{watcher->second, Shared(std::move(message)), nullptr});
+            // Part of the transaction now open, which commits next and in full.
+            notices.push_back(Notice{watcher->second, Shared(std::move(message)), nullptr, store->LastCommit() + 1});
         }
         return Status::Success();
     }
@@ -571,8 +587,17 @@ PreparedWrite BackendCore::PrepareSet(std::string_view pathText, std::string_vie
     return PreparedWrite(std::move(data));
 }
 
-std::vector<Result<std::string>> BackendCore::Impl::ApplyGroup(std::vector<GroupWrite>& writes, const char* call) {
-    std::vector<Result<std::string>> results(writes.size());
+struct CommittedGroup::Data {
+    std::vector<Result<std::string>> results;
+    std::vector<bool> unflushed;  // written, but not to be acknowledged before the flush
+    uint64_t commit = 0;          // the store's commit, when there was one
+};
+
+CommittedGroup BackendCore::Impl::CommitGroup(std::vector<GroupWrite>& writes, const char* call) {
+    auto group = std::make_shared<CommittedGroup::Data>();
+    std::vector<Result<std::string>>& results = group->results;
+    results.resize(writes.size());
+    group->unflushed.assign(writes.size(), false);
     const auto failAll = [&results](const std::string& error) {
         for (Result<std::string>& result : results) {
             if (result.Ok()) result = Result<std::string>::Fail(error);
@@ -586,14 +611,14 @@ std::vector<Result<std::string>> BackendCore::Impl::ApplyGroup(std::vector<Group
             else if (!data->error.empty()) results[i] = Result<std::string>::Fail(data->error);
             else any = true;
         }
-        if (!any) return results;
+        if (!any) return CommittedGroup(std::move(group));
         std::vector<Applied> applied(writes.size());
         {
             Guard lock(*this);
-            Transaction transaction(*store);
+            Transaction transaction(*store, true);
             if (!transaction.Started().Ok()) {
                 failAll(transaction.Started().error);
-                return results;
+                return CommittedGroup(std::move(group));
             }
             Batch batch;
             for (size_t i = 0; i < writes.size(); ++i) {
@@ -602,50 +627,78 @@ std::vector<Result<std::string>> BackendCore::Impl::ApplyGroup(std::vector<Group
                 if (applied[i].fault) {
                     // Rolled back whole: the writes before this one are not stored either.
                     failAll(applied[i].status.error);
-                    return results;
+                    return CommittedGroup(std::move(group));
                 }
                 if (!applied[i].status.Ok()) results[i] = Result<std::string>::Fail(applied[i].status.error);
             }
             if (Status status = transaction.Commit(); !status.Ok()) {
                 failAll(status.error);
-                return results;
+                return CommittedGroup(std::move(group));
             }
+            group->commit = store->LastCommit();
             DropUnreadableLocked(batch);
-            Enqueue(batch);
+            Enqueue(batch, group->commit);
         }
         for (size_t i = 0; i < writes.size(); ++i) {
-            if (!results[i].Ok() || !applied[i].tagFromText) continue;
-            results[i].value = applied[i].tagText ? ETagOfText(*applied[i].tagText) : ETagOf(std::nullopt);
-        }
-        for (size_t i = 0; i < writes.size(); ++i) {
-            if (results[i].Ok() && !applied[i].tagFromText) results[i].value = std::move(applied[i].tag);
+            if (!results[i].Ok()) continue;
+            group->unflushed[i] = true;
+            if (!applied[i].tagFromText) results[i].value = std::move(applied[i].tag);
+            else results[i].value = applied[i].tagText ? ETagOfText(*applied[i].tagText) : ETagOf(std::nullopt);
         }
     } catch (const std::exception& error) {
         failAll(std::string("internal error in ") + call + ": " + error.what());
-        return results;
     } catch (...) {
         failAll(std::string("internal error in ") + call);
-        return results;
     }
-    Deliver();
-    return results;
+    return CommittedGroup(std::move(group));
+}
+
+std::vector<Result<std::string>> BackendCore::Impl::FinishGroup(CommittedGroup committed) {
+    const std::shared_ptr<CommittedGroup::Data> group = committed.Get();
+    if (!group) return {};
+    if (group->commit > 0) {
+        const Status flushed = store->MakeDurable(group->commit);
+        if (!flushed.Ok()) {
+            for (size_t i = 0; i < group->results.size(); ++i) {
+                if (group->unflushed[i]) group->results[i] = Result<std::string>::Fail(flushed.error);
+            }
+        }
+        DeliverWhenDurable(group->commit);
+    }
+    return std::move(group->results);
+}
+
+CommittedGroup BackendCore::CommitGroup(std::vector<GroupWrite> writes) {
+    return impl->CommitGroup(writes, "CommitGroup");
+}
+
+std::vector<Result<std::string>> BackendCore::FinishGroup(CommittedGroup group) {
+    try {
+        return impl->FinishGroup(std::move(group));
+    } catch (...) {
+        // Only running out of memory gets here; the group's answers are lost with it.
+        return {};
+    }
 }
 
 std::vector<Result<std::string>> BackendCore::SetGroup(std::vector<GroupWrite> writes) {
-    return impl->ApplyGroup(writes, "SetGroup");
+    const size_t count = writes.size();
+    std::vector<Result<std::string>> results = FinishGroup(impl->CommitGroup(writes, "SetGroup"));
+    results.resize(count, Result<std::string>::Fail("internal error in SetGroup"));
+    return results;
 }
 
 Status BackendCore::Set(const Identity& who, std::string_view pathText, std::string_view json) {
     std::vector<GroupWrite> writes{GroupWrite{who, PrepareSet(pathText, json), std::nullopt, false}};
-    std::vector<Result<std::string>> results = impl->ApplyGroup(writes, "Set");
-    return Status{std::move(results[0].error)};
+    std::vector<Result<std::string>> results = FinishGroup(impl->CommitGroup(writes, "Set"));
+    return results.empty() ? Status::Fail("internal error in Set") : Status{std::move(results[0].error)};
 }
 
 Result<std::string> BackendCore::SetTagged(const Identity& who, std::string_view pathText, std::string_view json,
                                            const std::optional<std::string>& ifMatch) {
     std::vector<GroupWrite> writes{GroupWrite{who, PrepareSet(pathText, json), ifMatch, true}};
-    std::vector<Result<std::string>> results = impl->ApplyGroup(writes, "SetTagged");
-    return std::move(results[0]);
+    std::vector<Result<std::string>> results = FinishGroup(impl->CommitGroup(writes, "SetTagged"));
+    return results.empty() ? Result<std::string>::Fail("internal error in SetTagged") : std::move(results[0]);
 }
 
 Result<std::string> BackendCore::Update(const Identity& who, std::string_view pathText, const Change& change) {
@@ -681,7 +734,7 @@ Result<std::string> BackendCore::Update(const Identity& who, std::string_view pa
         }
         if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
         impl->DropUnreadableLocked(batch);
-        impl->Enqueue(batch);
+        impl->Enqueue(batch, impl->store->LastCommit());
     }
     impl->Deliver();
     return R::Of(std::move(written));
@@ -690,6 +743,7 @@ Result<std::string> BackendCore::Update(const Identity& who, std::string_view pa
 
 Status BackendCore::NoticeOtherWriters() {
     return Shielded("NoticeOtherWriters", [&]() -> Status {
+        uint64_t seen = 0;
         {
             Guard lock(*impl);
             Result<int64_t> version = impl->store->DataVersion();
@@ -703,9 +757,10 @@ Status BackendCore::NoticeOtherWriters() {
                 if (!value.Ok()) return Status::Fail(value.error);
                 if (!SameText(value.value, subscription.last)) batch.notices.push_back(Notice{id, std::move(value.value), nullptr});
             }
-            impl->Enqueue(batch);
+            seen = impl->store->LastCommit();
+            impl->Enqueue(batch, seen);
         }
-        impl->Deliver();
+        impl->DeliverWhenDurable(seen);
         return Status::Success();
     });
 }
@@ -715,12 +770,20 @@ Result<std::optional<std::string>> BackendCore::Get(const Identity& who, std::st
         using R = Result<std::optional<std::string>>;
         Result<std::vector<std::string>> path = ParsePath(pathText);
         if (!path.Ok()) return R::Fail(path.error);
-        Guard lock(*impl);
-        Result<ReadView> view = impl->rules.CanRead(who, path.value);
-        if (!view.Ok()) return R::Fail(view.error);
-        Result<std::optional<Json>> value = impl->tree.Get(path.value);
-        if (!value.Ok()) return R::Fail(value.error);
-        return R::Of(Dumped(Viewed(std::move(value.value), view.value == ReadView::Public)));
+        R read;
+        uint64_t seen = 0;
+        {
+            Guard lock(*impl);
+            Result<ReadView> view = impl->rules.CanRead(who, path.value);
+            if (!view.Ok()) return R::Fail(view.error);
+            Result<std::optional<Json>> value = impl->tree.Get(path.value);
+            if (!value.Ok()) return R::Fail(value.error);
+            read = R::Of(Dumped(Viewed(std::move(value.value), view.value == ReadView::Public)));
+            seen = impl->store->LastCommit();
+        }
+        // Nobody reads a value that is not yet on disk.
+        if (Status durable = impl->store->MakeDurable(seen); !durable.Ok()) return R::Fail(durable.error);
+        return read;
     });
 }
 
@@ -748,6 +811,7 @@ Result<SubscriptionId> BackendCore::SubscribeShared(const Identity& who, std::st
         if (!path.Ok()) return R::Fail(path.error);
         if (!callback) return R::Fail("a subscription needs a callback");
         SubscriptionId id = 0;
+        uint64_t seen = 0;
         {
             Guard lock(*impl);
             Result<ReadView> view = impl->rules.CanRead(who, path.value);
@@ -768,9 +832,10 @@ Result<SubscriptionId> BackendCore::SubscribeShared(const Identity& who, std::st
             if (!value.Ok()) return R::Fail(value.error);
             subscription.last = value.value;
             id = impl->AddSubscription(std::move(subscription));
-            impl->notices.push_back(Notice{id, std::move(value.value), nullptr});
+            seen = impl->store->LastCommit();
+            impl->notices.push_back(Notice{id, std::move(value.value), nullptr, seen});
         }
-        impl->Deliver();
+        impl->DeliverWhenDurable(seen);
         return R::Of(id);
     });
 }
@@ -793,11 +858,18 @@ Result<std::vector<std::string>> BackendCore::QueryChildKeysEqual(const Identity
         Result<std::vector<std::string>> path = ParsePath(pathText);
         if (!path.Ok()) return R::Fail(path.error);
         if (Status key = ValidateKey(field); !key.Ok()) return R::Fail("bad field: " + key.error);
-        Guard lock(*impl);
-        if (Status allowed = impl->rules.CanQuery(who, path.value, std::string(field)); !allowed.Ok()) {
-            return R::Fail(allowed.error);
+        R keys;
+        uint64_t seen = 0;
+        {
+            Guard lock(*impl);
+            if (Status allowed = impl->rules.CanQuery(who, path.value, std::string(field)); !allowed.Ok()) {
+                return R::Fail(allowed.error);
+            }
+            keys = impl->tree.ChildKeysWhere(path.value, std::string(field), std::string(value));
+            seen = impl->store->LastCommit();
         }
-        return impl->tree.ChildKeysWhere(path.value, std::string(field), std::string(value));
+        if (Status durable = impl->store->MakeDurable(seen); !durable.Ok()) return R::Fail(durable.error);
+        return keys;
     });
 }
 
@@ -1124,7 +1196,7 @@ Status BackendCore::Seed(const Identity& who, std::string_view seedJson, std::st
             if (Status status = impl->SeedLocked(seedJson, houseAccountEmail, batch); !status.Ok()) return status;
             if (Status status = transaction.Commit(); !status.Ok()) return status;
             impl->DropUnreadableLocked(batch);
-            impl->Enqueue(batch);
+            impl->Enqueue(batch, impl->store->LastCommit());
         }
         impl->Deliver();
         return Status::Success();

@@ -52,6 +52,18 @@ private:
     std::shared_ptr<Data> data;
 };
 
+// A group of writes committed but perhaps not yet on disk (see CommitGroup).
+class CommittedGroup {
+public:
+    struct Data;
+    CommittedGroup() = default;
+    explicit CommittedGroup(std::shared_ptr<Data> data) : data(std::move(data)) {}
+    const std::shared_ptr<Data>& Get() const { return data; }
+
+private:
+    std::shared_ptr<Data> data;
+};
+
 // One write of a group: SetTagged's arguments.
 struct GroupWrite {
     Identity who;
@@ -104,6 +116,15 @@ public:
     // group's failure (a database fault, the commit), which every write gets and after which
     // nothing of the group is stored. Notifications follow the commit, in the writes' order.
     std::vector<Result<std::string>> SetGroup(std::vector<GroupWrite> writes);
+    // SetGroup in two steps, so that one group's wait for the disk overlaps the next group's
+    // work: CommitGroup applies and commits the writes (under the core's lock) without
+    // waiting for the disk; FinishGroup waits until they are on disk (one flush covers every
+    // group committed before it, and it runs without the lock), sends the group's
+    // notifications and returns its results. Finish groups in the order they were
+    // committed. Until then nobody is told of the writes: their notifications wait, and
+    // reads that see them wait for the disk as well.
+    CommittedGroup CommitGroup(std::vector<GroupWrite> writes);
+    std::vector<Result<std::string>> FinishGroup(CommittedGroup group);
     // Needs no lock; any thread.
     PreparedWrite PrepareSet(std::string_view path, std::string_view json);
     Result<std::optional<std::string>> Get(const Identity& who, std::string_view path);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace Core {
 namespace {
@@ -178,6 +179,9 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const std::string& file) 
         if (!wal) {
             return R::Fail("cannot switch database " + file + " to WAL mode: " + (mode.Ok() ? "refused" : mode.error));
         }
+        sqlite3_file_control(store->db, "main", SQLITE_FCNTL_VFS_POINTER, &store->vfs);
+        const char* name = sqlite3_db_filename(store->db, "main");
+        store->walPath = std::string(name ? name : file.c_str()) + "-wal";
     }
     for (const char* pragma : {"PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"}) {
         if (Status status = store->Exec(pragma); !status.Ok()) {
@@ -206,6 +210,10 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const std::string& file) 
 }
 
 SqliteStore::~SqliteStore() {
+    if (walFile) {
+        auto* handle = reinterpret_cast<sqlite3_file*>(walFile.get());
+        if (handle->pMethods) handle->pMethods->xClose(handle);
+    }
     for (auto& [sql, statement] : statements) sqlite3_finalize(statement->statement);
     statements.clear();
     if (db) sqlite3_close(db);
@@ -249,17 +257,114 @@ Result<int64_t> SqliteStore::DataVersion() {
     return Result<int64_t>::Of(version);
 }
 
-Status SqliteStore::Begin() {
+Status SqliteStore::Begin() { return Begin(false); }
+
+Status SqliteStore::Begin(bool deferFlush) {
+    if (failed.load()) return Failed();
     // Statements left mid-iteration would hold read locks across the transaction.
     ResetAll();
-    return Run("BEGIN IMMEDIATE");
+    // The level may only change outside a transaction; Commit and Rollback set it back.
+    if (deferFlush && file != ":memory:") {
+        if (Status status = Run("PRAGMA synchronous=NORMAL"); !status.Ok()) return status;
+        deferring = true;
+    }
+    Status status = Run("BEGIN IMMEDIATE");
+    if (!status.Ok()) Rollback();
+    return status;
 }
 
 Status SqliteStore::Commit() {
     ResetAll();
+    if (failed.load()) {
+        Rollback();
+        return Failed();
+    }
     Status status = Run("COMMIT");
-    if (!status.Ok()) Rollback();
-    return status;
+    if (!status.Ok()) {
+        Rollback();
+        return status;
+    }
+    const bool deferred = deferring;
+    if (deferring) {
+        deferring = false;
+        // A failure here would leave later commits unflushed: the store cannot go on.
+        if (Status full = Run("PRAGMA synchronous=FULL"); !full.Ok()) {
+            std::lock_guard lock(flushMutex);
+            MarkFailed(full.error);
+        }
+    }
+    const uint64_t number = committed.fetch_add(1) + 1;
+    if (!deferred) RaiseDurable(number);
+    return Status::Success();
+}
+
+void SqliteStore::RaiseDurable(uint64_t number) {
+    uint64_t known = durable.load();
+    while (known < number && !durable.compare_exchange_weak(known, number)) {
+    }
+}
+
+Status SqliteStore::Failed() { return Status::Fail(failure); }
+
+// The first reason stays: it is read without the lock once the store has failed.
+void SqliteStore::MarkFailed(const std::string& why) {
+    if (failed.load()) return;
+    failure = why;
+    failed.store(true);
+}
+
+Status SqliteStore::MakeDurable(uint64_t number) {
+    if (failed.load()) return Failed();
+    if (durable.load() >= number) return Status::Success();
+    std::lock_guard lock(flushMutex);
+    if (failed.load()) return Failed();
+    if (durable.load() >= number) return Status::Success();
+    // Every commit counted so far has its pages in the WAL file; one flush covers them all.
+    const uint64_t target = committed.load();
+    if (file != ":memory:") {
+        Status flushed = OpenWalFile();
+        if (flushed.Ok()) {
+            auto* handle = reinterpret_cast<sqlite3_file*>(walFile.get());
+            const int rc = handle->pMethods->xSync(handle, SQLITE_SYNC_NORMAL | SQLITE_SYNC_DATAONLY);
+            if (rc != SQLITE_OK) {
+                flushed = Status::Fail("database error: the disk did not take the latest writes (" +
+                                       std::string(sqlite3_errstr(rc)) +
+                                       "); nothing more is stored until the server is restarted");
+            }
+        }
+        if (!flushed.Ok()) {
+            MarkFailed(flushed.error);
+            return flushed;
+        }
+    }
+    RaiseDurable(target);
+    return Status::Success();
+}
+
+// The WAL file exists once a deferred commit wrote to it; this handle stays open with the
+// connection, which keeps the file from being removed.
+Status SqliteStore::OpenWalFile() {
+    if (walFile) return Status::Success();
+    if (!vfs) return Status::Fail("database error: no file system to flush the WAL through");
+    auto handle = std::make_unique<char[]>(static_cast<size_t>(vfs->szOsFile));
+    auto* opened = reinterpret_cast<sqlite3_file*>(handle.get());
+    opened->pMethods = nullptr;
+    int flags = 0;
+    const int rc = vfs->xOpen(vfs, walPath.c_str(), opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_WAL, &flags);
+    if (rc != SQLITE_OK) {
+        if (opened->pMethods) opened->pMethods->xClose(opened);
+        return Status::Fail("database error: cannot open the WAL " + walPath + " to flush it (" +
+                            std::string(sqlite3_errstr(rc)) + ")");
+    }
+    // The file's name must be on disk too, should it have been made since the last full flush.
+    const std::string folder = std::filesystem::path(walPath).parent_path().string();
+    const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        ::fsync(directory);
+        ::close(directory);
+    }
+    walFile = std::move(handle);
+    return Status::Success();
 }
 
 // Prepared once and kept, which saves compiling the statement on every transaction.
@@ -274,6 +379,13 @@ Status SqliteStore::Run(const char* sql) {
 void SqliteStore::Rollback() {
     for (auto& [sql, statement] : statements) sqlite3_reset(statement->statement);
     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (deferring) {
+        deferring = false;
+        if (Status full = Run("PRAGMA synchronous=FULL"); !full.Ok()) {
+            std::lock_guard lock(flushMutex);
+            MarkFailed(full.error);
+        }
+    }
 }
 
 Status SqliteStore::Upgrade(int64_t from, const char* sql) {

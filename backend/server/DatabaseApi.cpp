@@ -95,6 +95,13 @@ Routed Write(const HttpRequest& request, SharedState& state, const std::string& 
         write.done = [&state, echo = std::move(echo), path, tagged,
                       replyTo = std::move(replyTo)](WriteOutcome outcome) mutable {
             if (outcome.stopping) return replyTo(Error(503, "the server is stopping"));
+            // Its answer reads the value, which is a worker's to do, not the flushing thread's.
+            if (outcome.written.error == Core::etagMismatch) {
+                return state.Work([&state, outcome = std::move(outcome), echo = std::move(echo), path, tagged,
+                                   replyTo]() mutable {
+                    replyTo(WriteReply(std::move(outcome), state, echo, path, tagged));
+                });
+            }
             replyTo(WriteReply(std::move(outcome), state, echo, path, tagged));
         };
         state.writes.Submit(std::move(write));

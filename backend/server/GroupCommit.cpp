@@ -1,11 +1,9 @@
 #include "server/GroupCommit.h"
 
-#include <vector>
-
 namespace Server {
 
 GroupCommit::GroupCommit(Core::BackendCore& core, size_t largestGroup)
-    : core(core), largestGroup(largestGroup), committer([this] { Run(); }) {}
+    : core(core), largestGroup(largestGroup), committer([this] { RunCommitter(); }), flusher([this] { RunFlusher(); }) {}
 
 GroupCommit::~GroupCommit() { Stop(); }
 
@@ -30,59 +28,92 @@ void GroupCommit::Stop() {
     }
     wake.notify_one();
     if (committer.joinable()) committer.join();
+    flushWake.notify_one();
+    if (flusher.joinable()) flusher.join();
 }
 
-void GroupCommit::Run() {
+void GroupCommit::RunCommitter() {
     std::unique_lock lock(mutex);
     for (;;) {
         wake.wait(lock, [this] { return stopping || !waiting.empty(); });
-        if (waiting.empty()) return;  // stopping, and nothing left to commit
-        std::deque<QueuedWrite> group;
-        while (!waiting.empty() && group.size() < largestGroup) {
-            group.push_back(std::move(waiting.front()));
+        if (waiting.empty()) break;  // stopping, and nothing left to commit
+        std::deque<QueuedWrite> writes;
+        while (!waiting.empty() && writes.size() < largestGroup) {
+            writes.push_back(std::move(waiting.front()));
             waiting.pop_front();
         }
         lock.unlock();
+        std::optional<Committed> group;
         try {
-            Commit(std::move(group));
+            group = Commit(std::move(writes));
         } catch (...) {
             // Only running out of memory gets here; the next group must still be committed.
+        }
+        lock.lock();
+        if (group) {
+            committed.push_back(std::move(*group));
+            if (committed.size() == 1) flushWake.notify_one();
+        }
+    }
+    committerDone = true;
+    flushWake.notify_one();
+}
+
+void GroupCommit::RunFlusher() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+        flushWake.wait(lock, [this] { return committerDone || !committed.empty(); });
+        if (committed.empty()) return;  // the committer has ended, and everything is answered
+        Committed group = std::move(committed.front());
+        committed.pop_front();
+        lock.unlock();
+        try {
+            Finish(std::move(group));
+        } catch (...) {
+            // Only running out of memory gets here; the next group must still be answered.
         }
         lock.lock();
     }
 }
 
-void GroupCommit::Commit(std::deque<QueuedWrite> group) {
-    std::vector<WriteOutcome> outcomes(group.size());
-    std::vector<Core::GroupWrite> writes;
-    std::vector<size_t> members;
-    writes.reserve(group.size());
+GroupCommit::Committed GroupCommit::Commit(std::deque<QueuedWrite> writes) {
+    Committed group;
+    group.outcomes.resize(writes.size());
     // Checked here, not when the requests came in, so a sign-out that committed before the
     // group is seen.
     std::vector<std::string> tokens;
-    tokens.reserve(group.size());
-    for (const QueuedWrite& write : group) tokens.push_back(write.idToken);
+    tokens.reserve(writes.size());
+    for (const QueuedWrite& write : writes) tokens.push_back(write.idToken);
     std::vector<Core::Result<Core::Identity>> identities = core.AuthenticateAll(tokens);
-    for (size_t i = 0; i < group.size(); ++i) {
+    std::vector<Core::GroupWrite> members;
+    members.reserve(writes.size());
+    for (size_t i = 0; i < writes.size(); ++i) {
         if (!identities[i].Ok()) {
-            Core::Result<std::optional<int64_t>> session = core.SessionExpires(group[i].idToken);
-            outcomes[i].expired = session.Ok() && session.value.has_value();
+            Core::Result<std::optional<int64_t>> session = core.SessionExpires(writes[i].idToken);
+            group.outcomes[i].expired = session.Ok() && session.value.has_value();
             continue;
         }
-        outcomes[i].identity = identities[i].value;
-        writes.push_back(Core::GroupWrite{std::move(identities[i].value), std::move(group[i].write),
-                                          std::move(group[i].ifMatch), group[i].wantTag});
-        members.push_back(i);
+        group.outcomes[i].identity = identities[i].value;
+        members.push_back(Core::GroupWrite{std::move(identities[i].value), std::move(writes[i].write),
+                                           std::move(writes[i].ifMatch), writes[i].wantTag});
+        group.members.push_back(i);
     }
-    if (!writes.empty()) {
-        std::vector<Core::Result<std::string>> results = core.SetGroup(std::move(writes));
-        for (size_t k = 0; k < members.size() && k < results.size(); ++k) {
-            outcomes[members[k]].written = std::move(results[k]);
+    if (!members.empty()) group.group = core.CommitGroup(std::move(members));
+    group.writes = std::move(writes);
+    return group;
+}
+
+void GroupCommit::Finish(Committed group) {
+    if (!group.members.empty()) {
+        std::vector<Core::Result<std::string>> results = core.FinishGroup(std::move(group.group));
+        for (size_t k = 0; k < group.members.size(); ++k) {
+            group.outcomes[group.members[k]].written =
+                k < results.size() ? std::move(results[k]) : Core::Result<std::string>::Fail("internal error in a group");
         }
     }
-    for (size_t i = 0; i < group.size(); ++i) {
+    for (size_t i = 0; i < group.writes.size(); ++i) {
         try {
-            group[i].done(std::move(outcomes[i]));
+            group.writes[i].done(std::move(group.outcomes[i]));
         } catch (...) {
             // An answer that cannot be handed on must not stop the others' answers.
         }

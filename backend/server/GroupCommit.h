@@ -1,9 +1,11 @@
 #pragma once
 // Database writes from many connections committed together. Each write waits in a queue;
-// the committing thread takes everything waiting as one group (one transaction, one flush
-// to disk: BackendCore::SetGroup), and while that group is on its way to the disk the next
-// one gathers. A write's answer comes after its group's commit, so nothing is acknowledged
-// before it is on disk.
+// the committing thread takes everything waiting as one group and commits it in one
+// transaction (BackendCore::CommitGroup), while the next group gathers; the flushing thread
+// waits for the disk (one flush for every group committed meanwhile: FinishGroup) and then
+// answers the group's writes. So the disk's time overlaps the next group's work, and
+// nothing is acknowledged before it is on disk. Threads of their own: a network thread
+// that waited for the disk would stop serving its connections meanwhile.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -12,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/BackendCore.h"
 
@@ -29,7 +32,7 @@ struct QueuedWrite {
     Core::PreparedWrite write;
     std::optional<std::string> ifMatch;
     bool wantTag = false;
-    // Runs on the committing thread after the group's commit; it should only hand the answer on.
+    // Runs on the flushing thread once the group is on disk; it should only hand the answer on.
     std::function<void(WriteOutcome)> done;
 };
 
@@ -42,21 +45,35 @@ public:
 
     // From any thread; never waits for the disk.
     void Submit(QueuedWrite write);
-    // Commits what waits, then ends the committing thread; later writes are answered as
+    // Commits and answers what waits, then ends the threads; later writes are answered as
     // stopping. Safe to call more than once.
     void Stop();
 
 private:
-    void Run();
-    void Commit(std::deque<QueuedWrite> group);
+    // A group on its way to the disk, with its writes' answers so far.
+    struct Committed {
+        Core::CommittedGroup group;
+        std::deque<QueuedWrite> writes;
+        std::vector<WriteOutcome> outcomes;
+        std::vector<size_t> members;  // the writes in the core's group, in its order
+    };
+
+    void RunCommitter();
+    void RunFlusher();
+    Committed Commit(std::deque<QueuedWrite> writes);
+    void Finish(Committed committed);
 
     Core::BackendCore& core;
     const size_t largestGroup;
     std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable flushWake;
     std::deque<QueuedWrite> waiting;
+    std::deque<Committed> committed;
     bool stopping = false;
+    bool committerDone = false;
     std::thread committer;
+    std::thread flusher;
 };
 
 }  // namespace Server

@@ -59,6 +59,7 @@ private:
         parser.emplace();
         parser->header_limit(static_cast<std::uint32_t>(state->options.maxHeaderBytes));
         parser->body_limit(state->options.maxBodyBytes);
+        parser->eager(true);  // the body too, when it came with the header
         beast::get_lowest_layer(stream).expires_after(state->options.requestTimeout);
         http::async_read_header(stream, buffer, *parser,
                                 [self = this->shared_from_this()](beast::error_code error, std::size_t) {

@@ -136,8 +136,9 @@ void Server::Stop() {
     for (int waited = 0; waited < 50 && state.Connections() > 0; ++waited) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    impl->workers->join();
+    // Writes still waiting are answered; what an answer asks of a worker runs before the workers end.
     state.writes.Stop();
+    impl->workers->join();
     impl->ioc.stop();
     for (std::thread& thread : impl->threads) thread.join();
     impl->threads.clear();
