@@ -1,0 +1,112 @@
+// Writes from many connections at once, on a server whose database is a file: each is
+// answered only after its group is on disk, and a group the disk refuses is an error for
+// every write in it.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "FailingDisk.h"
+#include "ServerFixture.h"
+
+namespace {
+
+// A server of its own on a database file, with accounts that write their own records.
+class FileServer {
+public:
+    explicit FileServer(const std::string& name) {
+        folder = std::filesystem::temp_directory_path() / ("mv_group_commit_" + std::to_string(getpid()) + "_" + name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        Start();
+        for (int i = 0; i < 4; ++i) {
+            Core::Result<Core::Session> session =
+                core->CreateAccount("writer" + std::to_string(i) + "@example.com", "secret-123");
+            EXPECT_TRUE(session.Ok()) << session.error;
+            writers.push_back(session.value);
+        }
+    }
+    ~FileServer() {
+        Stop();
+        std::filesystem::remove_all(folder);
+    }
+
+    void Start() {
+        Core::Result<std::unique_ptr<Server::Server>> listening = Server::Server::Listen(TestServer::Options());
+        ASSERT_TRUE(listening.Ok()) << listening.error;
+        server = std::move(listening.value);
+        Core::CoreOptions options;
+        options.databaseFile = (folder / "server.sqlite").string();
+        options.passwordCost = Core::PasswordCost::Minimum();
+        options.now = &TestServer::Now;
+        Core::Result<std::unique_ptr<Core::BackendCore>> opened = Core::BackendCore::Open(std::move(options));
+        ASSERT_TRUE(opened.Ok()) << opened.error;
+        core = std::move(opened.value);
+        ASSERT_TRUE(server->Run(*core).Ok());
+    }
+    void Stop() {
+        if (server) server->Stop();
+        server.reset();
+        core.reset();
+    }
+
+    std::string Url(size_t writer) const {
+        return server->BaseUrl() + "/PlayerData/" + writers[writer].user.id + ".json?auth=" + writers[writer].idToken;
+    }
+    // Every writer writes its record at once; the answers in the writers' order.
+    std::vector<HttpResponse> WriteAll(int coin) {
+        std::vector<HttpResponse> answers(writers.size());
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < writers.size(); ++i) {
+            threads.emplace_back([&, i] { answers[i] = Put(Url(i), R"({"coin":)" + std::to_string(coin) + "}"); });
+        }
+        for (std::thread& thread : threads) thread.join();
+        return answers;
+    }
+    std::optional<std::string> Stored(size_t writer) {
+        Core::Result<std::optional<std::string>> value =
+            core->Get(Core::Identity::Admin(), "PlayerData/" + writers[writer].user.id);
+        EXPECT_TRUE(value.Ok()) << value.error;
+        return value.value;
+    }
+
+    std::filesystem::path folder;
+    std::unique_ptr<Server::Server> server;
+    std::unique_ptr<Core::BackendCore> core;
+    std::vector<Core::Session> writers;
+};
+
+TEST(GroupCommitOverHttp, WritesAnsweredTogetherAreAllOnDisk) {
+    FileServer files("durable");
+    for (const HttpResponse& answer : files.WriteAll(7)) EXPECT_EQ(answer.status, 200) << answer.body;
+    files.Stop();
+    files.Start();
+    for (size_t i = 0; i < files.writers.size(); ++i) EXPECT_EQ(files.Stored(i), R"({"coin":7})");
+}
+
+TEST(GroupCommitOverHttp, AGroupTheDiskRefusesIsAnErrorForEveryWrite) {
+    for (const bool flush : {false, true}) {
+        SCOPED_TRACE(flush ? "the flush fails" : "the writes fail");
+        FailingDisk disk;
+        FileServer files(flush ? "flush" : "write");
+        for (const HttpResponse& answer : files.WriteAll(1)) ASSERT_EQ(answer.status, 200) << answer.body;
+        if (flush) disk.FailWalFlushes(SQLITE_IOERR_FSYNC);
+        else disk.FailWalWrites(SQLITE_IOERR_WRITE);
+        for (const HttpResponse& answer : files.WriteAll(2)) {
+            EXPECT_EQ(answer.status, 500) << answer.body;
+            EXPECT_EQ(Body(answer), Json({{"error", "Internal error; try again later"}}));
+        }
+        disk.Heal();
+        if (flush) {
+            // Nothing more is taken until a restart; then writes go on.
+            EXPECT_EQ(files.WriteAll(3)[0].status, 500);
+            files.Stop();
+            files.Start();
+            for (const HttpResponse& answer : files.WriteAll(4)) EXPECT_EQ(answer.status, 200) << answer.body;
+        } else {
+            for (size_t i = 0; i < files.writers.size(); ++i) EXPECT_EQ(files.Stored(i), R"({"coin":1})");
+        }
+    }
+}
+
+}  // namespace
