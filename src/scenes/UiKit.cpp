@@ -5,6 +5,7 @@
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"
+#include "scenes/ClosableWindow.h"
 
 namespace Scenes {
 
@@ -48,6 +49,16 @@ Engine::Node& UiIcon(Engine::Node& parent, std::string name, Engine::Vec2 centre
     image->sprite = node.GetRuntime().LoadSprite(spritePath);
     image->raycastTarget = false;
     return node;
+}
+
+Engine::Node& UiWindow(Engine::Node& parent, std::string name, std::function<void()> close) {
+    Engine::Node& window = UiFill(parent, std::move(name));
+    auto* closable = window.AddComponent<ClosableWindow>();
+    closable->close = std::move(close);
+    Engine::Node& backdrop = UiFill(window, "Backdrop");
+    backdrop.AddComponent<Engine::Image>()->color = Backdrop;
+    backdrop.AddComponent<Engine::Button>()->onClick.AddListener("CloseOnBackdrop", [closable] { closable->Close(); });
+    return window;
 }
 
 Engine::Button& UiButton(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size,

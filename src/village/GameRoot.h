@@ -85,6 +85,9 @@ public:
     void CloseDrowWnd();
     void OpenAttackerWnd();
     int32_t GetNowArea() const;
+    // Hides every window on the game root's canvas (the tips stay): the sign-out leaves
+    // nothing of the player on screen.
+    void CloseWindows();
 
     // Currencies.
     void AddCoins(double num);

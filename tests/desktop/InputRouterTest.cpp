@@ -141,6 +141,8 @@ TEST_F(InputRouterTest, FocusGoesWhenTheFieldIsHidden) {
 
 TEST_F(InputRouterTest, KeysPointerDragAndWheelReachInput) {
     Engine::Input& input = runtime.GetInput();
+    // The world shows through where nothing catches the pointer.
+    runtime.FindByName("Backdrop")->GetComponent<Engine::Image>()->raycastTarget = false;
     for (auto [sdl, key] : std::vector<std::pair<SDL_Keycode, Engine::KeyCode>>{
              {SDLK_BACKQUOTE, Engine::KeyCode::BackQuote}, {SDLK_KP_0, Engine::KeyCode::Keypad0},
              {SDLK_KP_7, Engine::KeyCode::Keypad7}, {SDLK_z, Engine::KeyCode::Z}}) {
@@ -166,6 +168,56 @@ TEST_F(InputRouterTest, KeysPointerDragAndWheelReachInput) {
     wheel.wheel.preciseY = -2;
     router.Handle(wheel);
     EXPECT_FLOAT_EQ(input.ScrollDelta(), -2);
+}
+
+TEST_F(InputRouterTest, APressOnAControlOrWindowIsNotTheWorldsToDrag) {
+    Engine::Input& input = runtime.GetInput();
+    runtime.FindByName("Backdrop")->GetComponent<Engine::Image>()->raycastTarget = false;
+    struct Case {
+        const char* name;
+        Engine::Vec2 at;
+        bool worldSeesIt;
+    };
+    for (const Case& c : {Case{"the button", {540, 620}, false}, Case{"a field", {540, 1000}, false},
+                          Case{"open ground", {100, 300}, true}}) {
+        Mouse(SDL_MOUSEBUTTONDOWN, c.at.x, c.at.y);
+        EXPECT_EQ(input.GetMouseButton(0), c.worldSeesIt) << c.name;
+        EXPECT_FLOAT_EQ(input.MousePosition().x, c.at.x) << c.name << ": the position is the game's all the same";
+        Mouse(SDL_MOUSEBUTTONUP, 100, 300);
+        EXPECT_FALSE(input.GetMouseButton(0)) << c.name;
+        input.EndFrame();
+    }
+}
+
+TEST_F(InputRouterTest, ReturnSubmitsEscapePutsTheTextBackAndAFieldMayAskForTheKeyboard) {
+    std::vector<std::string> heard;
+    login.password->onEndEdit.AddListener("Heard", [&](const std::string& t) { heard.push_back("end:" + t); });
+    login.password->onSubmit.AddListener("Heard", [&](const std::string& t) {
+        heard.push_back("submit:" + t);
+        EXPECT_EQ(router.Focused(), nullptr) << "the field is left before its submit runs";
+    });
+
+    login.password->ActivateInputField();
+    EXPECT_EQ(router.Focused(), nullptr) << "taken after the frame";
+    router.AfterFrame();
+    ASSERT_EQ(router.Focused(), login.password);
+    Typed("pw");
+    Key(SDLK_RETURN);
+    EXPECT_EQ(heard, (std::vector<std::string>{"end:pw", "submit:pw"}));
+    EXPECT_EQ(router.Focused(), nullptr);
+
+    heard.clear();
+    Click(540, 840);
+    Typed("xyz");
+    Key(SDLK_ESCAPE);
+    EXPECT_EQ(login.password->GetText(), "pw");
+    EXPECT_EQ(heard, (std::vector<std::string>{"end:pw"})) << "Escape ends the editing without a submit";
+    EXPECT_EQ(router.Focused(), nullptr);
+
+    login.email->ActivateInputField();
+    login.email->GetNode()->SetActive(false);
+    router.AfterFrame();
+    EXPECT_EQ(router.Focused(), nullptr) << "a hidden field does not get the keyboard";
 }
 
 TEST_F(InputRouterTest, WindowEventsBecomeApplicationNotifications) {

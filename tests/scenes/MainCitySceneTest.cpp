@@ -106,9 +106,10 @@ TEST_F(MainCitySceneTest, ShopOpensFromTheVillageAndUpgradesWithItsEffect) {
     EXPECT_EQ(Record()->coin, 1600);
     EXPECT_FALSE(runtime.FindByPath("GameRoot/Canvas/ShopWnd"));
     EXPECT_TRUE(runtime.FindByPath("Empty/BuildingRoot/Slot0/Level2"));
-    EXPECT_TRUE(runtime.FindByPath("GameRoot/Canvas/HammerEff (Clone)"));
+    // On the scene's canvas, which is drawn under the game root's windows and tips.
+    EXPECT_TRUE(runtime.FindByPath("Canvas/HammerEff (Clone)"));
     for (int i = 0; i < 30; ++i) runtime.Step(0.1f);
-    EXPECT_FALSE(runtime.FindByPath("GameRoot/Canvas/HammerEff (Clone)", true)) << "the hammer leaves after 3 s";
+    EXPECT_FALSE(runtime.FindByPath("Canvas/HammerEff (Clone)", true)) << "the hammer leaves after 3 s";
 }
 
 TEST_F(MainCitySceneTest, DamagedBuildingShowsItsLookAndRepairMark) {

@@ -47,13 +47,15 @@ std::unique_ptr<FrontEnd> FrontEnd::OpenWindow(Engine::Runtime& runtime, std::st
 }
 
 std::unique_ptr<FrontEnd> FrontEnd::Headless(Engine::Runtime& runtime) {
-    return std::unique_ptr<FrontEnd>(new FrontEnd(runtime));
+    std::unique_ptr<FrontEnd> front(new FrontEnd(runtime));
+    front->input = std::make_unique<InputRouter>(runtime);
+    return front;
 }
 
 void FrontEnd::AfterFrame() {
     reveal.Observe(runtime);
+    if (input) input->AfterFrame();
     if (!window) return;
-    input->AfterFrame();
     audio->Sync();
     Draw();
     HandleEvents();
@@ -89,6 +91,14 @@ void FrontEnd::Play(std::optional<int> frames) {
         AfterFrame();
         if (!window->HasVsync()) SDL_Delay(FrameMillisecondsWithoutVsync);
     }
+}
+
+void FrontEnd::PointerMove(float x, float y) {
+    if (input) input->PointerMove({x, y});
+}
+
+void FrontEnd::PointerButton(bool down, float x, float y) {
+    if (input) input->PointerButton(down, {x, y});
 }
 
 std::string FrontEnd::Screenshot(const std::filesystem::path& file) {
