@@ -104,6 +104,43 @@ TEST_F(ScreenshotTest, FocusedFieldShowsACaret) {
     EXPECT_GT(DifferentPixels(unfocused, focused, email), 20);
 }
 
+// The main font has no Chinese: without the fallback both characters are the same box.
+TEST_F(ScreenshotTest, CharactersTheFontLacksComeFromTheFallback) {
+    Engine::Node* canvas = MakeCanvas(runtime);
+    Engine::Text* label = AddText(AddPanel(canvas, "Name", {540, 960}, {800, 200}), "\xE9\xA3\x9F", 120, {0, 0, 0, 1});
+    const Region where = CanvasRegion({540, 960}, {800, 200});
+    auto differ = [&](Desktop::OffscreenRenderer& r) {
+        label->text = "\xE9\xA3\x9F";  // 食
+        const Picture food = r.Render(runtime, {&reveal, nullptr, nullptr});
+        label->text = "\xE7\x89\xA9";  // 物
+        return DifferentPixels(food, r.Render(runtime, {&reveal, nullptr, nullptr}), where);
+    };
+    Desktop::FontFiles withoutFallback = TestFonts();
+    ASSERT_TRUE(withoutFallback.fallback) << "install fonts-wqy-microhei (scripts/setup does)";
+    EXPECT_GT(differ(*renderer), 200) << "two different characters drawn alike";
+    withoutFallback.fallback.reset();
+    std::string error;
+    auto plain = Desktop::OffscreenRenderer::Create(withoutFallback, error);
+    ASSERT_TRUE(plain) << error;
+    EXPECT_EQ(differ(*plain), 0) << "the main font has these characters after all: the check proves nothing";
+}
+
+// A text never spills out of a one-line rect onto its neighbours, however long it is.
+TEST_F(ScreenshotTest, ALongNameStaysInItsLine) {
+    Engine::Node* canvas = MakeCanvas(runtime);
+    Engine::Text* label =
+        AddText(AddPanel(canvas, "Name", {540, 960}, {800, 80}), "", 48, {0, 0, 0, 1});
+    const Picture empty = Render();
+    for (const char* text : {"guestEEQAM6QCUW@guest.mealvillage.dev", "a really long name that goes on and on v",
+                             "19880000000"}) {
+        label->text = text;
+        const Picture shown = Render();
+        EXPECT_GT(DifferentPixels(empty, shown, CanvasRegion({540, 960}, {800, 80})), 100) << text;
+        EXPECT_EQ(DifferentPixels(empty, shown, CanvasRegion({540, 1100}, {1080, 200})), 0) << text << " above";
+        EXPECT_EQ(DifferentPixels(empty, shown, CanvasRegion({540, 820}, {1080, 200})), 0) << text << " below";
+    }
+}
+
 TEST_F(ScreenshotTest, VillageShowsGroundUnderSkyCountersAndABuildingThatGrowsWithItsLevel) {
     VillageScene village = BuildVillage(runtime);
     const Picture level1 = Render();
