@@ -183,7 +183,7 @@ void BuildProfile(Node& canvas, MainCity& mainCity, GameRoot& gameRoot) {
         .GetComponent<Engine::Text>()
         ->alignment = Engine::TextAlignment::MiddleLeft;
     auto* field = input.AddComponent<Engine::InputField>();
-    field->characterLimit = 24;
+    info->nameCharacterLimit = 24;
     field->onEndEdit.AddListener("InputBoxChangeEnd", [self](const std::string& text) { self->InputBoxChangeEnd(text); });
     input.SetActive(false);
     info->inputField = &input;

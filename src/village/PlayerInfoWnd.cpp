@@ -1,6 +1,9 @@
 #include "village/PlayerInfoWnd.h"
 
+#include <algorithm>
+
 #include "cloud/FirebaseController.h"
+#include "common/Utf8.h"
 #include "engine/InputField.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
@@ -24,7 +27,9 @@ void PlayerInfoWnd::BtnChangeName() {
         inputField->SetActive(true);
         if (auto* field = inputField->GetComponent<Engine::InputField>()) {
             const std::shared_ptr<PlayerData> record = FirebaseController::instance().playerData();
-            field->SetTextWithoutNotify(record ? record->playerName.value_or("") : "");
+            const std::string current = record ? record->playerName.value_or("") : "";
+            field->characterLimit = std::max(nameCharacterLimit, static_cast<int>(Common::Utf8Length(current)));
+            field->SetTextWithoutNotify(current);
             field->ActivateInputField();
         }
     }

@@ -25,6 +25,9 @@ public:
     Engine::Node* inputField = nullptr;
     // Optional: shown in place of an empty name.
     Engine::Node* noName = nullptr;
+    // Longest new name; a longer current name (the e-mail a player starts with) still opens
+    // whole in the field, so that confirming it unchanged changes nothing.
+    int nameCharacterLimit = 24;
     // The sign-out: asked first (signOutConfirm shown) while playsAsGuest says so.
     Engine::Node* signOutConfirm = nullptr;
     std::function<bool()> playsAsGuest;

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <functional>
+
 #include "TestScenes.h"
 #include "app/desktop/InputRouter.h"
 #include "engine/Input.h"
@@ -218,6 +220,34 @@ TEST_F(InputRouterTest, ReturnSubmitsEscapePutsTheTextBackAndAFieldMayAskForTheK
     login.email->GetNode()->SetActive(false);
     router.AfterFrame();
     EXPECT_EQ(router.Focused(), nullptr) << "a hidden field does not get the keyboard";
+}
+
+TEST_F(InputRouterTest, AFieldThatTakesTheKeyboardWithTextHasItAllSelected) {
+    struct Case {
+        const char* name;
+        std::function<void(Desk&)> act;
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"typing replaces it", [](Desk& d) { d.Typed("Bo"); d.Typed("b"); }, "Bob"},
+        {"Backspace clears it", [](Desk& d) { d.Key(SDLK_BACKSPACE); }, ""},
+        {"a click in the field keeps it", [](Desk& d) { d.Click(540, 1000); d.Typed("!"); }, "Chef Ann!"},
+        {"Return keeps it", [](Desk& d) { d.Key(SDLK_RETURN); }, "Chef Ann"},
+    };
+    for (const Case& c : cases) {
+        login.email->SetTextWithoutNotify("Chef Ann");
+        login.email->ActivateInputField();
+        router.AfterFrame();
+        ASSERT_TRUE(router.AllSelected()) << c.name;
+        c.act(*this);
+        EXPECT_EQ(login.email->GetText(), c.after) << c.name;
+        EXPECT_FALSE(router.AllSelected()) << c.name;
+        router.Focus(nullptr);
+    }
+    login.email->SetTextWithoutNotify("");
+    login.email->ActivateInputField();
+    router.AfterFrame();
+    EXPECT_FALSE(router.AllSelected()) << "nothing to select";
 }
 
 TEST_F(InputRouterTest, WindowEventsBecomeApplicationNotifications) {

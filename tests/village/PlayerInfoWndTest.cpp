@@ -78,6 +78,18 @@ TEST_F(PlayerInfoWndTest, TheRenameFieldOpensWithTheCurrentNameAndAsksForTheKeyb
     EXPECT_EQ(field->GetText(), "Chef Ann");
     EXPECT_TRUE(field->TakeActivationRequest()) << "the first typing would be lost";
     EXPECT_FALSE(wnd->noName->ActiveSelf());
+
+    // A first name is the sign-up's e-mail, longer than a new name may be: it opens whole.
+    const std::string email = "guestEEQAM6QCUW@guest.mealvillage.dev";
+    Record()->playerName = email;
+    wnd->BtnChangeName();
+    EXPECT_EQ(field->GetText(), email);
+    backend->writes.clear();
+    field->EndEdit();
+    EXPECT_EQ(Record()->playerName, std::optional<std::string>(email)) << "confirming unchanged changed the name";
+    wnd->BtnChangeName();
+    field->SetTextAndNotify(std::string(50, 'x'));
+    EXPECT_EQ(field->GetText(), std::string(email.size(), 'x')) << "the field's limit follows the name it opened on";
 }
 
 TEST_F(PlayerInfoWndTest, AnEmptyNameShowsTheNoNameLine) {

@@ -21,6 +21,7 @@ namespace {
 
 constexpr const char* PasswordMark = "\xE2\x80\xA2";  // a bullet per character
 constexpr Engine::Color FieldTextColor{0.2f, 0.2f, 0.22f, 1};
+constexpr Engine::Color SelectionColor{0.62f, 0.8f, 1, 1};
 
 Engine::Color Faded(Engine::Color c, float alpha) { return {c.r, c.g, c.b, c.a * alpha}; }
 Engine::Color Darker(Engine::Color c, float factor) { return {c.r * factor, c.g * factor, c.b * factor, c.a}; }
@@ -147,6 +148,8 @@ void CanvasPainter::DrawField(const Engine::Node& node, const Engine::Rect& out,
     const float x = out.x + padding - std::max(0.0f, width - room);
     const float y = std::round(out.y + (out.height - lineHeight) / 2);
     painter.SetClip(&out);
+    if (field == state.focused && state.focusedAllSelected && width > 0)
+        painter.FillRect({x - 2, y, width + 4, lineHeight}, SelectionColor);
     text.DrawLine(shown, std::round(x), y, style);
     const bool caretOn = std::fmod(now, 1.0) < 0.6;
     if (field == state.focused && caretOn) {

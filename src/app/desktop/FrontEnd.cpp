@@ -74,7 +74,7 @@ void FrontEnd::HandleEvents() {
 void FrontEnd::Draw() {
     int w = 0, h = 0;
     window->OutputSize(w, h);
-    scene->Draw(runtime, w, h, CanvasState{&reveal, input->Focused(), input->Pressed()});
+    scene->Draw(runtime, w, h, CanvasState{&reveal, input->Focused(), input->Pressed(), input->AllSelected()});
     window->Present();
 }
 
@@ -112,7 +112,8 @@ std::string FrontEnd::Screenshot(const std::filesystem::path& file) {
         offscreen = OffscreenRenderer::Create(*fonts, error);
         if (!offscreen) return error;
     }
-    const CanvasState state{&reveal, input ? input->Focused() : nullptr, input ? input->Pressed() : nullptr};
+    const CanvasState state{&reveal, input ? input->Focused() : nullptr, input ? input->Pressed() : nullptr,
+                            input && input->AllSelected()};
     return offscreen->Save(runtime, file, state);
 }
 

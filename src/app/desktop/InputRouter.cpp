@@ -138,6 +138,7 @@ void InputRouter::PointerDown(Engine::Vec2 canvas) {
     const PointerTarget target = HitTest(runtime, canvas);
     pressOnCanvas = target.node != nullptr;
     pressed = target.button;
+    selectedAll = false;
     if (target.field) {
         Focus(target.field);
     } else if (Focused()) {
@@ -158,6 +159,7 @@ void InputRouter::Focus(Engine::InputField* field) {
     if (current == field) return;
     if (current) current->EndEdit();
     focused = field;
+    selectedAll = false;
     textAtFocus = field ? field->GetText() : std::string();
     if (field && !typing) SDL_StartTextInput();
     if (!field && typing) SDL_StopTextInput();
@@ -172,7 +174,9 @@ void InputRouter::Type(const char* utf8) {
     std::string typed;
     for (const char* c = utf8; *c; ++c)
         if (Accepts(field->contentType, *c)) typed += *c;
-    if (!typed.empty()) field->SetTextAndNotify(field->GetText() + typed);
+    if (typed.empty()) return;
+    field->SetTextAndNotify(selectedAll ? typed : field->GetText() + typed);
+    selectedAll = false;
 }
 
 void InputRouter::FieldKey(int sdlKey) {
@@ -180,7 +184,12 @@ void InputRouter::FieldKey(int sdlKey) {
     switch (sdlKey) {
         case SDLK_BACKSPACE: {
             std::string text = field->GetText();
-            Common::PopLastUtf8Char(text);
+            if (selectedAll) {
+                text.clear();
+            } else {
+                Common::PopLastUtf8Char(text);
+            }
+            selectedAll = false;
             field->SetTextAndNotify(text);
             break;
         }
@@ -219,7 +228,9 @@ void InputRouter::TakeActivationRequests() {
     Engine::InputField* asking = nullptr;
     for (Engine::InputField* field : runtime.FindObjectsOfType<Engine::InputField>())
         if (field->TakeActivationRequest() && field->IsActiveAndEnabled() && field->interactable) asking = field;
-    if (asking) Focus(asking);
+    if (!asking) return;
+    Focus(asking);
+    selectedAll = !asking->GetText().empty();
 }
 
 void InputRouter::AfterFrame() {

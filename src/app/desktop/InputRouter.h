@@ -8,7 +8,8 @@
 // so typing an address cannot set off the game's key commands. Return submits the field,
 // Escape puts back the text it had when it took the focus, both end the editing; Tab moves
 // to the next field, a press elsewhere leaves the field. A field that asks for the keyboard
-// (InputField::ActivateInputField) gets it after the frame.
+// (InputField::ActivateInputField) gets it after the frame, its text all selected: the first
+// character typed replaces it, Backspace clears it, a click in the field keeps it.
 //
 // A press that lands on a control or a window belongs to the canvas: the game's Input does
 // not see that button held, so dragging on a window does not pan the world behind it.
@@ -44,6 +45,8 @@ public:
     Engine::InputField* Focused() const { return focused.Get(); }
     Engine::Button* Pressed() const { return pressed.Get(); }
     bool CloseRequested() const { return closeRequested; }
+    // The focused field's whole text is selected.
+    bool AllSelected() const { return selectedAll && Focused(); }
     void Focus(Engine::InputField* field);
 
 private:
@@ -61,6 +64,7 @@ private:
     Engine::ComponentRef<Engine::InputField> focused;
     Engine::ComponentRef<Engine::Button> pressed;
     std::string textAtFocus;  // what Escape puts back
+    bool selectedAll = false;
     bool pressOnCanvas = false;  // the primary button went down on a control or window
     bool typing = false;  // SDL text input is on
     bool minimised = false;
