@@ -67,7 +67,8 @@ Engine::Button& UiButton(Engine::Node& parent, std::string name, Engine::Vec2 ce
     Engine::Node& node = UiPanel(parent, std::move(name), centre, size, color);
     auto* text = node.AddComponent<Engine::Text>();
     text->text = std::move(label);
-    text->fontSize = 30;
+    // Large enough to read in a small window; a long label shrinks to its button.
+    text->fontSize = 38;
     text->color = Engine::Color::White();
     text->alignment = Engine::TextAlignment::MiddleCenter;
     auto* button = node.AddComponent<Engine::Button>();

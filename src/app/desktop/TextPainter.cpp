@@ -14,6 +14,7 @@ namespace {
 
 constexpr int MinPixelSize = 4;
 constexpr int MaxPixelSize = 400;
+constexpr int SmallestShadowedPixelSize = 11;
 
 Uint8 Byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
 
@@ -81,6 +82,8 @@ TTF_Font* TextPainter::Font(int pixelSize, bool bold) {
     if (auto found = openFonts.find(key); found != openFonts.end()) return found->second;
     TTF_Font* font = TTF_OpenFont((bold ? fonts.bold : fonts.regular).c_str(), pixelSize);
     if (font && bold && fonts.bold == fonts.regular) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    // Light hinting keeps small letters' shapes instead of snapping them to the pixel grid.
+    if (font) TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
     openFonts[key] = font;
     return font;
 }
@@ -92,6 +95,7 @@ TTF_Font* TextPainter::FallbackFont(int pixelSize, bool bold) {
     if (auto found = openFallbacks.find(key); found != openFallbacks.end()) return found->second;
     TTF_Font* font = TTF_OpenFont(fonts.fallback->c_str(), pixelSize);
     if (font && bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    if (font) TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
     openFallbacks[key] = font;
     return font;
 }
@@ -185,7 +189,8 @@ void TextPainter::DrawLine(const std::string& line, float x, float y, const Text
     int w = 0, h = 0;
     SDL_Texture* texture = LineTexture(line, style.pixelSize, style.bold, w, h);
     if (!texture) return;
-    if (style.shadow) {
+    // Below this size a shadow only blurs the letters.
+    if (style.shadow && style.pixelSize >= SmallestShadowedPixelSize) {
         const float offset = std::max(1.0f, style.pixelSize / 16.0f);
         SDL_SetTextureColorMod(texture, 40, 30, 20);
         SDL_SetTextureAlphaMod(texture, Byte(style.color.a * 0.55f));
