@@ -38,10 +38,10 @@ void PlayerInfoWnd::BtnChangeName() {
 }
 
 void PlayerInfoWnd::InputBoxChangeEnd(const std::string& newName) {
-    ShowName(newName);
-    if (GameRoot* root = GameRoot::instance()) root->ResetPlayerName(newName);
     if (inputField) inputField->SetActive(false);
     if (normalName) normalName->SetActive(true);
+    ShowName(newName);
+    if (GameRoot* root = GameRoot::instance()) root->ResetPlayerName(newName);
 }
 
 void PlayerInfoWnd::BtnSignOut() {

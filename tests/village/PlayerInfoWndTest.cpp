@@ -65,6 +65,7 @@ TEST_F(PlayerInfoWndTest, TheNameChangeSwapsTheFieldsAndSavesAnyTextTheEmptyOneI
         EXPECT_EQ(PlayerWrites(), 1);
         EXPECT_FALSE(wnd->inputField->ActiveSelf());
         EXPECT_TRUE(wnd->normalName->ActiveSelf());
+        EXPECT_EQ(wnd->noName->ActiveSelf(), name.empty());
     }
     Settle();
     EXPECT_EQ(Stored().playerName, std::optional<std::string>(""));
