@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 #include <filesystem>
 #include <set>
 
@@ -12,6 +13,7 @@
 #include "engine/Animator.h"
 #include "engine/Camera.h"
 #include "engine/ParticleSystem.h"
+#include "engine/Sprite.h"
 
 namespace DesktopTests {
 namespace {
@@ -123,6 +125,27 @@ TEST_F(ScreenshotTest, CharactersTheFontLacksComeFromTheFallback) {
     auto plain = Desktop::OffscreenRenderer::Create(withoutFallback, error);
     ASSERT_TRUE(plain) << error;
     EXPECT_EQ(differ(*plain), 0) << "the main font has these characters after all: the check proves nothing";
+}
+
+// A fine pattern drawn at a quarter of its size averages out to grey instead of sampling
+// into black and white blocks (what a small window showed of every picture).
+TEST_F(ScreenshotTest, APictureDrawnSmallIsFilteredNotSampled) {
+    Engine::Picture checks{256, 256, std::vector<uint8_t>(256 * 256 * 4, 255)};
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            if ((x + y) % 2) {
+                uint8_t* p = &checks.rgba[(static_cast<size_t>(y) * 256 + static_cast<size_t>(x)) * 4];
+                p[0] = p[1] = p[2] = 0;
+            }
+    Engine::Node* canvas = MakeCanvas(runtime);
+    Engine::Node* icon = AddPanel(canvas, "Icon", {540, 960}, {106, 106});  // 53 x 53 picture pixels
+    AddImage(icon, Engine::Color::White())->sprite = Engine::Sprite::FromPicture("checks", checks);
+    const Picture shown = Render();
+    const Region inner = CanvasRegion({540, 960}, {92, 92});
+    int far = 0;
+    for (int y = inner.y0; y < inner.y1; ++y)
+        for (int x = inner.x0; x < inner.x1; ++x) far += std::abs(static_cast<int>(Pixel(shown, x, y) & 0xFF) - 128) > 40;
+    EXPECT_EQ(far, 0) << "pixels that are nearly black or white";
 }
 
 // A text never spills out of a one-line rect onto its neighbours, however long it is.
