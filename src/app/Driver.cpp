@@ -1,5 +1,6 @@
 #include "app/Driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <istream>
 #include <ostream>
@@ -104,8 +105,54 @@ std::string Driver::Execute(const DriverCommand& command, std::ostream& output) 
         case DriverVerb::Quit:
             quit = true;
             return "";
+        case DriverVerb::Click:
+            Click(command.from);
+            return "";
+        case DriverVerb::DoubleClick:
+            Click(command.from);
+            Click(command.from);
+            return "";
+        case DriverVerb::Drag:
+            Drag(command.from, command.to, command.seconds);
+            return "";
     }
     return "unknown command";
+}
+
+void Driver::Pointer(PointerEvent event, DriverPoint at) {
+    const float x = at.x;
+    const float y = static_cast<float>(runtime.ScreenHeight()) - at.y;
+    if (hooks.pointer) {
+        hooks.pointer(event, x, y);
+        return;
+    }
+    Engine::Input& input = runtime.GetInput();
+    input.SetMousePosition({x, y});
+    if (event != PointerEvent::Move) input.SetMouseButton(0, event == PointerEvent::Down);
+}
+
+// Down and up a frame apart, then a frame for what the click set off.
+void Driver::Click(DriverPoint at) {
+    Pointer(PointerEvent::Move, at);
+    Pointer(PointerEvent::Down, at);
+    StepFrame();
+    Pointer(PointerEvent::Up, at);
+    StepFrame();
+}
+
+// Pressed at `from`, moved a step every frame for `seconds` of frames, released at `to`.
+void Driver::Drag(DriverPoint from, DriverPoint to, double seconds) {
+    const long steps = std::max(1L, static_cast<long>(std::ceil(seconds / frameSeconds - 1e-6)));
+    Pointer(PointerEvent::Move, from);
+    Pointer(PointerEvent::Down, from);
+    StepFrame();
+    for (long i = 1; i <= steps && !quit; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(steps);
+        Pointer(PointerEvent::Move, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+        StepFrame();
+    }
+    Pointer(PointerEvent::Up, to);
+    StepFrame();
 }
 
 std::string Driver::Press(const std::string& operation, int index) {

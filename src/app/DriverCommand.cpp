@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <sstream>
+#include <vector>
 
 namespace App {
 namespace {
@@ -44,8 +45,29 @@ const std::map<std::string, DriverVerb>& Verbs() {
         {"db", DriverVerb::Db},
         {"prefs", DriverVerb::Prefs},   {"clock", DriverVerb::Clock},     {"pause", DriverVerb::Pause},
         {"resume", DriverVerb::Resume}, {"screenshot", DriverVerb::Screenshot}, {"quit", DriverVerb::Quit},
+        {"click", DriverVerb::Click},   {"doubleclick", DriverVerb::DoubleClick}, {"drag", DriverVerb::Drag},
     };
     return verbs;
+}
+
+std::optional<float> ParseCoordinate(const std::string& word) {
+    float value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc() || end != word.data() + word.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// All of `words` as numbers, or none when one is not a number.
+std::optional<std::vector<float>> ParseNumbers(const std::string& rest) {
+    std::istringstream in(rest);
+    std::vector<float> numbers;
+    std::string word;
+    while (in >> word) {
+        const auto value = ParseCoordinate(word);
+        if (!value) return std::nullopt;
+        numbers.push_back(*value);
+    }
+    return numbers;
 }
 
 ParsedLine Fail(std::string why) { return ParsedLine{std::nullopt, std::move(why)}; }
@@ -116,6 +138,21 @@ ParsedLine ParseDriverLine(const std::string& rawLine) {
             if (rest.empty()) return Fail(word + " takes one argument");
             // Paths and file names may hold spaces ("Tutorial Images/..."), so the rest of the line counts.
             command.target = rest;
+            return Ok(command);
+        }
+        case DriverVerb::Click: case DriverVerb::DoubleClick: {
+            const auto numbers = ParseNumbers(rest);
+            if (!numbers || numbers->size() != 2) return Fail(word + " takes a canvas point, e.g. '" + word + " 540 960'");
+            command.from = {(*numbers)[0], (*numbers)[1]};
+            return Ok(command);
+        }
+        case DriverVerb::Drag: {
+            const auto numbers = ParseNumbers(rest);
+            if (!numbers || numbers->size() < 4 || numbers->size() > 5 || (numbers->size() == 5 && (*numbers)[4] < 0))
+                return Fail("drag takes two canvas points and optional seconds, e.g. 'drag 540 1200 540 600 0.5'");
+            command.from = {(*numbers)[0], (*numbers)[1]};
+            command.to = {(*numbers)[2], (*numbers)[3]};
+            command.seconds = numbers->size() == 5 ? (*numbers)[4] : DefaultDragSeconds;
             return Ok(command);
         }
         case DriverVerb::Tips: case DriverVerb::Pause: case DriverVerb::Resume: case DriverVerb::Quit:

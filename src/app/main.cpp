@@ -51,6 +51,13 @@ int Run(Engine::Runtime& runtime, App::GameSession& session, const App::GameOpti
     hooks.screenshot = [&frontEnd](const std::string& file) { return frontEnd.Screenshot(file); };
     if (options.headless) hooks.beforeFrame = [&session] { session.Settle(); };
     hooks.afterFrame = [&frontEnd] { frontEnd.AfterFrame(); };
+    hooks.pointer = [&frontEnd](App::PointerEvent event, float x, float y) {
+        if (event == App::PointerEvent::Move) {
+            frontEnd.PointerMove(x, y);
+        } else {
+            frontEnd.PointerButton(event == App::PointerEvent::Down, x, y);
+        }
+    };
     App::Driver driver(runtime, options.frameSeconds, hooks);
 
     int status = 0;

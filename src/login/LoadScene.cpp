@@ -114,6 +114,21 @@ void LoadScene::CreateNewAccount() {
     if (DataInterface* data = Data(GetRuntime().GetLog(), "CreateNewAccount")) data->SignUp(inputEmail, password);
 }
 
+void LoadScene::SignInWithForm() {
+    TakeTypedCredentials(signInTextBoxes);
+    EnterGame();
+}
+
+void LoadScene::SignUpWithForm() {
+    TakeTypedCredentials(signUpTextBoxes);
+    CreateNewAccount();
+}
+
+void LoadScene::TakeTypedCredentials(const std::vector<Engine::InputField*>& boxes) {
+    inputEmail = boxes.size() > 0 && boxes[0] ? boxes[0]->GetText() : "";
+    password = boxes.size() > 1 && boxes[1] ? boxes[1]->GetText() : "";
+}
+
 void LoadScene::GuestLogin() {
     const std::string email = "guest" + RandomString(10) + "@" + FirebaseUtils::Settings().guestEmailDomain;
     const std::string pass = RandomString(8);

@@ -48,6 +48,11 @@ public:
 
     void EnterGame();
     void CreateNewAccount();
+    // The forms' own buttons (and Return in their password fields): what the player sees in
+    // the form's two fields, e-mail then password, is what is sent, an empty field included;
+    // nothing typed into the other form earlier counts.
+    void SignInWithForm();
+    void SignUpWithForm();
     void GuestLogin();
     void LoginWithFb();
     // Signs in once with the credentials saved under "e" and "p", when there are any.
@@ -65,5 +70,6 @@ protected:
 
 private:
     void MakeEnterUsable();
+    void TakeTypedCredentials(const std::vector<Engine::InputField*>& boxes);
     bool warnedAboutPlayerId = false;
 };

@@ -5,7 +5,6 @@
 #include "engine/Node.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Runtime.h"
-#include "engine/Text.h"
 #include "presentation/DestroyAfter.h"
 #include "village/HammerEff.h"
 
@@ -15,15 +14,10 @@ namespace {
 
 void BuildHammer(Engine::Node& root) {
     Engine::RectTransform& rect = root.AddRect();
-    rect.sizeDelta = {160, 160};
+    rect.sizeDelta = {170, 170};
     auto* image = root.AddComponent<Engine::Image>();
-    image->color = {0.55f, 0.36f, 0.2f, 1};
+    image->sprite = root.GetRuntime().LoadSprite(HammerSprite);
     image->raycastTarget = false;
-    auto* label = root.AddComponent<Engine::Text>();
-    label->text = "Fix!";
-    label->fontSize = 40;
-    label->color = Engine::Color::White();
-    label->alignment = Engine::TextAlignment::MiddleCenter;
     root.AddComponent<Engine::ParticleSystem>()->duration = HammerEff::LifeSeconds;
     root.AddComponent<HammerEff>();
     // GetHammerEff activates the copy once it is placed.

@@ -5,6 +5,7 @@
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"
+#include "scenes/ClosableWindow.h"
 
 namespace Scenes {
 
@@ -50,13 +51,24 @@ Engine::Node& UiIcon(Engine::Node& parent, std::string name, Engine::Vec2 centre
     return node;
 }
 
+Engine::Node& UiWindow(Engine::Node& parent, std::string name, std::function<void()> close) {
+    Engine::Node& window = UiFill(parent, std::move(name));
+    auto* closable = window.AddComponent<ClosableWindow>();
+    closable->close = std::move(close);
+    Engine::Node& backdrop = UiFill(window, "Backdrop");
+    backdrop.AddComponent<Engine::Image>()->color = Backdrop;
+    backdrop.AddComponent<Engine::Button>()->onClick.AddListener("CloseOnBackdrop", [closable] { closable->Close(); });
+    return window;
+}
+
 Engine::Button& UiButton(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size,
                          Engine::Color color, std::string label, std::string operation,
                          std::function<void()> handler) {
     Engine::Node& node = UiPanel(parent, std::move(name), centre, size, color);
     auto* text = node.AddComponent<Engine::Text>();
     text->text = std::move(label);
-    text->fontSize = 30;
+    // Large enough to read in a small window; a long label shrinks to its button.
+    text->fontSize = 38;
     text->color = Engine::Color::White();
     text->alignment = Engine::TextAlignment::MiddleCenter;
     auto* button = node.AddComponent<Engine::Button>();

@@ -114,6 +114,13 @@ void GameRoot::OpenAttackerWnd() {
 
 int32_t GameRoot::GetNowArea() const { return mainCity ? mainCity->areaID : 0; }
 
+void GameRoot::CloseWindows() {
+    Engine::Node* canvas = GetNode()->FindChild("Canvas");
+    if (!canvas) return;
+    for (int i = 0; i < canvas->ChildCount(); ++i)
+        if (Engine::Node* window = canvas->Child(i); window->Name() != "TipsCtt") window->SetActive(false);
+}
+
 void GameRoot::AddCoins(double num) {
     const std::shared_ptr<PlayerData> record = Record();
     if (!record) return NoRecord("AddCoins");

@@ -96,6 +96,9 @@ public:
     void HideDrowWndAttack();
     void OpenAttackerWnd();
     int32_t GetNowArea() const;
+    // Hides every window on the game root's canvas (the tips stay): the sign-out leaves
+    // nothing of the player on screen.
+    void CloseWindows();
 
     // Currencies.
     void AddCoins(double num);

@@ -53,6 +53,8 @@ void UIButtonScript::FixBuilding(int32_t i) {
         return;
     }
     record->coin -= price;
+    // The counters show the payment at once, as the shop's own payment does.
+    if (root->mainCity) root->mainCity->RefreshPropsShow();
     root->FixBuilding(i);
     damage->SetFixing(i);
     GameSounds::Play(GameSounds::Repair);
@@ -81,6 +83,8 @@ void UIButtonScript::DisableAutoLogin() {
     if (root) root->hasInitialized = false;
     MainCity* village = mainCity ? mainCity : (root ? root->mainCity : nullptr);
     if (village) village->Hide();
+    // Nothing of this player may stay on screen for the next one.
+    if (root) root->CloseWindows();
 }
 
 void UIButtonScript::GoToURL() { GetRuntime().GetApp().OpenURL(stringInput); }

@@ -33,14 +33,15 @@ expect_driver_failed() {
 # fresh_profile: the runs after it use a new, empty profile folder (another device).
 fresh_profile() { PROFILE="$(mktemp -d "$WORK/profile.XXXXXX")"; }
 
-# sign_out: one run that resumes the saved player and signs out from the profile window, as
-# the player would; afterwards the device keeps no player and the backend no session.
+# sign_out: one run that resumes the saved player (an account with an e-mail; a guest is asked
+# to confirm first) and signs out from the profile window, as the player would; afterwards
+# the device keeps no player and the backend no session.
 sign_out() {
   play "wait 2
 active BuildingRoot
 press OpenPlayerInfoWnd
 frames 2
-press DisableAutoLogin
+press BtnSignOut
 frames 5
 prefs playerId"
   expect_rc 0

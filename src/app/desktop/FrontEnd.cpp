@@ -47,13 +47,15 @@ std::unique_ptr<FrontEnd> FrontEnd::OpenWindow(Engine::Runtime& runtime, std::st
 }
 
 std::unique_ptr<FrontEnd> FrontEnd::Headless(Engine::Runtime& runtime) {
-    return std::unique_ptr<FrontEnd>(new FrontEnd(runtime));
+    std::unique_ptr<FrontEnd> front(new FrontEnd(runtime));
+    front->input = std::make_unique<InputRouter>(runtime);
+    return front;
 }
 
 void FrontEnd::AfterFrame() {
     reveal.Observe(runtime);
+    if (input) input->AfterFrame();
     if (!window) return;
-    input->AfterFrame();
     audio->Sync();
     Draw();
     HandleEvents();
@@ -72,7 +74,7 @@ void FrontEnd::HandleEvents() {
 void FrontEnd::Draw() {
     int w = 0, h = 0;
     window->OutputSize(w, h);
-    scene->Draw(runtime, w, h, CanvasState{&reveal, input->Focused(), input->Pressed()});
+    scene->Draw(runtime, w, h, CanvasState{&reveal, input->Focused(), input->Pressed(), input->AllSelected()});
     window->Present();
 }
 
@@ -91,6 +93,14 @@ void FrontEnd::Play(std::optional<int> frames) {
     }
 }
 
+void FrontEnd::PointerMove(float x, float y) {
+    if (input) input->PointerMove({x, y});
+}
+
+void FrontEnd::PointerButton(bool down, float x, float y) {
+    if (input) input->PointerButton(down, {x, y});
+}
+
 std::string FrontEnd::Screenshot(const std::filesystem::path& file) {
     if (!offscreen) {
         if (!fonts) {
@@ -102,7 +112,8 @@ std::string FrontEnd::Screenshot(const std::filesystem::path& file) {
         offscreen = OffscreenRenderer::Create(*fonts, error);
         if (!offscreen) return error;
     }
-    const CanvasState state{&reveal, input ? input->Focused() : nullptr, input ? input->Pressed() : nullptr};
+    const CanvasState state{&reveal, input ? input->Focused() : nullptr, input ? input->Pressed() : nullptr,
+                            input && input->AllSelected()};
     return offscreen->Save(runtime, file, state);
 }
 

@@ -39,6 +39,10 @@ public:
     void Play(std::optional<int> frames);
     // Empty on success, else why no picture was written.
     std::string Screenshot(const std::filesystem::path& file);
+    // The pointer at a screen point of the runtime (origin bottom left), routed to controls
+    // and the game's Input as the window's own pointer is; driver scripts use these.
+    void PointerMove(float x, float y);
+    void PointerButton(bool down, float x, float y);
 
 private:
     explicit FrontEnd(Engine::Runtime& runtime);
