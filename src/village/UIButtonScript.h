@@ -18,7 +18,8 @@ class MainCity;
 class UIButtonScript : public Engine::Behaviour {
 public:
     Engine::Node* GO = nullptr;
-    // By position; AddFriend reads the input field of [0].
+    // By position; AddFriend reads the input field of [0], SetProfilePic the input field of
+    // [0] and the picture watcher on [1].
     std::vector<Engine::Node*> enableThese;
     std::vector<Engine::Node*> disableThese;
     GameRoot* gameRoot = nullptr;  // none: the game root alive now
@@ -41,6 +42,7 @@ public:
     void DisableAutoLogin();
     void GoToURL();
     void AddFriend();
+    void SetProfilePic();
     void EnableDisableThese();
     void SetChild(bool state);
     void SetChild1(bool state);
