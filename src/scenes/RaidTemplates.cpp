@@ -43,7 +43,7 @@ void BuildAttackerRow(Node& root) {
     root.AddComponent<Engine::Image>()->color = RowColor;
     auto* pfb = root.AddComponent<AttackerLstPfb>();
     pfb->picture = &RowPicture(root, {-360, 0});
-    pfb->txtName = &RowText(root, "TxtName", {-40, 0}, {480, 100}, 38, Ink);
+    pfb->txtName = &RowText(root, "TxtName", {-40, 0}, {480, 100}, 32, Ink);
     UiButton(root, "BtnAttack", {330, 0}, {190, 110}, Raid, "Raid", "BtnAttack", [pfb] { pfb->BtnAttack(); });
 }
 
@@ -52,7 +52,7 @@ void BuildFriendRow(Node& root) {
     root.AddComponent<Engine::Image>()->color = RowColor;
     auto* pfb = root.AddComponent<FriendLstPfb>();
     pfb->picture = &RowPicture(root, {-360, 0});
-    pfb->txtName = RowText(root, "TxtName", {-40, 22}, {480, 60}, 36, Ink).GetComponent<Engine::Text>();
+    pfb->txtName = RowText(root, "TxtName", {-40, 22}, {480, 60}, 32, Ink).GetComponent<Engine::Text>();
     pfb->txtId = &RowText(root, "TxtId", {-40, -32}, {480, 44}, 22, Muted);
     UiButton(root, "BtnAttack", {330, 0}, {190, 110}, Raid, "Raid", "BtnAttack", [pfb] { pfb->BtnAttack(); });
 }

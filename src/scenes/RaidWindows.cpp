@@ -71,7 +71,7 @@ void BuildFriendBars(Node& window, FriendCity& city, GameRoot& gameRoot) {
     Node& picture = UiIcon(top, "FriendPicture", {-430, 0}, {150, 150}, "Raid/avatar");
     city.friendPicture = picture.AddComponent<ProfilePicture>();
     gameRoot.friendName =
-        LeftText(top, "TxtFriendName", {-70, 40}, {560, 80}, "", 46, Color::White()).GetComponent<Engine::Text>();
+        LeftText(top, "TxtFriendName", {-70, 40}, {560, 80}, "", 34, Color::White()).GetComponent<Engine::Text>();
     LeftText(top, "Hint", {-70, -40}, {560, 60}, "Pick a building to raid!", 30, {1, 0.9f, 0.75f, 1});
     Node& coins = UiPanel(top, "FriendCoinsBox", {370, 0}, {280, 100}, Pill);
     UiIcon(coins, "Icon", {-90, 0}, {80, 80}, "drawGift/1");
