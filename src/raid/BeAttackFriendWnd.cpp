@@ -6,8 +6,8 @@
 #include "engine/Random.h"
 #include "engine/Runtime.h"
 #include "framework/RFrameWork.h"
-#include "presentation/GameSounds.h"
 #include "raid/AttackerLstPfb.h"
+#include "raid/ListRow.h"
 #include "village/GameRoot.h"
 
 void BeAttackFriendWnd::OpenWnd() {
@@ -26,12 +26,9 @@ void BeAttackFriendWnd::InitWnd() {
     }
     friendLst = record->friends.value_or(std::vector<Friend>{});
     for (const Friend& each : *friendLst) {
-        Engine::Node* row = GetNodeFromPool(RowTemplate);
-        if (!row) return;  // the engine has named the missing template
+        Engine::Node* row = TakeListRow(*this, RowTemplate, listCtt);
+        if (!row) return;
         if (auto* pfb = row->GetComponent<AttackerLstPfb>()) pfb->InitPfb(each, this);
-        if (listCtt) row->SetParent(listCtt);
-        row->SetLocalScale(Engine::Vec3::One());
-        GameSounds::AddClickSounds(*row);
     }
 }
 
@@ -47,6 +44,7 @@ void BeAttackFriendWnd::AttackRandomFriend() {
     InitWnd();
     const int32_t count = friendLst ? static_cast<int32_t>(friendLst->size()) : 0;
     if (count == 0) {
+        Engine::GameLog().Info("BeAttackFriendWnd.AttackRandomFriend: no friend to raid; nothing is spent");
         Lumenkit::RFrameWork::Instance()->AddTips(NoFriendsTip);
         return;
     }
@@ -58,5 +56,6 @@ void BeAttackFriendWnd::AttackRandomFriend() {
         Engine::GameLog().Warning("BeAttackFriendWnd.AttackRandomFriend: the friend drawn has no player id");
         return;
     }
+    Engine::GameLog().Info("BeAttackFriendWnd.AttackRandomFriend: raiding " + *chosen.playerId);
     root->LoadFriendScene(*chosen.playerId);
 }

@@ -13,6 +13,7 @@
 #include "presentation/GameSounds.h"
 #include "presentation/ParticleSummoner.h"
 #include "presentation/ShieldBreak.h"
+#include "raid/AttackRedirectionWatcher.h"
 #include "raid/AttackTarPfb.h"
 #include "raid/FriendPicture.h"
 #include "raid/ProfilePicture.h"
@@ -254,6 +255,8 @@ void FriendCity::BtnBackFun() {
         unanswered += hit->coins;
     }
     pendingHits.clear();
+    // Home already: the watcher must not bring the player home a second time.
+    if (AttackRedirectionWatcher* watcher = AttackRedirectionWatcher::instance.Get()) watcher->Refresh();
     // The smoke goes with the scene: the shield break must not reach for it afterwards.
     if (shieldBreak) {
         shieldBreak->GetNode()->SetActive(false);

@@ -4,8 +4,8 @@
 #include "cloud/FirebaseController.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
-#include "presentation/GameSounds.h"
 #include "raid/FriendLstPfb.h"
+#include "raid/ListRow.h"
 
 void FriendListWnd::OpenWnd() {
     Show();
@@ -56,11 +56,8 @@ void FriendListWnd::Fill() {
         friendLst.push_back(pd);
     }
     for (PlayerData& pd : friendLst) {
-        Engine::Node* row = GetNodeFromPool(RowTemplate);
-        if (!row) return;  // the engine has named the missing template
+        Engine::Node* row = TakeListRow(*this, RowTemplate, listCtt);
+        if (!row) return;
         if (auto* pfb = row->GetComponent<FriendLstPfb>()) pfb->InitPfb(pd, this);
-        if (listCtt) row->SetParent(listCtt);
-        row->SetLocalScale(Engine::Vec3::One());
-        GameSounds::AddClickSounds(*row);
     }
 }

@@ -16,9 +16,7 @@
 #include "raid/FriendCity.h"
 #include "records/NewPlayerRecords.h"
 #include "records/RecordJson.h"
-#include "scenes/GameRootWindows.h"
-#include "scenes/MainCityScene.h"
-#include "support/CloudFixture.h"
+#include "scenes/VillageSceneFixture.h"
 #include "village/GameRoot.h"
 #include "village/MainCity.h"
 #include "village/ResSvc.h"
@@ -27,23 +25,12 @@ namespace RaidTests {
 
 inline constexpr const char* annEmail = "ann@example.com";
 
-struct RaidScene : TestSupport::SignedInPlayer {
-    GameRoot* root = nullptr;
-
+struct RaidScene : SceneTesting::VillageScene {
     void SetUp() override {
-        SignedInPlayer::SetUp();
+        VillageScene::SetUp();
         if (HasFatalFailure()) return;
         Lumenkit::RegisterFrameworkTemplates(runtime);
-        runtime.Build([&] {
-            Engine::Node* node = runtime.CreateNode("GameRoot");
-            node->AddComponent<ResSvc>();
-            root = node->AddComponent<GameRoot>();
-            Scenes::BuildGameRootWindows(*node, *root);
-        });
-        Scenes::RegisterMainCity(runtime);
-        root->hasInitialized = true;
-        ASSERT_TRUE(runtime.LoadScene(Scenes::MainCitySceneName));
-        Settle();
+        EnterVillage();
     }
 
     FriendCity& City() { return *root->friendCity; }

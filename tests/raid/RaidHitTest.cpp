@@ -110,11 +110,10 @@ TEST_F(RaidHitTest, TheHomeButtonPaysThePurseAndLoadsTheOwnVillage) {
     ASSERT_TRUE(Press("BtnAttack", 0));
     Run(0.2f);
     ASSERT_TRUE(Press("GoBackToVillageFromAttacking"));
+    EXPECT_FALSE(AttackRedirectionWatcher::instance->isRedirection) << "home already: no second return";
     Settle();
     EXPECT_TRUE(InOwnVillage());
     EXPECT_EQ(Record()->coin, 2025);
-    Run(1.5f);
-    EXPECT_EQ(Record()->coin, 2025) << "the watcher's return pays nothing twice";
 }
 
 // The backend refuses a friend's record that changed more than a raid may; here the cache
