@@ -89,6 +89,23 @@ TEST_F(FriendListsTest, ARandomRaidDrawsEachFriendAlikeAndNoneBeyondTheList) {
     Settle();
 }
 
+// A random raid lands in a friend's village with the attack window open; its rows still lead on.
+TEST_F(FriendListsTest, FromARandomRaidsVillageARowVisitsAnotherFriend) {
+    const std::string ids[] = {MakeFriend("bob@example.com"), MakeFriend("cy@example.com")};
+    Attack().AttackRandomFriend();
+    Run(3);
+    ASSERT_TRUE(root->IsInFriendMode);
+    ASSERT_TRUE(Attack().GetNode()->ActiveSelf());
+    const size_t other = root->friendDt->playerId == ids[0] ? 1 : 0;
+    Engine::Node* list = runtime.FindByPath("GameRoot/Canvas/BeAttackFriendWnd/Board/ListCtt");
+    ASSERT_TRUE(list->Child(static_cast<int>(other))->FindChild("BtnAttack")->GetComponent<Engine::Button>()->Click());
+    Run(3);
+    EXPECT_TRUE(root->IsInFriendMode);
+    EXPECT_EQ(root->friendDt->playerId, ids[other]);
+    EXPECT_TRUE(City().GetNode()->ActiveInHierarchy());
+    EXPECT_FALSE(root->mainCity->GetNode()->ActiveSelf());
+}
+
 TEST_F(FriendListsTest, ARandomRaidWithoutFriendsTipsAndSpendsNothing) {
     Record()->charge = 3;
     Attack().AttackRandomFriend();
