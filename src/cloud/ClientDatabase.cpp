@@ -123,10 +123,11 @@ std::optional<std::string> ClientDatabase::PruneJson(const std::string& json) {
     return Text(*value);
 }
 
-void ClientDatabase::Set(const std::string& path, const std::string& json) {
+void ClientDatabase::Set(const std::string& path, const std::string& json, Backend::Done<BackendStatus> done) {
     std::optional<Value> value = Parse(json);
     if (!value) {
         state->log.Error("write to " + path + " not made: the value is not JSON");
+        if (done) done(BackendStatus{"the value is not JSON"});
         return;
     }
     const uint64_t id = state->nextWrite++;
@@ -135,8 +136,11 @@ void ClientDatabase::Set(const std::string& path, const std::string& json) {
     state->queue.Post([weak, path] {
         if (auto alive = weak.lock()) alive->RefreshPath(path);
     });
-    state->backend.Set(path, json, [weak, path, id](const BackendStatus& status) {
-        if (auto alive = weak.lock()) alive->Confirm(path, id, status);
+    state->backend.Set(path, json, [weak, path, id, done = std::move(done)](const BackendStatus& status) {
+        auto alive = weak.lock();
+        if (!alive) return;
+        alive->Confirm(path, id, status);
+        if (done) done(status);
     });
 }
 

@@ -34,7 +34,9 @@ public:
     ClientDatabase(const ClientDatabase&) = delete;
     ClientDatabase& operator=(const ClientDatabase&) = delete;
 
-    void Set(const std::string& path, const std::string& json);
+    // `done`, when given, runs once the backend has answered (after a refusal is logged), or
+    // at once when the write is not made.
+    void Set(const std::string& path, const std::string& json, Backend::Done<BackendStatus> done = {});
     void Subscribe(const std::string& path, OnValue onValue);
     // `done` also runs on failure, after the error has been logged.
     void GetOnce(const std::string& path, Backend::Done<ValueResult> done);

@@ -158,13 +158,15 @@ std::shared_ptr<PlayerData> DataInterface::GetPlayerData(const Records::Text& id
     return found != playerDataDict.end() ? found->second : nullptr;
 }
 
-void DataInterface::SetPlayerData(const std::string& id, std::shared_ptr<PlayerData> record) {
+void DataInterface::SetPlayerData(const std::string& id, std::shared_ptr<PlayerData> record,
+                                  Cloud::Backend::Done<Cloud::BackendStatus> done) {
     if (!record) {
         GameLog().Warning("SetPlayerData without a record for " + id + "; nothing is written");
+        if (done) done(Cloud::BackendStatus{"no record to write"});
         return;
     }
     playerDataDict[id] = record;
-    FirebaseUtils::Write(playerDataKey, id, *record);
+    FirebaseUtils::Write(playerDataKey, id, *record, std::move(done));
 }
 
 void DataInterface::SetPlayerQuestData(const std::shared_ptr<PlayerQuestData>& record) {

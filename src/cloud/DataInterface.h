@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "cloud/Backend.h"
 #include "records/Records.h"
 
 class DataInterface {
@@ -50,7 +51,9 @@ public:
     bool isLoading() const;
     // Unset id: the current player's.
     std::shared_ptr<PlayerData> GetPlayerData(const Records::Text& playerId = std::nullopt) const;
-    void SetPlayerData(const std::string& playerId, std::shared_ptr<PlayerData> record);
+    // `done`, when given, hears whether the backend stored the record.
+    void SetPlayerData(const std::string& playerId, std::shared_ptr<PlayerData> record,
+                       Cloud::Backend::Done<Cloud::BackendStatus> done = {});
     std::shared_ptr<PlayerQuestData> GetPlayerQuestData() const { return playerQuestData; }
     // Writes to the current player's path; the notification that follows updates the cache.
     void SetPlayerQuestData(const std::shared_ptr<PlayerQuestData>& record);

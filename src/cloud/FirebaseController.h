@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "cloud/Backend.h"
 #include "cloud/SignInState.h"
 #include "engine/Behaviour.h"
 #include "engine/Handles.h"
@@ -43,7 +44,9 @@ public:
     // Saves the current player's PlayerData and PlayerQuestData whole.
     void UpdateFirebaseData();
     // Saves another player's record (a raid), replacing the cached copy.
-    void UpdateFirebaseFriendData(const std::shared_ptr<PlayerData>& pd);
+    // `done`, when given, hears whether the backend stored it (a raid must know).
+    void UpdateFirebaseFriendData(const std::shared_ptr<PlayerData>& pd,
+                                  Cloud::Backend::Done<Cloud::BackendStatus> done = {});
     void SetUserActivities();
 
 protected:

@@ -90,10 +90,14 @@ void FirebaseUtils::InitializeFirebase() {
     isFirebaseInitialized = true;
 }
 
-void FirebaseUtils::WriteJson(const std::string& referenceName, const std::string& childName, const std::string& json) {
+void FirebaseUtils::WriteJson(const std::string& referenceName, const std::string& childName, const std::string& json,
+                              Cloud::Backend::Done<Cloud::BackendStatus> done) {
     Installed* installed = Get("Write");
-    if (!installed || !ValidPath(referenceName, childName, "Write")) return;
-    installed->database.Set(referenceName + "/" + childName, json);
+    if (!installed || !ValidPath(referenceName, childName, "Write")) {
+        if (done) done(Cloud::BackendStatus{"the write was not made"});
+        return;
+    }
+    installed->database.Set(referenceName + "/" + childName, json, std::move(done));
 }
 
 void FirebaseUtils::SetListener(const std::string& referenceName, const std::string& childName, ValueHandler handler) {

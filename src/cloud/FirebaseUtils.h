@@ -43,11 +43,14 @@ public:
     // ---- start-up and database ----
     static void InitializeFirebase();
     // Writes the record's JSON at referenceName/childName, replacing the whole value there.
+    // `done`, when given, hears the backend's answer (or at once why no write was made).
     template <class Record>
-    static void Write(const std::string& referenceName, const std::string& childName, const Record& obj) {
-        WriteJson(referenceName, childName, ToJson(obj));
+    static void Write(const std::string& referenceName, const std::string& childName, const Record& obj,
+                      Cloud::Backend::Done<Cloud::BackendStatus> done = {}) {
+        WriteJson(referenceName, childName, ToJson(obj), std::move(done));
     }
-    static void WriteJson(const std::string& referenceName, const std::string& childName, const std::string& json);
+    static void WriteJson(const std::string& referenceName, const std::string& childName, const std::string& json,
+                          Cloud::Backend::Done<Cloud::BackendStatus> done = {});
     static void SetListener(const std::string& referenceName, const std::string& childName, ValueHandler handler);
     static void HandleValueChanged(const Cloud::ValueResult& args, const std::string& childId,
                                    const ValueHandler& handler);

@@ -97,8 +97,8 @@ void BuildOpeners(Node& window, MainCity& mainCity, GameRoot& gameRoot) {
 
 void BuildTransition(Node& window, MainCity& mainCity, Engine::Runtime& runtime) {
     Node& overlay = UiPanel(window, "ChangeToFriend", {0, 0}, {CanvasWidth, CanvasHeight}, Shade);
-    Node& flare = UiPanel(overlay, "SwordBKG", {0, 0}, {4, 4}, {1, 0.95f, 0.6f, 0.9f});
-    Node& sword = UiPanel(overlay, "Sword", {0, 0}, {220, 700}, {0.8f, 0.85f, 0.95f, 1});
+    Node& flare = UiIcon(overlay, "SwordBKG", {0, 0}, {4, 4}, "Raid/flare");
+    Node& sword = UiIcon(overlay, "Sword", {0, 0}, {300, 900}, "Raid/sword");
     auto* fx = sword.AddComponent<swordShineFX>();
     fx->swordBKG = &flare;
     fx->MagicParticleTemplate = runtime.LoadTemplate(BuildingBurstTemplate);

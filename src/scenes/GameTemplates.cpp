@@ -5,6 +5,8 @@
 #include "engine/Node.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Runtime.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/Text.h"
 #include "presentation/DestroyAfter.h"
 #include "village/HammerEff.h"
 
@@ -24,10 +26,22 @@ void BuildHammer(Engine::Node& root) {
     root.SetActive(false);
 }
 
+// The friend city scales the copy by 8 at the building's foot: the fireball and its sparks
+// are sized for that, a building high.
 void BuildExplosion(Engine::Node& root) {
-    root.AddComponent<Engine::Model>(Engine::Primitive::Sphere, Engine::Color{1, 0.45f, 0.1f, 0.85f},
-                                     Engine::Vec3{3, 3, 3});
-    root.AddComponent<Engine::ParticleSystem>()->duration = 1.5f;
+    Engine::Node& fire = *root.CreateChild("Fire");
+    fire.SetLocalPosition({0, 0.3f, 0});
+    fire.SetLocalScale(Engine::Vec3::One() * 0.22f);
+    auto* picture = fire.AddComponent<Engine::SpriteRenderer>();
+    picture->sprite = root.GetRuntime().LoadSprite("Raid/explosion");
+    picture->sortingOrder = 5;
+    fire.AddComponent<DestroyAfter>()->time = 0.9f;
+    Engine::Node& sparks = *root.CreateChild("Sparks");
+    sparks.SetLocalPosition({0, 0.3f, 0});
+    sparks.SetLocalScale(Engine::Vec3::One() * 0.3f);
+    auto* burst = sparks.AddComponent<Engine::ParticleSystem>();
+    burst->duration = 1.5f;
+    burst->playOnAwake = false;
     root.AddComponent<DestroyAfter>()->time = 2;
 }
 

@@ -9,6 +9,8 @@
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"
+#include "cloud/FirebaseUtils.h"
+#include "login/DebugController.h"
 #include "login/DevicePrefsController.h"
 #include "login/LoadScene.h"
 #include "login/LoadingIndicator.h"
@@ -62,6 +64,19 @@ void BuildGameRoot(Engine::Runtime& runtime) {
     node.AddComponent<ResSvc>();
     GameRoot& gameRoot = *node.AddComponent<GameRoot>();
     BuildGameRootWindows(node, gameRoot);
+}
+
+// Made once per run, like the game root, and kept: the keys work in the village too.
+void BuildDebugKeys(Engine::Runtime& runtime) {
+    if (DebugController::instance()) return;
+    Node& node = *runtime.CreateNode("DebugController");
+    node.DontDestroyOnLoad();
+    auto* keys = node.AddComponent<DebugController>();
+    keys->keysEnabled = FirebaseUtils::Settings().DebugKeysEnabled();
+    // Keypad 7 and 8 hide the village window and the floating changes, for clean pictures.
+    keys->toggleObjects.resize(9);
+    if (Node* village = runtime.FindByPath("GameRoot/Canvas/MainCity", true)) keys->toggleObjects[7] = village->Ref();
+    if (Node* floats = runtime.FindByPath("GameRoot/Canvas/CounterFloats", true)) keys->toggleObjects[8] = floats->Ref();
 }
 
 void BuildSignIn(Node& canvas, LoadScene& scene, Node& signUp) {
@@ -173,6 +188,7 @@ void BuildLoadScene(Engine::Runtime& runtime) {
             prefsNode.DontDestroyOnLoad();
         }
         BuildGameRoot(runtime);
+        BuildDebugKeys(runtime);
         BuildMusic(runtime);
 
         auto* scene = runtime.CreateNode("LoadScene")->AddComponent<LoadScene>();

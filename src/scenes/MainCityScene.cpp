@@ -9,6 +9,7 @@
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "presentation/GameSounds.h"
+#include "scenes/FriendVillage.h"
 #include "scenes/GameTemplates.h"
 #include "scenes/SoundBanks.h"
 #include "scenes/StreetTraffic.h"
@@ -21,6 +22,7 @@
 #include "village/CameraSmooth.h"
 #include "village/DamageController.h"
 #include "village/DamageUIController.h"
+#include "village/GameRoot.h"
 #include "village/UIButtonScript.h"
 
 namespace Scenes {
@@ -209,6 +211,7 @@ Engine::Node& BuildSlots(Engine::Runtime& runtime) {
         slot.SetLocalPosition(SlotPosition(i));
         auto* pfb = slot.AddComponent<BulidingPfb>();
         pfb->posId = i;
+        BuildEmptyLot(slot);
         pfb->pfbArr = BuildSlotLooks(slot, i);
     }
     return slotRoot;
@@ -253,7 +256,12 @@ void BuildMainCity(Engine::Runtime& runtime) {
     auto* mgr = mgrNode.AddComponent<BuildingMgr>();
     mgr->areaCtt = {&slotRoot};
     mgr->areaID = 0;
-    BuildDamage(runtime);
+    // A visited village shows the friend's damage, not the player's own.
+    if (const GameRoot* root = GameRoot::instance(); root && root->IsInFriendMode) {
+        BuildFriendMarkers(runtime);
+    } else {
+        BuildDamage(runtime);
+    }
     BuildCanvas(runtime);
     BuildStreetTraffic(runtime);
     BuildMusic(runtime);

@@ -13,6 +13,7 @@
 #include "engine/Runtime.h"
 #include "framework/RFrameWork.h"
 #include "presentation/GameSounds.h"
+#include "raid/ProfPicWatcher.h"
 #include "village/DamageUIController.h"
 #include "village/GameRoot.h"
 #include "village/MainCity.h"
@@ -101,6 +102,24 @@ void UIButtonScript::AddFriend() {
     }
     data->InviteFriendsByEmail(field->GetText());
     field->SetTextWithoutNotify("");
+}
+
+void UIButtonScript::SetProfilePic() {
+    Engine::InputField* field = enableThese.empty() || !enableThese[0]
+                                    ? nullptr
+                                    : enableThese[0]->GetComponent<Engine::InputField>();
+    ProfPicWatcher* watcher = enableThese.size() < 2 || !enableThese[1] ? nullptr
+                                                                          : enableThese[1]->GetComponent<ProfPicWatcher>();
+    GameRoot* root = Root();
+    if (!field || !watcher || !root) {
+        GetRuntime().GetLog().Error(
+            "UIButtonScript.SetProfilePic: enableThese[0] needs the address input field and enableThese[1] the "
+            "ProfPicWatcher, and a game root must exist");
+        return;
+    }
+    root->SetProfilePicture(field->GetText());
+    field->SetTextWithoutNotify("");
+    ++watcher->changeCount;
 }
 
 void UIButtonScript::EnableDisableThese() {
