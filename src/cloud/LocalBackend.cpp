@@ -22,6 +22,10 @@ namespace {
 
 BackendUser ToUser(const Core::UserInfo& info) { return BackendUser{info.id, info.email, info.displayName, info.photoUrl}; }
 
+const char* const accountChanged =
+    "made for an account that is no longer the signed-in one; not run (make it again once signed in)";
+const char* const sessionEnded = "the session has expired and can no longer be renewed; sign in again";
+
 }  // namespace
 
 struct LocalBackend::Impl {
@@ -34,8 +38,10 @@ struct LocalBackend::Impl {
     std::function<void(const PushMessage&)> messageHandler;
     SubscriptionId nextId = 1;
 
-    // Worker thread only.
+    // Worker thread only (and the frame thread inside Open, before the first request).
     SessionKeeper session;
+    std::string sessionAccount;  // whose session it is; empty: nobody's
+    std::string requestAccount;  // whom the request being run was made for; empty: nobody
     std::map<SubscriptionId, Core::SubscriptionId> coreSubscriptions;
     std::optional<Core::SubscriptionId> pushWatch;
 
@@ -55,14 +61,17 @@ struct LocalBackend::Impl {
             .count();
     }
 
+    // Frame thread: the request remembers its time and whom it is made for.
     void Post(std::function<void()> task) {
-        worker.Post([this, time = FrameNow(), task = std::move(task)] {
+        worker.Post([this, time = FrameNow(), madeFor = user ? user->id : std::string(), task = std::move(task)] {
             requestTime = time;
+            requestAccount = madeFor;
             task();
         });
     }
 
-    // Worker thread: continues the session of the previous run, if it is still valid.
+    // Inside Open: continues the session of the previous run, if it can still be renewed,
+    // so that CurrentUser names its account from the start.
     void RestoreSession() {
         const std::string kept = session.Kept();
         if (kept.empty()) return;
@@ -72,21 +81,37 @@ struct LocalBackend::Impl {
             return;
         }
         session.Begin(renewed.value.idToken, renewed.value.refreshToken);
-        worker.ToFrame([this, restored = ToUser(renewed.value.user)] {
-            if (!user) user = restored;
-        });
+        sessionAccount = renewed.value.user.id;
+        user = ToUser(renewed.value.user);
     }
 
-    // The caller behind the current session, renewing it when it has expired.
-    Core::Identity Who() {
-        if (session.IdToken().empty()) return Core::Identity::Anonymous();
-        Core::Result<Core::Identity> identity = core->Authenticate(session.IdToken());
-        if (identity.Ok()) return identity.value;
+    // Worker thread: a new session for the same account, or the end of the session.
+    bool Renew() {
         Core::Result<Core::Session> renewed = core->Refresh(session.RefreshToken());
-        if (!renewed.Ok()) return Core::Identity::Anonymous();
-        session.Begin(renewed.value.idToken, renewed.value.refreshToken);
+        if (renewed.Ok()) {
+            session.Begin(renewed.value.idToken, renewed.value.refreshToken);
+            return true;
+        }
+        const std::string lost = sessionAccount;
+        session.End();
+        sessionAccount.clear();
+        worker.ToFrame([this, lost] {
+            if (user && user->id == lost) user.reset();
+        });
+        return false;
+    }
+
+    // Worker thread: the caller the request was made for, renewing an expired session; an
+    // error when that account's session is not the one held now.
+    Core::Result<Core::Identity> Who() {
+        using R = Core::Result<Core::Identity>;
+        if (requestAccount.empty()) return R::Of(Core::Identity::Anonymous());
+        if (requestAccount != sessionAccount) return R::Fail(accountChanged);
+        Core::Result<Core::Identity> identity = core->Authenticate(session.IdToken());
+        if (identity.Ok()) return identity;
+        if (!Renew()) return R::Fail(sessionEnded);
         identity = core->Authenticate(session.IdToken());
-        return identity.Ok() ? identity.value : Core::Identity::Anonymous();
+        return identity.Ok() ? identity : R::Fail(sessionEnded);
     }
 
     void FinishSignIn(const Core::Result<Core::Session>& signedIn, Done<AuthResult> done) {
@@ -95,6 +120,7 @@ struct LocalBackend::Impl {
             return;
         }
         session.Begin(signedIn.value.idToken, signedIn.value.refreshToken);
+        sessionAccount = signedIn.value.user.id;
         worker.ToFrame([this, done = std::move(done), who = ToUser(signedIn.value.user)] {
             user = who;
             if (done) done(AuthResult{"", false, who});
@@ -158,7 +184,7 @@ std::unique_ptr<LocalBackend> LocalBackend::Open(LocalBackendOptions options, En
         return nullptr;
     }
     impl->core = std::move(opened.value);
-    impl->Post([raw] { raw->RestoreSession(); });
+    impl->RestoreSession();
     return std::unique_ptr<LocalBackend>(new LocalBackend(std::move(impl)));
 }
 
@@ -224,21 +250,31 @@ void LocalBackend::SignOut() {
     impl->Post([impl = impl.get()] {
         if (!impl->session.IdToken().empty()) impl->core->SignOut(impl->session.IdToken());
         impl->session.End();
+        impl->sessionAccount.clear();
     });
 }
 
 std::optional<BackendUser> LocalBackend::CurrentUser() const { return impl->user; }
 
+void LocalBackend::RenewSession() {
+    impl->Post([impl = impl.get()] {
+        if (!impl->sessionAccount.empty()) impl->Renew();
+    });
+}
+
 void LocalBackend::Set(const std::string& path, const std::string& json, Done<BackendStatus> done) {
     impl->Post([impl = impl.get(), path, json, done = std::move(done)]() mutable {
-        const Core::Status status = impl->core->Set(impl->Who(), path, json);
+        const Core::Result<Core::Identity> who = impl->Who();
+        const Core::Status status = who.Ok() ? impl->core->Set(who.value, path, json) : Core::Status::Fail(who.error);
         impl->worker.Complete(std::move(done), BackendStatus{status.error});
     });
 }
 
 void LocalBackend::GetOnce(const std::string& path, Done<ValueResult> done) {
     impl->Post([impl = impl.get(), path, done = std::move(done)]() mutable {
-        Core::Result<std::optional<std::string>> value = impl->core->Get(impl->Who(), path);
+        const Core::Result<Core::Identity> who = impl->Who();
+        Core::Result<std::optional<std::string>> value =
+            who.Ok() ? impl->core->Get(who.value, path) : Core::Result<std::optional<std::string>>::Fail(who.error);
         impl->worker.Complete(std::move(done), ValueResult{value.error, std::move(value.value)});
     });
 }
@@ -254,7 +290,9 @@ Backend::SubscriptionId LocalBackend::Subscribe(const std::string& path, Done<Va
                 if (impl->active.count(id) && *callback) (*callback)(ValueResult{"", json});
             });
         };
-        Core::Result<Core::SubscriptionId> subscribed = impl->core->Subscribe(impl->Who(), path, notify);
+        const Core::Result<Core::Identity> who = impl->Who();
+        Core::Result<Core::SubscriptionId> subscribed =
+            who.Ok() ? impl->core->Subscribe(who.value, path, notify) : Core::Result<Core::SubscriptionId>::Fail(who.error);
         if (subscribed.Ok()) {
             impl->coreSubscriptions[id] = subscribed.value;
             return;
@@ -280,7 +318,10 @@ void LocalBackend::Unsubscribe(SubscriptionId id) {
 void LocalBackend::QueryChildKeysEqual(const std::string& path, const std::string& field, const std::string& value,
                                        Done<KeysResult> done) {
     impl->Post([impl = impl.get(), path, field, value, done = std::move(done)]() mutable {
-        Core::Result<std::vector<std::string>> keys = impl->core->QueryChildKeysEqual(impl->Who(), path, field, value);
+        const Core::Result<Core::Identity> who = impl->Who();
+        Core::Result<std::vector<std::string>> keys =
+            who.Ok() ? impl->core->QueryChildKeysEqual(who.value, path, field, value)
+                     : Core::Result<std::vector<std::string>>::Fail(who.error);
         impl->worker.Complete(std::move(done), KeysResult{keys.error, std::move(keys.value)});
     });
 }
@@ -293,21 +334,27 @@ void LocalBackend::Upload(const std::string& localFile, const std::string& objec
             impl->worker.Complete(std::move(done), AddressResult{error, ""});
             return;
         }
-        Core::Result<std::string> address = impl->core->Upload(impl->Who(), objectName, *bytes);
+        const Core::Result<Core::Identity> who = impl->Who();
+        Core::Result<std::string> address =
+            who.Ok() ? impl->core->Upload(who.value, objectName, *bytes) : Core::Result<std::string>::Fail(who.error);
         impl->worker.Complete(std::move(done), AddressResult{address.error, address.value});
     });
 }
 
 void LocalBackend::GetDownloadAddress(const std::string& objectName, Done<AddressResult> done) {
     impl->Post([impl = impl.get(), objectName, done = std::move(done)]() mutable {
-        Core::Result<std::string> address = impl->core->DownloadAddress(impl->Who(), objectName);
+        const Core::Result<Core::Identity> who = impl->Who();
+        Core::Result<std::string> address =
+            who.Ok() ? impl->core->DownloadAddress(who.value, objectName) : Core::Result<std::string>::Fail(who.error);
         impl->worker.Complete(std::move(done), AddressResult{address.error, address.value});
     });
 }
 
 void LocalBackend::RegisterInstallation(Done<TokenResult> done) {
     impl->Post([impl = impl.get(), done = std::move(done)]() mutable {
-        Core::Result<std::string> token = impl->core->RegisterInstallation(impl->Who(), impl->options.installationId);
+        const Core::Result<Core::Identity> who = impl->Who();
+        Core::Result<std::string> token = who.Ok() ? impl->core->RegisterInstallation(who.value, impl->options.installationId)
+                                                   : Core::Result<std::string>::Fail(who.error);
         if (token.Ok() && !impl->pushWatch) {
             auto deliver = [impl](const std::optional<std::string>& json) {
                 if (!json) return;
@@ -328,7 +375,9 @@ void LocalBackend::SetMessageHandler(std::function<void(const PushMessage&)> han
 
 void LocalBackend::LogEvent(const std::string& name, double valueToSum, const EventParams& params) {
     impl->Post([impl = impl.get(), name, valueToSum, params = EventParamsJson(params)] {
-        impl->core->LogEvent(impl->Who(), name, valueToSum, params);
+        // Events are not confirmed: one whose account has gone is dropped.
+        const Core::Result<Core::Identity> who = impl->Who();
+        if (who.Ok()) impl->core->LogEvent(who.value, name, valueToSum, params);
     });
 }
 
