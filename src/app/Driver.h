@@ -48,6 +48,7 @@ private:
     std::string ShowText(const std::string& path, std::ostream& output);
     std::string ShowActive(const std::string& path, std::ostream& output);
     std::string ShowTips(std::ostream& output);
+    std::string ShowButtons(std::ostream& output);
     std::string ShowDatabase(const std::string& path, std::ostream& output);
     std::string ShowPreference(const std::string& key, std::ostream& output);
 

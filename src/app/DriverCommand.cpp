@@ -35,7 +35,8 @@ const std::map<std::string, DriverVerb>& Verbs() {
     static const std::map<std::string, DriverVerb> verbs = {
         {"frames", DriverVerb::Frames}, {"wait", DriverVerb::Wait},       {"press", DriverVerb::Press},
         {"type", DriverVerb::Type},     {"key", DriverVerb::Key},         {"text", DriverVerb::Text},
-        {"active", DriverVerb::Active}, {"tips", DriverVerb::Tips},       {"db", DriverVerb::Db},
+        {"active", DriverVerb::Active}, {"tips", DriverVerb::Tips},       {"buttons", DriverVerb::Buttons},
+        {"db", DriverVerb::Db},
         {"prefs", DriverVerb::Prefs},   {"clock", DriverVerb::Clock},     {"pause", DriverVerb::Pause},
         {"resume", DriverVerb::Resume}, {"screenshot", DriverVerb::Screenshot}, {"quit", DriverVerb::Quit},
     };
@@ -107,7 +108,8 @@ ParsedLine ParseDriverLine(const std::string& rawLine) {
             command.target = rest;
             return Ok(command);
         }
-        case DriverVerb::Tips: case DriverVerb::Pause: case DriverVerb::Resume: case DriverVerb::Quit:
+        case DriverVerb::Tips: case DriverVerb::Buttons: case DriverVerb::Pause: case DriverVerb::Resume:
+        case DriverVerb::Quit:
             if (!rest.empty()) return Fail(word + " takes no argument");
             return Ok(command);
     }

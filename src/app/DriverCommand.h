@@ -6,7 +6,7 @@
 namespace App {
 
 enum class DriverVerb {
-    Frames, Wait, Press, Type, Key, Text, Active, Tips, Db, Prefs, Clock, Pause, Resume, Screenshot, Quit,
+    Frames, Wait, Press, Type, Key, Text, Active, Tips, Buttons, Db, Prefs, Clock, Pause, Resume, Screenshot, Quit,
 };
 
 struct DriverCommand {

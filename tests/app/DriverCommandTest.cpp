@@ -25,6 +25,7 @@ TEST(DriverCommandTest, ParsesEveryVerb) {
         {"text GameRoot/Canvas/Coin Text", DriverVerb::Text, 0, 0, "GameRoot/Canvas/Coin Text", ""},
         {"active Canvas/SignIn", DriverVerb::Active, 0, 0, "Canvas/SignIn", ""},
         {"tips", DriverVerb::Tips, 0, 0, "", ""},
+        {"buttons", DriverVerb::Buttons, 0, 0, "", ""},
         {"db PlayerData/u1", DriverVerb::Db, 0, 0, "PlayerData/u1", ""},
         {"prefs playerId", DriverVerb::Prefs, 0, 0, "playerId", ""},
         {"clock +3600", DriverVerb::Clock, 0, 3600, "", ""},
@@ -56,7 +57,7 @@ TEST(DriverCommandTest, BlankLinesAndCommentsCarryNoCommand) {
 
 TEST(DriverCommandTest, RejectsMalformedLines) {
     for (const char* line : {"jump 3", "frames", "frames -1", "frames 2x", "frames 1 2", "wait soon", "wait -1",
-                             "clock 3600", "clock +", "press", "press A -1", "press A 1 2", "text", "tips now",
+                             "clock 3600", "clock +", "press", "press A -1", "press A 1 2", "text", "tips now", "buttons all",
                              "quit now", "Frames 3"}) {
         const ParsedLine parsed = ParseDriverLine(line);
         EXPECT_FALSE(parsed.command) << line;
