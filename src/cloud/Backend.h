@@ -18,7 +18,9 @@
 //    while nobody was signed in runs anonymously. One made for an account that is no
 //    longer the signed-in one by its turn (another sign-in came first, or its session has
 //    ended) is not run for the new one: it completes with an error, like any refusal (a
-//    subscription with its one error result), and the caller may make it again.
+//    subscription with its one error result), and the caller may make it again. (The
+//    local transport keeps CurrentUser's id with each request as it is posted and, on its
+//    worker, compares it with the account whose session it holds before running it.)
 //  - A session that ends without SignOut (it has expired and cannot be renewed) makes
 //    CurrentUser none as soon as the transport finds out; the game watches for that.
 #include <cstdint>

@@ -11,7 +11,7 @@
 //    leaves the subscriptions with the written value. A refused subscription hands its
 //    error to the subscriber and waits;
 //  - requests run for the account signed in when they were made (Backend.h), so a refusal
-//    may only mean that the account changed or its session ended: a refused subscription is
+//    may be no more than a change of account or an ended session: a refused subscription is
 //    made again at once when the signed-in account is no longer the one it was made for,
 //    and whenever an account signs in (SignedIn); a refused write, unless written over
 //    since, is made again when the account it was made for signs in again.
