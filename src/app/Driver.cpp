@@ -79,6 +79,7 @@ std::string Driver::Execute(const DriverCommand& command, std::ostream& output) 
         case DriverVerb::Active: return ShowActive(command.target, output);
         case DriverVerb::Drawn: return ShowDrawn(command.target, output);
         case DriverVerb::Tips: return ShowTips(output);
+        case DriverVerb::Buttons: return ShowButtons(output);
         case DriverVerb::Db: return ShowDatabase(command.target, output);
         case DriverVerb::Prefs: return ShowPreference(command.target, output);
         case DriverVerb::Clock: {
@@ -237,6 +238,29 @@ std::string Driver::ShowTips(std::ostream& output) {
         }
     }
     output << joined << '\n';
+    return "";
+}
+
+std::string Driver::ShowButtons(std::ostream& output) {
+    // In the order press counts them; "OP*N" when N buttons share an operation.
+    std::vector<std::pair<std::string, int>> operations;
+    for (Engine::Button* button : runtime.FindObjectsOfType<Engine::Button>()) {
+        if (!button->CanClick()) continue;
+        for (const std::string& name : button->onClick.Bindings()) {
+            auto known = std::find_if(operations.begin(), operations.end(), [&](const auto& op) { return op.first == name; });
+            if (known == operations.end()) {
+                operations.emplace_back(name, 1);
+            } else {
+                ++known->second;
+            }
+        }
+    }
+    std::string line;
+    for (const auto& [name, count] : operations) {
+        if (!line.empty()) line += ' ';
+        line += count > 1 ? name + "*" + std::to_string(count) : name;
+    }
+    output << line << '\n';
     return "";
 }
 

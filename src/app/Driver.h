@@ -55,6 +55,7 @@ private:
     // Active, and its picture (if it has one) switched on: what a badge shows.
     std::string ShowDrawn(const std::string& path, std::ostream& output);
     std::string ShowTips(std::ostream& output);
+    std::string ShowButtons(std::ostream& output);
     std::string ShowDatabase(const std::string& path, std::ostream& output);
     std::string ShowPreference(const std::string& key, std::ostream& output);
     void Pointer(PointerEvent event, DriverPoint at);

@@ -42,6 +42,7 @@ const std::map<std::string, DriverVerb>& Verbs() {
         {"frames", DriverVerb::Frames}, {"wait", DriverVerb::Wait},       {"press", DriverVerb::Press},
         {"type", DriverVerb::Type},     {"key", DriverVerb::Key},         {"text", DriverVerb::Text},
         {"active", DriverVerb::Active}, {"drawn", DriverVerb::Drawn},     {"tips", DriverVerb::Tips},
+        {"buttons", DriverVerb::Buttons},
         {"db", DriverVerb::Db},
         {"prefs", DriverVerb::Prefs},   {"clock", DriverVerb::Clock},     {"pause", DriverVerb::Pause},
         {"resume", DriverVerb::Resume}, {"screenshot", DriverVerb::Screenshot}, {"quit", DriverVerb::Quit},
@@ -155,7 +156,8 @@ ParsedLine ParseDriverLine(const std::string& rawLine) {
             command.seconds = numbers->size() == 5 ? (*numbers)[4] : DefaultDragSeconds;
             return Ok(command);
         }
-        case DriverVerb::Tips: case DriverVerb::Pause: case DriverVerb::Resume: case DriverVerb::Quit:
+        case DriverVerb::Tips: case DriverVerb::Buttons: case DriverVerb::Pause: case DriverVerb::Resume:
+        case DriverVerb::Quit:
             if (!rest.empty()) return Fail(word + " takes no argument");
             return Ok(command);
     }

@@ -6,7 +6,7 @@
 namespace App {
 
 enum class DriverVerb {
-    Frames, Wait, Press, Type, Key, Text, Active, Drawn, Tips, Db, Prefs, Clock, Pause, Resume, Screenshot, Quit,
+    Frames, Wait, Press, Type, Key, Text, Active, Drawn, Tips, Buttons, Db, Prefs, Clock, Pause, Resume, Screenshot, Quit,
     Click, DoubleClick, Drag,
 };
 

@@ -196,9 +196,10 @@ void DataInterface::AddFriends(const Records::Text& friendId, const Records::Tex
     GameLog().Info("write player data");
 }
 
-bool DataInterface::SignUp(const std::string& email, const std::string& password) {
+bool DataInterface::SignUp(const std::string& email, const std::string& password,
+                           Cloud::OtherCredentials other) {
     FirebaseController::instance().email = email;
-    FirebaseUtils::SignUp(email, password);
+    FirebaseUtils::SignUp(email, password, std::move(other));
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cloud/Backend.h"
+#include "cloud/Credentials.h"
 #include "records/Records.h"
 
 class DataInterface {
@@ -60,7 +61,8 @@ public:
     std::shared_ptr<QuestConstants> GetQuestConstants() const { return questConstants; }
     void AddFriends(const Records::Text& friendId, const Records::Text& playerId, const std::string& email);
 
-    bool SignUp(const std::string& email, const std::string& password);
+    // `other`: credentials to try instead when the sign-up fails (a generated guest e-mail).
+    bool SignUp(const std::string& email, const std::string& password, Cloud::OtherCredentials other = {});
     bool SignIn(const std::string& email, const std::string& password);
     void InviteFriendsByEmail(const std::string& email);
     void SaveDeviceToken();

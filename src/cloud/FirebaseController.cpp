@@ -32,6 +32,7 @@ void FirebaseController::ResetForTests() {
     signedIn = false;
     ErrorMessage.reset();
     appVersion.reset();
+    SessionMessage.reset();
 }
 
 void FirebaseController::Awake() {
@@ -50,6 +51,10 @@ void FirebaseController::Start() {
     if (_instance.Get() != this || tokenStarted) return;
     tokenStarted = true;
     FirebaseUtils::TokenStart();
+}
+
+void FirebaseController::Update() {
+    if (_instance.Get() == this) FirebaseUtils::WatchSession();
 }
 
 void FirebaseController::OnApplicationPause(bool paused) {

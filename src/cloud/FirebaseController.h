@@ -27,6 +27,9 @@ public:
     static inline bool signedIn = false;
     static inline Records::Text ErrorMessage;  // one slot: a new message replaces one not yet shown
     static inline Records::Text appVersion;
+    // For the player, whatever scene is up: the session has ended, or progress is not saved.
+    // Shown as a tip and cleared by the login subsystem's SessionNotice.
+    static inline Records::Text SessionMessage;
 
     std::string email;
     SignInState signInState = SignInState::WrongEorP;
@@ -52,6 +55,7 @@ public:
 protected:
     void Awake() override;
     void Start() override;
+    void Update() override;
     void OnApplicationPause(bool paused) override;
 
 private:

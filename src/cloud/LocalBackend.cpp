@@ -22,6 +22,10 @@ namespace {
 
 BackendUser ToUser(const Core::UserInfo& info) { return BackendUser{info.id, info.email, info.displayName, info.photoUrl}; }
 
+const char* const accountChanged =
+    "made for an account that is no longer the signed-in one; not run (make it again once signed in)";
+const char* const sessionEnded = "the session has expired and can no longer be renewed; sign in again";
+
 }  // namespace
 
 struct LocalBackend::Impl {
@@ -36,8 +40,10 @@ struct LocalBackend::Impl {
     std::function<void(const PushMessage&)> messageHandler;
     SubscriptionId nextId = 1;
 
-    // Worker thread only.
+    // Worker thread only (and the frame thread inside Open, before the first request).
     SessionKeeper session;
+    std::string sessionAccount;  // whose session it is; empty: nobody's
+    std::string requestAccount;  // whom the request being run was made for; empty: nobody
     std::map<SubscriptionId, Core::SubscriptionId> coreSubscriptions;
     // Push registrations belong to an account: asked for once, made when someone is signed
     // in, and made again for the next account that signs in on this installation.
@@ -68,14 +74,17 @@ struct LocalBackend::Impl {
             .count();
     }
 
+    // Frame thread: the request remembers its time and whom it is made for.
     void Post(std::function<void()> task) {
-        worker.Post([this, time = FrameNow(), task = std::move(task)] {
+        worker.Post([this, time = FrameNow(), madeFor = user ? user->id : std::string(), task = std::move(task)] {
             requestTime = time;
+            requestAccount = madeFor;
             task();
         });
     }
 
-    // Worker thread: continues the session of the previous run, if it is still valid.
+    // Inside Open: continues the session of the previous run, if it can still be renewed,
+    // so that CurrentUser names its account from the start.
     void RestoreSession() {
         const std::string kept = session.Kept();
         if (kept.empty()) return;
@@ -85,27 +94,51 @@ struct LocalBackend::Impl {
             return;
         }
         session.Begin(renewed.value.idToken, renewed.value.refreshToken);
-        worker.ToFrame([this, restored = ToUser(renewed.value.user)] {
-            if (!user) user = restored;
-        });
+        sessionAccount = renewed.value.user.id;
+        user = ToUser(renewed.value.user);
     }
 
-    // The caller behind the current session, renewing it when it has expired.
-    Core::Identity Who() {
-        if (session.IdToken().empty()) return Core::Identity::Anonymous();
-        Core::Result<Core::Identity> identity = core->Authenticate(session.IdToken());
-        if (identity.Ok()) return identity.value;
+    // Worker thread: a new session for the same account, or the end of the session.
+    bool Renew() {
         Core::Result<Core::Session> renewed = core->Refresh(session.RefreshToken());
-        if (!renewed.Ok()) return Core::Identity::Anonymous();
-        session.Begin(renewed.value.idToken, renewed.value.refreshToken);
+        if (renewed.Ok()) {
+            session.Begin(renewed.value.idToken, renewed.value.refreshToken);
+            return true;
+        }
+        const std::string lost = sessionAccount;
+        session.End();
+        sessionAccount.clear();
+        worker.ToFrame([this, lost] {
+            if (user && user->id == lost) user.reset();
+        });
+        return false;
+    }
+
+    // Worker thread: the caller the request was made for, renewing an expired session; an
+    // error when that account's session is not the one held now.
+    Core::Result<Core::Identity> Who() {
+        using R = Core::Result<Core::Identity>;
+        if (requestAccount.empty()) return R::Of(Core::Identity::Anonymous());
+        if (requestAccount != sessionAccount) return R::Fail(accountChanged);
+        Core::Result<Core::Identity> identity = core->Authenticate(session.IdToken());
+        if (identity.Ok()) return identity;
+        if (!Renew()) return R::Fail(sessionEnded);
         identity = core->Authenticate(session.IdToken());
+        return identity.Ok() ? identity : R::Fail(sessionEnded);
+    }
+
+    // Worker thread: the session's own identity, for what a sign-in does on its account's
+    // behalf (push registration, held events), whoever was signed in when it was asked for.
+    Core::Identity SessionWho() {
+        if (sessionAccount.empty()) return Core::Identity::Anonymous();
+        Core::Result<Core::Identity> identity = core->Authenticate(session.IdToken());
         return identity.Ok() ? identity.value : Core::Identity::Anonymous();
     }
 
     // Worker thread. `asked`: the game asked now, so it hears the token even when unchanged.
     void RegisterPush(bool asked) {
         if (!tokenDone) return;
-        const Core::Identity who = Who();
+        const Core::Identity who = SessionWho();
         if (who.userId.empty() || (!asked && who.userId == pushAccount)) return;
         Core::Result<std::string> token = core->RegisterInstallation(who, options.installationId);
         if (token.Ok() && who.userId != pushAccount) {
@@ -132,7 +165,7 @@ struct LocalBackend::Impl {
     }
 
     void SendHeldEvents() {
-        const Core::Identity who = Who();
+        const Core::Identity who = SessionWho();
         if (!who.SignedIn()) return;
         for (const HeldEvent& event : heldEvents) core->LogEvent(who, event.name, event.value, event.params);
         heldEvents.clear();
@@ -144,6 +177,7 @@ struct LocalBackend::Impl {
             return;
         }
         session.Begin(signedIn.value.idToken, signedIn.value.refreshToken);
+        sessionAccount = signedIn.value.user.id;
         // Before the sign-in's completion, so the game has the token when it saves it.
         RegisterPush(false);
         SendHeldEvents();
@@ -210,10 +244,10 @@ std::unique_ptr<LocalBackend> LocalBackend::Open(LocalBackendOptions options, En
         return nullptr;
     }
     impl->core = std::move(opened.value);
+    impl->RestoreSession();
     // Idle, look for what another process (mealvillaged answering a meal) committed to the
     // database file; a failed look is simply tried again at the next.
     impl->worker.SetIdleTask(Impl::OtherWritersInterval, [core = impl->core.get()] { core->NoticeOtherWriters(); });
-    impl->Post([raw] { raw->RestoreSession(); });
     return std::unique_ptr<LocalBackend>(new LocalBackend(std::move(impl)));
 }
 
@@ -284,21 +318,31 @@ void LocalBackend::SignOut() {
         if (!impl->session.IdToken().empty()) impl->core->SignOut(impl->session.IdToken());
         impl->session.End();
         impl->StopPush();
+        impl->sessionAccount.clear();
     });
 }
 
 std::optional<BackendUser> LocalBackend::CurrentUser() const { return impl->user; }
 
+void LocalBackend::RenewSession() {
+    impl->Post([impl = impl.get()] {
+        if (!impl->sessionAccount.empty()) impl->Renew();
+    });
+}
+
 void LocalBackend::Set(const std::string& path, const std::string& json, Done<BackendStatus> done) {
     impl->Post([impl = impl.get(), path, json, done = std::move(done)]() mutable {
-        const Core::Status status = impl->core->Set(impl->Who(), path, json);
+        const Core::Result<Core::Identity> who = impl->Who();
+        const Core::Status status = who.Ok() ? impl->core->Set(who.value, path, json) : Core::Status::Fail(who.error);
         impl->worker.Complete(std::move(done), BackendStatus{status.error});
     });
 }
 
 void LocalBackend::GetOnce(const std::string& path, Done<ValueResult> done) {
     impl->Post([impl = impl.get(), path, done = std::move(done)]() mutable {
-        Core::Result<std::optional<std::string>> value = impl->core->Get(impl->Who(), path);
+        const Core::Result<Core::Identity> who = impl->Who();
+        Core::Result<std::optional<std::string>> value =
+            who.Ok() ? impl->core->Get(who.value, path) : Core::Result<std::optional<std::string>>::Fail(who.error);
         impl->worker.Complete(std::move(done), ValueResult{value.error, std::move(value.value)});
     });
 }
@@ -314,7 +358,9 @@ Backend::SubscriptionId LocalBackend::Subscribe(const std::string& path, Done<Va
                 if (impl->active.count(id) && *callback) (*callback)(ValueResult{"", json});
             });
         };
-        Core::Result<Core::SubscriptionId> subscribed = impl->core->Subscribe(impl->Who(), path, notify);
+        const Core::Result<Core::Identity> who = impl->Who();
+        Core::Result<Core::SubscriptionId> subscribed =
+            who.Ok() ? impl->core->Subscribe(who.value, path, notify) : Core::Result<Core::SubscriptionId>::Fail(who.error);
         if (subscribed.Ok()) {
             impl->coreSubscriptions[id] = subscribed.value;
             return;
@@ -340,7 +386,10 @@ void LocalBackend::Unsubscribe(SubscriptionId id) {
 void LocalBackend::QueryChildKeysEqual(const std::string& path, const std::string& field, const std::string& value,
                                        Done<KeysResult> done) {
     impl->Post([impl = impl.get(), path, field, value, done = std::move(done)]() mutable {
-        Core::Result<std::vector<std::string>> keys = impl->core->QueryChildKeysEqual(impl->Who(), path, field, value);
+        const Core::Result<Core::Identity> who = impl->Who();
+        Core::Result<std::vector<std::string>> keys =
+            who.Ok() ? impl->core->QueryChildKeysEqual(who.value, path, field, value)
+                     : Core::Result<std::vector<std::string>>::Fail(who.error);
         impl->worker.Complete(std::move(done), KeysResult{keys.error, std::move(keys.value)});
     });
 }
@@ -353,14 +402,18 @@ void LocalBackend::Upload(const std::string& localFile, const std::string& objec
             impl->worker.Complete(std::move(done), AddressResult{error, ""});
             return;
         }
-        Core::Result<std::string> address = impl->core->Upload(impl->Who(), objectName, *bytes);
+        const Core::Result<Core::Identity> who = impl->Who();
+        Core::Result<std::string> address =
+            who.Ok() ? impl->core->Upload(who.value, objectName, *bytes) : Core::Result<std::string>::Fail(who.error);
         impl->worker.Complete(std::move(done), AddressResult{address.error, address.value});
     });
 }
 
 void LocalBackend::GetDownloadAddress(const std::string& objectName, Done<AddressResult> done) {
     impl->Post([impl = impl.get(), objectName, done = std::move(done)]() mutable {
-        Core::Result<std::string> address = impl->core->DownloadAddress(impl->Who(), objectName);
+        const Core::Result<Core::Identity> who = impl->Who();
+        Core::Result<std::string> address =
+            who.Ok() ? impl->core->DownloadAddress(who.value, objectName) : Core::Result<std::string>::Fail(who.error);
         impl->worker.Complete(std::move(done), AddressResult{address.error, address.value});
     });
 }
@@ -378,10 +431,12 @@ void LocalBackend::SetMessageHandler(std::function<void(const PushMessage&)> han
 
 void LocalBackend::LogEvent(const std::string& name, double valueToSum, const EventParams& params) {
     impl->Post([impl = impl.get(), name, valueToSum, params = EventParamsJson(params)] {
-        const Core::Identity who = impl->Who();
-        if (who.SignedIn()) {
-            impl->core->LogEvent(who, name, valueToSum, params);
-        } else if (impl->heldEvents.size() < 64) {
+        // Events are not confirmed: one whose account has gone is dropped; one made before any
+        // sign-in waits for it.
+        const Core::Result<Core::Identity> who = impl->Who();
+        if (who.Ok() && who.value.SignedIn()) {
+            impl->core->LogEvent(who.value, name, valueToSum, params);
+        } else if (who.Ok() && impl->heldEvents.size() < 64) {
             impl->heldEvents.push_back(Impl::HeldEvent{name, valueToSum, params});
         }
     });

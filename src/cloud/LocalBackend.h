@@ -40,7 +40,8 @@ struct LocalBackendOptions {
 class LocalBackend : public Backend {
 public:
     // Errors (an unreadable database, a newer schema, a bad seed) come back in `error`.
-    // The log takes what the transport itself has to say (a damaged session file).
+    // The log takes what the transport itself has to say (a damaged session file). The
+    // session kept in the profile is continued before it returns (CurrentUser says whose).
     static std::unique_ptr<LocalBackend> Open(LocalBackendOptions options, Engine::CompletionQueue& queue,
                                               Engine::Log& log, std::string& error);
     ~LocalBackend() override;
@@ -51,6 +52,7 @@ public:
                                Done<AuthResult> done) override;
     void SignOut() override;
     std::optional<BackendUser> CurrentUser() const override;
+    void RenewSession() override;
 
     void Set(const std::string& path, const std::string& json, Done<BackendStatus> done = {}) override;
     void GetOnce(const std::string& path, Done<ValueResult> done) override;

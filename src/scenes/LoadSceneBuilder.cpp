@@ -14,6 +14,7 @@
 #include "login/DevicePrefsController.h"
 #include "login/LoadScene.h"
 #include "login/LoadingIndicator.h"
+#include "login/SessionNotice.h"
 #include "login/Tutorial.h"
 #include "login/VersionCheck.h"
 #include "presentation/GameSounds.h"
@@ -185,6 +186,7 @@ void BuildLoadScene(Engine::Runtime& runtime) {
         if (!DevicePrefsController::instance()) {
             Node& prefsNode = *runtime.CreateNode("DevicePrefsController");
             prefsNode.AddComponent<DevicePrefsController>();
+            prefsNode.AddComponent<SessionNotice>();
             prefsNode.DontDestroyOnLoad();
         }
         BuildGameRoot(runtime);

@@ -130,6 +130,13 @@ TEST_F(DriverTest, PressFailuresSayWhy) {
     }
 }
 
+TEST_F(DriverTest, ButtonsListsTheOperationsThatPressCanReach) {
+    EXPECT_EQ(Run("buttons\n"), "Go*2\n");
+    runtime.FindByPath("GameRoot/Canvas/Hidden", true)->SetActive(true);
+    runtime.FindByPath("GameRoot/Canvas/Go")->SetActive(false);
+    EXPECT_EQ(Run("buttons\n"), "Go Hidden\n");
+}
+
 TEST_F(DriverTest, TypeFiresValueChangedThenEndEdit) {
     Run("type InputBoxChanged player@example.com\n");
     EXPECT_EQ(played.typed, std::vector<std::string>{"player@example.com"});

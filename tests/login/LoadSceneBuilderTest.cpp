@@ -132,8 +132,14 @@ TEST_F(LoadSceneBuilderTest, TheLoadingLabelShowsWhileASignedInPlayersRecordsAre
     EXPECT_FALSE(label->ActiveSelf());
     EXPECT_EQ(label->GetComponent<Engine::Text>()->text, "Loading\u2026");
 
-    // A saved id whose records the backend refuses to a device that is not signed in.
-    Prefs().SetString("playerId", "nobody-signed-in");
+    // A signed-in account whose records the database does not hold (yet).
+    std::string id;
+    local->CreateAccount("ann@example.com", TestSupport::password,
+                         [&](const Cloud::AuthResult& r) { id = r.user ? r.user->id : ""; });
+    local->WaitForIdle();
+    runtime.Completions().RunPending();
+    ASSERT_FALSE(id.empty());
+    Prefs().SetString("playerId", id);
     runtime.Step(0.02f);
     runtime.Step(0.02f);
     EXPECT_TRUE(label->ActiveSelf());

@@ -15,6 +15,7 @@
 #include "framework/RFrameWork.h"
 #include "login/DevicePrefsController.h"
 #include "login/LoadScene.h"
+#include "login/SessionNotice.h"
 #include "village/GameRoot.h"
 #include "village/ResSvc.h"
 
@@ -50,6 +51,7 @@ struct LoginFixture : TestSupport::CloudFixture {
         if (!DevicePrefsController::instance()) {
             Engine::Node* prefsNode = rt.CreateNode("DevicePrefsController");
             prefsNode->AddComponent<DevicePrefsController>();
+            prefsNode->AddComponent<SessionNotice>();
             prefsNode->DontDestroyOnLoad();
         }
         if (!GameRoot::instance()) {

@@ -38,6 +38,8 @@ void RecordingBackend::SignOut() { inner.SignOut(); }
 
 std::optional<Cloud::BackendUser> RecordingBackend::CurrentUser() const { return inner.CurrentUser(); }
 
+void RecordingBackend::RenewSession() { inner.RenewSession(); }
+
 void RecordingBackend::Set(const std::string& path, const std::string& json, Done<Cloud::BackendStatus> done) {
     sets.emplace_back(path, json);
     if (beforeSet) beforeSet(path);

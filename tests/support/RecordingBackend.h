@@ -37,6 +37,7 @@ public:
                                Done<Cloud::AuthResult> done) override;
     void SignOut() override;
     std::optional<Cloud::BackendUser> CurrentUser() const override;
+    void RenewSession() override;
     void Set(const std::string& path, const std::string& json, Done<Cloud::BackendStatus> done = {}) override;
     void GetOnce(const std::string& path, Done<Cloud::ValueResult> done) override;
     SubscriptionId Subscribe(const std::string& path, Done<Cloud::ValueResult> onValue) override;
