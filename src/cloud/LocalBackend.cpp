@@ -50,7 +50,9 @@ struct LocalBackend::Impl {
     SerialWorker worker;
 
     Impl(Engine::CompletionQueue& queue, Engine::Log& log, LocalBackendOptions options)
-        : options(std::move(options)), session(this->options.profileFolder, log), worker(queue) {}
+        : options(std::move(options)),
+          session(this->options.keepSession ? this->options.profileFolder : std::filesystem::path(), log),
+          worker(queue) {}
 
     int64_t FrameNow() const {
         if (options.clock) return options.clock->UtcSeconds();
