@@ -201,8 +201,9 @@ TEST_P(SameMoment, SaveRaidAndReplyAllStay) {
         EXPECT_EQ(Parsed(Stored(questRecord)), answered);
         // The game ends up showing what is stored. Local backends on one file in one process tell
         // only their own subscribers, so there a raid after the save stays unseen by this client.
-        if (kind == Kind::Rest || raidFirst)
+        if (kind == Kind::Rest || raidFirst) {
             ASSERT_TRUE(ann.Until([&] { return Parsed(annSees.Last()) == expected; })) << annSees.Last().value_or("none");
+        }
     }
 }
 
