@@ -1,5 +1,6 @@
 #include "app/Driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <istream>
 #include <ostream>
@@ -7,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "cloud/DataInterface.h"
 #include "engine/App.h"
 #include "engine/Button.h"
 #include "engine/Clock.h"
@@ -76,6 +78,8 @@ std::string Driver::Execute(const DriverCommand& command, std::ostream& output) 
         case DriverVerb::Tips: return ShowTips(output);
         case DriverVerb::Db: return ShowDatabase(command.target, output);
         case DriverVerb::Prefs: return ShowPreference(command.target, output);
+        case DriverVerb::Befriend: return Befriend(command.target);
+        case DriverVerb::Raid: return Raid(command.target, command.count);
         case DriverVerb::Clock:
             runtime.GetClock().Advance(command.seconds);
             return "";
@@ -172,6 +176,24 @@ std::string Driver::ShowTips(std::ostream& output) {
         }
     }
     output << joined << '\n';
+    return "";
+}
+
+std::string Driver::Befriend(const std::string& playerName) {
+    DataInterface* data = DataInterface::instance();
+    if (!data || !data->playerId) return "befriend needs a signed-in player";
+    data->InviteFriendsByEmail(playerName);
+    return "";
+}
+
+// What a raid writes: the friend's record as this game holds it, with coins taken.
+std::string Driver::Raid(const std::string& friendId, int coins) {
+    DataInterface* data = DataInterface::instance();
+    std::shared_ptr<PlayerData> cached = data ? data->GetPlayerData(friendId) : nullptr;
+    if (!cached) return "no record of " + friendId + " has arrived here; befriend the player first";
+    auto raided = std::make_shared<PlayerData>(*cached);
+    raided->coin = std::max(0.0, raided->coin - coins);
+    data->SetPlayerData(friendId, raided);
     return "";
 }
 

@@ -48,6 +48,8 @@ private:
     std::string ShowText(const std::string& path, std::ostream& output);
     std::string ShowActive(const std::string& path, std::ostream& output);
     std::string ShowTips(std::ostream& output);
+    std::string Befriend(const std::string& playerName);
+    std::string Raid(const std::string& friendId, int coins);
     std::string ShowDatabase(const std::string& path, std::ostream& output);
     std::string ShowPreference(const std::string& key, std::ostream& output);
 

@@ -7,11 +7,12 @@ namespace App {
 
 enum class DriverVerb {
     Frames, Wait, Press, Type, Key, Text, Active, Tips, Db, Prefs, Clock, Pause, Resume, Screenshot, Quit,
+    Befriend, Raid,
 };
 
 struct DriverCommand {
     DriverVerb verb = DriverVerb::Frames;
-    int count = 0;          // frames N, press's K
+    int count = 0;          // frames N, press's K, raid's coins
     double seconds = 0;     // wait, clock
     std::string target;     // operation, handler, key name, path, preference key, file
     std::string text;       // type's text (rest of the line)
