@@ -145,6 +145,7 @@ Result<Identity> Accounts::Authenticate(std::string_view idToken, int64_t now) {
     if (!row.value || select.Int(1) <= now) return R::Fail(expiredSession.error);
     Identity identity = Identity::User(select.Text(0));
     identity.reviewer = select.Text(2) == "reviewer";
+    identity.admin = select.Text(2) == "admin";
     return R::Of(std::move(identity));
 }
 

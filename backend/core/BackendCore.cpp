@@ -567,7 +567,9 @@ Result<std::vector<UserInfo>> BackendCore::ListAccounts(const Identity& who) {
 
 Status BackendCore::SetRole(const Identity& who, std::string_view userId, std::string_view role) {
     if (!who.admin) return Status::Fail("permission denied: only the admin sets roles");
-    if (role != "player" && role != "reviewer") return Status::Fail("role must be player or reviewer");
+    if (role != "player" && role != "reviewer" && role != "admin") {
+        return Status::Fail("role must be player, reviewer or admin");
+    }
     Guard lock(*impl);
     Result<UserInfo> user = impl->accounts.User(std::string(userId));
     if (!user.Ok()) return Status::Fail(user.error);

@@ -6,7 +6,7 @@ namespace Core {
 
 struct Identity {
     std::string userId;     // empty: not signed in
-    bool admin = false;     // the admin tool and the server's operator only
+    bool admin = false;     // the admin tool, and accounts with the role "admin"
     bool reviewer = false;  // reads and answers every player's quest records
 
     bool SignedIn() const { return admin || !userId.empty(); }

@@ -10,6 +10,7 @@
 
 #include "common/DataFolder.h"
 #include "core/BackendCore.h"
+#include "tool/OperatorAccess.h"
 #include "tool/OutboxCommand.h"
 #include "tool/ServeCommand.h"
 #include "tool/Settings.h"
@@ -23,6 +24,33 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+// get, set, accounts and events, on the file or through a server alike.
+int RunOperatorCommand(Tool::OperatorAccess& access, const CLI::App* command, const std::string& path,
+                       const std::string& json, const std::optional<std::string>& eventName) {
+    const std::string name = command->get_name();
+    if (name == "get") {
+        Result<std::optional<std::string>> value = access.Get(path);
+        if (!value.Ok()) return Fail(value.error);
+        std::cout << (value.value ? *value.value : std::string("null")) << "\n";
+    } else if (name == "set") {
+        if (Status status = access.Set(path, json); !status.Ok()) return Fail(status.error);
+    } else if (name == "accounts") {
+        Result<std::vector<UserInfo>> list = access.Accounts();
+        if (!list.Ok()) return Fail(list.error);
+        for (const UserInfo& user : list.value) std::cout << user.id << " " << user.email << "\n";
+    } else {
+        Result<std::vector<Event>> list = access.Events(eventName);
+        if (!list.Ok()) return Fail(list.error);
+        for (const Event& event : list.value) {
+            nlohmann::ordered_json line = {{"time", event.time},   {"name", event.name},
+                                           {"value", event.value}, {"user", event.userId},
+                                           {"params", nlohmann::ordered_json::parse(event.params, nullptr, false)}};
+            std::cout << line.dump() << "\n";
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -31,7 +59,13 @@ int main(int argc, char** argv) {
     std::string databaseFile;
     std::string settingsFile;
     std::string seedFile;
-    app.add_option("--db", databaseFile, "SQLite database file (made and seeded when missing)")->required();
+    std::string serverUrl;
+    std::string tokenFile;
+    app.add_option("--db", databaseFile, "SQLite database file (made and seeded when missing)");
+    app.add_option("--server", serverUrl,
+                   "work through the running server at this address instead of the file (get, set, accounts, "
+                   "events); signs in with MV_ADMIN_EMAIL and MV_ADMIN_PASSWORD or --token-file");
+    app.add_option("--token-file", tokenFile, "with --server: a file whose first line is an id token to act with");
     app.add_option("--settings", settingsFile, "deployment settings (houseAccountEmail); default: config/settings.json");
     app.add_option("--seed-file", seedFile, "seed data for a new database; default: config/seed.json");
 
@@ -57,6 +91,16 @@ int main(int argc, char** argv) {
         return app.exit(error);
     }
 
+    if (!serverUrl.empty()) {
+        if (serve->parsed() || seed->parsed() || outbox->parsed()) {
+            return Fail("serve, seed and outbox work on the database file; give --db instead of --server");
+        }
+        Result<std::unique_ptr<Tool::OperatorAccess>> access = Tool::ServerAccess(serverUrl, tokenFile);
+        if (!access.Ok()) return Fail(access.error);
+        return RunOperatorCommand(*access.value, get->parsed() ? get : set->parsed() ? set : accounts->parsed() ? accounts : events,
+                                  path, json, eventName);
+    }
+    if (databaseFile.empty()) return Fail("give --db FILE (the database) or --server URL (a running server)");
     const bool exists = std::filesystem::exists(databaseFile);
     const bool readOnly = get->parsed() || accounts->parsed() || events->parsed() || outbox->parsed();
     if (readOnly && !exists) {
@@ -85,31 +129,16 @@ int main(int argc, char** argv) {
     Result<std::unique_ptr<Core::BackendCore>> core = Core::BackendCore::Open(std::move(options));
     if (!core.Ok()) return Fail(core.error);
     const Identity admin = Identity::Admin();
-
-    if (get->parsed()) {
-        Result<std::optional<std::string>> value = core.value->Get(admin, path);
-        if (!value.Ok()) return Fail(value.error);
-        std::cout << (value.value ? *value.value : std::string("null")) << "\n";
-    } else if (set->parsed()) {
-        if (Status status = core.value->Set(admin, path, json); !status.Ok()) return Fail(status.error);
-    } else if (seed->parsed()) {
+    if (get->parsed() || set->parsed() || accounts->parsed() || events->parsed()) {
+        std::unique_ptr<Tool::OperatorAccess> access = Tool::FileAccess(*core.value, admin);
+        return RunOperatorCommand(*access, get->parsed() ? get : set->parsed() ? set : accounts->parsed() ? accounts : events,
+                                  path, json, eventName);
+    }
+    if (seed->parsed()) {
         if (Status status = core.value->Seed(admin, seedJson, houseEmail); !status.Ok()) return Fail(status.error);
         std::cout << "seeded " << databaseFile << "\n";
-    } else if (accounts->parsed()) {
-        Result<std::vector<UserInfo>> list = core.value->ListAccounts(admin);
-        if (!list.Ok()) return Fail(list.error);
-        for (const UserInfo& user : list.value) std::cout << user.id << " " << user.email << "\n";
     } else if (outbox->parsed()) {
         return Tool::RunOutbox(*core.value);
-    } else if (events->parsed()) {
-        Result<std::vector<Event>> list = core.value->Events(admin, eventName);
-        if (!list.Ok()) return Fail(list.error);
-        for (const Event& event : list.value) {
-            nlohmann::ordered_json line = {{"time", event.time},   {"name", event.name},
-                                           {"value", event.value}, {"user", event.userId},
-                                           {"params", nlohmann::ordered_json::parse(event.params, nullptr, false)}};
-            std::cout << line.dump() << "\n";
-        }
     }
     return 0;
 }
