@@ -191,7 +191,10 @@ private:
         while (start < path.size()) {
             size_t end = path.find('/', start);
             if (end == std::string::npos) end = path.size();
-            if (end > start) out += "/" + Escape(path.substr(start, end - start));
+            if (end > start) {
+                out += '/';
+                out += Escape(path.substr(start, end - start));
+            }
             start = end + 1;
         }
         return out + ".json";

@@ -199,7 +199,10 @@ struct RestBackend::Impl {
         while (start <= path.size()) {
             size_t end = path.find('/', start);
             if (end == std::string::npos) end = path.size();
-            if (end > start) url += "/" + Escape(path.substr(start, end - start));
+            if (end > start) {
+                url += '/';
+                url += Escape(path.substr(start, end - start));
+            }
             start = end + 1;
         }
         if (path.empty()) url += "/";
