@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "cloud/DataInterface.h"
 #include "engine/App.h"
 #include "engine/Button.h"
 #include "engine/Clock.h"
@@ -82,6 +83,8 @@ std::string Driver::Execute(const DriverCommand& command, std::ostream& output) 
         case DriverVerb::Buttons: return ShowButtons(output);
         case DriverVerb::Db: return ShowDatabase(command.target, output);
         case DriverVerb::Prefs: return ShowPreference(command.target, output);
+        case DriverVerb::Befriend: return Befriend(command.target);
+        case DriverVerb::Raid: return Raid(command.target, command.count);
         case DriverVerb::Clock: {
             // Record times are whole seconds in 64 bits; the clock stays within years 0 to 9999.
             constexpr double lastSecond = 253402300799.0;  // 9999-12-31 23:59:59 UTC
@@ -261,6 +264,24 @@ std::string Driver::ShowButtons(std::ostream& output) {
         line += count > 1 ? name + "*" + std::to_string(count) : name;
     }
     output << line << '\n';
+    return "";
+}
+
+std::string Driver::Befriend(const std::string& playerName) {
+    DataInterface* data = DataInterface::instance();
+    if (!data || !data->playerId) return "befriend needs a signed-in player";
+    data->InviteFriendsByEmail(playerName);
+    return "";
+}
+
+// What a raid writes: the friend's record as this game holds it, with coins taken.
+std::string Driver::Raid(const std::string& friendId, int coins) {
+    DataInterface* data = DataInterface::instance();
+    std::shared_ptr<PlayerData> cached = data ? data->GetPlayerData(friendId) : nullptr;
+    if (!cached) return "no record of " + friendId + " has arrived here; befriend the player first";
+    auto raided = std::make_shared<PlayerData>(*cached);
+    raided->coin = std::max(0.0, raided->coin - coins);
+    data->SetPlayerData(friendId, raided);
     return "";
 }
 

@@ -47,6 +47,7 @@ const std::map<std::string, DriverVerb>& Verbs() {
         {"prefs", DriverVerb::Prefs},   {"clock", DriverVerb::Clock},     {"pause", DriverVerb::Pause},
         {"resume", DriverVerb::Resume}, {"screenshot", DriverVerb::Screenshot}, {"quit", DriverVerb::Quit},
         {"click", DriverVerb::Click},   {"doubleclick", DriverVerb::DoubleClick}, {"drag", DriverVerb::Drag},
+        {"befriend", DriverVerb::Befriend}, {"raid", DriverVerb::Raid},
     };
     return verbs;
 }
@@ -132,6 +133,18 @@ ParsedLine ParseDriverLine(const std::string& rawLine) {
             command.target = first;
             const auto afterHandler = rest.find_first_of(" \t");
             command.text = afterHandler == std::string::npos ? "" : Trim(rest.substr(afterHandler));
+            return Ok(command);
+        }
+        case DriverVerb::Befriend: {
+            if (first.empty() || !second.empty()) return Fail("befriend takes the friend's player name, e.g. 'befriend a@b.c'");
+            command.target = first;
+            return Ok(command);
+        }
+        case DriverVerb::Raid: {
+            const auto coins = ParseCount(second);
+            if (first.empty() || !coins || !extra.empty()) return Fail("raid takes a friend's id and the coins taken, e.g. 'raid ID 100'");
+            command.target = first;
+            command.count = *coins;
             return Ok(command);
         }
         case DriverVerb::Key: case DriverVerb::Text: case DriverVerb::Active: case DriverVerb::Drawn: case DriverVerb::Db:

@@ -2,18 +2,20 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <future>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "cloud/BackendJson.h"
+#include "cloud/JsonMerge.h"
 #include "cloud/SerialWorker.h"
 #include "cloud/SessionKeeper.h"
+#include "cloud/UploadFile.h"
+#include "cloud/WriteBases.h"
 #include "core/BackendCore.h"
+#include "core/ETag.h"
 #include "core/FileStore.h"
 #include "engine/Clock.h"
 
@@ -39,6 +41,7 @@ struct LocalBackend::Impl {
     std::set<SubscriptionId> active;
     std::function<void(const PushMessage&)> messageHandler;
     SubscriptionId nextId = 1;
+    WriteBases bases;
 
     // Worker thread only (and the frame thread inside Open, before the first request).
     SessionKeeper session;
@@ -66,7 +69,9 @@ struct LocalBackend::Impl {
     SerialWorker worker;
 
     Impl(Engine::CompletionQueue& queue, Engine::Log& log, LocalBackendOptions options)
-        : options(std::move(options)), session(this->options.profileFolder, log), worker(queue) {}
+        : options(std::move(options)),
+          session(this->options.keepSession ? this->options.profileFolder : std::filesystem::path(), log),
+          worker(queue) {}
 
     int64_t FrameNow() const {
         if (options.clock) return options.clock->UtcSeconds();
@@ -182,33 +187,37 @@ struct LocalBackend::Impl {
         RegisterPush(false);
         SendHeldEvents();
         worker.ToFrame([this, done = std::move(done), who = ToUser(signedIn.value.user)] {
+            if (!user || user->id != who.id) bases.Clear();
             user = who;
             if (done) done(AuthResult{"", false, who});
         });
     }
 
-    // Worker thread: the bytes of a local file to upload, or why not.
-    static std::optional<std::string> ReadUpload(const std::string& localFile, std::string& error) {
-        const std::string prefix = "file://";
-        const std::filesystem::path file = localFile.starts_with(prefix) ? localFile.substr(prefix.size()) : localFile;
-        std::error_code sized;
-        const auto size = std::filesystem::file_size(file, sized);
-        if (sized) {
-            error = "cannot read the file to upload: " + file.string();
-            return std::nullopt;
+    // Worker thread: stores a write of `mine` that started from `base`, merged with what
+    // others stored meanwhile (JsonMerge.h); returns what was stored.
+    Core::Result<JsonText> Store(const std::string& path, const JsonText& mine, const std::optional<JsonText>& base) {
+        using R = Core::Result<JsonText>;
+        const Core::Result<Core::Identity> identity = Who();
+        if (!identity.Ok()) return R::Fail(identity.error);
+        const Core::Identity& who = identity.value;
+        auto plain = [&]() -> R {
+            const Core::Status status = core->Set(who, path, mine.value_or("null"));
+            return status.Ok() ? R::Of(mine) : R::Fail(status.error);
+        };
+        if (!base) return plain();
+        constexpr int attempts = 16;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            Core::Result<std::optional<std::string>> current = core->Get(who, path);
+            // A path the writer may write but not read (none the rules have today) takes the write as it is.
+            if (!current.Ok()) return plain();
+            const JsonText target = ResolveWrite(*base, mine, current.value);
+            if (SameJson(target, current.value)) return R::Of(target);
+            Core::Result<std::string> written =
+                core->SetTagged(who, path, target.value_or("null"), Core::ETagOf(current.value));
+            if (written.Ok()) return R::Of(target);
+            if (written.error != Core::etagMismatch) return R::Fail(written.error);
         }
-        if (size > Core::maxObjectBytes) {
-            error = "the file to upload is larger than 10 MiB";
-            return std::nullopt;
-        }
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        if (!in.good() && !in.eof()) {
-            error = "cannot read the file to upload: " + file.string();
-            return std::nullopt;
-        }
-        return bytes.str();
+        return R::Fail("the value at " + path + " kept changing while it was written; the write was not made");
     }
 };
 
@@ -314,6 +323,7 @@ void LocalBackend::SignInWithAccessToken(const std::string& provider, const std:
 
 void LocalBackend::SignOut() {
     impl->user.reset();
+    impl->bases.Clear();
     impl->Post([impl = impl.get()] {
         if (!impl->session.IdToken().empty()) impl->core->SignOut(impl->session.IdToken());
         impl->session.End();
@@ -331,10 +341,24 @@ void LocalBackend::RenewSession() {
 }
 
 void LocalBackend::Set(const std::string& path, const std::string& json, Done<BackendStatus> done) {
-    impl->Post([impl = impl.get(), path, json, done = std::move(done)]() mutable {
-        const Core::Result<Core::Identity> who = impl->Who();
-        const Core::Status status = who.Ok() ? impl->core->Set(who.value, path, json) : Core::Status::Fail(who.error);
-        impl->worker.Complete(std::move(done), BackendStatus{status.error});
+    bool valid = true;
+    const JsonText mine = CanonicalJson(json, &valid);
+    if (!valid) {
+        // Refused by the core as it stands, with the core's own words.
+        impl->Post([impl = impl.get(), path, json, done = std::move(done)]() mutable {
+            const Core::Result<Core::Identity> who = impl->Who();
+            const Core::Status status = who.Ok() ? impl->core->Set(who.value, path, json) : Core::Status::Fail(who.error);
+            impl->worker.Complete(std::move(done), BackendStatus{status.error});
+        });
+        return;
+    }
+    const std::optional<JsonText> base = impl->bases.Write(path, mine);
+    impl->Post([impl = impl.get(), path, mine, base, done = std::move(done)]() mutable {
+        Core::Result<JsonText> stored = impl->Store(path, mine, base);
+        impl->worker.ToFrame([impl, path, stored, done = std::move(done)] {
+            impl->bases.Confirmed(path, stored.Ok() ? std::optional<JsonText>(stored.value) : std::nullopt);
+            if (done) done(BackendStatus{stored.error});
+        });
     });
 }
 
@@ -343,7 +367,10 @@ void LocalBackend::GetOnce(const std::string& path, Done<ValueResult> done) {
         const Core::Result<Core::Identity> who = impl->Who();
         Core::Result<std::optional<std::string>> value =
             who.Ok() ? impl->core->Get(who.value, path) : Core::Result<std::optional<std::string>>::Fail(who.error);
-        impl->worker.Complete(std::move(done), ValueResult{value.error, std::move(value.value)});
+        impl->worker.ToFrame([impl, path, value, done = std::move(done)] {
+            if (value.Ok()) impl->bases.Seen(path, value.value);
+            if (done) done(ValueResult{value.error, value.value});
+        });
     });
 }
 
@@ -353,9 +380,11 @@ Backend::SubscriptionId LocalBackend::Subscribe(const std::string& path, Done<Va
     auto callback = std::make_shared<Done<ValueResult>>(std::move(onValue));
     impl->Post([impl = impl.get(), id, path, callback] {
         // Runs on whichever thread is calling into the core (only ever the worker here).
-        auto notify = [impl, id, callback](const std::optional<std::string>& json) {
-            impl->worker.ToFrame([impl, id, callback, json] {
-                if (impl->active.count(id) && *callback) (*callback)(ValueResult{"", json});
+        auto notify = [impl, id, path, callback](const std::optional<std::string>& json) {
+            impl->worker.ToFrame([impl, id, path, callback, json] {
+                if (!impl->active.count(id)) return;
+                impl->bases.Seen(path, json);
+                if (*callback) (*callback)(ValueResult{"", json});
             });
         };
         const Core::Result<Core::Identity> who = impl->Who();
@@ -397,7 +426,7 @@ void LocalBackend::QueryChildKeysEqual(const std::string& path, const std::strin
 void LocalBackend::Upload(const std::string& localFile, const std::string& objectName, Done<AddressResult> done) {
     impl->Post([impl = impl.get(), localFile, objectName, done = std::move(done)]() mutable {
         std::string error;
-        const std::optional<std::string> bytes = Impl::ReadUpload(localFile, error);
+        const std::optional<std::string> bytes = ReadUploadFile(localFile, error);
         if (!bytes) {
             impl->worker.Complete(std::move(done), AddressResult{error, ""});
             return;

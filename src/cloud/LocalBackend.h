@@ -29,6 +29,9 @@ struct LocalBackendOptions {
     // ("session/") live here, so solo play keeps its village across runs. Empty: the
     // database in memory, no file storage and no session kept (tests).
     std::filesystem::path profileFolder;
+    // False: the session is kept in memory only, so that several backends on one profile
+    // folder (devices of one database, in tests) never take over each other's session.
+    bool keepSession = true;
     std::string seedJson;           // applied when the database is new
     std::string houseAccountEmail;  // the seed's house account
     std::string installationId = "local";
