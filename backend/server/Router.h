@@ -31,4 +31,8 @@ Routed Route(const HttpRequest& request, SharedState& state);
 // True when the request asks for an event stream.
 bool WantsEventStream(const HttpRequest& request);
 
+// A stream of `kind` on `target` for this caller, ending when the caller's session does.
+struct Caller;
+StreamSpec StreamFor(StreamSpec::Kind kind, std::string target, const Caller& caller, SharedState& state);
+
 }  // namespace Server

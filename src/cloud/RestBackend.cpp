@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cloud/BackendJson.h"
-#include "cloud/EventStreamParser.h"
+#include "common/EventStreamParser.h"
 #include "cloud/HttpTransfers.h"
 #include "cloud/JsonMerge.h"
 #include "cloud/PendingWrites.h"
@@ -126,7 +126,7 @@ struct Stream {
     uint64_t attempt = 0;  // a reopening timer only acts on the attempt it was set for
     milliseconds pause{0};
     std::string token;  // the id token it was opened with
-    EventStreamParser parser;
+    Common::EventStreamParser parser;
     Json value;
 };
 
@@ -627,7 +627,7 @@ struct RestBackend::Impl {
             Stream& stream = *found->second;
             ++stream.attempt;
             stream.token = session.IdToken();
-            stream.parser = EventStreamParser();
+            stream.parser = Common::EventStreamParser();
             stream.value = Json();
             stream.awaitingFirst = true;
             std::string url = stream.path.empty()
@@ -653,8 +653,8 @@ struct RestBackend::Impl {
         auto found = streams.find(id);
         if (found == streams.end()) return;
         bool ok = true;
-        const std::vector<StreamEvent> events = found->second->parser.Feed(bytes, ok);
-        for (const StreamEvent& event : events) {
+        const std::vector<Common::StreamEvent> events = found->second->parser.Feed(bytes, ok);
+        for (const Common::StreamEvent& event : events) {
             found = streams.find(id);
             if (found == streams.end() || !found->second->open) return;
             Event(*found->second, event);
@@ -666,7 +666,7 @@ struct RestBackend::Impl {
         }
     }
 
-    void Event(Stream& stream, const StreamEvent& event) {
+    void Event(Stream& stream, const Common::StreamEvent& event) {
         if (event.name == "keep-alive") return;
         if (stream.path.empty()) {
             if (event.name != "message") return;

@@ -1,7 +1,7 @@
 // Reading text/event-stream as it arrives, in pieces of any size.
 #include <gtest/gtest.h>
 
-#include "cloud/EventStreamParser.h"
+#include "common/EventStreamParser.h"
 #include "support/CaseName.h"
 
 namespace {
@@ -9,14 +9,14 @@ namespace {
 struct StreamCase {
     const char* name;
     std::string bytes;
-    std::vector<Cloud::StreamEvent> events;
+    std::vector<Common::StreamEvent> events;
 };
 
 class EventStreamParserTest : public testing::TestWithParam<StreamCase> {};
 
-std::vector<Cloud::StreamEvent> Read(const std::string& bytes, size_t piece) {
-    Cloud::EventStreamParser parser;
-    std::vector<Cloud::StreamEvent> all;
+std::vector<Common::StreamEvent> Read(const std::string& bytes, size_t piece) {
+    Common::EventStreamParser parser;
+    std::vector<Common::StreamEvent> all;
     for (size_t at = 0; at < bytes.size(); at += piece) {
         bool ok = true;
         for (auto& event : parser.Feed(std::string_view(bytes).substr(at, piece), ok)) all.push_back(event);
@@ -27,7 +27,7 @@ std::vector<Cloud::StreamEvent> Read(const std::string& bytes, size_t piece) {
 
 TEST_P(EventStreamParserTest, ReadsTheSameEventsWhateverThePieces) {
     for (const size_t piece : {size_t{1}, size_t{3}, size_t{1000}}) {
-        const std::vector<Cloud::StreamEvent> events = Read(GetParam().bytes, piece);
+        const std::vector<Common::StreamEvent> events = Read(GetParam().bytes, piece);
         ASSERT_EQ(events.size(), GetParam().events.size()) << "pieces of " << piece;
         for (size_t i = 0; i < events.size(); ++i) {
             EXPECT_EQ(events[i].name, GetParam().events[i].name);

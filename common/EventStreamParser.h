@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Cloud {
+namespace Common {
 
 struct StreamEvent {
     std::string name;  // "message" when the event names none
@@ -31,4 +31,4 @@ private:
     bool afterCr = false;
 };
 
-}  // namespace Cloud
+}  // namespace Common

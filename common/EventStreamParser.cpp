@@ -1,6 +1,6 @@
-#include "cloud/EventStreamParser.h"
+#include "common/EventStreamParser.h"
 
-namespace Cloud {
+namespace Common {
 
 std::vector<StreamEvent> EventStreamParser::Feed(std::string_view bytes, bool& ok) {
     ok = true;
@@ -51,4 +51,4 @@ void EventStreamParser::Line(std::string_view line, std::vector<StreamEvent>& ou
     }
 }
 
-}  // namespace Cloud
+}  // namespace Common
