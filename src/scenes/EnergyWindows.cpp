@@ -52,6 +52,7 @@ void BuildAddEnergy(Node& canvas, MainCity& mainCity) {
     Node& window = UiFill(canvas, "AddEnergyWnd");
     window.AddComponent<Engine::Image>()->color = Shade;
     auto* energy = window.AddComponent<AddEnergyWnd>();
+    CloseOnEscape(window, [energy] { energy->btnClose(); });
     Node& board = UiPanel(window, "Board", {0, 0}, {920, 1240}, Cream);
     UiText(board, "Title", {0, 540}, {800, 90}, "More energy", 58, Ink);
     UiIcon(board, "Icon", {0, 360}, {260, 260}, "Energy/full");

@@ -133,6 +133,7 @@ Node& ListWindow(Node& window, const char* title, const char* subtitle, float bo
 BeAttackFriendWnd& BuildAttackWindow(Node& canvas, GameRoot& gameRoot) {
     Node& window = UiFill(canvas, "BeAttackFriendWnd");
     auto* attack = window.AddComponent<BeAttackFriendWnd>();
+    CloseOnEscape(window, [attack] { attack->CloseWnd(); });
     attack->listCtt = &ListWindow(window, "Raid a friend", "Each visit gives you one charge to spend", 1400);
     BeAttackFriendWnd* self = attack;
     UiButton(*window.FindChild("Board"), "BtnCloseAttack", {420, 620}, {110, 110}, Danger, "X", "CloseAttackerWnd",
@@ -145,6 +146,7 @@ BeAttackFriendWnd& BuildAttackWindow(Node& canvas, GameRoot& gameRoot) {
 void BuildFriendList(Node& canvas, MainCity* mainCity) {
     Node& window = UiFill(canvas, "FriendListWnd");
     auto* list = window.AddComponent<FriendListWnd>();
+    CloseOnEscape(window, [list] { list->CloseWnd(); });
     list->listCtt = &ListWindow(window, "Friends", "Raid them, or add a friend by e-mail", 1500);
     Node& board = *window.FindChild("Board");
     FriendListWnd* self = list;

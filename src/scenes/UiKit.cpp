@@ -61,6 +61,10 @@ Engine::Node& UiWindow(Engine::Node& parent, std::string name, std::function<voi
     return window;
 }
 
+void CloseOnEscape(Engine::Node& window, std::function<void()> close) {
+    window.AddComponent<ClosableWindow>()->close = std::move(close);
+}
+
 Engine::Button& UiButton(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size,
                          Engine::Color color, std::string label, std::string operation,
                          std::function<void()> handler) {

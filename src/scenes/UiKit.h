@@ -36,6 +36,8 @@ Engine::Node& UiIcon(Engine::Node& parent, std::string name, Engine::Vec2 centre
 // outside the window's card, and Escape (ClosableWindow); `close` unset hides the window's
 // node. The card and its contents go after the backdrop, as the window's later children.
 Engine::Node& UiWindow(Engine::Node& parent, std::string name, std::function<void()> close = {});
+// Escape closes this window (when it is the topmost open one) through `close`.
+void CloseOnEscape(Engine::Node& window, std::function<void()> close);
 
 // A round, picture-less button with a centred label; its click runs `handler` bound under
 // `operation`.

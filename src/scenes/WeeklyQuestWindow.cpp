@@ -28,6 +28,7 @@ Node& BuildWeeklyQuestWindow(Node& canvas, GameRoot& gameRoot) {
     Engine::Runtime& runtime = canvas.GetRuntime();
     Node& window = UiPanel(canvas, "WeeklyQuestScreen", {0, 0}, {CanvasWidth, CanvasHeight}, QuestShade);
     auto* screen = window.AddComponent<WeeklyQuestScreen>();
+    CloseOnEscape(window, [node = &window] { node->SetActive(false); });
     screen->gameRoot = &gameRoot;
     screen->QuestData = std::make_shared<QuestSO>();
     screen->questFile = runtime.GetApp().PersistentDataPath() / "weekly-quest.json";
