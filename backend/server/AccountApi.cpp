@@ -78,14 +78,22 @@ HttpReply SignUp(const Json& fields, SharedState& state) {
     return JsonReply(200, SessionFields(state, session.value, "identitytoolkit#SignupNewUserResponse").dump());
 }
 
-HttpReply SignInWithPassword(const Json& fields, SharedState& state) {
+HttpReply SignInWithPassword(const Json& fields, const HttpRequest& request, SharedState& state) {
     const std::string email = Text(fields, "email");
     const std::string password = Text(fields, "password");
     if (email.empty()) return Error(400, "MISSING_EMAIL");
     if (password.empty()) return Error(400, "MISSING_PASSWORD");
-    Core::Result<Core::Session> session = state.core.SignIn(email, password);
+    // Failures are slowed per account, and per client address where the address is the
+    // client's own: on loopback every local program (and a proxy in front) shares one.
+    const bool sharedAddress = request.remoteAddress.starts_with("127.") || request.remoteAddress == "::1" ||
+                               request.remoteAddress.empty();
+    Core::Result<Core::Session> session =
+        state.core.SignIn(email, password, sharedAddress ? std::string() : request.remoteAddress);
     if (!session.Ok()) {
         if (IsStorageFault(session.error)) return Internal(state, session.error);
+        if (session.error.starts_with("too many failed sign-ins")) {
+            return Error(400, "TOO_MANY_ATTEMPTS_TRY_LATER : " + session.error);
+        }
         return Error(400, "INVALID_LOGIN_CREDENTIALS");
     }
     Json reply = SessionFields(state, session.value, "identitytoolkit#VerifyPasswordResponse");
@@ -202,7 +210,7 @@ HttpReply HandleAccounts(const HttpRequest& request, SharedState& state, const s
     std::optional<Json> fields = Fields(request);
     if (!fields) return Error(400, "INVALID_JSON : the body must be a JSON object");
     if (action == "signUp") return SignUp(*fields, state);
-    if (action == "signInWithPassword") return SignInWithPassword(*fields, state);
+    if (action == "signInWithPassword") return SignInWithPassword(*fields, request, state);
     if (action == "signInWithIdp") return SignInWithIdp(*fields, state);
     if (action == "lookup") return Lookup(*fields, state);
     if (action == "sendOobCode") return SendOobCode(*fields, state);

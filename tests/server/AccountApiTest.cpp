@@ -90,6 +90,20 @@ TEST(AccountApi, ErrorsHaveTheDocumentedNames) {
     EXPECT_EQ(SignInWithPassword(taken, "secret-123").status, 200) << "the failures changed nothing";
 }
 
+// Guessing is slowed, and said so; the account's owner is let in again once the wait is over.
+TEST(AccountApi, RepeatedWrongPasswordsAreSlowedWithTheirOwnName) {
+    const std::string email = Unique("guessed");
+    SignUp(email);
+    for (int guess = 0; guess < 5; ++guess) {
+        EXPECT_EQ(AccountError(SignInWithPassword(email, "wrong-guess")), "INVALID_LOGIN_CREDENTIALS") << guess;
+    }
+    const HttpResponse slowed = SignInWithPassword(email, "secret-123");
+    EXPECT_EQ(slowed.status, 400);
+    EXPECT_EQ(AccountError(slowed).rfind("TOO_MANY_ATTEMPTS_TRY_LATER", 0), 0u) << slowed.body;
+    TestServer::Get().AdvanceClock(61);
+    EXPECT_EQ(SignInWithPassword(email, "secret-123").status, 200);
+}
+
 TEST(AccountApi, ExpiredTokenIsNamedSo) {
     const Account account = SignUp(Unique("late"));
     TestServer::Get().AdvanceClock(3601);
