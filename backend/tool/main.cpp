@@ -12,9 +12,9 @@
 #include "core/BackendCore.h"
 #include "tool/OperatorAccess.h"
 #include "tool/OutboxCommand.h"
+#include "tool/ReviewCommands.h"
 #include "tool/RoleCommand.h"
 #include "tool/ServeCommand.h"
-#include "tool/ReviewCommands.h"
 #include "tool/Settings.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "app/GameOptions.h"
 #include "app/GameSetup.h"
 #include "app/ProfileLock.h"
-#include "common/PrivateFolder.h"
 #include "app/desktop/FrontEnd.h"
 #include "common/DataFolder.h"
+#include "common/PrivateFolder.h"
 #include "engine/Runtime.h"
 #include "engine/WebCamera.h"
 #ifdef MV_HAS_V4L2

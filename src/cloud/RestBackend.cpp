@@ -11,7 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include "cloud/BackendJson.h"
-#include "common/EventStreamParser.h"
 #include "cloud/HttpTransfers.h"
 #include "cloud/JsonMerge.h"
 #include "cloud/PendingWrites.h"
@@ -19,6 +18,7 @@
 #include "cloud/UploadFile.h"
 #include "cloud/WriteBases.h"
 #include "common/EmptyValues.h"
+#include "common/EventStreamParser.h"
 #include "engine/CompletionQueue.h"
 #include "engine/Log.h"
 

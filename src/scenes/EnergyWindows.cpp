@@ -4,6 +4,7 @@
 
 #include "engine/AudioSource.h"
 #include "engine/Image.h"
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"
@@ -14,7 +15,6 @@
 #include "spin/LowEnergyWatcher.h"
 #include "village/GameRoot.h"
 #include "village/MainCity.h"
-#include "engine/Log.h"
 
 namespace Scenes {
 

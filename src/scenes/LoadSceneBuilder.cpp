@@ -3,13 +3,13 @@
 #include <string>
 
 #include "cloud/FirebaseController.h"
+#include "cloud/FirebaseUtils.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
 #include "engine/InputField.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"
-#include "cloud/FirebaseUtils.h"
 #include "login/DebugController.h"
 #include "login/DevicePrefsController.h"
 #include "login/LoadScene.h"

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/App.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
@@ -11,7 +12,6 @@
 #include "quests/WeeklyQuestScreen.h"
 #include "scenes/QuestUi.h"
 #include "scenes/UiKit.h"
-#include "engine/App.h"
 
 namespace Scenes {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "cloud/FirebaseController.h"
-#include "engine/Node.h"
 #include "engine/GameLog.h"
+#include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "presentation/BuildingFX.h"
 #include "presentation/GameSounds.h"

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "cloud/FirebaseController.h"
+#include "engine/Clock.h"
+#include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "village/GameRoot.h"
 #include "village/MainCity.h"
-#include "engine/Clock.h"
-#include "engine/Log.h"
 
 namespace {
 

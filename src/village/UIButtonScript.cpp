@@ -1,6 +1,5 @@
 #include "village/UIButtonScript.h"
 
-#include "records/Village.h"
 #include "cloud/DataInterface.h"
 #include "cloud/FirebaseController.h"
 #include "cloud/FirebaseUtils.h"
@@ -14,6 +13,7 @@
 #include "framework/RFrameWork.h"
 #include "presentation/GameSounds.h"
 #include "raid/ProfPicWatcher.h"
+#include "records/Village.h"
 #include "village/DamageUIController.h"
 #include "village/GameRoot.h"
 #include "village/MainCity.h"

@@ -8,13 +8,13 @@
 
 #include "cloud/SessionKeeper.h"
 #include "core/BackendCore.h"
+#include "engine/Clock.h"
+#include "engine/CompletionQueue.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/Runtime.h"
 #include "support/Settle.h"
 #include "support/TestFolder.h"
-#include "engine/Clock.h"
-#include "engine/CompletionQueue.h"
 
 namespace {
 

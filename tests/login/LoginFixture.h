@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/CloudFixture.h"
 #include "cloud/FirebaseController.h"
 #include "engine/App.h"
 #include "engine/Button.h"
@@ -16,6 +15,7 @@
 #include "login/DevicePrefsController.h"
 #include "login/LoadScene.h"
 #include "login/SessionNotice.h"
+#include "support/CloudFixture.h"
 #include "village/GameRoot.h"
 #include "village/ResSvc.h"
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "app/desktop/PointerHit.h"
-#include "engine/Button.h"
 #include "common/Utf8.h"
+#include "engine/Button.h"
 #include "engine/Input.h"
 #include "engine/InputField.h"
-#include "engine/Runtime.h"
 #include "engine/Log.h"
+#include "engine/Runtime.h"
 #include "engine/WebCamera.h"
 
 namespace Desktop {
