@@ -93,7 +93,7 @@ size_t Header(char* data, size_t size, size_t count, void* into) {
 }
 
 HttpAnswer Call(const std::string& method, const std::string& url, const std::vector<std::string>& headers,
-            const std::optional<std::string>& body) {
+                const std::optional<std::string>& body) {
     HttpAnswer answer;
     CURL* easy = curl_easy_init();
     if (!easy) {
@@ -178,7 +178,8 @@ public:
         : url(std::move(url)), token(std::move(token)), signedIn(signedIn) {}
     ~Server() override {
         // The session this access opened ends with it; a token from a file stays its owner's.
-        if (signedIn) Call("POST", url + "/v1/accounts:signOut", {"Content-Type: application/json"}, Json{{"idToken", token}}.dump());
+        if (!signedIn) return;
+        Call("POST", url + "/v1/accounts:signOut", {"Content-Type: application/json"}, Json{{"idToken", token}}.dump());
     }
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -248,23 +249,27 @@ public:
         return R::Of(std::move(events));
     }
     Core::Status LogEvent(const std::string& name, double value, const std::string& paramsJson) override {
-        const Json params = Json::parse(paramsJson, nullptr, false);
-        const HttpAnswer answer =
-            Call("POST", url + "/events/v1/log", Headers("Content-Type: application/json"),
-                 Json{{"name", name}, {"valueToSum", value}, {"params", params.is_object() ? params : Json::object()}}.dump());
+        Json params = Json::parse(paramsJson, nullptr, false);
+        if (!params.is_object()) params = Json::object();
+        const HttpAnswer answer = Call("POST", url + "/events/v1/log", Headers("Content-Type: application/json"),
+                                       Json{{"name", name}, {"valueToSum", value}, {"params", params}}.dump());
         return answer.status == 200 ? Core::Status::Success() : Core::Status::Fail(Refusal(answer, url));
     }
     Result<Operator> Me() override {
         const HttpAnswer answer = Call("GET", url + "/admin/v1/me", Headers(), std::nullopt);
         const Json body = Json::parse(answer.body, nullptr, false);
         if (answer.status != 200 || !body.is_object()) return Result<Operator>::Fail(Refusal(answer, url, true));
-        const auto flag = [&](const char* key) { return body.contains(key) && body[key].is_boolean() && body[key].get<bool>(); };
-        return Result<Operator>::Of(Operator{Core::Identity{Text(body, "id"), flag("admin"), flag("reviewer")}, Text(body, "email")});
+        const auto flag = [&](const char* key) {
+            return body.contains(key) && body[key].is_boolean() && body[key].get<bool>();
+        };
+        const Core::Identity who{Text(body, "id"), flag("admin"), flag("reviewer")};
+        return Result<Operator>::Of(Operator{who, Text(body, "email")});
     }
     PhotoLook Photo(const ObjectAddress& object, bool read) override {
         // Only ever an address of this server, whatever host the stored address names.
         if (object.bucket.empty()) return PhotoLook{"", "not an address of a server's bucket"};
-        PhotoLook look{url + "/v0/b/" + Escape(object.bucket) + "/o/" + Escape(object.name) + "?token=" + Escape(object.token), ""};
+        PhotoLook look;
+        look.place = url + "/v0/b/" + Escape(object.bucket) + "/o/" + Escape(object.name) + "?token=" + Escape(object.token);
         if (read) {
             const HttpAnswer answer = Call("GET", look.place, {}, std::nullopt);
             if (answer.status != 200) look.problem = Refusal(answer, url);
@@ -321,13 +326,16 @@ Result<std::unique_ptr<OperatorAccess>> ServerAccess(const std::string& given, c
         if (!signIn.email.empty()) return R::Fail("--token-file acts as the token's own account; leave out --as");
         std::ifstream in(signIn.tokenFile);
         std::string token;
-        if (!in || !std::getline(in, token) || token.empty()) return R::Fail("cannot read a token from " + signIn.tokenFile);
+        if (!in || !std::getline(in, token) || token.empty()) {
+            return R::Fail("cannot read a token from " + signIn.tokenFile);
+        }
         return R::Of(std::make_unique<Server>(url, token, false));
     }
     const std::string email =
         signIn.email.empty() ? FromEnvironmentOrTerminal("MV_ADMIN_EMAIL", "e-mail: ", false) : signIn.email;
     const std::string password =
-        email.empty() ? "" : FromEnvironmentOrTerminal(signIn.passwordVariable.c_str(), "password of " + email + ": ", true);
+        email.empty() ? ""
+                      : FromEnvironmentOrTerminal(signIn.passwordVariable.c_str(), "password of " + email + ": ", true);
     if (email.empty() || password.empty()) {
         if (!signIn.email.empty()) {
             return R::Fail("set " + signIn.passwordVariable + " to the password of " + email +

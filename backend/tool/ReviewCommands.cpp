@@ -149,12 +149,13 @@ std::string ReplyCommand(OperatorAccess& access, const ReviewCommands& commands,
     }
     // Answered on the record as it is at the write: whatever the player saved meanwhile stays.
     Submission answered;
-    Core::Result<std::string> written = access.Update(RecordPath(ref.playerId), [&](const std::optional<std::string>& json) {
+    const auto answerRecord = [&](const std::optional<std::string>& json) {
         const std::string record = json.value_or("null");
         Core::Result<Submission> found = FindSubmission(record, ref);
         if (found.Ok()) answered = found.value;
         return ApplyAnswer(record, ref, answer);
-    });
+    };
+    Core::Result<std::string> written = access.Update(RecordPath(ref.playerId), answerRecord);
     if (!written.Ok()) return written.error;
     out << "answered " << ref.Text() << ": " << Quoted(answer.text) << '\n';
     // Kept for the turnaround, as the console keeps it: the game drops replies once taken.

@@ -102,10 +102,15 @@ int main(int argc, char** argv) {
     const bool isOperatorCommand = get->parsed() || set->parsed() || accounts->parsed() || events->parsed();
     if (!serverUrl.empty()) {
         if (!isOperatorCommand && !review.Parsed() && !role->parsed()) {
-            return Fail("only get, set, accounts, events, review and role work through a server; give --db FILE for the others");
+            return Fail("only get, set, accounts, events, review and role work through a server; give --db FILE for "
+                        "the others");
         }
-        Tool::ServerSignIn signIn{tokenFile, "", "MV_ADMIN_PASSWORD"};
-        if (review.Parsed() && !review.as.empty()) signIn = {tokenFile, review.as, Tool::ReviewCommands::passwordVariable};
+        Tool::ServerSignIn signIn;
+        signIn.tokenFile = tokenFile;
+        if (review.Parsed() && !review.as.empty()) {
+            signIn.email = review.as;
+            signIn.passwordVariable = Tool::ReviewCommands::passwordVariable;
+        }
         Result<std::unique_ptr<Tool::OperatorAccess>> access = Tool::ServerAccess(serverUrl, signIn);
         if (!access.Ok()) return Fail(access.error);
         if (review.Parsed()) return Tool::RunReviewCommands(*access.value, review, std::cout, std::cerr);

@@ -158,7 +158,8 @@ TEST(ReviewThroughServer, AReviewerListsShowsAndAnswersAcrossPlayers) {
     EXPECT_EQ(lunch["unseenReplies"][0]["gift"], Json::parse(R"([{"type":"coin","amount":3}])"));
     EXPECT_EQ(LineOf(review({"pending"}).out, ann.id + "/lunch/0"), "") << "answered meals leave the queue";
 
-    Core::Result<std::vector<Core::Event>> events = TestServer::Get().core().Events(Core::Identity::Admin(), "review_reply");
+    Core::Result<std::vector<Core::Event>> events =
+        TestServer::Get().core().Events(Core::Identity::Admin(), "review_reply");
     ASSERT_TRUE(events.Ok()) << events.error;
     const auto logged = std::find_if(events.value.begin(), events.value.end(), [&](const Core::Event& event) {
         return Json::parse(event.params).value("playerId", "") == ann.id;
@@ -285,7 +286,8 @@ TEST(ReviewThroughServer, RefusalsSayWhatIsWrongAndExitWithOne) {
              RefusedCase{"a reviewer giving roles", base, {"role", player.email, "reviewer"},
                          {"MV_ADMIN_EMAIL=" + reviewer.email, "MV_ADMIN_PASSWORD=" + password},
                          "permission denied: only an admin's account does that"},
-             RefusedCase{"a token the server does not know", base, {"--token-file", badToken.string(), "review", "pending"}, {},
+             RefusedCase{"a token the server does not know", base,
+                         {"--token-file", badToken.string(), "review", "pending"}, {},
                          "the server refused the credential (Auth token is invalid); sign in again"},
          }) {
         SCOPED_TRACE(c.why);
