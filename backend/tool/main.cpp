@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
     app.add_option("--db", databaseFile, "SQLite database file (made and seeded when missing)");
     app.add_option("--server", serverUrl,
                    "work through the running server at this address instead of the file (get, set, accounts, "
-                   "events); signs in with MV_ADMIN_EMAIL and MV_ADMIN_PASSWORD or --token-file");
+                   "events, review, role); signs in with MV_ADMIN_EMAIL and MV_ADMIN_PASSWORD, review --as, or "
+                   "--token-file");
     app.add_option("--token-file", tokenFile, "with --server: a file whose first line is an id token to act with");
     app.add_option("--settings", settingsFile, "deployment settings (houseAccountEmail); default: config/settings.json");
     app.add_option("--seed-file", seedFile, "seed data for a new database; default: config/seed.json");
@@ -100,11 +101,20 @@ int main(int argc, char** argv) {
     CLI::App* const operatorCommand = get->parsed() ? get : set->parsed() ? set : accounts->parsed() ? accounts : events;
     const bool isOperatorCommand = get->parsed() || set->parsed() || accounts->parsed() || events->parsed();
     if (!serverUrl.empty()) {
-        if (!isOperatorCommand) {
-            return Fail("only get, set, accounts and events work through a server; give --db FILE for the others");
+        if (!isOperatorCommand && !review.Parsed() && !role->parsed()) {
+            return Fail("only get, set, accounts, events, review and role work through a server; give --db FILE for "
+                        "the others");
         }
-        Result<std::unique_ptr<Tool::OperatorAccess>> access = Tool::ServerAccess(serverUrl, tokenFile);
+        Tool::ServerSignIn signIn;
+        signIn.tokenFile = tokenFile;
+        if (review.Parsed() && !review.as.empty()) {
+            signIn.email = review.as;
+            signIn.passwordVariable = Tool::ReviewCommands::passwordVariable;
+        }
+        Result<std::unique_ptr<Tool::OperatorAccess>> access = Tool::ServerAccess(serverUrl, signIn);
         if (!access.Ok()) return Fail(access.error);
+        if (review.Parsed()) return Tool::RunReviewCommands(*access.value, review, std::cout, std::cerr);
+        if (role->parsed()) return Tool::RunRole(*access.value, roleArguments);
         return RunOperatorCommand(*access.value, operatorCommand, path, json, eventName);
     }
     if (databaseFile.empty()) return Fail("give --db FILE (the database) or --server URL (a running server)");
