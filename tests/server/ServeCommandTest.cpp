@@ -63,8 +63,11 @@ TEST(ServeCommand, ServesUntilSigterm) {
     const auto folder = std::filesystem::temp_directory_path() / ("mv_serve_" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    const std::string db = (folder / "served.sqlite").string();
-    Child child = Spawn({MV_SERVED_BINARY, "--db", db, "serve", "--listen", "127.0.0.1:0"});
+    const TestStorage storage = NewStorage(folder);
+    std::vector<std::string> command{MV_SERVED_BINARY};
+    for (const std::string& argument : storage.Arguments()) command.push_back(argument);
+    for (const char* argument : {"serve", "--listen", "127.0.0.1:0"}) command.push_back(argument);
+    Child child = Spawn(command);
     std::smatch address;
     const std::string said = ReadUntil(child, std::regex("serving on (http://127\\.0\\.0\\.1:[0-9]+)"), &address);
     ASSERT_FALSE(address.empty()) << said;
@@ -81,12 +84,21 @@ TEST(ServeCommand, ServesUntilSigterm) {
     EXPECT_EQ(ExitStatus(child.pid), 0);
     ReadUntil(child, std::regex("stopped"));
     close(child.output);
-    EXPECT_TRUE(std::filesystem::exists(db)) << "the database stays";
+    Core::CoreOptions options;
+    storage.Into(options);
+    Core::Result<std::unique_ptr<Core::BackendCore>> reopened = Core::BackendCore::Open(options);
+    ASSERT_TRUE(reopened.Ok()) << reopened.error;
+    EXPECT_TRUE(reopened.value->SignIn("op@example.com", "secret-123").Ok()) << "the database stays";
 }
 
 TEST(ServeCommand, RefusesPlainHttpOffLoopback) {
-    const auto db = std::filesystem::temp_directory_path() / ("mv_refused_" + std::to_string(getpid()) + ".sqlite");
-    Child child = Spawn({MV_SERVED_BINARY, "--db", db.string(), "serve", "--listen", "0.0.0.0:0"});
+    const auto folder = std::filesystem::temp_directory_path() / ("mv_refused_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const TestStorage storage = NewStorage(folder);
+    std::vector<std::string> command{MV_SERVED_BINARY};
+    for (const std::string& argument : storage.Arguments()) command.push_back(argument);
+    for (const char* argument : {"serve", "--listen", "0.0.0.0:0"}) command.push_back(argument);
+    Child child = Spawn(command);
     const std::string said = ReadUntil(child, std::regex("refusing plain HTTP"));
     EXPECT_EQ(ExitStatus(child.pid), 1);
     EXPECT_NE(said.find("--tls-cert"), std::string::npos) << said;
