@@ -97,7 +97,7 @@ struct BackendCore::Impl {
     bool delivering = false;
     SubscriptionId nextId = 1;
     int64_t dataVersion = 0;  // SQLite's data_version at the last look for other writers
-    std::shared_ptr<std::function<void()>> onAccountsChanged;  // guarded by mutex
+    std::vector<std::shared_ptr<std::function<void()>>> onAccountsChanged;  // guarded by mutex
 
     std::once_flag dummyOnce;
     std::string dummyHash;
@@ -332,7 +332,7 @@ Guard::~Guard() { impl.store->ResetAll(); }
 // can reach, read again and sent where they differ from the last one sent; push messages
 // queued elsewhere for tokens watched here.
 Status NoticeStoreChanges(BackendCore::Impl& impl, const StoreChanges& changes) {
-    std::shared_ptr<std::function<void()>> accountsChanged;
+    std::vector<std::shared_ptr<std::function<void()>>> accountsChanged;
     {
         Guard lock(impl);
         std::set<SubscriptionId> ids;
@@ -376,7 +376,9 @@ Status NoticeStoreChanges(BackendCore::Impl& impl, const StoreChanges& changes) 
         if (changes.accounts || changes.everything) accountsChanged = impl.onAccountsChanged;
     }
     impl.Deliver();
-    if (accountsChanged && *accountsChanged) (*accountsChanged)();
+    for (const auto& handler : accountsChanged) {
+        if (*handler) (*handler)();
+    }
     return Status::Success();
 }
 
@@ -384,7 +386,7 @@ Status NoticeStoreChanges(BackendCore::Impl& impl, const StoreChanges& changes) 
 
 void BackendCore::OnAccountsChangedElsewhere(std::function<void()> handler) {
     Guard lock(*impl);
-    impl->onAccountsChanged = std::make_shared<std::function<void()>>(std::move(handler));
+    impl->onAccountsChanged.push_back(std::make_shared<std::function<void()>>(std::move(handler)));
 }
 
 BackendCore::BackendCore(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}

@@ -98,8 +98,8 @@ public:
     // the last look (SQLite's data_version tells whether anyone did). Cheap when nobody did;
     // call it now and then, and before acting on what the subscribers hold.
     Status NoticeOtherWriters();
-    // Runs, on a thread of the store's, when another core sharing the database ended a session
-    // or changed a role, so that streams check their callers again.
+    // Adds a handler that runs, on a thread of the store's, when another core sharing the
+    // database ended a session, so that streams check their callers again.
     void OnAccountsChangedElsewhere(std::function<void()> handler);
 
     // ---- accounts ----

@@ -90,7 +90,15 @@ private:
         }
         if (Status status = Prepared(name, form.sql, preparedIn); !status.Ok()) return status;
         PGresult* done = Run(name, values.size(), form.binaryResult ? 1 : 0);
-        const ExecStatusType status = PQresultStatus(done);
+        ExecStatusType status = PQresultStatus(done);
+        // A read on its own may be asked again on a new connection: it changed nothing.
+        if (status == PGRES_FATAL_ERROR && !store.inTransaction && form.sql.starts_with("SELECT") &&
+            store.connection->Lost() && store.EnsureConnected().Ok()) {
+            PQclear(done);
+            if (Status again = Prepared(name, form.sql, preparedIn); !again.Ok()) return again;
+            done = Run(name, values.size(), form.binaryResult ? 1 : 0);
+            status = PQresultStatus(done);
+        }
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
             const std::string error = store.connection->ErrorOf(done);
             PQclear(done);
@@ -224,7 +232,10 @@ void PgStore::ResetAll() {
 Status PgStore::Begin() {
     ResetAll();
     if (Status status = EnsureConnected(); !status.Ok()) return status;
-    if (Status status = connection->Exec("BEGIN"); !status.Ok()) return status;
+    Status begun = connection->Exec("BEGIN");
+    // A connection found lost here had nothing of this transaction yet: start it on a new one.
+    if (!begun.Ok() && connection->Lost() && EnsureConnected().Ok()) begun = connection->Exec("BEGIN");
+    if (!begun.Ok()) return begun;
     inTransaction = true;
     return Status::Success();
 }

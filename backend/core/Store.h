@@ -41,7 +41,7 @@ public:
 struct StoreChanges {
     std::vector<std::string> nodes;       // keys of the tree's rows written ("PlayerData/<id>", "Version")
     std::vector<std::string> pushTokens;  // tokens that got push messages
-    bool accounts = false;                // a session ended or a role changed
+    bool accounts = false;                // a session was signed out
     bool everything = false;              // changes may have gone unseen (a lost connection): look at all
 };
 using ChangesHandler = std::function<Status(const StoreChanges& changes)>;

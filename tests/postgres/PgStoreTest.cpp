@@ -127,11 +127,14 @@ TEST_F(SharedDatabase, ALostConnectionIsMadeAgainAndTheSubscribersGetTheValueNow
     database->Disconnect("a");
     ASSERT_TRUE(b->Set(admin, "Version", "\"1.1\"").Ok());
     EXPECT_TRUE(values.WaitFor(std::optional<std::string>("\"1.1\"")));
-    // The core's own connection comes back at its next request.
-    Core::Status written = a->Set(admin, "Version", "\"1.2\"");
-    if (!written.Ok()) written = a->Set(admin, "Version", "\"1.2\"");
+    // The core's own connection is made again by its next request, which does not fail for it.
+    const Core::Status written = a->Set(admin, "Version", "\"1.2\"");
     EXPECT_TRUE(written.Ok()) << written.error;
     EXPECT_EQ(b->Get(admin, "Version").value, std::optional<std::string>("\"1.2\""));
+    database->Disconnect("a");
+    const Core::Result<std::optional<std::string>> read = a->Get(admin, "Version");
+    EXPECT_TRUE(read.Ok()) << read.error;
+    EXPECT_EQ(read.value, std::optional<std::string>("\"1.2\""));
 }
 
 TEST_F(SharedDatabase, PushMessagesQueuedThroughOneCoreReachTheWatcherOnAnotherOnce) {

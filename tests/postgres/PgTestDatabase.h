@@ -19,7 +19,8 @@ public:
     std::string Url(const std::string& applicationName = "") const;
     // Runs SQL in the database (not through any core); fails the test on an error.
     std::vector<Core::PgRow> Query(const std::string& sql, const std::vector<std::string>& params = {});
-    // Ends every connection to the database that names itself `applicationName`.
+    // Ends every connection to the database that names itself `applicationName`, and waits
+    // until they are gone.
     void Disconnect(const std::string& applicationName);
 
 private:
