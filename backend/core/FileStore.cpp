@@ -125,7 +125,7 @@ Result<std::string> FileStore::Read(const std::string& name, std::string_view to
     if (store.KeepsObjects()) {
         Result<std::optional<std::string>> object = store.ReadObject(name);
         if (!object.Ok()) return R::Fail(object.error);
-        if (!object.value) return R::Fail("the object's bytes are missing from the database");
+        if (!object.value) return R::Fail("the object's bytes are missing from the bucket (the database)");
         return R::Of(std::move(*object.value));
     }
     std::ifstream file(folder / name, std::ios::binary);

@@ -47,7 +47,8 @@ int ColumnCount(const char* columns) {
 }
 
 Result<bool> HasTable(Core::SqliteStore& file, const std::string& table) {
-    Result<Core::Statement*> statement = file.Prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1");
+    Result<Core::Statement*> statement =
+        file.Prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1");
     if (!statement.Ok()) return Result<bool>::Fail(statement.error);
     statement.value->Bind(1, table);
     Result<bool> row = statement.value->Step();
