@@ -416,7 +416,7 @@ Result<std::unique_ptr<BackendCore>> BackendCore::Open(CoreOptions options) {
             Transaction transaction(*impl->store);
             if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
             if (Status status = impl->store->CreateSchema(); !status.Ok()) return R::Fail(status.error);
-            if (Status locked = impl->store->LockForWrite({}); !locked.Ok()) return R::Fail(locked.error);
+            if (Status locked = impl->store->LockTreeForWrite(); !locked.Ok()) return R::Fail(locked.error);
             std::vector<Notice> none;
             if (!impl->options.seedJson.empty()) {
                 if (Status status = impl->SeedLocked(impl->options.seedJson, impl->options.houseAccountEmail, none);
@@ -457,7 +457,7 @@ Status SetValue(BackendCore::Impl* impl, const Identity& who, std::string_view p
         if (!transaction.Started().Ok()) return transaction.Started();
         // The raid and answer rules judge the whole record as this write would leave it.
         const std::vector<std::string>& p = path.value;
-        if (Status locked = impl->store->LockForWrite(p); !locked.Ok()) return locked;
+        if (Status locked = impl->store->LockForWrite({p}); !locked.Ok()) return locked;
         // A stale write is told so first: judged against a value it never saw, the rules
         // would refuse what the writer's next try, on the current value, may do.
         if (ifMatch) {
@@ -529,7 +529,7 @@ Result<std::string> BackendCore::Update(const Identity& who, std::string_view pa
         Guard lock(*impl);
         Transaction transaction(*impl->store);
         if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
-        if (Status locked = impl->store->LockForWrite(p); !locked.Ok()) return R::Fail(locked.error);
+        if (Status locked = impl->store->LockForWrite({p}); !locked.Ok()) return R::Fail(locked.error);
         Result<ReadView> readable = impl->rules.CanRead(who, p);
         if (!readable.Ok()) return R::Fail(readable.error);
         if (readable.value != ReadView::Whole) return R::Fail("permission denied: an update needs the whole value of " + std::string(pathText));
@@ -967,7 +967,7 @@ Status BackendCore::Seed(const Identity& who, std::string_view seedJson, std::st
             Guard lock(*impl);
             Transaction transaction(*impl->store);
             if (!transaction.Started().Ok()) return transaction.Started();
-            if (Status locked = impl->store->LockForWrite({}); !locked.Ok()) return locked;
+            if (Status locked = impl->store->LockTreeForWrite(); !locked.Ok()) return locked;
             std::vector<Notice> batch;
             if (Status status = impl->SeedLocked(seedJson, houseAccountEmail, batch); !status.Ok()) return status;
             if (Status status = transaction.Commit(); !status.Ok()) return status;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "core/PgChangeFeed.h"
 #include "core/PgSchema.h"
@@ -163,8 +164,9 @@ Result<std::unique_ptr<PgStore>> PgStore::Open(const std::string& url) {
         Result<int64_t> found = Number(db.Query("SELECT max(version) FROM mv_schema"));
         if (!found.Ok()) return R::Fail("cannot read the schema version of " + where + ": " + found.error);
         if (found.value > pgSchemaVersion) {
-            return R::Fail(where + " has schema version " + std::to_string(found.value) + ", newer than this program's " +
-                           std::to_string(pgSchemaVersion) + "; use a newer mealvillaged or another database");
+            return R::Fail(where + " has schema version " + std::to_string(found.value) +
+                           ", newer than this program's " + std::to_string(pgSchemaVersion) +
+                           "; use a newer mealvillaged or another database");
         }
         store->ReleaseSchemaLock();
         return R::Of(std::move(store));
@@ -265,23 +267,37 @@ void PgStore::Rollback() {
     ReleaseSchemaLock();
 }
 
-Status PgStore::LockForWrite(const std::vector<std::string>& path) {
-    const std::string tree = std::to_string(static_cast<int>(pgLockTree)) + ", 0";
-    std::string sql;
+// Every transaction takes its locks in one order: the tree (shared by writes, exclusive for a
+// seed), then by top-level key its top (shared by record writes, exclusive for a write of
+// the whole top) and its records.
+Status PgStore::LockForWrite(const std::vector<std::vector<std::string>>& paths) {
+    std::map<std::string, std::set<std::string>> records;  // top -> records ("" for the top itself)
+    for (const std::vector<std::string>& path : paths) {
+        if (path.empty()) continue;
+        records[path[0]].insert(path.size() == 1 ? std::string() : path[0] + "/" + path[1]);
+    }
+    if (records.empty()) return Status::Success();
+    std::string sql = "SELECT pg_advisory_xact_lock_shared(" + std::to_string(static_cast<int>(pgLockTree)) + ", 0)";
     std::vector<std::string> keys;
-    if (path.empty()) {
-        sql = "SELECT pg_advisory_xact_lock(" + tree + ")";
-    } else if (path.size() == 1) {
-        sql = "SELECT pg_advisory_xact_lock_shared(" + tree + "), pg_advisory_xact_lock(" +
-              LockKeys(pgLockTop, "$1::text") + ")";
-        keys = {path[0]};
-    } else {
-        sql = "SELECT pg_advisory_xact_lock_shared(" + tree + "), pg_advisory_xact_lock_shared(" +
-              LockKeys(pgLockTop, "$1::text") + "), pg_advisory_xact_lock(" + LockKeys(pgLockRecord, "$2::text") + ")";
-        keys = {path[0], path[0] + "/" + path[1]};
+    const auto lock = [&](const char* function, PgLockClass lockClass, const std::string& key) {
+        keys.push_back(key);
+        const std::string parameter = "$" + std::to_string(keys.size()) + "::text";
+        sql += std::string(", ") + function + "(" + LockKeys(lockClass, parameter) + ")";
+    };
+    for (const auto& [top, written] : records) {
+        if (written.contains("")) {
+            lock("pg_advisory_xact_lock", pgLockTop, top);
+            continue;
+        }
+        lock("pg_advisory_xact_lock_shared", pgLockTop, top);
+        for (const std::string& record : written) lock("pg_advisory_xact_lock", pgLockRecord, record);
     }
     Result<std::vector<PgRow>> locked = connection->Query(sql, keys);
     return locked.Ok() ? Status::Success() : Status::Fail(locked.error);
+}
+
+Status PgStore::LockTreeForWrite() {
+    return connection->Exec("SELECT pg_advisory_xact_lock(" + std::to_string(static_cast<int>(pgLockTree)) + ", 0)");
 }
 
 Status PgStore::PutObject(const std::string& name, std::string_view bytes) {

@@ -37,7 +37,8 @@ public:
     Status Begin() override;
     Status Commit() override;
     void Rollback() override;
-    Status LockForWrite(const std::vector<std::string>& path) override;
+    Status LockForWrite(const std::vector<std::vector<std::string>>& paths) override;
+    Status LockTreeForWrite() override;
 
     bool KeepsObjects() const override { return true; }
     Status PutObject(const std::string& name, std::string_view bytes) override;

@@ -102,6 +102,10 @@ Statement& SqliteStatement::Bind(int index, std::string_view text) {
     sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     return *this;
 }
+Statement& SqliteStatement::BindStatic(int index, std::string_view text) {
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    return *this;
+}
 Statement& SqliteStatement::Bind(int index, int64_t number) {
     sqlite3_bind_int64(statement, index, number);
     return *this;

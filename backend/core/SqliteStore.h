@@ -22,6 +22,7 @@ class SqliteStatement : public Statement {
 public:
     SqliteStatement(sqlite3* db, sqlite3_stmt* statement) : db(db), statement(statement) {}
     Statement& Bind(int index, std::string_view text) override;
+    Statement& BindStatic(int index, std::string_view text) override;
     Statement& Bind(int index, int64_t number) override;
     Statement& BindReal(int index, double number) override;
     Statement& BindNull(int index) override;

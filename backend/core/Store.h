@@ -18,6 +18,8 @@ class Statement {
 public:
     virtual ~Statement() = default;
     virtual Statement& Bind(int index, std::string_view text) = 0;
+    // The text is not copied where the store can avoid it: it must outlive the statement's run.
+    virtual Statement& BindStatic(int index, std::string_view text) { return Bind(index, text); }
     virtual Statement& Bind(int index, int64_t number) = 0;
     virtual Statement& BindReal(int index, double number) = 0;
     virtual Statement& BindNull(int index) = 0;
@@ -68,13 +70,17 @@ public:
     virtual Status Commit() = 0;
     virtual void Rollback() = 0;
 
-    // In a transaction that will write the tree at `path` (empty: anywhere), before it reads
-    // what it changes: keeps other connections' writes to the same record out until the
-    // commit. A store whose transactions already exclude each other does nothing.
-    virtual Status LockForWrite(const std::vector<std::string>& path) {
-        (void)path;
+    // In a transaction that will write the tree at these paths, before it reads what it
+    // changes: keeps other connections' writes to the same records out until the commit. The
+    // records of a group of writes are locked at once, in an order every transaction shares,
+    // so two groups never wait for each other. A store whose transactions already exclude
+    // each other does nothing.
+    virtual Status LockForWrite(const std::vector<std::vector<std::string>>& paths) {
+        (void)paths;
         return Status::Success();
     }
+    // The same for a transaction that may write anywhere in the tree (a seed).
+    virtual Status LockTreeForWrite() { return Status::Success(); }
 
     // File objects' bytes, for a store that keeps them itself (else they are files in the
     // bucket folder).

@@ -7,6 +7,7 @@
 
 #include "InstancesFixture.h"
 #include "core/ETag.h"
+#include "core/PgStore.h"
 
 namespace {
 
@@ -225,6 +226,43 @@ TEST_F(SharedDatabase, ReadThenWriteStepsHoldWhenTwoCoresTakeThemAtOnce) {
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(a->Get(admin, "Counter").value, std::optional<std::string>("200"));
+}
+
+TEST_F(SharedDatabase, WritesOfTheSameRecordsWaitForEachOther) {
+    const auto schema = Open("maker");
+    using Paths = std::vector<std::vector<std::string>>;
+    struct Case {
+        const char* name;
+        Paths first;
+        Paths second;
+        bool waits;
+    };
+    for (const Case& c : {Case{"one record", {{"PlayerData", "x"}}, {{"PlayerData", "x", "coin"}}, true},
+                          Case{"other records", {{"PlayerData", "x"}}, {{"PlayerData", "y"}}, false},
+                          Case{"the whole top", {{"PlayerData"}}, {{"PlayerData", "y"}}, true},
+                          Case{"a group naming them in another order", {{"A", "x"}, {"B", "y"}},
+                               {{"B", "y"}, {"A", "x"}}, true}}) {
+        SCOPED_TRACE(c.name);
+        Core::Result<std::unique_ptr<Core::PgStore>> one = Core::PgStore::Open(database->Url());
+        Core::Result<std::unique_ptr<Core::PgStore>> two = Core::PgStore::Open(database->Url());
+        ASSERT_TRUE(one.Ok() && two.Ok()) << one.error << two.error;
+        ASSERT_TRUE(one.value->Begin().Ok());
+        ASSERT_TRUE(one.value->LockForWrite(c.first).Ok());
+        std::atomic<bool> locked{false};
+        Core::Status second;
+        std::thread other([&] {
+            if (!two.value->Begin().Ok()) return;
+            second = two.value->LockForWrite(c.second);
+            locked = true;
+            two.value->Rollback();
+        });
+        std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(locked.load(), !c.waits);
+        ASSERT_TRUE(one.value->Commit().Ok());
+        other.join();
+        EXPECT_TRUE(locked.load());
+        EXPECT_TRUE(second.Ok()) << second.error;
+    }
 }
 
 TEST_F(SharedDatabase, FilesAreKeptInTheDatabaseForEveryCore) {
