@@ -53,6 +53,13 @@ std::string ReadUntil(Child& child, const std::regex& pattern, std::smatch* matc
     }
 }
 
+std::vector<std::string> ServeCommand(const TestStorage& storage, const std::string& listen) {
+    std::vector<std::string> command{MV_SERVED_BINARY};
+    for (const std::string& argument : storage.Arguments()) command.push_back(argument);
+    for (const std::string& argument : {std::string("serve"), std::string("--listen"), listen}) command.push_back(argument);
+    return command;
+}
+
 int ExitStatus(pid_t pid) {
     int status = 0;
     waitpid(pid, &status, 0);
@@ -64,10 +71,7 @@ TEST(ServeCommand, ServesUntilSigterm) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const TestStorage storage = NewStorage(folder);
-    std::vector<std::string> command{MV_SERVED_BINARY};
-    for (const std::string& argument : storage.Arguments()) command.push_back(argument);
-    for (const char* argument : {"serve", "--listen", "127.0.0.1:0"}) command.push_back(argument);
-    Child child = Spawn(command);
+    Child child = Spawn(ServeCommand(storage, "127.0.0.1:0"));
     std::smatch address;
     const std::string said = ReadUntil(child, std::regex("serving on (http://127\\.0\\.0\\.1:[0-9]+)"), &address);
     ASSERT_FALSE(address.empty()) << said;
@@ -95,10 +99,7 @@ TEST(ServeCommand, RefusesPlainHttpOffLoopback) {
     const auto folder = std::filesystem::temp_directory_path() / ("mv_refused_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const TestStorage storage = NewStorage(folder);
-    std::vector<std::string> command{MV_SERVED_BINARY};
-    for (const std::string& argument : storage.Arguments()) command.push_back(argument);
-    for (const char* argument : {"serve", "--listen", "0.0.0.0:0"}) command.push_back(argument);
-    Child child = Spawn(command);
+    Child child = Spawn(ServeCommand(storage, "0.0.0.0:0"));
     const std::string said = ReadUntil(child, std::regex("refusing plain HTTP"));
     EXPECT_EQ(ExitStatus(child.pid), 1);
     EXPECT_NE(said.find("--tls-cert"), std::string::npos) << said;
