@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/Identity.h"
-#include "core/SqliteStore.h"
+#include "core/Store.h"
 
 namespace Core {
 
@@ -35,7 +35,7 @@ struct PasswordLogin {
 
 class Accounts {
 public:
-    Accounts(SqliteStore& store, int64_t sessionSeconds, int64_t refreshSeconds)
+    Accounts(Store& store, int64_t sessionSeconds, int64_t refreshSeconds)
         : store(store), sessionSeconds(sessionSeconds), refreshSeconds(refreshSeconds) {}
 
     // Light checks only: one '@' between a name and a dotted domain, no blanks.
@@ -64,7 +64,7 @@ public:
     Status SetRole(const std::string& id, const std::string& role);
 
 private:
-    SqliteStore& store;
+    Store& store;
     int64_t sessionSeconds;
     int64_t refreshSeconds;
 };

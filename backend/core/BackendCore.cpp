@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 #include "core/AccessRules.h"
@@ -15,7 +16,7 @@
 #include "core/JsonValue.h"
 #include "core/PushRegistry.h"
 #include "core/SignInThrottle.h"
-#include "core/SqliteStore.h"
+#include "core/OpenStore.h"
 
 namespace Core {
 namespace {
@@ -77,7 +78,7 @@ auto Shielded(const char* call, Body&& body) noexcept -> decltype(body()) {
 
 struct BackendCore::Impl {
     CoreOptions options;
-    std::unique_ptr<SqliteStore> store;
+    std::unique_ptr<Store> store;
     JsonTree tree;
     AccessRules rules;
     Accounts accounts;
@@ -96,11 +97,12 @@ struct BackendCore::Impl {
     bool delivering = false;
     SubscriptionId nextId = 1;
     int64_t dataVersion = 0;  // SQLite's data_version at the last look for other writers
+    std::vector<std::shared_ptr<std::function<void()>>> onAccountsChanged;  // guarded by mutex
 
     std::once_flag dummyOnce;
     std::string dummyHash;
 
-    Impl(CoreOptions givenOptions, std::unique_ptr<SqliteStore> givenStore)
+    Impl(CoreOptions givenOptions, std::unique_ptr<Store> givenStore)
         : options(std::move(givenOptions)),
           store(std::move(givenStore)),
           tree(*store),
@@ -326,16 +328,78 @@ struct Guard {
 
 Guard::~Guard() { impl.store->ResetAll(); }
 
+// Brings this core's subscribers what other writers changed: the values a write of those rows
+// can reach, read again and sent where they differ from the last one sent; push messages
+// queued elsewhere for tokens watched here.
+Status NoticeStoreChanges(BackendCore::Impl& impl, const StoreChanges& changes) {
+    std::vector<std::shared_ptr<std::function<void()>>> accountsChanged;
+    {
+        Guard lock(impl);
+        std::set<SubscriptionId> ids;
+        if (changes.everything) {
+            for (const auto& [id, subscription] : impl.subscriptions) {
+                if (subscription.pushToken.empty()) ids.insert(id);
+            }
+        } else {
+            for (const std::string& key : changes.nodes) {
+                const size_t slash = key.find('/');
+                std::vector<std::string> path{key.substr(0, slash)};
+                if (slash != std::string::npos) path.push_back(key.substr(slash + 1));
+                for (SubscriptionId id : impl.Affected(path)) ids.insert(id);
+            }
+        }
+        std::vector<Notice> batch;
+        for (SubscriptionId id : ids) {
+            const Subscription& subscription = impl.subscriptions.at(id);
+            Result<std::optional<std::string>> value = impl.Current(subscription);
+            if (!value.Ok()) return Status::Fail(value.error);
+            if (value.value != subscription.last) batch.push_back(Notice{id, std::move(value.value), nullptr});
+        }
+        if (!ids.empty()) impl.DropUnreadableLocked(batch);
+        impl.Enqueue(batch);
+        std::set<std::string> tokens(changes.pushTokens.begin(), changes.pushTokens.end());
+        if (changes.everything) {
+            for (const auto& [token, id] : impl.byPushToken) tokens.insert(token);
+        }
+        for (const std::string& token : tokens) {
+            if (!impl.byPushToken.contains(token)) continue;
+            Transaction transaction(*impl.store);
+            if (!transaction.Started().Ok()) return transaction.Started();
+            const size_t queued = impl.notices.size();
+            Status taken = impl.DeliverPushLocked(token);
+            if (taken.Ok()) taken = transaction.Commit();
+            if (!taken.Ok()) {
+                impl.notices.resize(queued);
+                return taken;
+            }
+        }
+        if (changes.accounts || changes.everything) accountsChanged = impl.onAccountsChanged;
+    }
+    impl.Deliver();
+    for (const auto& handler : accountsChanged) {
+        if (*handler) (*handler)();
+    }
+    return Status::Success();
+}
+
 }  // namespace
 
+void BackendCore::OnAccountsChangedElsewhere(std::function<void()> handler) {
+    Guard lock(*impl);
+    impl->onAccountsChanged.push_back(std::make_shared<std::function<void()>>(std::move(handler)));
+}
+
 BackendCore::BackendCore(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
-BackendCore::~BackendCore() = default;
+BackendCore::~BackendCore() {
+    // The store's reports call into the core: they end before it does.
+    impl->store->StopWatching();
+}
 
 Result<std::unique_ptr<BackendCore>> BackendCore::Open(CoreOptions options) {
     return Shielded("Open", [&]() -> Result<std::unique_ptr<BackendCore>> {
         using R = Result<std::unique_ptr<BackendCore>>;
         if (Status status = InitSodium(); !status.Ok()) return R::Fail(status.error);
-        Result<std::unique_ptr<SqliteStore>> store = SqliteStore::Open(options.databaseFile);
+        Result<std::unique_ptr<Store>> store = OpenStore(options.databaseFile, options.postgresUrl);
         if (!store.Ok()) return R::Fail(store.error);
         if (!options.socialVerifier) options.socialVerifier = std::make_shared<DevSocialVerifier>();
         const bool isNew = store.value->IsNew();
@@ -352,6 +416,7 @@ Result<std::unique_ptr<BackendCore>> BackendCore::Open(CoreOptions options) {
             Transaction transaction(*impl->store);
             if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
             if (Status status = impl->store->CreateSchema(); !status.Ok()) return R::Fail(status.error);
+            if (Status locked = impl->store->LockTreeForWrite(); !locked.Ok()) return R::Fail(locked.error);
             std::vector<Notice> none;
             if (!impl->options.seedJson.empty()) {
                 if (Status status = impl->SeedLocked(impl->options.seedJson, impl->options.houseAccountEmail, none);
@@ -365,6 +430,12 @@ Result<std::unique_ptr<BackendCore>> BackendCore::Open(CoreOptions options) {
         Result<int64_t> version = impl->store->DataVersion();
         if (!version.Ok()) return R::Fail(version.error);
         impl->dataVersion = version.value;
+        Impl* opened = impl.get();
+        if (Status status = opened->store->WatchChanges(
+                [opened](const StoreChanges& changes) { return NoticeStoreChanges(*opened, changes); });
+            !status.Ok()) {
+            return R::Fail(status.error);
+        }
         return R::Of(std::unique_ptr<BackendCore>(new BackendCore(std::move(impl))));
     });
 }
@@ -386,6 +457,7 @@ Status SetValue(BackendCore::Impl* impl, const Identity& who, std::string_view p
         if (!transaction.Started().Ok()) return transaction.Started();
         // The raid and answer rules judge the whole record as this write would leave it.
         const std::vector<std::string>& p = path.value;
+        if (Status locked = impl->store->LockForWrite({p}); !locked.Ok()) return locked;
         // A stale write is told so first: judged against a value it never saw, the rules
         // would refuse what the writer's next try, on the current value, may do.
         if (ifMatch) {
@@ -457,6 +529,7 @@ Result<std::string> BackendCore::Update(const Identity& who, std::string_view pa
         Guard lock(*impl);
         Transaction transaction(*impl->store);
         if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
+        if (Status locked = impl->store->LockForWrite({p}); !locked.Ok()) return R::Fail(locked.error);
         Result<ReadView> readable = impl->rules.CanRead(who, p);
         if (!readable.Ok()) return R::Fail(readable.error);
         if (readable.value != ReadView::Whole) return R::Fail("permission denied: an update needs the whole value of " + std::string(pathText));
@@ -894,6 +967,7 @@ Status BackendCore::Seed(const Identity& who, std::string_view seedJson, std::st
             Guard lock(*impl);
             Transaction transaction(*impl->store);
             if (!transaction.Started().Ok()) return transaction.Started();
+            if (Status locked = impl->store->LockTreeForWrite(); !locked.Ok()) return locked;
             std::vector<Notice> batch;
             if (Status status = impl->SeedLocked(seedJson, houseAccountEmail, batch); !status.Ok()) return status;
             if (Status status = transaction.Commit(); !status.Ok()) return status;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/SqliteStore.h"
+#include "core/Store.h"
 
 namespace Core {
 
@@ -21,7 +21,7 @@ struct Mail {
 
 class Mailbox {
 public:
-    explicit Mailbox(SqliteStore& store) : store(store) {}
+    explicit Mailbox(Store& store) : store(store) {}
 
     Status EnsureSchema();
     Status Send(const Mail& mail);
@@ -35,7 +35,7 @@ public:
     Result<bool> Verified(const std::string& accountId);
 
 private:
-    SqliteStore& store;
+    Store& store;
 };
 
 }  // namespace Core

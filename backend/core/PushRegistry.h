@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "core/SqliteStore.h"
+#include "core/Store.h"
 
 namespace Core {
 
 class PushRegistry {
 public:
-    explicit PushRegistry(SqliteStore& store) : store(store) {}
+    explicit PushRegistry(Store& store) : store(store) {}
     // Each account keeps its own token on an installation across sign-ins; another account
     // naming the same installation gets a token of its own.
     Result<std::string> Register(const std::string& installation, const std::string& userId, int64_t now);
@@ -23,7 +23,7 @@ public:
     Result<std::vector<std::string>> Take(const std::string& token);
 
 private:
-    SqliteStore& store;
+    Store& store;
 };
 
 }  // namespace Core

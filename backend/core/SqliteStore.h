@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/Result.h"
+#include "core/Store.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -18,21 +18,20 @@ namespace Core {
 
 constexpr int schemaVersion = 2;
 
-class Statement {
+class SqliteStatement : public Statement {
 public:
-    Statement(sqlite3* db, sqlite3_stmt* statement) : db(db), statement(statement) {}
-    Statement& Bind(int index, std::string_view text);
-    Statement& Bind(int index, int64_t number);
-    Statement& BindReal(int index, double number);
-    Statement& BindNull(int index);
-    // A row is ready (true) or the statement is done (false); errors are values.
-    Result<bool> Step();
-    Status Run();  // steps to the end
-    std::string Text(int column) const;
-    int64_t Int(int column) const;
-    double Real(int column) const;
-    bool IsNull(int column) const;
-    void Reset();
+    SqliteStatement(sqlite3* db, sqlite3_stmt* statement) : db(db), statement(statement) {}
+    Statement& Bind(int index, std::string_view text) override;
+    Statement& BindStatic(int index, std::string_view text) override;
+    Statement& Bind(int index, int64_t number) override;
+    Statement& BindReal(int index, double number) override;
+    Statement& BindNull(int index) override;
+    Result<bool> Step() override;
+    std::string Text(int column) const override;
+    int64_t Int(int column) const override;
+    double Real(int column) const override;
+    bool IsNull(int column) const override;
+    void Reset() override;
 
 private:
     friend class SqliteStore;
@@ -40,7 +39,7 @@ private:
     sqlite3_stmt* statement;
 };
 
-class SqliteStore {
+class SqliteStore : public Store {
 public:
     // file ":memory:" keeps the database in memory (tests).
     static Result<std::unique_ptr<SqliteStore>> Open(const std::string& file);
@@ -48,26 +47,21 @@ public:
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
 
-    // True when the file holds no schema yet: the caller creates it (and seeds) in one transaction.
-    bool IsNew() const { return created; }
-    Status CreateSchema();
+    bool IsNew() const override { return created; }
+    Status CreateSchema() override;
+    std::string Describe() const override { return file; }
     const std::string& File() const { return file; }
 
-    // A cached statement, reset and with its bindings cleared.
-    Result<Statement*> Prepare(const char* sql);
-    Status Exec(const char* sql);
+    Result<Statement*> Prepare(const char* sql) override;
+    Status Exec(const char* sql) override;
+    void ResetAll() override;
+    Result<int64_t> DataVersion() override;
 
-    // Finishes every cached statement, so no read lingers between requests.
-    void ResetAll();
-
-    // Changes when another connection commits to the file (never for this one's own commits).
-    Result<int64_t> DataVersion();
-
-    Status Begin();
+    Status Begin() override;
     // Runs an upgrade script from schema version `from` in its own transaction.
     Status Upgrade(int64_t from, const char* sql);
-    Status Commit();
-    void Rollback();
+    Status Commit() override;
+    void Rollback() override;
 
 private:
     SqliteStore() = default;
@@ -75,28 +69,7 @@ private:
     sqlite3* db = nullptr;
     std::string file;
     bool created = false;
-    std::map<std::string, std::unique_ptr<Statement>, std::less<>> statements;
-};
-
-// Rolls back unless committed, so an error on any path leaves nothing half-written.
-class Transaction {
-public:
-    explicit Transaction(SqliteStore& store) : store(store) { status = store.Begin(); }
-    ~Transaction() {
-        if (!done && status.Ok()) store.Rollback();
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    const Status& Started() const { return status; }
-    Status Commit() {
-        done = true;
-        return store.Commit();
-    }
-
-private:
-    SqliteStore& store;
-    Status status;
-    bool done = false;
+    std::map<std::string, std::unique_ptr<SqliteStatement>, std::less<>> statements;
 };
 
 }  // namespace Core

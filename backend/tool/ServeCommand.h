@@ -18,6 +18,7 @@ struct ServeArguments {
     std::string tlsKey;
     bool insecure = false;
     std::string publicUrl;
+    std::string postgresUrl;   // set: everything in this PostgreSQL database, shared with other servers
     std::string filesFolder;   // empty: <db>.files
     std::string bucket;        // empty: MyStorageBucket of the settings
     std::string socialKeyFile;

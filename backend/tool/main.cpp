@@ -10,6 +10,7 @@
 
 #include "common/DataFolder.h"
 #include "core/BackendCore.h"
+#include "tool/MigrateCommand.h"
 #include "tool/OperatorAccess.h"
 #include "tool/OutboxCommand.h"
 #include "tool/ReviewCommands.h"
@@ -63,7 +64,10 @@ int main(int argc, char** argv) {
     std::string seedFile;
     std::string serverUrl;
     std::string tokenFile;
+    std::string postgresUrl;
     app.add_option("--db", databaseFile, "SQLite database file (made and seeded when missing)");
+    app.add_option("--postgres", postgresUrl,
+                   "PostgreSQL database instead of --db (a libpq URL or key=value list; made and seeded when empty)");
     app.add_option("--server", serverUrl,
                    "work through the running server at this address instead of the file (get, set, accounts, "
                    "events, review, role); signs in with MV_ADMIN_EMAIL and MV_ADMIN_PASSWORD, review --as, or "
@@ -91,6 +95,8 @@ int main(int argc, char** argv) {
     Tool::AddReviewCommands(app, review);
     Tool::RoleArguments roleArguments;
     CLI::App* role = Tool::AddRoleCommand(app, roleArguments);
+    Tool::MigrateArguments migrateArguments;
+    CLI::App* migrate = Tool::AddMigrateCommand(app, migrateArguments);
 
     try {
         app.parse(argc, argv);
@@ -117,8 +123,15 @@ int main(int argc, char** argv) {
         if (role->parsed()) return Tool::RunRole(*access.value, roleArguments);
         return RunOperatorCommand(*access.value, operatorCommand, path, json, eventName);
     }
-    if (databaseFile.empty()) return Fail("give --db FILE (the database) or --server URL (a running server)");
-    const bool exists = std::filesystem::exists(databaseFile);
+    if (migrate->parsed()) return Tool::RunMigrate(migrateArguments, std::cout, std::cerr);
+    if (!serveArguments.postgresUrl.empty()) postgresUrl = serveArguments.postgresUrl;
+    if (!postgresUrl.empty()) {
+        if (!databaseFile.empty()) return Fail("give --db FILE or --postgres URL, not both");
+        if (review.Parsed()) return Fail("the review commands work on a database file; with PostgreSQL use the console");
+    } else if (databaseFile.empty()) {
+        return Fail("give --db FILE (the database), --postgres URL or --server URL (a running server)");
+    }
+    const bool exists = !postgresUrl.empty() || std::filesystem::exists(databaseFile);
     const bool readOnly = get->parsed() || accounts->parsed() || events->parsed() || outbox->parsed() ||
                           review.Parsed() || role->parsed();
     if (readOnly && !exists) {
@@ -148,6 +161,7 @@ int main(int argc, char** argv) {
     };
     CoreOptions options;
     options.databaseFile = databaseFile;
+    options.postgresUrl = postgresUrl;
     if (review.Parsed()) options.bucketFolder = review.BucketFolder(databaseFile);
     options.loadSeed = loadSeed;
     SeedInput seedInput;
@@ -175,7 +189,7 @@ int main(int argc, char** argv) {
         if (Status status = core.value->Seed(admin, seedInput.json, seedInput.houseAccountEmail); !status.Ok()) {
             return Fail(status.error);
         }
-        std::cout << "seeded " << databaseFile << "\n";
+        std::cout << "seeded " << (postgresUrl.empty() ? databaseFile : std::string("the PostgreSQL database")) << "\n";
     } else if (outbox->parsed()) {
         return Tool::RunOutbox(*core.value);
     } else if (role->parsed()) {
