@@ -193,7 +193,16 @@ TEST_P(SameMoment, SaveRaidAndReplyAllStay) {
         expected["shield"] = 1;
         expected["areas"][0]["buildings"][0]["brokenness"] = 1;
         expected["areas"][0]["buildings"][1]["level"] = 2;
-        EXPECT_EQ(Parsed(Stored(record)), expected);
+        // The raid's notice is in the victim's menu, which the save kept as well.
+        expected["menu"] = {{"revenge", {{{"playerName", ""}, {"playerId", bobId}, {"attackTime", 0}}}},
+                            {"inbox",
+                             {{"unreadMessages", {{{"message", "A friend raided your village and took 100 coins"}, {"link", ""}}}},
+                              {"unreadCount", 1}}}};
+        const auto timeless = [](Json value) {
+            if (value.contains("menu")) value["menu"]["revenge"][0]["attackTime"] = 0;
+            return value;
+        };
+        EXPECT_EQ(timeless(Parsed(Stored(record))), expected);
         Json answered = quests;
         answered["lunch"]["allSubmissions"][0]["pending"] = false;
         answered["lunch"]["allSubmissions"].push_back({{"submissionId", "s2"}, {"pending", true}, {"time", 2}});
@@ -202,7 +211,8 @@ TEST_P(SameMoment, SaveRaidAndReplyAllStay) {
         // The game ends up showing what is stored. Local backends on one file in one process tell
         // only their own subscribers, so there a raid after the save stays unseen by this client.
         if (kind == Kind::Rest || raidFirst) {
-            ASSERT_TRUE(ann.Until([&] { return Parsed(annSees.Last()) == expected; })) << annSees.Last().value_or("none");
+            ASSERT_TRUE(ann.Until([&] { return timeless(Parsed(annSees.Last())) == expected; }))
+                << annSees.Last().value_or("none");
         }
     }
 }
