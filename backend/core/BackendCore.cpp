@@ -781,6 +781,57 @@ Result<UserInfo> BackendCore::AccountOf(const Identity& who) {
     return impl->accounts.User(who.userId);
 }
 
+Result<UserInfo> BackendCore::AttachEmail(const Identity& who, std::string_view currentPassword, std::string_view email,
+                                         std::string_view password) {
+    return Shielded("AttachEmail", [&]() -> Result<UserInfo> {
+        using R = Result<UserInfo>;
+        if (who.userId.empty()) return R::Fail("permission denied: sign in to change your account");
+        if (Status status = Accounts::CheckEmail(email); !status.Ok()) return R::Fail(status.error);
+        if (Status status = Accounts::CheckPassword(password); !status.Ok()) return R::Fail(status.error);
+        std::string throttleKey;
+        std::optional<std::string> hash;
+        {
+            Guard lock(*impl);
+            Result<UserInfo> user = impl->accounts.User(who.userId);
+            if (!user.Ok()) return R::Fail(user.error);
+            throttleKey = Accounts::EmailKey(user.value.email).substr(0, 320);
+            if (const int64_t wait = impl->accountThrottle.WaitFor(throttleKey, impl->Now()); wait > 0) {
+                return R::Fail(TooManySignIns(wait));
+            }
+            Result<std::optional<std::string>> stored = impl->accounts.PasswordHashOf(who.userId);
+            if (!stored.Ok()) return R::Fail(stored.error);
+            if (!stored.value) return R::Fail("this account signs in through a social network and has no password to change");
+            hash = std::move(stored.value);
+            Result<std::optional<std::string>> owner = impl->accounts.IdForEmail(Accounts::EmailKey(email));
+            if (!owner.Ok()) return R::Fail(owner.error);
+            if (owner.value && *owner.value != who.userId) return R::Fail(emailTaken);
+        }
+        // Both hash checks are slow on purpose; they run outside the lock.
+        if (currentPassword.size() > 1024 || !VerifyPassword(*hash, currentPassword)) {
+            Guard lock(*impl);
+            impl->accountThrottle.Failed(throttleKey, impl->Now());
+            return R::Fail(wrongLogin);
+        }
+        Result<std::string> newHash = HashPassword(password, impl->options.passwordCost);
+        if (!newHash.Ok()) return R::Fail(newHash.error);
+        Guard lock(*impl);
+        impl->accountThrottle.Succeeded(throttleKey);
+        Transaction transaction(*impl->store);
+        if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
+        Result<std::optional<std::string>> owner = impl->accounts.IdForEmail(Accounts::EmailKey(email));
+        if (!owner.Ok()) return R::Fail(owner.error);
+        if (owner.value && *owner.value != who.userId) return R::Fail(emailTaken);
+        if (Status status = impl->accounts.ChangeLogin(who.userId, std::string(email), newHash.value); !status.Ok()) {
+            return R::Fail(status.error);
+        }
+        if (Status status = impl->mail.ForgetVerified(who.userId); !status.Ok()) return R::Fail(status.error);
+        R user = impl->accounts.User(who.userId);
+        if (!user.Ok()) return user;
+        if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
+        return user;
+    });
+}
+
 Result<std::vector<UserInfo>> BackendCore::ListAccounts(const Identity& who) {
     return Shielded("ListAccounts", [&]() -> Result<std::vector<UserInfo>> {
         if (!who.admin) return Result<std::vector<UserInfo>>::Fail("permission denied: only the admin lists accounts");

@@ -78,6 +78,36 @@ TEST_P(BackendSemantics, RefusalsComeBackAsErrors) {
     EXPECT_FALSE(ann.Set("PlayerData/" + annId, R"({"coin": 2})").Ok()) << "signed out";
 }
 
+// A guest keeps its village by attaching an e-mail: the same account, its session going on,
+// and afterwards a sign-in with the new e-mail reaches it.
+TEST_P(BackendSemantics, AnAttachedEmailSignsInToTheSameAccount) {
+    Client& ann = NewClient("ann");
+    const std::string id = SignUp(ann, "guest1@guest.example.com");
+    Client& bob = NewClient("bob");
+    SignUp(bob, "bob@example.com");
+    const auto attach = [&](const std::string& current, const std::string& email) {
+        std::optional<Cloud::AuthResult> result;
+        ann.backend->AttachEmail(current, email, "ann-pass", [&](const Cloud::AuthResult& r) { result = r; });
+        EXPECT_TRUE(ann.Until([&] { return result.has_value(); }));
+        return result.value_or(Cloud::AuthResult{"no answer", false, std::nullopt});
+    };
+    EXPECT_EQ(attach("secret-123", "bob@example.com").error, Cloud::Backend::EmailTakenError);
+    EXPECT_FALSE(attach("not-it", "ann@example.com").Ok());
+    const Cloud::AuthResult attached = attach("secret-123", "ann@example.com");
+    ASSERT_TRUE(attached.Ok()) << attached.error;
+    EXPECT_EQ(attached.user->id, id);
+    EXPECT_EQ(ann.backend->CurrentUser()->email, "ann@example.com");
+    ASSERT_TRUE(ann.Set("PlayerData/" + id, R"({"coin": 7})").Ok()) << "the session goes on";
+
+    ann.backend->SignOut();
+    std::optional<Cloud::AuthResult> signedIn;
+    ann.backend->SignIn("ann@example.com", "ann-pass", [&](const Cloud::AuthResult& r) { signedIn = r; });
+    ASSERT_TRUE(ann.Until([&] { return signedIn.has_value(); }));
+    ASSERT_TRUE(signedIn->Ok()) << signedIn->error;
+    EXPECT_EQ(signedIn->user->id, id);
+    EXPECT_EQ(Parsed(ann.Get("PlayerData/" + id).json), Json::parse(R"({"coin": 7})"));
+}
+
 TEST_P(BackendSemantics, FriendSearchFindsKeysByName) {
     Client& ann = NewClient("ann");
     const std::string annId = SignUp(ann, "ann@example.com");
