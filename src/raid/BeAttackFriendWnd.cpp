@@ -17,6 +17,15 @@ void BeAttackFriendWnd::OpenWnd() {
     InitWnd();
 }
 
+void BeAttackFriendWnd::ShowPage(bool revenge) {
+    if (friendsPage) friendsPage->SetActive(!revenge);
+    if (revengePage) revengePage->SetActive(revenge);
+    const Engine::Vec3 marked = Engine::Vec3::One();
+    const Engine::Vec3 unmarked{0.88f, 0.88f, 1};
+    if (friendsTab) friendsTab->SetLocalScale(revenge ? unmarked : marked);
+    if (revengeTab) revengeTab->SetLocalScale(revenge ? marked : unmarked);
+}
+
 void BeAttackFriendWnd::InitWnd() {
     if (friendLst) return;
     const auto record = FirebaseController::instance().playerData();

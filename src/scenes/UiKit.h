@@ -8,7 +8,9 @@
 
 namespace Engine {
 class Button;
+class InputField;
 class Node;
+enum class InputContentType;
 }  // namespace Engine
 
 namespace Scenes {
@@ -41,5 +43,11 @@ Engine::Node& UiWindow(Engine::Node& parent, std::string name, std::function<voi
 // `operation`.
 Engine::Button& UiButton(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size,
                          Engine::Color color, std::string label, std::string operation, std::function<void()> handler);
+
+// A white one-line input of `width` with a grey placeholder; its end of editing is bound to
+// `operation` (what the driver's `type` names), running `onEnd` when given.
+Engine::InputField& UiInput(Engine::Node& parent, std::string name, Engine::Vec2 centre, float width,
+                            const std::string& placeholder, Engine::InputContentType type, std::string operation,
+                            std::function<void(const std::string&)> onEnd = {});
 
 }  // namespace Scenes

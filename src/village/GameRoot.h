@@ -158,6 +158,9 @@ public:
     // A simulated reviewer reply; debug use only.
     void SetSubmissionsReward(int32_t i);
     void SetQuestData(const ChildQuest&) {}
+    // The meal streak (GameRootStreak.cpp): a meal sent now counts for today, and a streak
+    // bonus of the quest constants reached for the first time is paid, with a tip.
+    void CountMealForStreak();
 
     // Raid mode (GameRootRaid.cpp).
     // Starts a visit: the village's change-over, whose continuation loads the friend's
