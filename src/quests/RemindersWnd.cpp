@@ -4,7 +4,9 @@
 
 #include "cloud/FirebaseController.h"
 #include "engine/GameLog.h"
+#include "engine/Image.h"
 #include "engine/InputField.h"
+#include "engine/Node.h"
 #include "framework/RFrameWork.h"
 #include "village/GameRoot.h"
 
@@ -67,6 +69,8 @@ void RemindersWnd::Refresh() {
         const size_t i = static_cast<size_t>(meal);
         if (timeFields[i]) timeFields[i]->SetTextWithoutNotify(FormatTime(reminder.hour, reminder.minute));
         SetString(toggleLabels[i], reminder.on ? "On" : "Off");
+        if (auto* image = toggleLabels[i] ? toggleLabels[i]->GetComponent<Engine::Image>() : nullptr)
+            image->color = reminder.on ? onColor : offColor;
     }
 }
 

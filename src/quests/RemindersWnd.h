@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/Math.h"
 #include "framework/StageActorSimplify.h"
 #include "records/Records.h"
 
@@ -22,7 +23,9 @@ public:
     static constexpr std::array<int32_t, 3> DefaultMinute{0, 30, 0};
 
     std::array<Engine::InputField*, 3> timeFields{};  // breakfast, lunch, dinner
-    std::array<Engine::Node*, 3> toggleLabels{};      // texts: "On" or "Off"
+    std::array<Engine::Node*, 3> toggleLabels{};      // buttons whose text reads "On" or "Off"
+    Engine::Color onColor{0.3f, 0.7f, 0.35f, 1};
+    Engine::Color offColor{0.6f, 0.6f, 0.62f, 1};
 
     void OpenWnd();
     void CloseWnd() { Hide(); }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/Math.h"
 #include "framework/StageActorSimplify.h"
 #include "records/Records.h"
 
@@ -28,6 +29,8 @@ public:
     Engine::Node* revengePage = nullptr;
     Engine::Node* friendsTab = nullptr;  // the tab buttons, marked while their page is shown
     Engine::Node* revengeTab = nullptr;
+    Engine::Color markedTabColor{0.85f, 0.2f, 0.2f, 1};
+    Engine::Color unmarkedTabColor{0.62f, 0.58f, 0.54f, 1};
 
     void OpenWnd();
     void ShowFriendsTab() { ShowPage(false); }

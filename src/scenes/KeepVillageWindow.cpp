@@ -24,6 +24,7 @@ KeepVillageWnd& BuildKeepVillageWindow(Node& canvas, PlayerInfoWnd& profile, Nod
     Node& window = UiWindow(canvas, "KeepVillageWnd");
     auto* keep = window.AddComponent<KeepVillageWnd>();
     KeepVillageWnd* self = keep;
+    keep->profile = &profile;
     window.GetComponent<ClosableWindow>()->close = [self] { self->CloseWnd(); };
     Node& card = UiPanel(window, "Card", {0, 100}, {920, 980}, Cream);
     UiText(card, "Title", {0, 390}, {820, 80}, "Keep my village", 52, Ink);

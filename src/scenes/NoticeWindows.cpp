@@ -33,7 +33,6 @@ constexpr Color Raid{0.85f, 0.2f, 0.2f, 1};
 constexpr Color Danger{0.85f, 0.25f, 0.2f, 1};
 constexpr Color Mail{0.25f, 0.55f, 0.85f, 1};
 constexpr Color Fresh{0.95f, 0.55f, 0.1f, 1};
-constexpr Color TabColor{0.55f, 0.4f, 0.3f, 1};
 constexpr float InboxRowSpacing = 140;
 
 Node& LeftText(Node& parent, const char* name, Engine::Vec2 centre, Engine::Vec2 size, int fontSize, Color color) {
@@ -108,10 +107,10 @@ void BuildRevengePage(BeAttackFriendWnd& attack) {
     Node* friends = board ? board->FindChild("ListCtt") : nullptr;
     if (!board || !friends) return;
     BeAttackFriendWnd* self = &attack;
-    attack.friendsTab = UiButton(*board, "TabFriends", {-170, 470}, {300, 90}, TabColor, "Friends", "ShowFriendsTab",
+    attack.friendsTab = UiButton(*board, "TabFriends", {-170, 470}, {300, 90}, attack.unmarkedTabColor, "Friends", "ShowFriendsTab",
                                  [self] { self->ShowFriendsTab(); })
                             .GetNode();
-    attack.revengeTab = UiButton(*board, "TabRevenge", {170, 470}, {300, 90}, Raid, "Revenge", "ShowRevengeTab",
+    attack.revengeTab = UiButton(*board, "TabRevenge", {170, 470}, {300, 90}, attack.markedTabColor, "Revenge", "ShowRevengeTab",
                                  [self] { self->ShowRevengeTab(); })
                             .GetNode();
     // Both lists start below the tabs.

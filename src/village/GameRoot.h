@@ -97,8 +97,8 @@ public:
     void HideDrowWndAttack();
     void OpenAttackerWnd();
     int32_t GetNowArea() const;
-    // Hides every window on the game root's canvas (the tips stay): the sign-out leaves
-    // nothing of the player on screen.
+    // Hides every window on the game root's canvas (the tips and the watchers stay): the
+    // sign-out leaves nothing of the player on screen.
     void CloseWindows();
 
     // Currencies.

@@ -11,6 +11,7 @@
 #include "engine/Runtime.h"
 #include "framework/RFrameWork.h"
 #include "village/GameRoot.h"
+#include "village/PlayerInfoWnd.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ void KeepVillageWnd::Kept(const std::string& guestEmail, const std::string& emai
         if (GameRoot* root = GameRoot::instance()) root->ResetPlayerName(email);
     }
     Engine::GameLog().Info("the guest's village is kept under " + email);
+    if (profile && profile->GetNode()->ActiveSelf()) profile->OpenWnd();
     if (emailField) emailField->SetTextWithoutNotify("");
     Hide();
     Tip(KeptTip(email));

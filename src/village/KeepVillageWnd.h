@@ -10,6 +10,7 @@
 namespace Engine {
 class InputField;
 }
+class PlayerInfoWnd;
 
 class KeepVillageWnd : public Lumenkit::StageActorSimplify {
 public:
@@ -22,6 +23,7 @@ public:
 
     Engine::InputField* emailField = nullptr;
     Engine::InputField* passwordField = nullptr;
+    PlayerInfoWnd* profile = nullptr;  // shown again with the new name when open
 
     void OpenWnd();
     void CloseWnd() { Hide(); }
