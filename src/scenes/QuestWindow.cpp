@@ -224,6 +224,7 @@ void BuildQuestWindows(Node& canvas, Node& village, MainCity& mainCity, GameRoot
     gameRoot.UISubmissionSetter = panels.shutter;
     gameRoot.goToQuestPageButton = village.FindChild("BtnMailbox");
     canvas.CreateChild("DebugReviewer")->AddComponent<PendSubWatcher>()->_gr = &gameRoot;
+    gameRoot.keptOnSignOut.push_back("DebugReviewer");
 }
 
 }  // namespace Scenes

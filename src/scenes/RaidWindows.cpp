@@ -109,6 +109,7 @@ void BuildFriendCity(Node& canvas, GameRoot& gameRoot) {
     gameRoot.friendCity = city;
     if (gameRoot.mainCity) gameRoot.swordGraphic = gameRoot.mainCity->changeToFriend;
     canvas.CreateChild("AttackRedirectionWatcher")->AddComponent<AttackRedirectionWatcher>();
+    gameRoot.keptOnSignOut.push_back("AttackRedirectionWatcher");
 }
 
 // A shaded window with a board, its title and a list container; returns the container.

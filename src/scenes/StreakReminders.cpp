@@ -13,6 +13,7 @@
 #include "scenes/ClosableWindow.h"
 #include "scenes/QuestUi.h"
 #include "scenes/UiKit.h"
+#include "village/GameRoot.h"
 
 namespace Scenes {
 
@@ -79,6 +80,7 @@ void BuildStreakAndReminders(Node& canvas, Node& questBoard, GameRoot& gameRoot)
     UiSpriteButton(questBoard, "BtnReminders", {-415, 738}, {100, 100}, "Quests/bell", "OpenRemindersWnd",
                    [wnd] { wnd->OpenWnd(); });
     canvas.CreateChild("MealReminders")->AddComponent<MealReminderWatcher>()->gameRoot = &gameRoot;
+    gameRoot.keptOnSignOut.push_back("MealReminders");
 }
 
 }  // namespace Scenes

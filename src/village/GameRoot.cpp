@@ -123,11 +123,10 @@ int32_t GameRoot::GetNowArea() const { return mainCity ? mainCity->areaID : 0; }
 void GameRoot::CloseWindows() {
     Engine::Node* canvas = GetNode()->FindChild("Canvas");
     if (!canvas) return;
-    // Windows have rects; the watchers beside them (the way home after a raid, the reminders)
-    // have none and go on working for the next player.
     for (int i = 0; i < canvas->ChildCount(); ++i) {
         Engine::Node* window = canvas->Child(i);
-        if (window->Name() != "TipsCtt" && window->GetRect()) window->SetActive(false);
+        if (std::find(keptOnSignOut.begin(), keptOnSignOut.end(), window->Name()) == keptOnSignOut.end())
+            window->SetActive(false);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Handles.h"
 #include "framework/StageActorSimplify.h"
@@ -97,9 +98,12 @@ public:
     void HideDrowWndAttack();
     void OpenAttackerWnd();
     int32_t GetNowArea() const;
-    // Hides every window on the game root's canvas (the tips and the watchers stay): the
+    // Hides every window on the game root's canvas (the nodes of keptOnSignOut stay): the
     // sign-out leaves nothing of the player on screen.
     void CloseWindows();
+    // The canvas's children that are no windows: the tips, and the watchers that go on
+    // working for the next player (the way home after a raid, say). Scene builders add theirs.
+    std::vector<std::string> keptOnSignOut{"TipsCtt"};
 
     // Currencies.
     void AddCoins(double num);

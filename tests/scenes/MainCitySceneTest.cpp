@@ -206,8 +206,10 @@ TEST_F(MainCitySceneTest, SignOutLeavesNoWindowOrTextOfThePlayerAndTheShopWholeF
     Engine::Node* canvas = runtime.FindByPath("GameRoot/Canvas");
     for (int i = 0; i < canvas->ChildCount(); ++i) {
         if (canvas->Child(i)->Name() == "TipsCtt") continue;
-        // The watchers (no rect) keep working for the next player: the way home after a raid.
-        EXPECT_EQ(canvas->Child(i)->ActiveSelf(), !canvas->Child(i)->GetRect()) << canvas->Child(i)->Name();
+        // The watchers keep working for the next player: the way home after a raid, the reminders.
+        const bool watcher = canvas->Child(i)->Name() == "AttackRedirectionWatcher" ||
+                             canvas->Child(i)->Name() == "MealReminders" || canvas->Child(i)->Name() == "DebugReviewer";
+        EXPECT_EQ(canvas->Child(i)->ActiveSelf(), watcher) << canvas->Child(i)->Name();
     }
     EXPECT_TRUE(Shown("GameRoot/Canvas/AttackRedirectionWatcher"));
     for (const char* text : {"TxtName", "TxtId", "TxtCoinNum"}) {
