@@ -35,17 +35,11 @@ constexpr Color Mail{0.25f, 0.55f, 0.85f, 1};
 constexpr Color Fresh{0.95f, 0.55f, 0.1f, 1};
 constexpr float InboxRowSpacing = 140;
 
-Node& LeftText(Node& parent, const char* name, Engine::Vec2 centre, Engine::Vec2 size, int fontSize, Color color) {
-    Node& node = UiText(parent, name, centre, size, "", fontSize, color);
-    node.GetComponent<Engine::Text>()->alignment = Engine::TextAlignment::MiddleLeft;
-    return node;
-}
-
 void BuildInboxRow(Node& root) {
     root.AddRect().sizeDelta = {880, 125};
     root.AddComponent<Engine::Image>()->color = RowColor;
     UiIcon(root, "Icon", {-380, 0}, {90, 90}, "drawGift/3");
-    LeftText(root, "TxtMessage", {-10, 0}, {620, 110}, 30, Ink);
+    UiLeftText(root, "TxtMessage", {-10, 0}, {620, 110}, "", 30, Ink);
     Node& fresh = UiPanel(root, "New", {370, 0}, {110, 56}, Fresh);
     UiText(fresh, "Label", {0, 0}, {100, 50}, "New", 28, Color::White());
     fresh.GetComponent<Engine::Image>()->raycastTarget = false;
@@ -56,8 +50,8 @@ void BuildRevengeRow(Node& root) {
     root.AddComponent<Engine::Image>()->color = RowColor;
     auto* pfb = root.AddComponent<RevengeLstPfb>();
     UiIcon(root, "Picture", {-360, 0}, {120, 120}, "Raid/avatar");
-    pfb->txtName = &LeftText(root, "TxtName", {-40, 22}, {480, 60}, 32, Ink);
-    pfb->txtWhen = &LeftText(root, "TxtWhen", {-40, -32}, {480, 44}, 24, Muted);
+    pfb->txtName = &UiLeftText(root, "TxtName", {-40, 22}, {480, 60}, "", 32, Ink);
+    pfb->txtWhen = &UiLeftText(root, "TxtWhen", {-40, -32}, {480, 44}, "", 24, Muted);
     UiButton(root, "BtnRevenge", {330, 0}, {190, 110}, Raid, "Revenge", "BtnRevenge", [pfb] { pfb->BtnRevenge(); });
 }
 

@@ -53,9 +53,7 @@ RemindersWnd& BuildRemindersWindow(Node& canvas) {
         const float y = 110.0f - 170.0f * static_cast<float>(meal);
         const size_t i = static_cast<size_t>(meal);
         Node& row = UiNode(card, std::string(Rows[i].label) + "Reminder", {0, y}, {840, 130});
-        UiText(row, "Label", {-270, 0}, {280, 80}, Rows[i].label, 38, Ink)
-            .GetComponent<Engine::Text>()
-            ->alignment = Engine::TextAlignment::MiddleLeft;
+        UiLeftText(row, "Label", {-270, 0}, {280, 80}, Rows[i].label, 38, Ink);
         Engine::InputField& time = UiInput(row, "InputTime", {40, 0}, 240, "HH:MM", Engine::InputContentType::Standard,
                                            Rows[i].handler,
                                            [self, meal](const std::string& text) { self->SetReminderTime(meal, text); });

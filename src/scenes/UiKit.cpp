@@ -43,6 +43,13 @@ Engine::Node& UiText(Engine::Node& parent, std::string name, Engine::Vec2 centre
     return node;
 }
 
+Engine::Node& UiLeftText(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size,
+                         std::string text, int fontSize, Engine::Color color) {
+    Engine::Node& node = UiText(parent, std::move(name), centre, size, std::move(text), fontSize, color);
+    node.GetComponent<Engine::Text>()->alignment = Engine::TextAlignment::MiddleLeft;
+    return node;
+}
+
 Engine::Node& UiIcon(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size,
                      const std::string& spritePath) {
     Engine::Node& node = UiNode(parent, std::move(name), centre, size);

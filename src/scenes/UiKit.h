@@ -32,6 +32,9 @@ Engine::Node& UiPanel(Engine::Node& parent, std::string name, Engine::Vec2 centr
                       Engine::Color color);
 Engine::Node& UiText(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size,
                      std::string text, int fontSize, Engine::Color color);
+// UiText aligned to the left of its rect, as list rows show names and messages.
+Engine::Node& UiLeftText(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size,
+                         std::string text, int fontSize, Engine::Color color);
 Engine::Node& UiIcon(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size,
                      const std::string& spritePath);
 // A window over the whole screen: a dimmed "Backdrop" that closes the window when pressed

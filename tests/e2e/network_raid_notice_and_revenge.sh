@@ -5,12 +5,8 @@
 source "$(dirname "$0")/lib.bash"
 SERVED="$2"
 
-"$SERVED" --db "$WORK/server.sqlite" serve --listen 127.0.0.1:0 2>"$WORK/serve.log" &
-SERVER=$!
-trap 'kill $SERVER 2>/dev/null; [ -n "${GAME_A:-}" ] && kill $GAME_A 2>/dev/null; rm -rf "$WORK"' EXIT
-for _ in $(seq 100); do grep -q "serving on" "$WORK/serve.log" && break; sleep 0.1; done
-URL="$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$WORK/serve.log" | head -n 1)"
-[ -n "$URL" ] || fail "the server did not start: $(cat "$WORK/serve.log")"
+trap '[ -n "${SERVER:-}" ] && kill $SERVER 2>/dev/null; [ -n "${GAME_A:-}" ] && kill $GAME_A 2>/dev/null; rm -rf "$WORK"' EXIT
+start_server
 
 name_of() { grep -o '"playerName":"[^"]*"' <<<"$1" | tail -n 1 | cut -d'"' -f4; }  # keys are sorted: the record's own name comes last
 
