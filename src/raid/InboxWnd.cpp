@@ -42,7 +42,8 @@ void InboxWnd::Fill(const PlayerData& record) {
     if (emptyText) emptyText->SetActive(messages.empty());
     // New messages come first and push the ones marked before them down.
     markedNew += inbox ? static_cast<size_t>(std::max(0, inbox->unreadCount)) : 0;
-    for (size_t i = 0; i < messages.size(); ++i) {
+    const size_t rows = maxRows > 0 ? std::min(maxRows, messages.size()) : messages.size();
+    for (size_t i = 0; i < rows; ++i) {
         Engine::Node* row = TakeListRow(*this, RowTemplate, listCtt);
         if (!row) return;
         SetString(row->FindChild("TxtMessage"), messages[i].message.value_or(""));

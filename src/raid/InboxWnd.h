@@ -2,6 +2,7 @@
 // The player's inbox: the messages of the record's inbox, newest first, the unread ones
 // marked. Showing them reads them: the unread count goes to 0 and the record is saved, also
 // for a message that arrives while the window is open.
+#include <cstddef>
 #include <memory>
 
 #include "framework/StageActorSimplify.h"
@@ -17,6 +18,7 @@ public:
     // Each row's children: "TxtMessage" (a text) and "New" (shown for an unread message).
     Engine::Node* listCtt = nullptr;
     Engine::Node* emptyText = nullptr;  // shown while the inbox holds nothing
+    size_t maxRows = 0;                 // the newest this many, as the board has room; 0: all
 
     void OpenWnd();
     void CloseWnd() { Hide(); }

@@ -53,7 +53,9 @@ void RevengeLst::Fill() {
     }
     if (emptyText) emptyText->SetActive(shownRaiders->empty());
     const int64_t now = GetRuntime().GetClock().UtcSeconds();
-    for (const Revenge& each : *shownRaiders) {
+    const size_t rows = maxRows > 0 ? std::min(maxRows, shownRaiders->size()) : shownRaiders->size();
+    for (size_t i = 0; i < rows; ++i) {
+        const Revenge& each = (*shownRaiders)[i];
         Engine::Node* row = TakeListRow(*this, RowTemplate, listCtt);
         if (!row) return;
         if (auto* pfb = row->GetComponent<RevengeLstPfb>()) pfb->InitPfb(each, this, now);

@@ -3,6 +3,7 @@
 // latest raider first, rebuilt whenever the list changes while it is shown. Striking back
 // at someone who is not a friend makes them one first; the raid starts once their village
 // has arrived (or a tip says it cannot be visited).
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ public:
 
     Engine::Node* listCtt = nullptr;
     Engine::Node* emptyText = nullptr;  // shown while nobody has raided the player
+    size_t maxRows = 0;                 // the latest this many, as the page has room; 0: all
     BeAttackFriendWnd* attackWnd = nullptr;
 
     // The raid back on `raider`, at once when their village is here.

@@ -76,6 +76,7 @@ InboxWnd& BuildInboxWindow(Node& canvas) {
     layout->top = 550 - InboxRowSpacing / 2;
     layout->spacing = InboxRowSpacing;
     inbox->listCtt = &list;
+    inbox->maxRows = 7;
     inbox->emptyText = &UiText(board, "Empty", {0, 300}, {860, 60}, "No messages yet.", 34, Muted);
     UiButton(board, "BtnCloseInbox", {420, 620}, {110, 110}, Danger, "X", "CloseInboxWnd", [self] { self->CloseWnd(); });
     window.GetComponent<ClosableWindow>()->close = [self] { self->CloseWnd(); };
@@ -117,6 +118,7 @@ void BuildRevengePage(BeAttackFriendWnd& attack) {
     layout->top = (1060.0f / 2 - RaidRowSpacing / 2) - 110;
     layout->spacing = RaidRowSpacing;
     revenge->listCtt = &list;
+    revenge->maxRows = 5;
     revenge->emptyText = &UiText(page, "Empty", {0, 250}, {860, 110}, "Nobody has raided you yet.", 34, Muted);
     attack.friendsPage = friends;
     attack.revengePage = &page;

@@ -104,6 +104,28 @@ TEST_F(RaidNoticesTest, TheInboxMarksOnlyTheUnreadMessagesNew) {
     EXPECT_TRUE(Shown("GameRoot/Canvas/InboxWnd/Board/Empty"));
 }
 
+TEST_F(RaidNoticesTest, TheListsShowTheNewestThatFit) {
+    std::vector<std::string> messages;
+    std::vector<Revenge> raiders;
+    for (int i = 0; i < 9; ++i) {
+        messages.push_back("m" + std::to_string(i));
+        raiders.push_back(Revenge{"r" + std::to_string(i), "id" + std::to_string(i), Now});
+    }
+    Menu(raiders, messages, 0);
+    ASSERT_TRUE(Press("OpenPlayerInfoWnd"));
+    ASSERT_TRUE(Press("OpenInboxWnd"));
+    Run(0.1f);
+    EXPECT_EQ(Rows("InboxWnd/Board/ListCtt", "TxtMessage"),
+              (std::vector<std::string>{"m0", "m1", "m2", "m3", "m4", "m5", "m6"}));
+    ASSERT_TRUE(Press("CloseInboxWnd"));
+    ASSERT_TRUE(Press("ClosePlayerInfoWnd"));
+    ASSERT_TRUE(Press("OpenAttackerWnd"));
+    ASSERT_TRUE(Press("ShowRevengeTab"));
+    Run(0.1f);
+    EXPECT_EQ(Rows("BeAttackFriendWnd/Board/RevengePage/ListCtt", "TxtName"),
+              (std::vector<std::string>{"r0", "r1", "r2", "r3", "r4"}));
+}
+
 TEST_F(RaidNoticesTest, TheRevengePageListsTheRaidersLatestFirstAndFollowsTheList) {
     Menu({Revenge{"Bo", "b1", Now - 300}, Revenge{"", "c1", Now - 7200}}, {}, 0);
     ASSERT_TRUE(Press("OpenAttackerWnd"));
