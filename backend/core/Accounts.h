@@ -49,6 +49,10 @@ public:
                   const std::string& displayName, const std::string& photoUrl, int64_t now);
     Result<std::optional<PasswordLogin>> LoginFor(const std::string& emailKey);
     Result<std::optional<std::string>> IdForEmail(const std::string& emailKey);
+    // The account's password hash by its id; none for an account that has no password.
+    Result<std::optional<std::string>> PasswordHashOf(const std::string& id);
+    // Gives the account another e-mail and password; its id, records and sessions stay.
+    Status ChangeLogin(const std::string& id, const std::string& email, const std::string& passwordHash);
 
     Result<Session> StartSession(const std::string& userId, int64_t now);
     Status EndSession(std::string_view idToken);

@@ -15,6 +15,7 @@
 #include "core/JsonTree.h"
 #include "core/JsonValue.h"
 #include "core/PushRegistry.h"
+#include "core/RaidNotice.h"
 #include "core/SignInThrottle.h"
 #include "core/OpenStore.h"
 
@@ -442,6 +443,33 @@ Result<std::unique_ptr<BackendCore>> BackendCore::Open(CoreOptions options) {
 
 namespace {
 
+// A friend's raid hit as it will be stored: the raider joins the victim's revenge list and
+// the victim's inbox gets the message, returned for the push. `merged` is unchanged, and no
+// message returned, when the write changed nothing a hit changes.
+Result<std::optional<std::string>> AddRaidNoticeLocked(BackendCore::Impl* impl, const Identity& raider,
+                                                       const Json& stored, Json& merged) {
+    using R = Result<std::optional<std::string>>;
+    const std::optional<RaidHit> hit = RaidHitOf(stored, merged);
+    if (!hit) return R::Of(std::nullopt);
+    Result<std::optional<Json>> name = impl->tree.Get({"PlayerData", raider.userId, "playerName"});
+    if (!name.Ok()) return R::Fail(name.error);
+    const std::string raiderName = name.value && name.value->is_string() ? name.value->get<std::string>() : "";
+    merged = WithRaidNotice(std::move(merged), raider.userId, raiderName, *hit, impl->Now());
+    return R::Of(RaidNoticeText(raiderName, *hit));
+}
+
+// After the raid's commit: every device of the victim hears of it. Best effort: the inbox
+// holds the notice whatever happens here.
+void PushRaidNoticeLocked(BackendCore::Impl* impl, const std::string& victimId, const std::string& raiderId,
+                          const std::string& text) {
+    Result<std::vector<std::string>> tokens = impl->push.TokensOf(victimId);
+    if (!tokens.Ok()) return;
+    const std::string message = RaidPushMessage(raiderId, text);
+    for (const std::string& token : tokens.value) {
+        if (impl->push.Queue(token, message, impl->Now()).Ok()) (void)impl->DeliverPushLocked(token);
+    }
+}
+
 // Set's work, with an optional precondition on the value's ETag and the written value's ETag out.
 Status SetValue(BackendCore::Impl* impl, const Identity& who, std::string_view pathText, std::string_view json,
                 const std::optional<std::string>& ifMatch, std::string* tag) {
@@ -481,9 +509,16 @@ Status SetValue(BackendCore::Impl* impl, const Identity& who, std::string_view p
             if (!record.Ok()) return Status::Fail(record.error);
             stored = std::move(record.value);
         }
-        const Status written =
-            stored ? impl->WriteLocked({p[0], p[1]}, AccessRules::WithPublicFieldsOf(*stored, *after.value), batch)
-                   : impl->WriteLocked(p, std::move(pruned), batch);
+        std::optional<std::string> raidNotice;
+        std::optional<Json> merged;
+        if (stored) {
+            merged = AccessRules::WithPublicFieldsOf(*stored, *after.value);
+            Result<std::optional<std::string>> notice = AddRaidNoticeLocked(impl, who, *stored, *merged);
+            if (!notice.Ok()) return Status::Fail(notice.error);
+            raidNotice = std::move(notice.value);
+        }
+        const Status written = merged ? impl->WriteLocked({p[0], p[1]}, std::move(merged), batch)
+                                      : impl->WriteLocked(p, std::move(pruned), batch);
         if (!written.Ok()) return written;
         if (tag) {
             Result<std::optional<Json>> written = impl->tree.Get(p);
@@ -495,6 +530,7 @@ Status SetValue(BackendCore::Impl* impl, const Identity& who, std::string_view p
         if (Status status = transaction.Commit(); !status.Ok()) return status;
         impl->DropUnreadableLocked(batch);
         impl->Enqueue(batch);
+        if (raidNotice) PushRaidNoticeLocked(impl, p[1], who.userId, *raidNotice);
     }
     impl->Deliver();
     return Status::Success();
@@ -816,6 +852,57 @@ Result<UserInfo> BackendCore::AccountOf(const Identity& who) {
     if (who.userId.empty()) return Result<UserInfo>::Fail("permission denied: sign in to read your account");
     Guard lock(*impl);
     return impl->accounts.User(who.userId);
+}
+
+Result<UserInfo> BackendCore::AttachEmail(const Identity& who, std::string_view currentPassword, std::string_view email,
+                                         std::string_view password) {
+    return Shielded("AttachEmail", [&]() -> Result<UserInfo> {
+        using R = Result<UserInfo>;
+        if (who.userId.empty()) return R::Fail("permission denied: sign in to change your account");
+        if (Status status = Accounts::CheckEmail(email); !status.Ok()) return R::Fail(status.error);
+        if (Status status = Accounts::CheckPassword(password); !status.Ok()) return R::Fail(status.error);
+        std::string throttleKey;
+        std::optional<std::string> hash;
+        {
+            Guard lock(*impl);
+            Result<UserInfo> user = impl->accounts.User(who.userId);
+            if (!user.Ok()) return R::Fail(user.error);
+            throttleKey = Accounts::EmailKey(user.value.email).substr(0, 320);
+            if (const int64_t wait = impl->accountThrottle.WaitFor(throttleKey, impl->Now()); wait > 0) {
+                return R::Fail(TooManySignIns(wait));
+            }
+            Result<std::optional<std::string>> stored = impl->accounts.PasswordHashOf(who.userId);
+            if (!stored.Ok()) return R::Fail(stored.error);
+            if (!stored.value) return R::Fail("this account signs in through a social network and has no password to change");
+            hash = std::move(stored.value);
+            Result<std::optional<std::string>> owner = impl->accounts.IdForEmail(Accounts::EmailKey(email));
+            if (!owner.Ok()) return R::Fail(owner.error);
+            if (owner.value && *owner.value != who.userId) return R::Fail(emailTaken);
+        }
+        // Both hash checks are slow on purpose; they run outside the lock.
+        if (currentPassword.size() > 1024 || !VerifyPassword(*hash, currentPassword)) {
+            Guard lock(*impl);
+            impl->accountThrottle.Failed(throttleKey, impl->Now());
+            return R::Fail(wrongLogin);
+        }
+        Result<std::string> newHash = HashPassword(password, impl->options.passwordCost);
+        if (!newHash.Ok()) return R::Fail(newHash.error);
+        Guard lock(*impl);
+        impl->accountThrottle.Succeeded(throttleKey);
+        Transaction transaction(*impl->store);
+        if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
+        Result<std::optional<std::string>> owner = impl->accounts.IdForEmail(Accounts::EmailKey(email));
+        if (!owner.Ok()) return R::Fail(owner.error);
+        if (owner.value && *owner.value != who.userId) return R::Fail(emailTaken);
+        if (Status status = impl->accounts.ChangeLogin(who.userId, std::string(email), newHash.value); !status.Ok()) {
+            return R::Fail(status.error);
+        }
+        if (Status status = impl->mail.ForgetVerified(who.userId); !status.Ok()) return R::Fail(status.error);
+        R user = impl->accounts.User(who.userId);
+        if (!user.Ok()) return user;
+        if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
+        return user;
+    });
 }
 
 Result<std::vector<UserInfo>> BackendCore::ListAccounts(const Identity& who) {

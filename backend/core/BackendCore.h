@@ -118,6 +118,13 @@ public:
     Result<std::optional<int64_t>> SessionExpires(std::string_view idToken);
     // The caller's own account.
     Result<UserInfo> AccountOf(const Identity& who);
+    // Gives the caller's password account (a guest's, say) another e-mail and password,
+    // proved by its current password; the id, the records and the sessions stay. An e-mail
+    // of another account is refused with the error emailTaken; a wrong current password
+    // counts as a failed sign-in.
+    Result<UserInfo> AttachEmail(const Identity& who, std::string_view currentPassword, std::string_view email,
+                                 std::string_view password);
+    static constexpr const char* emailTaken = "that e-mail already belongs to another account";
     Result<std::vector<UserInfo>> ListAccounts(const Identity& who);
     Status SetRole(const Identity& who, std::string_view userId, std::string_view role);  // "player", "reviewer" or "admin"
     SocialVerifier& Social();

@@ -33,6 +33,8 @@ public:
     Result<std::optional<std::string>> UseVerificationCode(const std::string& code, int64_t now);
     Status MarkVerified(const std::string& accountId, int64_t now);
     Result<bool> Verified(const std::string& accountId);
+    // The account's address changed: it is unverified again and its codes stop working.
+    Status ForgetVerified(const std::string& accountId);
 
 private:
     Store& store;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Accounts.h"
+#include "core/BackendCore.h"
 #include "server/SharedState.h"
 #include "server/UrlText.h"
 
@@ -177,9 +178,42 @@ HttpReply SendOobCode(const Json& fields, SharedState& state) {
                               .dump());
 }
 
+// A signed-in password account takes another e-mail and password (a guest keeping its
+// village); this server asks for the current password too, so a token alone cannot.
+HttpReply AttachEmail(const Json& fields, SharedState& state) {
+    HttpReply refused;
+    std::optional<Core::Identity> who = IdentityOrReply(fields, state, refused);
+    if (!who) return refused;
+    const std::string email = Text(fields, "email");
+    const std::string password = Text(fields, "password");
+    const std::string current = Text(fields, "currentPassword");
+    if (email.empty()) return Error(400, "MISSING_EMAIL");
+    if (password.empty()) return Error(400, "MISSING_PASSWORD");
+    if (current.empty()) return Error(400, "MISSING_PASSWORD : currentPassword, the account's password now");
+    if (!Core::Accounts::CheckEmail(email).Ok()) return Error(400, "INVALID_EMAIL");
+    if (Core::Status weak = Core::Accounts::CheckPassword(password); !weak.Ok()) {
+        return Error(400, "WEAK_PASSWORD : " + weak.error);
+    }
+    Core::Result<Core::UserInfo> user = state.core.AttachEmail(*who, current, email, password);
+    if (!user.Ok()) {
+        if (IsStorageFault(user.error)) return Internal(state, user.error);
+        if (user.error == Core::BackendCore::emailTaken) return Error(400, "EMAIL_EXISTS");
+        if (user.error.starts_with("too many failed sign-ins")) return Error(400, "TOO_MANY_ATTEMPTS_TRY_LATER : " + user.error);
+        if (user.error == "wrong e-mail or password") return Error(400, "INVALID_LOGIN_CREDENTIALS");
+        return Error(400, "INVALID_ARGUMENT : " + user.error);
+    }
+    return JsonReply(200, Json{{"kind", "identitytoolkit#SetAccountInfoResponse"},
+                               {"localId", user.value.id},
+                               {"email", user.value.email},
+                               {"displayName", user.value.displayName},
+                               {"emailVerified", false}}
+                              .dump());
+}
+
 HttpReply Update(const Json& fields, SharedState& state) {
     const std::string code = Text(fields, "oobCode");
-    if (code.empty()) return Error(400, "INVALID_ARGUMENT : only oobCode (e-mail verification) is served");
+    if (code.empty() && fields.contains("idToken")) return AttachEmail(fields, state);
+    if (code.empty()) return Error(400, "INVALID_ARGUMENT : oobCode (e-mail verification) or idToken with email and password");
     Core::Result<Core::UserInfo> user = state.core.ConfirmEmail(code);
     if (!user.Ok()) {
         if (IsStorageFault(user.error)) return Internal(state, user.error);

@@ -107,6 +107,12 @@ public:
     // provider: "facebook"; the access token is the social network's, never logged.
     virtual void SignInWithAccessToken(const std::string& provider, const std::string& accessToken,
                                        Done<AuthResult> done) = 0;
+    // The signed-in password account (a guest's) takes another e-mail and password, proved by
+    // its current one; the account, its id and its records stay, and so does the session. An
+    // e-mail of another account fails with EmailTakenError.
+    virtual void AttachEmail(const std::string& currentPassword, const std::string& email, const std::string& password,
+                             Done<AuthResult> done) = 0;
+    static constexpr const char* EmailTakenError = "that e-mail already belongs to another account";
     // Takes effect at once for CurrentUser and for every request made after it.
     virtual void SignOut() = 0;
     virtual std::optional<BackendUser> CurrentUser() const = 0;

@@ -78,6 +78,10 @@ public:
     static void AuthChange();
     static void SendEmailVerification(const Cloud::BackendUser& user);
     static void SignOut();
+    // The signed-in password account takes another e-mail and password (Backend::AttachEmail);
+    // on success FirebaseController's e-mail is the new one.
+    static void AttachEmail(const std::string& currentPassword, const std::string& email, const std::string& password,
+                            std::function<void(const Cloud::AuthResult&)> done);
 
     // ---- the session ----
     // Once a frame (FirebaseController): renews the signed-in session about once a day of

@@ -169,3 +169,22 @@ void FirebaseUtils::SignOut() {
     installed->session = SessionWatch{};
     installed->backend.SignOut();
 }
+
+void FirebaseUtils::AttachEmail(const std::string& currentPassword, const std::string& email,
+                                const std::string& password, std::function<void(const Cloud::AuthResult&)> done) {
+    Installed* installed = Get("AttachEmail");
+    if (!installed) {
+        if (done) done(Cloud::AuthResult{"the backend is not started", false, std::nullopt});
+        return;
+    }
+    installed->backend.AttachEmail(currentPassword, email, password, [done = std::move(done)](const Cloud::AuthResult& result) {
+        if (result.Ok() && result.user) {
+            GameLog().Info("the account " + result.user->id + " signs in with its new e-mail from now on");
+            FirebaseController::instance().email = result.user->email;
+            if (user && user->id == result.user->id) user = result.user;
+        } else {
+            GameLog().Warning("the e-mail was not attached: " + result.error);
+        }
+        if (done) done(result);
+    });
+}

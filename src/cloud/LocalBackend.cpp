@@ -24,6 +24,9 @@ namespace {
 
 BackendUser ToUser(const Core::UserInfo& info) { return BackendUser{info.id, info.email, info.displayName, info.photoUrl}; }
 
+// The core's words are the ones the game is told.
+static_assert(std::string_view(Core::BackendCore::emailTaken) == Backend::EmailTakenError);
+
 const char* const accountChanged =
     "made for an account that is no longer the signed-in one; not run (make it again once signed in)";
 const char* const sessionEnded = "the session has expired and can no longer be renewed; sign in again";
@@ -318,6 +321,23 @@ void LocalBackend::SignInWithAccessToken(const std::string& provider, const std:
                                          Done<AuthResult> done) {
     impl->Post([impl = impl.get(), provider, accessToken, done = std::move(done)]() mutable {
         impl->FinishSignIn(impl->core->SignInWithProvider(provider, accessToken), std::move(done));
+    });
+}
+
+void LocalBackend::AttachEmail(const std::string& currentPassword, const std::string& email, const std::string& password,
+                               Done<AuthResult> done) {
+    impl->Post([impl = impl.get(), currentPassword, email, password, done = std::move(done)]() mutable {
+        const Core::Result<Core::Identity> who = impl->Who();
+        Core::Result<Core::UserInfo> attached = who.Ok() ? impl->core->AttachEmail(who.value, currentPassword, email, password)
+                                                         : Core::Result<Core::UserInfo>::Fail(who.error);
+        if (!attached.Ok()) {
+            impl->worker.Complete(std::move(done), AuthResult{attached.error, false, std::nullopt});
+            return;
+        }
+        impl->worker.ToFrame([impl, done = std::move(done), changed = ToUser(attached.value)] {
+            if (impl->user && impl->user->id == changed.id) impl->user = changed;
+            if (done) done(AuthResult{"", false, changed});
+        });
     });
 }
 

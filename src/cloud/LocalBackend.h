@@ -53,6 +53,8 @@ public:
     void SignIn(const std::string& email, const std::string& password, Done<AuthResult> done) override;
     void SignInWithAccessToken(const std::string& provider, const std::string& accessToken,
                                Done<AuthResult> done) override;
+    void AttachEmail(const std::string& currentPassword, const std::string& email, const std::string& password,
+                     Done<AuthResult> done) override;
     void SignOut() override;
     std::optional<BackendUser> CurrentUser() const override;
     void RenewSession() override;

@@ -825,6 +825,42 @@ void RestBackend::SignInWithAccessToken(const std::string& provider, const std::
     });
 }
 
+void RestBackend::AttachEmail(const std::string& currentPassword, const std::string& email, const std::string& password,
+                              Done<AuthResult> done) {
+    impl->net.Post([impl = impl.get(), currentPassword, email, password, done = std::move(done)]() mutable {
+        impl->WhenSessionReady([impl, currentPassword, email, password, done = std::move(done)]() mutable {
+            if (impl->session.IdToken().empty()) {
+                impl->Complete(std::move(done), AuthResult{"sign in first", false, std::nullopt});
+                return;
+            }
+            const Json body = {{"idToken", impl->session.IdToken()},
+                               {"email", email},
+                               {"password", password},
+                               {"currentPassword", currentPassword},
+                               {"returnSecureToken", false}};
+            impl->Request(impl->JsonCall("POST", impl->options.address + "/v1/accounts:update", body), false,
+                          [impl, done = std::move(done)](HttpAnswer answer) mutable {
+                              const Json reply = ParseBody(answer);
+                              const std::string id = TextField(reply, "localId");
+                              if (!answer.Answered() || answer.status != 200 || id.empty()) {
+                                  std::string why = impl->Failure(answer);
+                                  if (why.starts_with("EMAIL_EXISTS")) why = EmailTakenError;
+                                  impl->Complete(std::move(done), AuthResult{why, false, std::nullopt});
+                                  return;
+                              }
+                              BackendUser changed{id, TextField(reply, "email"), TextField(reply, "displayName"), ""};
+                              impl->ToFrame([impl, done = std::move(done), changed]() mutable {
+                                  if (impl->user && impl->user->id == changed.id) {
+                                      changed.photoUrl = impl->user->photoUrl;
+                                      impl->user = changed;
+                                  }
+                                  if (done) done(AuthResult{"", false, changed});
+                              });
+                          });
+        });
+    });
+}
+
 void RestBackend::RenewSession() {
     // Renewed a quarter of its life ahead anyway; this renews it now, as the game asks.
     impl->net.Post([impl = impl.get()] { impl->Renew(""); });

@@ -51,6 +51,8 @@ public:
     void SignIn(const std::string& email, const std::string& password, Done<AuthResult> done) override;
     void SignInWithAccessToken(const std::string& provider, const std::string& accessToken,
                                Done<AuthResult> done) override;
+    void AttachEmail(const std::string& currentPassword, const std::string& email, const std::string& password,
+                     Done<AuthResult> done) override;
     void SignOut() override;
     void RenewSession() override;
     std::optional<BackendUser> CurrentUser() const override;

@@ -2,6 +2,7 @@
 
 #include "cloud/FirebaseController.h"
 #include "engine/GameLog.h"
+#include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Random.h"
 #include "engine/Runtime.h"
@@ -15,6 +16,18 @@ void BeAttackFriendWnd::OpenWnd() {
     if (isInit) return;
     isInit = true;
     InitWnd();
+}
+
+void BeAttackFriendWnd::ShowPage(bool revenge) {
+    if (friendsPage) friendsPage->SetActive(!revenge);
+    if (revengePage) revengePage->SetActive(revenge);
+    const auto mark = [this](Engine::Node* tab, bool marked) {
+        if (!tab) return;
+        tab->SetLocalScale(marked ? Engine::Vec3::One() : Engine::Vec3{0.9f, 0.9f, 1});
+        if (auto* image = tab->GetComponent<Engine::Image>()) image->color = marked ? markedTabColor : unmarkedTabColor;
+    };
+    mark(friendsTab, !revenge);
+    mark(revengeTab, revenge);
 }
 
 void BeAttackFriendWnd::InitWnd() {

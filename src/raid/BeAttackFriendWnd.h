@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/Math.h"
 #include "framework/StageActorSimplify.h"
 #include "records/Records.h"
 
@@ -22,7 +23,18 @@ public:
     // The friends the rows were built from; none until then.
     std::optional<std::vector<Friend>> friendLst;
 
+    // The window's two pages: the friends to raid (listCtt's) and those who raided the player
+    // (a RevengeLst); the tab buttons show one and hide the other. Unset: friends only.
+    Engine::Node* friendsPage = nullptr;
+    Engine::Node* revengePage = nullptr;
+    Engine::Node* friendsTab = nullptr;  // the tab buttons, marked while their page is shown
+    Engine::Node* revengeTab = nullptr;
+    Engine::Color markedTabColor{0.85f, 0.2f, 0.2f, 1};
+    Engine::Color unmarkedTabColor{0.62f, 0.58f, 0.54f, 1};
+
     void OpenWnd();
+    void ShowFriendsTab() { ShowPage(false); }
+    void ShowRevengeTab() { ShowPage(true); }
     void CloseWnd() { Hide(); }
     void InitWnd();
     // With no friend, a tip and nothing spent; ignored while a visit is under way.
@@ -30,4 +42,7 @@ public:
 
 protected:
     void OnBeforeDestroy() override {}
+
+private:
+    void ShowPage(bool revenge);
 };

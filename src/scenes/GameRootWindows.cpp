@@ -15,6 +15,7 @@
 #include "presentation/swordShineFX.h"
 #include "scenes/ClosableWindow.h"
 #include "scenes/GameTemplates.h"
+#include "scenes/KeepVillageWindow.h"
 #include "scenes/QuestWindow.h"
 #include "scenes/SoundBanks.h"
 #include "scenes/SpinWindows.h"
@@ -155,15 +156,15 @@ void BuildShop(Node& canvas, GameRoot& gameRoot) {
 Node& BuildSignOutConfirm(Node& window, UIButtonScript& signOut) {
     Node& panel = UiWindow(window, "SignOutConfirm");
     Node* self = &panel;
-    Node& card = UiPanel(panel, "Card", {0, 0}, {900, 760}, Cream);
-    UiText(card, "Title", {0, 280}, {800, 80}, "Sign out?", 52, Ink);
-    UiText(card, "Warning", {0, 90}, {800, 260},
+    Node& card = UiPanel(panel, "Card", {0, 0}, {900, 960}, Cream);
+    UiText(card, "Title", {0, 380}, {800, 80}, "Sign out?", 52, Ink);
+    UiText(card, "Warning", {0, 200}, {800, 260},
            "You are playing as a guest. Once you sign out, this village is gone for good: "
-           "no one can sign in to it again. Soon you will be able to keep it by adding your e-mail to it.",
+           "no one can sign in to it again. Keep it first by adding your e-mail to it.",
            32, Ink);
-    UiButton(card, "BtnKeepPlaying", {0, -140}, {640, 110}, {0.3f, 0.7f, 0.3f, 1}, "Keep playing", "KeepPlaying",
+    UiButton(card, "BtnKeepPlaying", {0, -150}, {640, 100}, {0.3f, 0.65f, 0.95f, 1}, "Keep playing", "KeepPlaying",
              [self] { self->SetActive(false); });
-    UiButton(card, "BtnSignOutAnyway", {0, -280}, {640, 100}, {0.85f, 0.25f, 0.2f, 1}, "Sign out and lose it",
+    UiButton(card, "BtnSignOutAnyway", {0, -300}, {640, 100}, {0.85f, 0.25f, 0.2f, 1}, "Sign out and lose it",
              "DisableAutoLogin", [&signOut] { signOut.DisableAutoLogin(); });
     panel.SetActive(false);
     return panel;
@@ -194,13 +195,14 @@ void BuildProfile(Node& canvas, MainCity& mainCity, GameRoot& gameRoot) {
     info->txtId = &UiText(board, "TxtId", {0, 110}, {800, 44}, "", 26, Muted);
     UiIcon(board, "CoinIcon", {-120, 10}, {80, 80}, "drawGift/1");
     info->txtCoinNum = &UiText(board, "TxtCoinNum", {40, 10}, {240, 80}, "", 44, Ink);
-    UiButton(board, "BtnChangeName", {-160, -300}, {260, 110}, {0.3f, 0.65f, 0.95f, 1}, "Rename", "BtnChangeName",
+    UiButton(board, "BtnChangeName", {-160, -330}, {260, 110}, {0.3f, 0.65f, 0.95f, 1}, "Rename", "BtnChangeName",
              [self] { self->BtnChangeName(); });
-    UiButton(board, "BtnClosePlayerInfo", {160, -300}, {260, 110}, {0.85f, 0.25f, 0.2f, 1}, "Close",
+    UiButton(board, "BtnClosePlayerInfo", {160, -330}, {260, 110}, {0.85f, 0.25f, 0.2f, 1}, "Close",
              "ClosePlayerInfoWnd", [self] { self->Hide(); });
 
-    // Local sign-out: the device forgets the player and the login scene comes back.
-    Engine::Button& button = UiButton(board, "BtnSignOut", {0, -150}, {320, 90}, Slate, "Sign out", "BtnSignOut",
+    // Local sign-out: the device forgets the player and the login scene comes back. The
+    // inbox's button goes beside it (NoticeWindows).
+    Engine::Button& button = UiButton(board, "BtnSignOut", {160, -100}, {260, 90}, Slate, "Sign out", "BtnSignOut",
                                       [self] { self->BtnSignOut(); });
     auto* script = button.GetNode()->AddComponent<UIButtonScript>();
     script->gameRoot = &gameRoot;
@@ -211,6 +213,7 @@ void BuildProfile(Node& canvas, MainCity& mainCity, GameRoot& gameRoot) {
     info->signOutConfirm = &BuildSignOutConfirm(window, *script);
     window.SetActive(false);
     mainCity.playerInfoWnd = info;
+    BuildKeepVillageWindow(canvas, *info, board, *info->signOutConfirm->FindChild("Card"));
 }
 
 }  // namespace

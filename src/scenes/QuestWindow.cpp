@@ -19,6 +19,7 @@
 #include "quests/TaskWnd.h"
 #include "scenes/MealSendPanels.h"
 #include "scenes/QuestUi.h"
+#include "scenes/StreakReminders.h"
 #include "scenes/UiKit.h"
 #include "scenes/WeeklyQuestWindow.h"
 #include "village/GameRoot.h"
@@ -220,10 +221,12 @@ void BuildQuestWindows(Node& canvas, Node& village, MainCity& mainCity, GameRoot
     mainCity.taskWnd = wnd;
     wnd->InitTaskWnd(&mainCity);
 
+    BuildStreakAndReminders(canvas, board, gameRoot);
     BuildMailbox(village, mainCity, gameRoot);
     gameRoot.UISubmissionSetter = panels.shutter;
     gameRoot.goToQuestPageButton = village.FindChild("BtnMailbox");
     canvas.CreateChild("DebugReviewer")->AddComponent<PendSubWatcher>()->_gr = &gameRoot;
+    gameRoot.keptOnSignOut.push_back("DebugReviewer");
 }
 
 }  // namespace Scenes

@@ -19,6 +19,7 @@
 #include "raid/ProfilePicture.h"
 #include "raid/SetSameAsFriendCoins.h"
 #include "scenes/ListLayout.h"
+#include "scenes/NoticeWindows.h"
 #include "scenes/RaidTemplates.h"
 #include "scenes/SpinTemplates.h"
 #include "scenes/UiKit.h"
@@ -41,7 +42,6 @@ constexpr Color Pill{1, 1, 1, 0.88f};
 constexpr Color Danger{0.85f, 0.25f, 0.2f, 1};
 constexpr Color Go{0.3f, 0.7f, 0.3f, 1};
 constexpr Color Sky{0.3f, 0.65f, 0.95f, 1};
-constexpr Color Field{1, 1, 1, 1};
 constexpr Color Muted{0.45f, 0.42f, 0.38f, 1};
 
 Node& LeftText(Node& parent, const char* name, Engine::Vec2 centre, Engine::Vec2 size, const std::string& text,
@@ -51,17 +51,11 @@ Node& LeftText(Node& parent, const char* name, Engine::Vec2 centre, Engine::Vec2
     return node;
 }
 
-// A one-line input with a placeholder; the driver finds it by `operation`.
+// A one-line input with a placeholder; the driver finds it by `operation`. The buttons
+// beside the field read its text when pressed.
 Engine::InputField& Input(Node& parent, const char* name, Engine::Vec2 centre, float width,
                           const std::string& placeholder, Engine::InputContentType type, const char* operation) {
-    Node& node = UiPanel(parent, name, centre, {width, 100}, Field);
-    LeftText(node, "Placeholder", {0, 0}, {width - 50, 90}, placeholder, 32, Muted);
-    auto* field = node.AddComponent<Engine::InputField>();
-    field->contentType = type;
-    field->characterLimit = 254;
-    // The buttons beside the field read its text when pressed.
-    field->onEndEdit.AddListener(operation, [](const std::string&) {});
-    return *field;
+    return UiInput(parent, name, centre, width, placeholder, type, operation);
 }
 
 // The friend's name and coins along the top, the charges, the loot and the way home along
@@ -115,6 +109,7 @@ void BuildFriendCity(Node& canvas, GameRoot& gameRoot) {
     gameRoot.friendCity = city;
     if (gameRoot.mainCity) gameRoot.swordGraphic = gameRoot.mainCity->changeToFriend;
     canvas.CreateChild("AttackRedirectionWatcher")->AddComponent<AttackRedirectionWatcher>();
+    gameRoot.keptOnSignOut.push_back("AttackRedirectionWatcher");
 }
 
 // A shaded window with a board, its title and a list container; returns the container.
@@ -200,6 +195,7 @@ BeAttackFriendWnd& BuildRaidWindows(Node& canvas) {
     BeAttackFriendWnd& attack = BuildAttackWindow(canvas, *gameRoot);
     BuildFriendList(canvas, gameRoot->mainCity);
     BuildProfilePicture(gameRoot->mainCity);
+    BuildNoticeWindows(canvas, *gameRoot, attack);
     return attack;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/Button.h"
 #include "engine/Image.h"
+#include "engine/InputField.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"
@@ -42,6 +43,13 @@ Engine::Node& UiText(Engine::Node& parent, std::string name, Engine::Vec2 centre
     return node;
 }
 
+Engine::Node& UiLeftText(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size,
+                         std::string text, int fontSize, Engine::Color color) {
+    Engine::Node& node = UiText(parent, std::move(name), centre, size, std::move(text), fontSize, color);
+    node.GetComponent<Engine::Text>()->alignment = Engine::TextAlignment::MiddleLeft;
+    return node;
+}
+
 Engine::Node& UiIcon(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size,
                      const std::string& spritePath) {
     Engine::Node& node = UiNode(parent, std::move(name), centre, size);
@@ -78,6 +86,21 @@ Engine::Button& UiButton(Engine::Node& parent, std::string name, Engine::Vec2 ce
     auto* button = node.AddComponent<Engine::Button>();
     button->onClick.AddListener(std::move(operation), std::move(handler));
     return *button;
+}
+
+Engine::InputField& UiInput(Engine::Node& parent, std::string name, Engine::Vec2 centre, float width,
+                            const std::string& placeholder, Engine::InputContentType type, std::string operation,
+                            std::function<void(const std::string&)> onEnd) {
+    Engine::Node& node = UiPanel(parent, std::move(name), centre, {width, 100}, Engine::Color::White());
+    UiText(node, "Placeholder", {0, 0}, {width - 50, 90}, placeholder, 32, Muted)
+        .GetComponent<Engine::Text>()
+        ->alignment = Engine::TextAlignment::MiddleLeft;
+    auto* field = node.AddComponent<Engine::InputField>();
+    field->contentType = type;
+    field->characterLimit = 254;
+    if (!onEnd) onEnd = [](const std::string&) {};
+    field->onEndEdit.AddListener(std::move(operation), std::move(onEnd));
+    return *field;
 }
 
 }  // namespace Scenes

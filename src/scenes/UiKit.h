@@ -8,7 +8,9 @@
 
 namespace Engine {
 class Button;
+class InputField;
 class Node;
+enum class InputContentType;
 }  // namespace Engine
 
 namespace Scenes {
@@ -30,6 +32,9 @@ Engine::Node& UiPanel(Engine::Node& parent, std::string name, Engine::Vec2 centr
                       Engine::Color color);
 Engine::Node& UiText(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size,
                      std::string text, int fontSize, Engine::Color color);
+// UiText aligned to the left of its rect, as list rows show names and messages.
+Engine::Node& UiLeftText(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size,
+                         std::string text, int fontSize, Engine::Color color);
 Engine::Node& UiIcon(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size,
                      const std::string& spritePath);
 // A window over the whole screen: a dimmed "Backdrop" that closes the window when pressed
@@ -43,5 +48,11 @@ void CloseOnEscape(Engine::Node& window, std::function<void()> close);
 // `operation`.
 Engine::Button& UiButton(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size,
                          Engine::Color color, std::string label, std::string operation, std::function<void()> handler);
+
+// A white one-line input of `width` with a grey placeholder; its end of editing is bound to
+// `operation` (what the driver's `type` names), running `onEnd` when given.
+Engine::InputField& UiInput(Engine::Node& parent, std::string name, Engine::Vec2 centre, float width,
+                            const std::string& placeholder, Engine::InputContentType type, std::string operation,
+                            std::function<void(const std::string&)> onEnd = {});
 
 }  // namespace Scenes

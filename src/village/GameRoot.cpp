@@ -123,8 +123,11 @@ int32_t GameRoot::GetNowArea() const { return mainCity ? mainCity->areaID : 0; }
 void GameRoot::CloseWindows() {
     Engine::Node* canvas = GetNode()->FindChild("Canvas");
     if (!canvas) return;
-    for (int i = 0; i < canvas->ChildCount(); ++i)
-        if (Engine::Node* window = canvas->Child(i); window->Name() != "TipsCtt") window->SetActive(false);
+    for (int i = 0; i < canvas->ChildCount(); ++i) {
+        Engine::Node* window = canvas->Child(i);
+        if (std::find(keptOnSignOut.begin(), keptOnSignOut.end(), window->Name()) == keptOnSignOut.end())
+            window->SetActive(false);
+    }
 }
 
 void GameRoot::AddCoins(double num) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Handles.h"
 #include "framework/StageActorSimplify.h"
@@ -97,9 +98,12 @@ public:
     void HideDrowWndAttack();
     void OpenAttackerWnd();
     int32_t GetNowArea() const;
-    // Hides every window on the game root's canvas (the tips stay): the sign-out leaves
-    // nothing of the player on screen.
+    // Hides every window on the game root's canvas (the nodes of keptOnSignOut stay): the
+    // sign-out leaves nothing of the player on screen.
     void CloseWindows();
+    // The canvas's children that are no windows: the tips, and the watchers that go on
+    // working for the next player (the way home after a raid, say). Scene builders add theirs.
+    std::vector<std::string> keptOnSignOut{"TipsCtt"};
 
     // Currencies.
     void AddCoins(double num);
@@ -158,6 +162,9 @@ public:
     // A simulated reviewer reply; debug use only.
     void SetSubmissionsReward(int32_t i);
     void SetQuestData(const ChildQuest&) {}
+    // The meal streak (GameRootStreak.cpp): a meal sent now counts for today, and a streak
+    // bonus of the quest constants reached for the first time is paid, with a tip.
+    void CountMealForStreak();
 
     // Raid mode (GameRootRaid.cpp).
     // Starts a visit: the village's change-over, whose continuation loads the friend's

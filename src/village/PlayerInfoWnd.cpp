@@ -20,6 +20,7 @@ void PlayerInfoWnd::OpenWnd() {
         GetRuntime().GetLog().Warning("PlayerInfoWnd.OpenWnd: no signed-in player's record is cached; sign in first");
     }
     Show();
+    Update();
 }
 
 void PlayerInfoWnd::BtnChangeName() {
@@ -50,6 +51,10 @@ void PlayerInfoWnd::BtnSignOut() {
         return;
     }
     if (signOut) signOut();
+}
+
+void PlayerInfoWnd::Update() {
+    if (keepVillageButton) keepVillageButton->SetActive(playsAsGuest && playsAsGuest());
 }
 
 void PlayerInfoWnd::OnDisable() {

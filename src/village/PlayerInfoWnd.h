@@ -32,6 +32,8 @@ public:
     Engine::Node* signOutConfirm = nullptr;
     std::function<bool()> playsAsGuest;
     std::function<void()> signOut;
+    // Optional: the guest's way to keep the village, shown only while playsAsGuest says so.
+    Engine::Node* keepVillageButton = nullptr;
 
     void OpenWnd();
     void BtnChangeName();
@@ -41,6 +43,7 @@ public:
     void BtnSignOut();
 
 protected:
+    void Update() override;
     void OnDisable() override;
     void OnBeforeDestroy() override {}
 

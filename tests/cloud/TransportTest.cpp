@@ -78,6 +78,36 @@ TEST_P(BackendSemantics, RefusalsComeBackAsErrors) {
     EXPECT_FALSE(ann.Set("PlayerData/" + annId, R"({"coin": 2})").Ok()) << "signed out";
 }
 
+// A guest keeps its village by attaching an e-mail: the same account, its session going on,
+// and afterwards a sign-in with the new e-mail reaches it.
+TEST_P(BackendSemantics, AnAttachedEmailSignsInToTheSameAccount) {
+    Client& ann = NewClient("ann");
+    const std::string id = SignUp(ann, "guest1@guest.example.com");
+    Client& bob = NewClient("bob");
+    SignUp(bob, "bob@example.com");
+    const auto attach = [&](const std::string& current, const std::string& email) {
+        std::optional<Cloud::AuthResult> result;
+        ann.backend->AttachEmail(current, email, "ann-pass", [&](const Cloud::AuthResult& r) { result = r; });
+        EXPECT_TRUE(ann.Until([&] { return result.has_value(); }));
+        return result.value_or(Cloud::AuthResult{"no answer", false, std::nullopt});
+    };
+    EXPECT_EQ(attach("secret-123", "bob@example.com").error, Cloud::Backend::EmailTakenError);
+    EXPECT_FALSE(attach("not-it", "ann@example.com").Ok());
+    const Cloud::AuthResult attached = attach("secret-123", "ann@example.com");
+    ASSERT_TRUE(attached.Ok()) << attached.error;
+    EXPECT_EQ(attached.user->id, id);
+    EXPECT_EQ(ann.backend->CurrentUser()->email, "ann@example.com");
+    ASSERT_TRUE(ann.Set("PlayerData/" + id, R"({"coin": 7})").Ok()) << "the session goes on";
+
+    ann.backend->SignOut();
+    std::optional<Cloud::AuthResult> signedIn;
+    ann.backend->SignIn("ann@example.com", "ann-pass", [&](const Cloud::AuthResult& r) { signedIn = r; });
+    ASSERT_TRUE(ann.Until([&] { return signedIn.has_value(); }));
+    ASSERT_TRUE(signedIn->Ok()) << signedIn->error;
+    EXPECT_EQ(signedIn->user->id, id);
+    EXPECT_EQ(Parsed(ann.Get("PlayerData/" + id).json), Json::parse(R"({"coin": 7})"));
+}
+
 TEST_P(BackendSemantics, FriendSearchFindsKeysByName) {
     Client& ann = NewClient("ann");
     const std::string annId = SignUp(ann, "ann@example.com");
@@ -193,7 +223,16 @@ TEST_P(SameMoment, SaveRaidAndReplyAllStay) {
         expected["shield"] = 1;
         expected["areas"][0]["buildings"][0]["brokenness"] = 1;
         expected["areas"][0]["buildings"][1]["level"] = 2;
-        EXPECT_EQ(Parsed(Stored(record)), expected);
+        // The raid's notice is in the victim's menu, which the save kept as well.
+        expected["menu"] = {{"revenge", {{{"playerName", ""}, {"playerId", bobId}, {"attackTime", 0}}}},
+                            {"inbox",
+                             {{"unreadMessages", {{{"message", "A friend raided your village and took 100 coins"}, {"link", ""}}}},
+                              {"unreadCount", 1}}}};
+        const auto timeless = [](Json value) {
+            if (value.contains("menu")) value["menu"]["revenge"][0]["attackTime"] = 0;
+            return value;
+        };
+        EXPECT_EQ(timeless(Parsed(Stored(record))), expected);
         Json answered = quests;
         answered["lunch"]["allSubmissions"][0]["pending"] = false;
         answered["lunch"]["allSubmissions"].push_back({{"submissionId", "s2"}, {"pending", true}, {"time", 2}});
@@ -202,7 +241,8 @@ TEST_P(SameMoment, SaveRaidAndReplyAllStay) {
         // The game ends up showing what is stored. Local backends on one file in one process tell
         // only their own subscribers, so there a raid after the save stays unseen by this client.
         if (kind == Kind::Rest || raidFirst) {
-            ASSERT_TRUE(ann.Until([&] { return Parsed(annSees.Last()) == expected; })) << annSees.Last().value_or("none");
+            ASSERT_TRUE(ann.Until([&] { return timeless(Parsed(annSees.Last())) == expected; }))
+                << annSees.Last().value_or("none");
         }
     }
 }

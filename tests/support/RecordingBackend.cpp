@@ -34,6 +34,11 @@ void RecordingBackend::SignInWithAccessToken(const std::string& provider, const 
     inner.SignInWithAccessToken(provider, token, std::move(done));
 }
 
+void RecordingBackend::AttachEmail(const std::string& currentPassword, const std::string& email,
+                                   const std::string& password, Done<Cloud::AuthResult> done) {
+    inner.AttachEmail(currentPassword, email, password, std::move(done));
+}
+
 void RecordingBackend::SignOut() { inner.SignOut(); }
 
 std::optional<Cloud::BackendUser> RecordingBackend::CurrentUser() const { return inner.CurrentUser(); }

@@ -35,6 +35,8 @@ public:
     void SignIn(const std::string& email, const std::string& password, Done<Cloud::AuthResult> done) override;
     void SignInWithAccessToken(const std::string& provider, const std::string& token,
                                Done<Cloud::AuthResult> done) override;
+    void AttachEmail(const std::string& currentPassword, const std::string& email, const std::string& password,
+                     Done<Cloud::AuthResult> done) override;
     void SignOut() override;
     std::optional<Cloud::BackendUser> CurrentUser() const override;
     void RenewSession() override;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/desktop/AudioOutput.h"
+#include "app/desktop/DesktopNotifier.h"
 #include "app/desktop/DesktopWindow.h"
 #include "app/desktop/InputRouter.h"
 #include "app/desktop/OffscreenRenderer.h"
@@ -23,6 +24,8 @@ constexpr Uint32 FrameMillisecondsWithoutVsync = 16;
 FrontEnd::FrontEnd(Engine::Runtime& runtime) : runtime(runtime) {}
 
 FrontEnd::~FrontEnd() {
+    if (notifier) runtime.GetApp().SetNotifier({});
+    notifier.reset();
     // Everything drawn with the window's renderer goes before the window.
     scene.reset();
     audio.reset();
@@ -43,6 +46,12 @@ std::unique_ptr<FrontEnd> FrontEnd::OpenWindow(Engine::Runtime& runtime, std::st
     if (!front->scene) return nullptr;
     front->input = std::make_unique<InputRouter>(runtime);
     front->audio = std::make_unique<AudioOutput>(runtime, true);
+    // Reminders reach the player while the window is open or minimised.
+    front->notifier = std::make_unique<DesktopNotifier>(runtime);
+    DesktopNotifier* notifier = front->notifier.get();
+    runtime.GetApp().SetNotifier([notifier](const std::string& title, const std::string& body) {
+        notifier->Notify(title, body);
+    });
     return front;
 }
 

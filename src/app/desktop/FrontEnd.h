@@ -16,6 +16,7 @@ class Runtime;
 namespace Desktop {
 
 class AudioOutput;
+class DesktopNotifier;
 class DesktopWindow;
 class InputRouter;
 class OffscreenRenderer;
@@ -57,6 +58,7 @@ private:
     std::unique_ptr<InputRouter> input;
     std::unique_ptr<AudioOutput> audio;
     std::unique_ptr<OffscreenRenderer> offscreen;
+    std::unique_ptr<DesktopNotifier> notifier;
 };
 
 }  // namespace Desktop
