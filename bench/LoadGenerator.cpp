@@ -17,7 +17,10 @@ int main(int argc, char** argv) {
     app.add_option("--target", options.target, "what to load")
         ->required()
         ->check(CLI::IsMember({"mealvillaged", "redis"}));
-    app.add_option("--url", options.url, "the server's address, http://127.0.0.1:PORT (mealvillaged)");
+    app.add_option("--url", options.urls,
+                   "the server's address, http://127.0.0.1:PORT (mealvillaged); again for each further server "
+                   "over the same database: the writers take them in turn, and streams watch a writer through "
+                   "another server than its own");
     app.add_option("--host", options.host, "Redis's address")->capture_default_str();
     app.add_option("--port", options.port, "Redis's port")->capture_default_str();
     app.add_option("--label", options.label, "the target's name in the results (default: the target)");
@@ -74,7 +77,7 @@ int main(int argc, char** argv) {
         }
         return Load::RunRedisLoad(options);
     }
-    if (options.url.empty()) {
+    if (options.urls.empty()) {
         std::cerr << "load: --target mealvillaged needs --url http://HOST:PORT\n";
         return 2;
     }

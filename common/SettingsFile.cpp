@@ -15,7 +15,7 @@ struct Setting {
     const char* environment;
 };
 
-constexpr std::array<Setting, 8> settings{{
+constexpr std::array<Setting, 9> settings{{
     {"MyStorageBucket", "MV_STORAGE_BUCKET"},
     {"houseAccountEmail", "MV_HOUSE_ACCOUNT_EMAIL"},
     {"guestEmailDomain", "MV_GUEST_EMAIL_DOMAIN"},
@@ -24,6 +24,7 @@ constexpr std::array<Setting, 8> settings{{
     {"debugAccountPassword", "MV_DEBUG_ACCOUNT_PASSWORD"},
     {"backendAddress", "MV_BACKEND_ADDRESS"},
     {"socialIdentity", "MV_SOCIAL_IDENTITY"},
+    {"debugKeys", "MV_DEBUG_KEYS"},
 }};
 
 }  // namespace

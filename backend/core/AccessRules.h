@@ -7,7 +7,8 @@
 //  - writes a friend's PlayerData only as a raid hit does, judged on the public part:
 //    coin not higher and not below 0, shield a whole number lowered by at most one, one
 //    building's brokenness raised by at most one (a whole number), nothing else changed;
-//    the fields outside the public part are kept from the stored record;
+//    the fields outside the public part are kept from the stored record, but for the one
+//    revenge entry and inbox message the core itself adds for the hit (RaidNotice.h);
 //  - everyone signed in reads QuestConstants; anyone reads Version;
 //  - reviewers read every PlayerQuestData and answer in it: a reviewer's write to another
 //    player's quest record may only clear `pending` on submissions and add replies;

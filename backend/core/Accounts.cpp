@@ -235,4 +235,23 @@ Status Accounts::SetRole(const std::string& id, const std::string& role) {
     return statement.value->Bind(1, id).Bind(2, role).Run();
 }
 
+Result<std::optional<std::string>> Accounts::PasswordHashOf(const std::string& id) {
+    using R = Result<std::optional<std::string>>;
+    Result<Statement*> statement = store.Prepare("SELECT password_hash FROM accounts WHERE id = ?1");
+    if (!statement.Ok()) return R::Fail(statement.error);
+    Statement& select = *statement.value;
+    select.Bind(1, id);
+    Result<bool> row = select.Step();
+    if (!row.Ok()) return R::Fail(row.error);
+    if (!row.value || select.IsNull(0)) return R::Of(std::nullopt);
+    return R::Of(select.Text(0));
+}
+
+Status Accounts::ChangeLogin(const std::string& id, const std::string& email, const std::string& passwordHash) {
+    Result<Statement*> statement =
+        store.Prepare("UPDATE accounts SET email = ?2, email_key = ?3, password_hash = ?4 WHERE id = ?1");
+    if (!statement.Ok()) return Status::Fail(statement.error);
+    return statement.value->Bind(1, id).Bind(2, email).Bind(3, EmailKey(email)).Bind(4, passwordHash).Run();
+}
+
 }  // namespace Core

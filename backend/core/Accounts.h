@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/Identity.h"
-#include "core/SqliteStore.h"
+#include "core/Store.h"
 
 namespace Core {
 
@@ -35,7 +35,7 @@ struct PasswordLogin {
 
 class Accounts {
 public:
-    Accounts(SqliteStore& store, int64_t sessionSeconds, int64_t refreshSeconds)
+    Accounts(Store& store, int64_t sessionSeconds, int64_t refreshSeconds)
         : store(store), sessionSeconds(sessionSeconds), refreshSeconds(refreshSeconds) {}
 
     // Light checks only: one '@' between a name and a dotted domain, no blanks.
@@ -49,6 +49,10 @@ public:
                   const std::string& displayName, const std::string& photoUrl, int64_t now);
     Result<std::optional<PasswordLogin>> LoginFor(const std::string& emailKey);
     Result<std::optional<std::string>> IdForEmail(const std::string& emailKey);
+    // The account's password hash by its id; none for an account that has no password.
+    Result<std::optional<std::string>> PasswordHashOf(const std::string& id);
+    // Gives the account another e-mail and password; its id, records and sessions stay.
+    Status ChangeLogin(const std::string& id, const std::string& email, const std::string& passwordHash);
 
     Result<Session> StartSession(const std::string& userId, int64_t now);
     Status EndSession(std::string_view idToken);
@@ -64,7 +68,7 @@ public:
     Status SetRole(const std::string& id, const std::string& role);
 
 private:
-    SqliteStore& store;
+    Store& store;
     int64_t sessionSeconds;
     int64_t refreshSeconds;
 };

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 #include "core/AccessRules.h"
@@ -16,8 +17,9 @@
 #include "core/JsonTree.h"
 #include "core/JsonValue.h"
 #include "core/PushRegistry.h"
+#include "core/RaidNotice.h"
 #include "core/SignInThrottle.h"
-#include "core/SqliteStore.h"
+#include "core/OpenStore.h"
 
 namespace Core {
 namespace {
@@ -97,7 +99,7 @@ auto Shielded(const char* call, Body&& body) noexcept -> decltype(body()) {
 
 struct BackendCore::Impl {
     CoreOptions options;
-    std::unique_ptr<SqliteStore> store;
+    std::unique_ptr<Store> store;
     JsonTree tree;
     AccessRules rules;
     Accounts accounts;
@@ -119,11 +121,12 @@ struct BackendCore::Impl {
     SubscriptionId nextId = 1;
     int64_t dataVersion = 0;  // SQLite's data_version at the last look for other writers
     CanonicalJson canonical;
+    std::vector<std::shared_ptr<std::function<void()>>> onAccountsChanged;  // guarded by mutex
 
     std::once_flag dummyOnce;
     std::string dummyHash;
 
-    Impl(CoreOptions givenOptions, std::unique_ptr<SqliteStore> givenStore)
+    Impl(CoreOptions givenOptions, std::unique_ptr<Store> givenStore)
         : options(std::move(givenOptions)),
           store(std::move(givenStore)),
           tree(*store),
@@ -435,16 +438,82 @@ struct Guard {
 
 Guard::~Guard() { impl.store->ResetAll(); }
 
+// Brings this core's subscribers what other writers changed: the values a write of those rows
+// can reach, read again and sent where they differ from the last one sent; push messages
+// queued elsewhere for tokens watched here.
+Status NoticeStoreChanges(BackendCore::Impl& impl, const StoreChanges& changes) {
+    std::vector<std::shared_ptr<std::function<void()>>> accountsChanged;
+    {
+        Guard lock(impl);
+        Batch batch;
+        std::vector<SubscriptionId> found;
+        if (changes.everything) {
+            for (const auto& [id, subscription] : impl.subscriptions) {
+                if (subscription.pushToken.empty()) found.push_back(id);
+            }
+            // Every watched read right is judged again.
+            for (const auto& [key, id] : impl.byReadRight) batch.written.push_back({key.substr(0, key.find('/'))});
+        } else {
+            for (const std::string& key : changes.nodes) {
+                const size_t slash = key.find('/');
+                std::vector<std::string> path{key.substr(0, slash)};
+                if (slash != std::string::npos) path.push_back(key.substr(slash + 1));
+                impl.Affected(impl.byPath, path, found);
+                batch.written.push_back(std::move(path));
+            }
+        }
+        const std::set<SubscriptionId> ids(found.begin(), found.end());
+        for (SubscriptionId id : ids) {
+            const Subscription& subscription = impl.subscriptions.at(id);
+            Result<SharedText> value = impl.CurrentShared(subscription);
+            if (!value.Ok()) return Status::Fail(value.error);
+            if (!SameText(value.value, subscription.last)) batch.notices.push_back(Notice{id, std::move(value.value), nullptr});
+        }
+        impl.DropUnreadableLocked(batch);
+        impl.Enqueue(batch, impl.store->LastCommit());
+        std::set<std::string> tokens(changes.pushTokens.begin(), changes.pushTokens.end());
+        if (changes.everything) {
+            for (const auto& [token, id] : impl.byPushToken) tokens.insert(token);
+        }
+        for (const std::string& token : tokens) {
+            if (!impl.byPushToken.contains(token)) continue;
+            Transaction transaction(*impl.store);
+            if (!transaction.Started().Ok()) return transaction.Started();
+            const size_t queued = impl.notices.size();
+            Status taken = impl.DeliverPushLocked(token);
+            if (taken.Ok()) taken = transaction.Commit();
+            if (!taken.Ok()) {
+                impl.notices.resize(queued);
+                return taken;
+            }
+        }
+        if (changes.accounts || changes.everything) accountsChanged = impl.onAccountsChanged;
+    }
+    impl.Deliver();
+    for (const auto& handler : accountsChanged) {
+        if (*handler) (*handler)();
+    }
+    return Status::Success();
+}
+
 }  // namespace
 
+void BackendCore::OnAccountsChangedElsewhere(std::function<void()> handler) {
+    Guard lock(*impl);
+    impl->onAccountsChanged.push_back(std::make_shared<std::function<void()>>(std::move(handler)));
+}
+
 BackendCore::BackendCore(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
-BackendCore::~BackendCore() = default;
+BackendCore::~BackendCore() {
+    // The store's reports call into the core: they end before it does.
+    impl->store->StopWatching();
+}
 
 Result<std::unique_ptr<BackendCore>> BackendCore::Open(CoreOptions options) {
     return Shielded("Open", [&]() -> Result<std::unique_ptr<BackendCore>> {
         using R = Result<std::unique_ptr<BackendCore>>;
         if (Status status = InitSodium(); !status.Ok()) return R::Fail(status.error);
-        Result<std::unique_ptr<SqliteStore>> store = SqliteStore::Open(options.databaseFile);
+        Result<std::unique_ptr<Store>> store = OpenStore(options.databaseFile, options.postgresUrl);
         if (!store.Ok()) return R::Fail(store.error);
         if (!options.socialVerifier) options.socialVerifier = std::make_shared<DevSocialVerifier>();
         const bool isNew = store.value->IsNew();
@@ -461,6 +530,7 @@ Result<std::unique_ptr<BackendCore>> BackendCore::Open(CoreOptions options) {
             Transaction transaction(*impl->store);
             if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
             if (Status status = impl->store->CreateSchema(); !status.Ok()) return R::Fail(status.error);
+            if (Status locked = impl->store->LockTreeForWrite(); !locked.Ok()) return R::Fail(locked.error);
             Batch none;
             if (!impl->options.seedJson.empty()) {
                 if (Status status = impl->SeedLocked(impl->options.seedJson, impl->options.houseAccountEmail, none);
@@ -474,6 +544,12 @@ Result<std::unique_ptr<BackendCore>> BackendCore::Open(CoreOptions options) {
         Result<int64_t> version = impl->store->DataVersion();
         if (!version.Ok()) return R::Fail(version.error);
         impl->dataVersion = version.value;
+        Impl* opened = impl.get();
+        if (Status status = opened->store->WatchChanges(
+                [opened](const StoreChanges& changes) { return NoticeStoreChanges(*opened, changes); });
+            !status.Ok()) {
+            return R::Fail(status.error);
+        }
         return R::Of(std::unique_ptr<BackendCore>(new BackendCore(std::move(impl))));
     });
 }
@@ -487,6 +563,33 @@ struct PreparedWrite::Data {
 
 namespace {
 
+// A friend's raid hit as it will be stored: the raider joins the victim's revenge list and
+// the victim's inbox gets the message, returned for the push. `merged` is unchanged, and no
+// message returned, when the write changed nothing a hit changes.
+Result<std::optional<std::string>> AddRaidNoticeLocked(BackendCore::Impl* impl, const Identity& raider,
+                                                       const Json& stored, Json& merged) {
+    using R = Result<std::optional<std::string>>;
+    const std::optional<RaidHit> hit = RaidHitOf(stored, merged);
+    if (!hit) return R::Of(std::nullopt);
+    Result<std::optional<Json>> name = impl->tree.Get({"PlayerData", raider.userId, "playerName"});
+    if (!name.Ok()) return R::Fail(name.error);
+    const std::string raiderName = name.value && name.value->is_string() ? name.value->get<std::string>() : "";
+    merged = WithRaidNotice(std::move(merged), raider.userId, raiderName, *hit, impl->Now());
+    return R::Of(RaidNoticeText(raiderName, *hit));
+}
+
+// After the raid's commit: every device of the victim hears of it. Best effort: the inbox
+// holds the notice whatever happens here.
+void PushRaidNoticeLocked(BackendCore::Impl* impl, const std::string& victimId, const std::string& raiderId,
+                          const std::string& text) {
+    Result<std::vector<std::string>> tokens = impl->push.TokensOf(victimId);
+    if (!tokens.Ok()) return;
+    const std::string message = RaidPushMessage(raiderId, text);
+    for (const std::string& token : tokens.value) {
+        if (impl->push.Queue(token, message, impl->Now()).Ok()) (void)impl->DeliverPushLocked(token);
+    }
+}
+
 // One write of a group, inside the group's transaction.
 struct Applied {
     Status status;       // the write's own refusal
@@ -494,6 +597,7 @@ struct Applied {
     bool tagFromText = false;
     SharedText tagText;  // the written value as its writer reads it, when tagFromText
     std::string tag;
+    std::optional<std::string> raidNotice;  // a raid hit's message, pushed to the victim once durable
 };
 
 Applied Refusal(std::string error) {
@@ -536,12 +640,17 @@ Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& bat
         if (!record.Ok()) return Refusal(record.error);
         stored = std::move(record.value);
     }
-    const Status written =
-        stored ? impl.WriteLocked({p[0], p[1]},
-                                  TreeValue::OfJson(AccessRules::WithPublicFieldsOf(*stored, *after.value)), batch)
-               : impl.WriteLocked(p, data.value, batch);
-    if (!written.Ok()) return Fault(written.error);
     Applied applied;
+    std::optional<Json> merged;
+    if (stored) {
+        merged = AccessRules::WithPublicFieldsOf(*stored, *after.value);
+        Result<std::optional<std::string>> notice = AddRaidNoticeLocked(&impl, who, *stored, *merged);
+        if (!notice.Ok()) return Refusal(notice.error);
+        applied.raidNotice = std::move(notice.value);
+    }
+    const Status written = merged ? impl.WriteLocked({p[0], p[1]}, TreeValue::OfJson(std::move(merged)), batch)
+                                  : impl.WriteLocked(p, data.value, batch);
+    if (!written.Ok()) return Fault(written.error);
     if (!write.wantTag) return applied;
     Result<ReadView> readable = impl.rules.CanRead(who, p);
     const bool publicView = readable.Ok() && readable.value == ReadView::Public;
@@ -587,10 +696,19 @@ PreparedWrite BackendCore::PrepareSet(std::string_view pathText, std::string_vie
     return PreparedWrite(std::move(data));
 }
 
+namespace {
+struct RaidNoticePush {
+    std::string victimId;
+    std::string raiderId;
+    std::string text;
+};
+}  // namespace
+
 struct CommittedGroup::Data {
     std::vector<Result<std::string>> results;
     std::vector<bool> unflushed;  // written, but not to be acknowledged before the flush
     uint64_t commit = 0;          // the store's commit, when there was one
+    std::vector<RaidNoticePush> raidNotices;
 };
 
 CommittedGroup BackendCore::Impl::CommitGroup(std::vector<GroupWrite>& writes, const char* call) {
@@ -620,6 +738,14 @@ CommittedGroup BackendCore::Impl::CommitGroup(std::vector<GroupWrite>& writes, c
                 failAll(transaction.Started().error);
                 return CommittedGroup(std::move(group));
             }
+            std::vector<std::vector<std::string>> paths;
+            for (size_t i = 0; i < writes.size(); ++i) {
+                if (results[i].Ok()) paths.push_back(writes[i].write.Get()->path);
+            }
+            if (Status locked = store->LockForWrite(paths); !locked.Ok()) {
+                failAll(locked.error);
+                return CommittedGroup(std::move(group));
+            }
             Batch batch;
             for (size_t i = 0; i < writes.size(); ++i) {
                 if (!results[i].Ok()) continue;
@@ -642,6 +768,10 @@ CommittedGroup BackendCore::Impl::CommitGroup(std::vector<GroupWrite>& writes, c
         for (size_t i = 0; i < writes.size(); ++i) {
             if (!results[i].Ok()) continue;
             group->unflushed[i] = true;
+            if (applied[i].raidNotice) {
+                const std::vector<std::string>& p = writes[i].write.Get()->path;
+                group->raidNotices.push_back(RaidNoticePush{p[1], writes[i].who.userId, std::move(*applied[i].raidNotice)});
+            }
             if (!applied[i].tagFromText) results[i].value = std::move(applied[i].tag);
             else results[i].value = applied[i].tagText ? ETagOfText(*applied[i].tagText) : ETagOf(std::nullopt);
         }
@@ -664,6 +794,19 @@ std::vector<Result<std::string>> BackendCore::Impl::FinishGroup(CommittedGroup c
             }
         }
         DeliverWhenDurable(group->commit);
+        if (flushed.Ok() && !group->raidNotices.empty()) {
+            // In a transaction of its own: the messages taken for the watchers go out with its commit.
+            Guard lock(*this);
+            Transaction transaction(*store);
+            if (transaction.Started().Ok()) {
+                const size_t queued = notices.size();
+                for (const RaidNoticePush& push : group->raidNotices) {
+                    PushRaidNoticeLocked(this, push.victimId, push.raiderId, push.text);
+                }
+                if (!transaction.Commit().Ok()) notices.resize(queued);
+            }
+        }
+        if (!group->raidNotices.empty()) Deliver();
     }
     return std::move(group->results);
 }
@@ -713,6 +856,7 @@ Result<std::string> BackendCore::Update(const Identity& who, std::string_view pa
         Guard lock(*impl);
         Transaction transaction(*impl->store);
         if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
+        if (Status locked = impl->store->LockForWrite({p}); !locked.Ok()) return R::Fail(locked.error);
         Result<ReadView> readable = impl->rules.CanRead(who, p);
         if (!readable.Ok()) return R::Fail(readable.error);
         if (readable.value != ReadView::Whole) return R::Fail("permission denied: an update needs the whole value of " + std::string(pathText));
@@ -1040,6 +1184,57 @@ Result<UserInfo> BackendCore::AccountOf(const Identity& who) {
     return impl->accounts.User(who.userId);
 }
 
+Result<UserInfo> BackendCore::AttachEmail(const Identity& who, std::string_view currentPassword, std::string_view email,
+                                         std::string_view password) {
+    return Shielded("AttachEmail", [&]() -> Result<UserInfo> {
+        using R = Result<UserInfo>;
+        if (who.userId.empty()) return R::Fail("permission denied: sign in to change your account");
+        if (Status status = Accounts::CheckEmail(email); !status.Ok()) return R::Fail(status.error);
+        if (Status status = Accounts::CheckPassword(password); !status.Ok()) return R::Fail(status.error);
+        std::string throttleKey;
+        std::optional<std::string> hash;
+        {
+            Guard lock(*impl);
+            Result<UserInfo> user = impl->accounts.User(who.userId);
+            if (!user.Ok()) return R::Fail(user.error);
+            throttleKey = Accounts::EmailKey(user.value.email).substr(0, 320);
+            if (const int64_t wait = impl->accountThrottle.WaitFor(throttleKey, impl->Now()); wait > 0) {
+                return R::Fail(TooManySignIns(wait));
+            }
+            Result<std::optional<std::string>> stored = impl->accounts.PasswordHashOf(who.userId);
+            if (!stored.Ok()) return R::Fail(stored.error);
+            if (!stored.value) return R::Fail("this account signs in through a social network and has no password to change");
+            hash = std::move(stored.value);
+            Result<std::optional<std::string>> owner = impl->accounts.IdForEmail(Accounts::EmailKey(email));
+            if (!owner.Ok()) return R::Fail(owner.error);
+            if (owner.value && *owner.value != who.userId) return R::Fail(emailTaken);
+        }
+        // Both hash checks are slow on purpose; they run outside the lock.
+        if (currentPassword.size() > 1024 || !VerifyPassword(*hash, currentPassword)) {
+            Guard lock(*impl);
+            impl->accountThrottle.Failed(throttleKey, impl->Now());
+            return R::Fail(wrongLogin);
+        }
+        Result<std::string> newHash = HashPassword(password, impl->options.passwordCost);
+        if (!newHash.Ok()) return R::Fail(newHash.error);
+        Guard lock(*impl);
+        impl->accountThrottle.Succeeded(throttleKey);
+        Transaction transaction(*impl->store);
+        if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
+        Result<std::optional<std::string>> owner = impl->accounts.IdForEmail(Accounts::EmailKey(email));
+        if (!owner.Ok()) return R::Fail(owner.error);
+        if (owner.value && *owner.value != who.userId) return R::Fail(emailTaken);
+        if (Status status = impl->accounts.ChangeLogin(who.userId, std::string(email), newHash.value); !status.Ok()) {
+            return R::Fail(status.error);
+        }
+        if (Status status = impl->mail.ForgetVerified(who.userId); !status.Ok()) return R::Fail(status.error);
+        R user = impl->accounts.User(who.userId);
+        if (!user.Ok()) return user;
+        if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
+        return user;
+    });
+}
+
 Result<std::vector<UserInfo>> BackendCore::ListAccounts(const Identity& who) {
     return Shielded("ListAccounts", [&]() -> Result<std::vector<UserInfo>> {
         if (!who.admin) return Result<std::vector<UserInfo>>::Fail("permission denied: only the admin lists accounts");
@@ -1192,6 +1387,7 @@ Status BackendCore::Seed(const Identity& who, std::string_view seedJson, std::st
             Guard lock(*impl);
             Transaction transaction(*impl->store);
             if (!transaction.Started().Ok()) return transaction.Started();
+            if (Status locked = impl->store->LockTreeForWrite(); !locked.Ok()) return locked;
             Batch batch;
             if (Status status = impl->SeedLocked(seedJson, houseAccountEmail, batch); !status.Ok()) return status;
             if (Status status = transaction.Commit(); !status.Ok()) return status;

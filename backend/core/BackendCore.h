@@ -6,7 +6,8 @@
 // Errors are values: no exception leaves a call of the core; an unexpected one comes back as
 // an error naming the call.
 //
-// Thread-safe: one mutex guards the single SQLite connection. Subscription callbacks run
+// Thread-safe: one mutex guards the single database connection. Writes made by other cores
+// sharing a PostgreSQL database reach this core's subscribers too. Subscription callbacks run
 // after the commit that caused them, outside the lock, in commit order, on a thread that
 // called into the core (the one delivering at that moment; a call may return before its
 // notifications ran on another thread). Callbacks may call back into the core; they must
@@ -79,6 +80,9 @@ struct SeedInput {
 
 struct CoreOptions {
     std::string databaseFile = ":memory:";   // ":memory:" keeps everything in memory (tests)
+    // Set: everything is kept in this PostgreSQL database (a libpq URL or key=value list)
+    // instead of the file, files too; any number of cores may share it.
+    std::string postgresUrl;
     std::filesystem::path bucketFolder;      // empty: file storage refused
     std::string downloadAddressBase;         // empty: "file://" + the bucket folder
     // Applied when the database is new (no schema yet), in the schema's transaction.
@@ -153,6 +157,9 @@ public:
     // the last look (SQLite's data_version tells whether anyone did). Cheap when nobody did;
     // call it now and then, and before acting on what the subscribers hold.
     Status NoticeOtherWriters();
+    // Adds a handler that runs, on a thread of the store's, when another core sharing the
+    // database ended a session, so that streams check their callers again.
+    void OnAccountsChangedElsewhere(std::function<void()> handler);
 
     // ---- accounts ----
     Result<Session> CreateAccount(std::string_view email, std::string_view password);
@@ -172,6 +179,13 @@ public:
     Result<std::optional<int64_t>> SessionExpires(std::string_view idToken);
     // The caller's own account.
     Result<UserInfo> AccountOf(const Identity& who);
+    // Gives the caller's password account (a guest's, say) another e-mail and password,
+    // proved by its current password; the id, the records and the sessions stay. An e-mail
+    // of another account is refused with the error emailTaken; a wrong current password
+    // counts as a failed sign-in.
+    Result<UserInfo> AttachEmail(const Identity& who, std::string_view currentPassword, std::string_view email,
+                                 std::string_view password);
+    static constexpr const char* emailTaken = "that e-mail already belongs to another account";
     Result<std::vector<UserInfo>> ListAccounts(const Identity& who);
     Status SetRole(const Identity& who, std::string_view userId, std::string_view role);  // "player", "reviewer" or "admin"
     SocialVerifier& Social();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/SqliteStore.h"
+#include "core/Store.h"
 
 namespace Core {
 
@@ -20,14 +20,14 @@ struct Event {
 
 class EventLog {
 public:
-    explicit EventLog(SqliteStore& store) : store(store) {}
+    explicit EventLog(Store& store) : store(store) {}
     // Names: 1 to 100 printable ASCII characters. Parameters: a JSON object of at most 64 KiB.
     Status Append(const std::string& name, double value, const std::string& params, int64_t time,
                   const std::string& userId);
     Result<std::vector<Event>> List(const std::optional<std::string>& name);
 
 private:
-    SqliteStore& store;
+    Store& store;
 };
 
 }  // namespace Core

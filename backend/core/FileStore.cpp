@@ -41,7 +41,7 @@ Status WriteDurably(const std::filesystem::path& target, std::string_view bytes)
 
 }  // namespace
 
-FileStore::FileStore(SqliteStore& store, std::filesystem::path folder, std::string addressBase)
+FileStore::FileStore(Store& store, std::filesystem::path folder, std::string addressBase)
     : store(store), folder(std::move(folder)), addressBase(std::move(addressBase)) {
     if (this->addressBase.empty() && !this->folder.empty()) {
         this->addressBase = "file://" + std::filesystem::absolute(this->folder).lexically_normal().string();
@@ -69,14 +69,18 @@ std::string FileStore::AddressOf(const std::string& name, const std::string& tok
 Result<std::string> FileStore::Put(const std::string& name, std::string_view bytes, const std::string& owner,
                                    int64_t now) {
     using R = Result<std::string>;
-    if (folder.empty()) return R::Fail("file storage is not configured (no bucket folder)");
+    if (folder.empty() && !store.KeepsObjects()) return R::Fail("file storage is not configured (no bucket folder)");
     if (Status status = CheckName(name); !status.Ok()) return R::Fail(status.error);
     if (bytes.size() > maxObjectBytes) return R::Fail("object larger than 10 MiB");
-    std::error_code error;
-    if (!Common::MakePrivateFolder(folder, error)) {
-        return R::Fail("cannot make the bucket folder " + folder.string() + ": " + error.message());
+    if (store.KeepsObjects()) {
+        if (Status status = store.PutObject(name, bytes); !status.Ok()) return R::Fail(status.error);
+    } else {
+        std::error_code error;
+        if (!Common::MakePrivateFolder(folder, error)) {
+            return R::Fail("cannot make the bucket folder " + folder.string() + ": " + error.message());
+        }
+        if (Status status = WriteDurably(folder / name, bytes); !status.Ok()) return R::Fail(status.error);
     }
-    if (Status status = WriteDurably(folder / name, bytes); !status.Ok()) return R::Fail(status.error);
 
     const std::string token = RandomToken();
     Result<Statement*> statement = store.Prepare(
@@ -118,6 +122,12 @@ Result<std::string> FileStore::Read(const std::string& name, std::string_view to
     if (!row.value) return missing;
     const std::string stored = select.Text(0);
     if (stored.size() != token.size() || sodium_memcmp(stored.data(), token.data(), token.size()) != 0) return missing;
+    if (store.KeepsObjects()) {
+        Result<std::optional<std::string>> object = store.ReadObject(name);
+        if (!object.Ok()) return R::Fail(object.error);
+        if (!object.value) return R::Fail("the object's bytes are missing from the bucket (the database)");
+        return R::Of(std::move(*object.value));
+    }
     std::ifstream file(folder / name, std::ios::binary);
     if (!file) return R::Fail("the object's file is missing from the bucket folder");
     std::ostringstream bytes;

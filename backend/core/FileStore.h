@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/SqliteStore.h"
+#include "core/Store.h"
 
 namespace Core {
 
@@ -15,7 +15,7 @@ constexpr size_t maxObjectBytes = 10 * 1024 * 1024;
 class FileStore {
 public:
     // addressBase: the start of download addresses; empty means "file://" + the folder.
-    FileStore(SqliteStore& store, std::filesystem::path folder, std::string addressBase);
+    FileStore(Store& store, std::filesystem::path folder, std::string addressBase);
 
     // No '/', '\', "..", control characters or leading '.'; at most 1024 bytes.
     static Status CheckName(std::string_view name);
@@ -27,7 +27,7 @@ public:
 private:
     std::string AddressOf(const std::string& name, const std::string& token) const;
 
-    SqliteStore& store;
+    Store& store;
     std::filesystem::path folder;
     std::string addressBase;
 };

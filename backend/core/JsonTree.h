@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "core/JsonValue.h"
-#include "core/SqliteStore.h"
+#include "core/Store.h"
 #include "core/TreeValue.h"
 
 namespace Core {
 
 class JsonTree {
 public:
-    explicit JsonTree(SqliteStore& store) : store(store) {}
+    explicit JsonTree(Store& store) : store(store) {}
 
     // Absent (nullopt) when nothing is stored at the path.
     Result<std::optional<Json>> Get(const std::vector<std::string>& path);
@@ -40,7 +40,7 @@ private:
     Status DeleteRow(const std::string& key);
     Status SetTop(const std::string& top, std::optional<Json> value);
 
-    SqliteStore& store;
+    Store& store;
 };
 
 }  // namespace Core

@@ -2,9 +2,9 @@
 
 #include <charconv>
 
-#include "core/DbPath.h"
 #include "common/EmptyValues.h"
 #include "common/Utf8.h"
+#include "core/DbPath.h"
 
 namespace Core {
 namespace {

@@ -85,4 +85,13 @@ Result<bool> Mailbox::Verified(const std::string& accountId) {
     return Result<bool>::Of(row.value);
 }
 
+Status Mailbox::ForgetVerified(const std::string& accountId) {
+    for (const char* sql : {"DELETE FROM verified_emails WHERE account_id = ?1", "DELETE FROM email_codes WHERE account_id = ?1"}) {
+        Result<Statement*> remove = store.Prepare(sql);
+        if (!remove.Ok()) return Status::Fail(remove.error);
+        if (Status status = remove.value->Bind(1, accountId).Run(); !status.Ok()) return status;
+    }
+    return Status::Success();
+}
+
 }  // namespace Core

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/SqliteStore.h"
+#include "core/Store.h"
 
 namespace Core {
 
@@ -21,7 +21,7 @@ struct Mail {
 
 class Mailbox {
 public:
-    explicit Mailbox(SqliteStore& store) : store(store) {}
+    explicit Mailbox(Store& store) : store(store) {}
 
     Status EnsureSchema();
     Status Send(const Mail& mail);
@@ -33,9 +33,11 @@ public:
     Result<std::optional<std::string>> UseVerificationCode(const std::string& code, int64_t now);
     Status MarkVerified(const std::string& accountId, int64_t now);
     Result<bool> Verified(const std::string& accountId);
+    // The account's address changed: it is unverified again and its codes stop working.
+    Status ForgetVerified(const std::string& accountId);
 
 private:
-    SqliteStore& store;
+    Store& store;
 };
 
 }  // namespace Core

@@ -38,6 +38,22 @@ Result<std::optional<std::string>> PushRegistry::Owner(const std::string& token)
     return R::Of(select.value->Text(0));
 }
 
+Result<std::vector<std::string>> PushRegistry::TokensOf(const std::string& userId) {
+    using R = Result<std::vector<std::string>>;
+    Result<Statement*> select =
+        store.Prepare("SELECT token FROM push_registrations WHERE user_id = ?1 ORDER BY updated, token");
+    if (!select.Ok()) return R::Fail(select.error);
+    select.value->Bind(1, userId);
+    std::vector<std::string> tokens;
+    while (true) {
+        Result<bool> row = select.value->Step();
+        if (!row.Ok()) return R::Fail(row.error);
+        if (!row.value) break;
+        tokens.push_back(select.value->Text(0));
+    }
+    return R::Of(std::move(tokens));
+}
+
 Status PushRegistry::Queue(const std::string& token, const std::string& messageJson, int64_t now) {
     Result<Statement*> known = store.Prepare("SELECT 1 FROM push_registrations WHERE token = ?1");
     if (!known.Ok()) return Status::Fail(known.error);

@@ -99,50 +99,42 @@ Status MakePrivate(const std::string& file) {
 
 }  // namespace
 
-Statement& Statement::Bind(int index, std::string_view text) {
+Statement& SqliteStatement::Bind(int index, std::string_view text) {
     sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     return *this;
 }
-Statement& Statement::BindStatic(int index, std::string_view text) {
+Statement& SqliteStatement::BindStatic(int index, std::string_view text) {
     sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
     return *this;
 }
-Statement& Statement::Bind(int index, int64_t number) {
+Statement& SqliteStatement::Bind(int index, int64_t number) {
     sqlite3_bind_int64(statement, index, number);
     return *this;
 }
-Statement& Statement::BindReal(int index, double number) {
+Statement& SqliteStatement::BindReal(int index, double number) {
     sqlite3_bind_double(statement, index, number);
     return *this;
 }
-Statement& Statement::BindNull(int index) {
+Statement& SqliteStatement::BindNull(int index) {
     sqlite3_bind_null(statement, index);
     return *this;
 }
 
-Result<bool> Statement::Step() {
+Result<bool> SqliteStatement::Step() {
     const int rc = sqlite3_step(statement);
     if (rc == SQLITE_ROW) return Result<bool>::Of(true);
     if (rc == SQLITE_DONE) return Result<bool>::Of(false);
     return Result<bool>::Fail("database error: " + ErrorOf(db));
 }
 
-Status Statement::Run() {
-    while (true) {
-        Result<bool> step = Step();
-        if (!step.Ok()) return Status::Fail(step.error);
-        if (!step.value) return Status::Success();
-    }
-}
-
-std::string Statement::Text(int column) const {
+std::string SqliteStatement::Text(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, column))) : std::string();
 }
-int64_t Statement::Int(int column) const { return sqlite3_column_int64(statement, column); }
-double Statement::Real(int column) const { return sqlite3_column_double(statement, column); }
-bool Statement::IsNull(int column) const { return sqlite3_column_type(statement, column) == SQLITE_NULL; }
-void Statement::Reset() { sqlite3_reset(statement); }
+int64_t SqliteStatement::Int(int column) const { return sqlite3_column_int64(statement, column); }
+double SqliteStatement::Real(int column) const { return sqlite3_column_double(statement, column); }
+bool SqliteStatement::IsNull(int column) const { return sqlite3_column_type(statement, column) == SQLITE_NULL; }
+void SqliteStatement::Reset() { sqlite3_reset(statement); }
 
 Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const std::string& file) {
     using R = Result<std::unique_ptr<SqliteStore>>;
@@ -226,7 +218,7 @@ Result<Statement*> SqliteStore::Prepare(const char* sql) {
         if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
             return Result<Statement*>::Fail("database error: " + ErrorOf(db));
         }
-        found = statements.emplace(sql, std::make_unique<Statement>(db, raw)).first;
+        found = statements.emplace(sql, std::make_unique<SqliteStatement>(db, raw)).first;
     }
     sqlite3_reset(found->second->statement);
     sqlite3_clear_bindings(found->second->statement);
@@ -258,6 +250,8 @@ Result<int64_t> SqliteStore::DataVersion() {
 }
 
 Status SqliteStore::Begin() { return Begin(false); }
+
+Status SqliteStore::BeginDeferringFlush() { return Begin(true); }
 
 Status SqliteStore::Begin(bool deferFlush) {
     if (failed.load()) return Failed();
@@ -293,15 +287,8 @@ Status SqliteStore::Commit() {
             MarkFailed(full.error);
         }
     }
-    const uint64_t number = committed.fetch_add(1) + 1;
-    if (!deferred) RaiseDurable(number);
+    CountCommit(!deferred);
     return Status::Success();
-}
-
-void SqliteStore::RaiseDurable(uint64_t number) {
-    uint64_t known = durable.load();
-    while (known < number && !durable.compare_exchange_weak(known, number)) {
-    }
 }
 
 Status SqliteStore::Failed() { return Status::Fail(failure); }
@@ -315,12 +302,12 @@ void SqliteStore::MarkFailed(const std::string& why) {
 
 Status SqliteStore::MakeDurable(uint64_t number) {
     if (failed.load()) return Failed();
-    if (durable.load() >= number) return Status::Success();
+    if (Durable() >= number) return Status::Success();
     std::lock_guard lock(flushMutex);
     if (failed.load()) return Failed();
-    if (durable.load() >= number) return Status::Success();
+    if (Durable() >= number) return Status::Success();
     // Every commit counted so far has its pages in the WAL file; one flush covers them all.
-    const uint64_t target = committed.load();
+    const uint64_t target = LastCommit();
     if (file != ":memory:") {
         Status flushed = OpenWalFile();
         if (flushed.Ok()) {

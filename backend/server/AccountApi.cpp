@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Accounts.h"
+#include "core/BackendCore.h"
 #include "server/SharedState.h"
 #include "server/UrlText.h"
 
@@ -78,14 +79,22 @@ HttpReply SignUp(const Json& fields, SharedState& state) {
     return JsonReply(200, SessionFields(state, session.value, "identitytoolkit#SignupNewUserResponse").dump());
 }
 
-HttpReply SignInWithPassword(const Json& fields, SharedState& state) {
+HttpReply SignInWithPassword(const Json& fields, const HttpRequest& request, SharedState& state) {
     const std::string email = Text(fields, "email");
     const std::string password = Text(fields, "password");
     if (email.empty()) return Error(400, "MISSING_EMAIL");
     if (password.empty()) return Error(400, "MISSING_PASSWORD");
-    Core::Result<Core::Session> session = state.core.SignIn(email, password);
+    // Failures are slowed per account, and per client address where the address is the
+    // client's own: on loopback every local program (and a proxy in front) shares one.
+    const bool sharedAddress = request.remoteAddress.starts_with("127.") || request.remoteAddress == "::1" ||
+                               request.remoteAddress.empty();
+    Core::Result<Core::Session> session =
+        state.core.SignIn(email, password, sharedAddress ? std::string() : request.remoteAddress);
     if (!session.Ok()) {
         if (IsStorageFault(session.error)) return Internal(state, session.error);
+        if (session.error.starts_with("too many failed sign-ins")) {
+            return Error(400, "TOO_MANY_ATTEMPTS_TRY_LATER : " + session.error);
+        }
         return Error(400, "INVALID_LOGIN_CREDENTIALS");
     }
     Json reply = SessionFields(state, session.value, "identitytoolkit#VerifyPasswordResponse");
@@ -169,9 +178,42 @@ HttpReply SendOobCode(const Json& fields, SharedState& state) {
                               .dump());
 }
 
+// A signed-in password account takes another e-mail and password (a guest keeping its
+// village); this server asks for the current password too, so a token alone cannot.
+HttpReply AttachEmail(const Json& fields, SharedState& state) {
+    HttpReply refused;
+    std::optional<Core::Identity> who = IdentityOrReply(fields, state, refused);
+    if (!who) return refused;
+    const std::string email = Text(fields, "email");
+    const std::string password = Text(fields, "password");
+    const std::string current = Text(fields, "currentPassword");
+    if (email.empty()) return Error(400, "MISSING_EMAIL");
+    if (password.empty()) return Error(400, "MISSING_PASSWORD");
+    if (current.empty()) return Error(400, "MISSING_PASSWORD : currentPassword, the account's password now");
+    if (!Core::Accounts::CheckEmail(email).Ok()) return Error(400, "INVALID_EMAIL");
+    if (Core::Status weak = Core::Accounts::CheckPassword(password); !weak.Ok()) {
+        return Error(400, "WEAK_PASSWORD : " + weak.error);
+    }
+    Core::Result<Core::UserInfo> user = state.core.AttachEmail(*who, current, email, password);
+    if (!user.Ok()) {
+        if (IsStorageFault(user.error)) return Internal(state, user.error);
+        if (user.error == Core::BackendCore::emailTaken) return Error(400, "EMAIL_EXISTS");
+        if (user.error.starts_with("too many failed sign-ins")) return Error(400, "TOO_MANY_ATTEMPTS_TRY_LATER : " + user.error);
+        if (user.error == "wrong e-mail or password") return Error(400, "INVALID_LOGIN_CREDENTIALS");
+        return Error(400, "INVALID_ARGUMENT : " + user.error);
+    }
+    return JsonReply(200, Json{{"kind", "identitytoolkit#SetAccountInfoResponse"},
+                               {"localId", user.value.id},
+                               {"email", user.value.email},
+                               {"displayName", user.value.displayName},
+                               {"emailVerified", false}}
+                              .dump());
+}
+
 HttpReply Update(const Json& fields, SharedState& state) {
     const std::string code = Text(fields, "oobCode");
-    if (code.empty()) return Error(400, "INVALID_ARGUMENT : only oobCode (e-mail verification) is served");
+    if (code.empty() && fields.contains("idToken")) return AttachEmail(fields, state);
+    if (code.empty()) return Error(400, "INVALID_ARGUMENT : oobCode (e-mail verification) or idToken with email and password");
     Core::Result<Core::UserInfo> user = state.core.ConfirmEmail(code);
     if (!user.Ok()) {
         if (IsStorageFault(user.error)) return Internal(state, user.error);
@@ -202,7 +244,7 @@ HttpReply HandleAccounts(const HttpRequest& request, SharedState& state, const s
     std::optional<Json> fields = Fields(request);
     if (!fields) return Error(400, "INVALID_JSON : the body must be a JSON object");
     if (action == "signUp") return SignUp(*fields, state);
-    if (action == "signInWithPassword") return SignInWithPassword(*fields, state);
+    if (action == "signInWithPassword") return SignInWithPassword(*fields, request, state);
     if (action == "signInWithIdp") return SignInWithIdp(*fields, state);
     if (action == "lookup") return Lookup(*fields, state);
     if (action == "sendOobCode") return SendOobCode(*fields, state);

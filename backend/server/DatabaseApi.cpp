@@ -140,16 +140,7 @@ Routed HandleDatabase(const HttpRequest& request, SharedState& state, const std:
         // Refusals answer as a plain reply, before the connection turns into a stream.
         Core::Result<std::optional<std::string>> readable = state.core.Get(caller->identity, path);
         if (!readable.Ok()) return Reply(CoreError(readable.error, state, request));
-        StreamSpec spec;
-        spec.kind = StreamSpec::Kind::Database;
-        spec.target = path;
-        spec.idToken = caller->idToken;
-        spec.identity = caller->identity;
-        if (!caller->idToken.empty()) {
-            Core::Result<std::optional<int64_t>> expires = state.core.SessionExpires(caller->idToken);
-            if (expires.Ok()) spec.expires = expires.value;
-        }
-        return Routed{HttpReply{}, std::move(spec)};
+        return Routed{HttpReply{}, StreamFor(StreamSpec::Kind::Database, path, *caller, state)};
     }
     if (request.method == "GET") {
         if (request.Query("orderBy") || request.Query("equalTo")) return Reply(Query(request, state, *caller, path));

@@ -63,16 +63,7 @@ Routed HandlePush(const HttpRequest& request, SharedState& state, const std::str
         std::optional<Caller> caller = CallerOrReply(request, state, refused);
         if (!caller) return Routed{refused, std::nullopt};
         if (!caller->identity.SignedIn()) return Routed{Error(401, "Permission denied"), std::nullopt};
-        StreamSpec spec;
-        spec.kind = StreamSpec::Kind::Push;
-        spec.target = *token;
-        spec.idToken = caller->idToken;
-        spec.identity = caller->identity;
-        if (!caller->idToken.empty()) {
-            Core::Result<std::optional<int64_t>> expires = state.core.SessionExpires(caller->idToken);
-            if (expires.Ok()) spec.expires = expires.value;
-        }
-        return Routed{HttpReply{}, std::move(spec)};
+        return Routed{HttpReply{}, StreamFor(StreamSpec::Kind::Push, *token, *caller, state)};
     }
     return Routed{Error(404, "unknown push action " + action), std::nullopt};
 }

@@ -2,6 +2,7 @@
 
 #include "server/AccountApi.h"
 #include "server/AdminApi.h"
+#include "server/Caller.h"
 #include "server/ConsoleFiles.h"
 #include "server/DatabaseApi.h"
 #include "server/DeviceApi.h"
@@ -31,6 +32,19 @@ std::optional<Routed> RouteOnArrival(const HttpRequest& request, SharedState& st
 
 bool WantsEventStream(const HttpRequest& request) {
     return request.Header("accept").find("text/event-stream") != std::string::npos;
+}
+
+StreamSpec StreamFor(StreamSpec::Kind kind, std::string target, const Caller& caller, SharedState& state) {
+    StreamSpec spec;
+    spec.kind = kind;
+    spec.target = std::move(target);
+    spec.idToken = caller.idToken;
+    spec.identity = caller.identity;
+    if (!caller.idToken.empty()) {
+        Core::Result<std::optional<int64_t>> expires = state.core.SessionExpires(caller.idToken);
+        if (expires.Ok()) spec.expires = expires.value;
+    }
+    return spec;
 }
 
 Routed Route(const HttpRequest& request, SharedState& state) {

@@ -46,4 +46,8 @@ std::optional<Routed> RouteOnArrival(const HttpRequest& request, SharedState& st
 // True when the request asks for an event stream.
 bool WantsEventStream(const HttpRequest& request);
 
+// A stream of `kind` on `target` for this caller, ending when the caller's session does.
+struct Caller;
+StreamSpec StreamFor(StreamSpec::Kind kind, std::string target, const Caller& caller, SharedState& state);
+
 }  // namespace Server

@@ -106,6 +106,12 @@ Core::Status Server::Run(Core::BackendCore& core) {
             }
         });
     });
+    // A sign-out through another server over the same database ends this one's streams too.
+    core.OnAccountsChangedElsewhere([weak = std::weak_ptr<SharedState>(impl->state)] {
+        if (const std::shared_ptr<SharedState> state = weak.lock()) {
+            state->Broadcast([](Session& session) { session.CheckAuth(); });
+        }
+    });
     impl->listener->Run(impl->state);
     for (int i = 0; i < std::max(1, impl->options.ioThreads); ++i) {
         impl->threads.emplace_back([ioc = &impl->ioc] {

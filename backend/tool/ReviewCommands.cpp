@@ -1,23 +1,23 @@
 #include "tool/ReviewCommands.h"
 
+#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <ostream>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "core/Accounts.h"
 #include "core/BackendCore.h"
+#include "tool/Credentials.h"
+#include "tool/OperatorAccess.h"
 #include "tool/ReviewQueue.h"
 
 namespace Tool {
 namespace {
 
 using Core::Identity;
-
-constexpr const char* PasswordVariable = "MV_REVIEWER_PASSWORD";
 
 std::string UtcTime(int64_t seconds) {
     const std::time_t time = static_cast<std::time_t>(seconds);
@@ -32,14 +32,15 @@ int64_t Now() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// Who answers: the admin, or a reviewer account signed in with its password.
-class Reviewer {
+// A reviewer account of the database file, signed in with its password while it acts.
+class FileReviewer {
 public:
-    Reviewer(Core::BackendCore& core, const std::string& email) : core(core) {
+    FileReviewer(Core::BackendCore& core, const std::string& email) : core(core) {
         if (email.empty()) return;
-        const char* password = std::getenv(PasswordVariable);
-        if (!password || !*password) {
-            failure = std::string("set ") + PasswordVariable + " to the password of " + email +
+        const std::string password = FromEnvironmentOrTerminal(ReviewCommands::passwordVariable,
+                                                               "password of " + email + ": ", true);
+        if (password.empty()) {
+            failure = std::string("set ") + ReviewCommands::passwordVariable + " to the password of " + email +
                       " (passwords are never given on the command line)";
             return;
         }
@@ -52,24 +53,21 @@ public:
         Core::Result<Identity> identity = core.Authenticate(idToken);
         if (!identity.Ok()) {
             failure = identity.error;
-        } else if (!identity.value.reviewer) {
-            failure = email + " is not a reviewer; the operator makes it one with: mealvillaged --db FILE role " + email +
-                      " reviewer";
         } else {
             who = identity.value;
         }
     }
-    ~Reviewer() {
+    ~FileReviewer() {
         if (!idToken.empty()) core.SignOut(idToken);
     }
-    Reviewer(const Reviewer&) = delete;
-    Reviewer& operator=(const Reviewer&) = delete;
+    FileReviewer(const FileReviewer&) = delete;
+    FileReviewer& operator=(const FileReviewer&) = delete;
 
-    Core::BackendCore& core;
     Identity who = Identity::Admin();
     std::string failure;
 
 private:
+    Core::BackendCore& core;
     std::string idToken;
 };
 
@@ -79,20 +77,16 @@ std::string Quoted(const std::string& text) {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// Where a photo of the player is on this machine: its file in the bucket, or its address.
-std::string PhotoPlace(const Submission& s, const std::filesystem::path& bucket, Core::BackendCore* verify) {
+// Where the reviewer looks at a photo of the player; `read` makes sure it is there.
+std::string PhotoPlace(OperatorAccess& access, const Submission& s, bool read) {
     if (s.uploading) return "-";
     const std::optional<ObjectAddress> object = ParseObjectAddress(s.imageUrl);
     // Players name their photos after themselves; an address to anything else is not theirs.
     if (!object || !object->name.starts_with(s.ref.playerId)) return Quoted(s.imageUrl);
-    const std::filesystem::path file = std::filesystem::absolute(bucket / object->name).lexically_normal();
-    if (verify) {
-        Core::Result<std::string> bytes = verify->Download(object->name, object->token);
-        if (!bytes.Ok()) return Quoted(s.imageUrl) + " (not readable here: " + bytes.error + ")";
-    } else if (!std::filesystem::exists(file)) {
-        return file.string() + " (missing)";
-    }
-    return file.string();
+    const PhotoLook look = access.Photo(*object, read);
+    if (look.problem.empty()) return look.place;
+    if (read || look.place.empty()) return Quoted(s.imageUrl) + " (not readable here: " + look.problem + ")";
+    return look.place + " (" + look.problem + ")";
 }
 
 std::string Kind(const Submission& s) {
@@ -100,30 +94,24 @@ std::string Kind(const Submission& s) {
     return s.isPhoto ? "photo" : "note";
 }
 
-std::string Content(const Submission& s, const std::filesystem::path& bucket, Core::BackendCore* verify) {
-    return s.isPhoto ? PhotoPlace(s, bucket, verify) : Quoted(s.text);
-}
-
 std::string RecordPath(const std::string& playerId) { return "PlayerQuestData/" + playerId; }
 
 // Each command returns why it failed, empty when it did not.
-std::string ListPendingCommand(Reviewer& reviewer, const std::filesystem::path& bucket, std::ostream& out,
-                               std::ostream& errors) {
-    Core::Result<std::optional<std::string>> all = reviewer.core.Get(reviewer.who, "PlayerQuestData");
+std::string ListPendingCommand(OperatorAccess& access, std::ostream& out, std::ostream& errors) {
+    Core::Result<std::optional<std::string>> all = access.Get("PlayerQuestData");
     if (!all.Ok()) return all.error;
     Core::Result<std::vector<Submission>> pending = ListPending(all.value.value_or("null"));
     if (!pending.Ok()) return pending.error;
     if (pending.value.empty()) errors << "no submission waits for an answer\n";
     for (const Submission& s : pending.value) {
         out << s.ref.Text() << '\t' << UtcTime(s.time) << '\t' << s.ref.playerId << '\t' << s.ref.meal << '\t' << Kind(s)
-            << '\t' << Content(s, bucket, nullptr) << '\n';
+            << '\t' << (s.isPhoto ? PhotoPlace(access, s, false) : Quoted(s.text)) << '\n';
     }
     return "";
 }
 
-std::string ShowCommand(Reviewer& reviewer, const SubmissionRef& ref, const std::filesystem::path& bucket,
-                        std::ostream& out) {
-    Core::Result<std::optional<std::string>> record = reviewer.core.Get(reviewer.who, RecordPath(ref.playerId));
+std::string ShowCommand(OperatorAccess& access, const SubmissionRef& ref, std::ostream& out) {
+    Core::Result<std::optional<std::string>> record = access.Get(RecordPath(ref.playerId));
     if (!record.Ok()) return record.error;
     Core::Result<Submission> found = FindSubmission(record.value.value_or("null"), ref);
     if (!found.Ok()) return found.error;
@@ -136,7 +124,7 @@ std::string ShowCommand(Reviewer& reviewer, const SubmissionRef& ref, const std:
         << "id          " << Quoted(s.submissionId) << '\n'
         << "pending     " << (s.pending ? "yes" : "no, answered") << '\n';
     if (s.isPhoto) {
-        out << "photo       " << PhotoPlace(s, bucket, &reviewer.core) << '\n';
+        out << "photo       " << PhotoPlace(access, s, true) << '\n';
     } else {
         out << "note        " << Quoted(s.text) << '\n';
     }
@@ -144,8 +132,8 @@ std::string ShowCommand(Reviewer& reviewer, const SubmissionRef& ref, const std:
     return "";
 }
 
-std::string ReplyCommand(Reviewer& reviewer, const ReviewCommands& commands, const SubmissionRef& ref,
-                         std::ostream& out) {
+std::string ReplyCommand(OperatorAccess& access, const ReviewCommands& commands, const SubmissionRef& ref,
+                         std::ostream& out, std::ostream& errors) {
     Answer answer;
     answer.text = commands.text;
     answer.time = Now();
@@ -156,28 +144,31 @@ std::string ReplyCommand(Reviewer& reviewer, const ReviewCommands& commands, con
     }
     if (commands.gifts.empty()) {
         // The game pays the meal's gifts of the quest constants; the reply names the same.
-        Core::Result<std::optional<std::string>> constants = reviewer.core.Get(reviewer.who, "QuestConstants/default_id");
+        Core::Result<std::optional<std::string>> constants = access.Get("QuestConstants/default_id");
         if (constants.Ok() && constants.value) answer.gifts = MealGifts(*constants.value, ref.meal);
     }
-    Core::Result<std::string> written =
-        reviewer.core.Update(reviewer.who, RecordPath(ref.playerId), [&](const std::optional<std::string>& json) {
-            return ApplyAnswer(json.value_or("null"), ref, answer);
-        });
+    // Answered on the record as it is at the write: whatever the player saved meanwhile stays.
+    Submission answered;
+    const auto answerRecord = [&](const std::optional<std::string>& json) {
+        const std::string record = json.value_or("null");
+        Core::Result<Submission> found = FindSubmission(record, ref);
+        if (found.Ok()) answered = found.value;
+        return ApplyAnswer(record, ref, answer);
+    };
+    Core::Result<std::string> written = access.Update(RecordPath(ref.playerId), answerRecord);
     if (!written.Ok()) return written.error;
     out << "answered " << ref.Text() << ": " << Quoted(answer.text) << '\n';
+    // Kept for the turnaround, as the console keeps it: the game drops replies once taken.
+    const nlohmann::json params = {{"playerId", ref.playerId},
+                                   {"meal", ref.meal},
+                                   {"submissionId", answered.submissionId},
+                                   {"sent", answered.time},
+                                   {"replied", answer.time}};
+    const double turnaround = static_cast<double>(std::max<int64_t>(0, answer.time - answered.time));
+    if (Core::Status logged = access.LogEvent("review_reply", turnaround, params.dump()); !logged.Ok()) {
+        errors << "mealvillaged: the reply is stored, but its review_reply event is not: " << logged.error << '\n';
+    }
     return "";
-}
-
-std::string Run(Core::BackendCore& core, const ReviewCommands& commands, const std::filesystem::path& databaseFile,
-                std::ostream& out, std::ostream& errors) {
-    Reviewer reviewer(core, commands.as);
-    if (!reviewer.failure.empty()) return reviewer.failure;
-    const std::filesystem::path bucket = commands.BucketFolder(databaseFile);
-    if (commands.pending->parsed()) return ListPendingCommand(reviewer, bucket, out, errors);
-    Core::Result<SubmissionRef> ref = ParseRef(commands.ref);
-    if (!ref.Ok()) return ref.error;
-    if (commands.show->parsed()) return ShowCommand(reviewer, ref.value, bucket, out);
-    return ReplyCommand(reviewer, commands, ref.value, out);
 }
 
 }  // namespace
@@ -192,10 +183,12 @@ std::filesystem::path ReviewCommands::BucketFolder(const std::filesystem::path& 
 void AddReviewCommands(CLI::App& app, ReviewCommands& c) {
     c.review = app.add_subcommand("review", "answer the players' meals");
     c.review->require_subcommand(1);
-    c.review->add_option("--as", c.as, std::string("act as this reviewer account (its password in ") + PasswordVariable + ")");
-    c.review->add_option("--bucket", c.bucket, "folder of the photos (default: bucket beside the database)");
+    c.review->add_option("--as", c.as,
+                         std::string("act as this reviewer account (its password in ") + ReviewCommands::passwordVariable +
+                             ", or typed on a terminal)");
+    c.review->add_option("--bucket", c.bucket, "on the database file: folder of the photos (default: bucket beside it)");
     c.pending = c.review->add_subcommand("pending", "list every submission waiting for an answer, oldest first");
-    c.show = c.review->add_subcommand("show", "one submission, with its photo's file");
+    c.show = c.review->add_subcommand("show", "one submission, with its photo's file (through a server: its address)");
     c.show->add_option("REF", c.ref, "PLAYER/MEAL/INDEX, as review pending lists it")->required();
     c.reply = c.review->add_subcommand("reply", "answer a submission: it stops waiting and the player gets the reply");
     c.reply->add_option("REF", c.ref, "PLAYER/MEAL/INDEX, as review pending lists it")->required();
@@ -203,12 +196,36 @@ void AddReviewCommands(CLI::App& app, ReviewCommands& c) {
     c.reply->add_option("--gift", c.gifts, "KIND:AMOUNT, repeatable (default: the meal's gifts of the quest constants)");
 }
 
-int RunReviewCommands(Core::BackendCore& core, const ReviewCommands& commands, const std::filesystem::path& databaseFile,
-                      std::ostream& out, std::ostream& errors) {
-    const std::string why = Run(core, commands, databaseFile, out, errors);
+int RunReviewCommands(OperatorAccess& access, const ReviewCommands& commands, std::ostream& out, std::ostream& errors) {
+    const auto run = [&]() -> std::string {
+        Core::Result<Operator> me = access.Me();
+        if (!me.Ok()) return me.error;
+        if (!me.value.who.reviewer && !me.value.who.admin) {
+            const std::string name = me.value.email.empty() ? std::string("this account") : me.value.email;
+            return name + " is not a reviewer; the operator makes it one with: " + access.Invocation() + " role " +
+                   (me.value.email.empty() ? std::string("EMAIL") : me.value.email) + " reviewer";
+        }
+        if (commands.pending->parsed()) return ListPendingCommand(access, out, errors);
+        Core::Result<SubmissionRef> ref = ParseRef(commands.ref);
+        if (!ref.Ok()) return ref.error;
+        if (commands.show->parsed()) return ShowCommand(access, ref.value, out);
+        return ReplyCommand(access, commands, ref.value, out, errors);
+    };
+    const std::string why = run();
     if (why.empty()) return 0;
     errors << "mealvillaged: " << why << '\n';
     return 1;
+}
+
+int RunReviewCommands(Core::BackendCore& core, const ReviewCommands& commands, const std::filesystem::path& databaseFile,
+                      std::ostream& out, std::ostream& errors) {
+    FileReviewer reviewer(core, commands.as);
+    if (!reviewer.failure.empty()) {
+        errors << "mealvillaged: " << reviewer.failure << '\n';
+        return 1;
+    }
+    std::unique_ptr<OperatorAccess> access = FileAccess(core, reviewer.who, commands.BucketFolder(databaseFile));
+    return RunReviewCommands(*access, commands, out, errors);
 }
 
 }  // namespace Tool

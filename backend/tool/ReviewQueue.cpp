@@ -76,6 +76,22 @@ std::string Quoted(std::string_view text) {
     return quoted;
 }
 
+bool IsBucketName(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+               c == '_';
+    });
+}
+
+// "<bucket>" of a folder "…/v0/b/<bucket>/o"; empty for any other folder.
+std::string BucketOf(std::string_view folder) {
+    constexpr std::string_view marker = "/v0/b/";
+    const size_t at = folder.rfind(marker);
+    if (at == std::string_view::npos || !folder.ends_with("/o") || folder.size() < at + marker.size() + 2) return "";
+    const std::string_view bucket = folder.substr(at + marker.size(), folder.size() - 2 - at - marker.size());
+    return IsBucketName(bucket) ? std::string(bucket) : std::string();
+}
+
 }  // namespace
 
 Core::Result<SubmissionRef> ParseRef(std::string_view text) {
@@ -214,6 +230,7 @@ std::optional<ObjectAddress> ParseObjectAddress(std::string_view address) {
         i += 2;
     }
     object.token = std::string(address.substr(query + 7));
+    object.bucket = BucketOf(address.substr(0, slash));
     if (object.token.empty() || !Core::FileStore::CheckName(object.name).Ok()) return std::nullopt;
     return object;
 }

@@ -59,10 +59,12 @@ struct Answer {
 Core::Result<std::string> ApplyAnswer(std::string_view questRecord, const SubmissionRef& ref, const Answer& answer);
 
 // The object name and token of a bucket download address ("…/<name>?token=<token>"); none
-// when the address has not that shape or the name could leave the bucket.
+// when the address has not that shape or the name could leave the bucket. A server's
+// addresses ("…/v0/b/<bucket>/o/<name>?token=<token>") also name the bucket.
 struct ObjectAddress {
     std::string name;
     std::string token;
+    std::string bucket;  // empty when the address names none
 };
 std::optional<ObjectAddress> ParseObjectAddress(std::string_view address);
 

@@ -2,6 +2,12 @@
 
 #include <iostream>
 
+#include <CLI/CLI.hpp>
+
+#include "core/Accounts.h"
+#include "core/BackendCore.h"
+#include "tool/OperatorAccess.h"
+
 namespace Tool {
 
 CLI::App* AddRoleCommand(CLI::App& app, RoleArguments& arguments) {
@@ -13,9 +19,8 @@ CLI::App* AddRoleCommand(CLI::App& app, RoleArguments& arguments) {
     return role;
 }
 
-int RunRole(Core::BackendCore& core, const RoleArguments& arguments) {
-    const Core::Identity admin = Core::Identity::Admin();
-    Core::Result<std::vector<Core::UserInfo>> accounts = core.ListAccounts(admin);
+int RunRole(OperatorAccess& access, const RoleArguments& arguments) {
+    Core::Result<std::vector<Core::UserInfo>> accounts = access.Accounts();
     if (!accounts.Ok()) {
         std::cerr << "mealvillaged: " << accounts.error << "\n";
         return 1;
@@ -23,16 +28,20 @@ int RunRole(Core::BackendCore& core, const RoleArguments& arguments) {
     const std::string key = Core::Accounts::EmailKey(arguments.email);
     for (const Core::UserInfo& user : accounts.value) {
         if (user.email.empty() || Core::Accounts::EmailKey(user.email) != key) continue;
-        if (Core::Status status = core.SetRole(admin, user.id, arguments.role); !status.Ok()) {
+        if (Core::Status status = access.SetRole(user.id, arguments.role); !status.Ok()) {
             std::cerr << "mealvillaged: " << status.error << "\n";
             return 1;
         }
         std::cout << user.email << " is now " << (arguments.role == "admin" ? "an " : "a ") << arguments.role << "\n";
         return 0;
     }
-    std::cerr << "mealvillaged: no account has the e-mail " << arguments.email
-              << " (see: mealvillaged --db FILE accounts)\n";
+    std::cerr << "mealvillaged: no account has the e-mail " << arguments.email << " (see: " << access.Invocation()
+              << " accounts)\n";
     return 1;
+}
+
+int RunRole(Core::BackendCore& core, const RoleArguments& arguments) {
+    return RunRole(*FileAccess(core, Core::Identity::Admin()), arguments);
 }
 
 }  // namespace Tool

@@ -1,13 +1,19 @@
 #pragma once
-// `mealvillaged role EMAIL ROLE`: makes an account a player, a reviewer or an admin. The tool
-// runs as the local admin, so it also names the first admin of a new server.
+// `mealvillaged role EMAIL ROLE`: makes an account a player, a reviewer or an admin, on the
+// database file (as its local admin, so it also names the first admin of a new server) or
+// through a running server (as an admin's account signed in there).
 #include <string>
 
-#include <CLI/CLI.hpp>
-
-#include "core/BackendCore.h"
+namespace CLI {
+class App;
+}
+namespace Core {
+class BackendCore;
+}
 
 namespace Tool {
+
+class OperatorAccess;
 
 struct RoleArguments {
     std::string email;
@@ -15,6 +21,7 @@ struct RoleArguments {
 };
 
 CLI::App* AddRoleCommand(CLI::App& app, RoleArguments& arguments);
+int RunRole(OperatorAccess& access, const RoleArguments& arguments);
 int RunRole(Core::BackendCore& core, const RoleArguments& arguments);
 
 }  // namespace Tool

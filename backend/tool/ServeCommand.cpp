@@ -56,6 +56,10 @@ CLI::App* AddServeCommand(CLI::App& app, ServeArguments& arguments) {
     serve->add_option("--tls-key", arguments.tlsKey, "PEM private key of the certificate");
     serve->add_flag("--insecure", arguments.insecure, "allow plain HTTP off loopback (TLS added in front)");
     serve->add_option("--public-url", arguments.publicUrl, "how clients reach the server, for links it hands out");
+    serve->add_option("--postgres", arguments.postgresUrl,
+                      "keep everything in this PostgreSQL database instead of --db, so that several servers can "
+                      "serve the same players (a libpq URL or key=value list; the password from PGPASSWORD or "
+                      "~/.pgpass rather than the command line)");
     serve->add_option("--files", arguments.filesFolder, "folder of the file bucket (default: <db>.files)");
     serve->add_option("--bucket", arguments.bucket, "bucket name in storage paths (default: MyStorageBucket)");
     serve->add_option("--social-key-file", arguments.socialKeyFile,
@@ -114,19 +118,23 @@ int RunServe(const ServeArguments& arguments, const std::string& settingsFile, C
                      "(give --social-key-file to share one)\n";
     }
     options.socialVerifier = std::make_shared<Core::DevSocialVerifier>(socialKey.value);
-    options.bucketFolder = arguments.filesFolder.empty() ? options.databaseFile + ".files" : arguments.filesFolder;
+    if (!options.postgresUrl.empty()) {
+        // Every server over the database reaches the files there; no folder need be shared.
+        if (!arguments.filesFolder.empty()) std::cerr << "mealvillaged: --files is not used: PostgreSQL keeps the files\n";
+    } else {
+        options.bucketFolder = arguments.filesFolder.empty() ? options.databaseFile + ".files" : arguments.filesFolder;
+    }
     options.downloadAddressBase = server.value->DownloadAddressBase();
     options.sessionSeconds = arguments.sessionSeconds;
-    Core::Result<std::unique_ptr<Core::BackendCore>> core = Core::BackendCore::Open(std::move(options));
-    if (!core.Ok()) return Fail(core.error);
-
-    // Blocked before the server's threads start, so only sigwait below sees them.
+    // Blocked before any thread starts (the core's own, on PostgreSQL, too), so only sigwait below sees them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    Core::Result<std::unique_ptr<Core::BackendCore>> core = Core::BackendCore::Open(std::move(options));
+    if (!core.Ok()) return Fail(core.error);
 
     if (Core::Status running = server.value->Run(*core.value); !running.Ok()) return Fail(running.error);
     int received = 0;

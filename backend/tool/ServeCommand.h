@@ -18,11 +18,12 @@ struct ServeArguments {
     std::string tlsKey;
     bool insecure = false;
     std::string publicUrl;
+    std::string postgresUrl;   // set: everything in this PostgreSQL database, shared with other servers
     std::string filesFolder;   // empty: <db>.files
     std::string bucket;        // empty: MyStorageBucket of the settings
     std::string socialKeyFile;
     std::string consoleFolder = DefaultConsoleFolder();  // empty: no console
-    int keepAliveSeconds = 30;
+    int keepAliveSeconds = 20;  // below the 30 s after which clients take a silent stream for dead
     int64_t sessionSeconds = 3600;
     size_t maxConnections = 1024;
     size_t maxStreams = 1000;

@@ -10,10 +10,12 @@
 
 #include "common/DataFolder.h"
 #include "core/BackendCore.h"
+#include "tool/MigrateCommand.h"
+#include "tool/OperatorAccess.h"
 #include "tool/OutboxCommand.h"
+#include "tool/ReviewCommands.h"
 #include "tool/RoleCommand.h"
 #include "tool/ServeCommand.h"
-#include "tool/ReviewCommands.h"
 #include "tool/Settings.h"
 
 namespace {
@@ -25,6 +27,33 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+// get, set, accounts and events, on the file or through a server alike.
+int RunOperatorCommand(Tool::OperatorAccess& access, const CLI::App* command, const std::string& path,
+                       const std::string& json, const std::optional<std::string>& eventName) {
+    const std::string name = command->get_name();
+    if (name == "get") {
+        Result<std::optional<std::string>> value = access.Get(path);
+        if (!value.Ok()) return Fail(value.error);
+        std::cout << (value.value ? *value.value : std::string("null")) << "\n";
+    } else if (name == "set") {
+        if (Status status = access.Set(path, json); !status.Ok()) return Fail(status.error);
+    } else if (name == "accounts") {
+        Result<std::vector<UserInfo>> list = access.Accounts();
+        if (!list.Ok()) return Fail(list.error);
+        for (const UserInfo& user : list.value) std::cout << user.id << " " << user.email << " " << user.role << "\n";
+    } else {
+        Result<std::vector<Event>> list = access.Events(eventName);
+        if (!list.Ok()) return Fail(list.error);
+        for (const Event& event : list.value) {
+            nlohmann::ordered_json line = {{"time", event.time},   {"name", event.name},
+                                           {"value", event.value}, {"user", event.userId},
+                                           {"params", nlohmann::ordered_json::parse(event.params, nullptr, false)}};
+            std::cout << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -33,7 +62,17 @@ int main(int argc, char** argv) {
     std::string databaseFile;
     std::string settingsFile;
     std::string seedFile;
-    app.add_option("--db", databaseFile, "SQLite database file (made and seeded when missing)")->required();
+    std::string serverUrl;
+    std::string tokenFile;
+    std::string postgresUrl;
+    app.add_option("--db", databaseFile, "SQLite database file (made and seeded when missing)");
+    app.add_option("--postgres", postgresUrl,
+                   "PostgreSQL database instead of --db (a libpq URL or key=value list; made and seeded when empty)");
+    app.add_option("--server", serverUrl,
+                   "work through the running server at this address instead of the file (get, set, accounts, "
+                   "events, review, role); signs in with MV_ADMIN_EMAIL and MV_ADMIN_PASSWORD, review --as, or "
+                   "--token-file");
+    app.add_option("--token-file", tokenFile, "with --server: a file whose first line is an id token to act with");
     app.add_option("--settings", settingsFile, "deployment settings (houseAccountEmail); default: config/settings.json");
     app.add_option("--seed-file", seedFile, "seed data for a new database; default: config/seed.json");
 
@@ -56,6 +95,8 @@ int main(int argc, char** argv) {
     Tool::AddReviewCommands(app, review);
     Tool::RoleArguments roleArguments;
     CLI::App* role = Tool::AddRoleCommand(app, roleArguments);
+    Tool::MigrateArguments migrateArguments;
+    CLI::App* migrate = Tool::AddMigrateCommand(app, migrateArguments);
 
     try {
         app.parse(argc, argv);
@@ -63,7 +104,34 @@ int main(int argc, char** argv) {
         return app.exit(error);
     }
 
-    const bool exists = std::filesystem::exists(databaseFile);
+    CLI::App* const operatorCommand = get->parsed() ? get : set->parsed() ? set : accounts->parsed() ? accounts : events;
+    const bool isOperatorCommand = get->parsed() || set->parsed() || accounts->parsed() || events->parsed();
+    if (!serverUrl.empty()) {
+        if (!isOperatorCommand && !review.Parsed() && !role->parsed()) {
+            return Fail("only get, set, accounts, events, review and role work through a server; give --db FILE for "
+                        "the others");
+        }
+        Tool::ServerSignIn signIn;
+        signIn.tokenFile = tokenFile;
+        if (review.Parsed() && !review.as.empty()) {
+            signIn.email = review.as;
+            signIn.passwordVariable = Tool::ReviewCommands::passwordVariable;
+        }
+        Result<std::unique_ptr<Tool::OperatorAccess>> access = Tool::ServerAccess(serverUrl, signIn);
+        if (!access.Ok()) return Fail(access.error);
+        if (review.Parsed()) return Tool::RunReviewCommands(*access.value, review, std::cout, std::cerr);
+        if (role->parsed()) return Tool::RunRole(*access.value, roleArguments);
+        return RunOperatorCommand(*access.value, operatorCommand, path, json, eventName);
+    }
+    if (migrate->parsed()) return Tool::RunMigrate(migrateArguments, std::cout, std::cerr);
+    if (!serveArguments.postgresUrl.empty()) postgresUrl = serveArguments.postgresUrl;
+    if (!postgresUrl.empty()) {
+        if (!databaseFile.empty()) return Fail("give --db FILE or --postgres URL, not both");
+        if (review.Parsed()) return Fail("the review commands work on a database file; with PostgreSQL use the console");
+    } else if (databaseFile.empty()) {
+        return Fail("give --db FILE (the database), --postgres URL or --server URL (a running server)");
+    }
+    const bool exists = !postgresUrl.empty() || std::filesystem::exists(databaseFile);
     const bool readOnly = get->parsed() || accounts->parsed() || events->parsed() || outbox->parsed() ||
                           review.Parsed() || role->parsed();
     if (readOnly && !exists) {
@@ -93,6 +161,7 @@ int main(int argc, char** argv) {
     };
     CoreOptions options;
     options.databaseFile = databaseFile;
+    options.postgresUrl = postgresUrl;
     if (review.Parsed()) options.bucketFolder = review.BucketFolder(databaseFile);
     options.loadSeed = loadSeed;
     SeedInput seedInput;
@@ -112,34 +181,19 @@ int main(int argc, char** argv) {
     const Identity admin = Identity::Admin();
     if (review.Parsed()) return Tool::RunReviewCommands(*core.value, review, databaseFile, std::cout, std::cerr);
 
-    if (get->parsed()) {
-        Result<std::optional<std::string>> value = core.value->Get(admin, path);
-        if (!value.Ok()) return Fail(value.error);
-        std::cout << (value.value ? *value.value : std::string("null")) << "\n";
-    } else if (set->parsed()) {
-        if (Status status = core.value->Set(admin, path, json); !status.Ok()) return Fail(status.error);
-    } else if (seed->parsed()) {
+    if (isOperatorCommand) {
+        std::unique_ptr<Tool::OperatorAccess> access = Tool::FileAccess(*core.value, admin);
+        return RunOperatorCommand(*access, operatorCommand, path, json, eventName);
+    }
+    if (seed->parsed()) {
         if (Status status = core.value->Seed(admin, seedInput.json, seedInput.houseAccountEmail); !status.Ok()) {
             return Fail(status.error);
         }
-        std::cout << "seeded " << databaseFile << "\n";
-    } else if (accounts->parsed()) {
-        Result<std::vector<UserInfo>> list = core.value->ListAccounts(admin);
-        if (!list.Ok()) return Fail(list.error);
-        for (const UserInfo& user : list.value) std::cout << user.id << " " << user.email << " " << user.role << "\n";
+        std::cout << "seeded " << (postgresUrl.empty() ? databaseFile : std::string("the PostgreSQL database")) << "\n";
     } else if (outbox->parsed()) {
         return Tool::RunOutbox(*core.value);
     } else if (role->parsed()) {
         return Tool::RunRole(*core.value, roleArguments);
-    } else if (events->parsed()) {
-        Result<std::vector<Event>> list = core.value->Events(admin, eventName);
-        if (!list.Ok()) return Fail(list.error);
-        for (const Event& event : list.value) {
-            nlohmann::ordered_json line = {{"time", event.time},   {"name", event.name},
-                                           {"value", event.value}, {"user", event.userId},
-                                           {"params", nlohmann::ordered_json::parse(event.params, nullptr, false)}};
-            std::cout << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
-        }
     }
     return 0;
 }

@@ -2,13 +2,16 @@
 // What one run of the load generator does; the command line fills it in.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Load {
 
 struct LoadOptions {
     std::string target;              // "mealvillaged" or "redis"
     std::string label;               // the target's name in the results; empty: target
-    std::string url;                 // of the server
+    // Of the servers: writers take them in turn; a stream that times a writer's notifications
+    // watches it through the next server, so that with two or more it times their fan-out.
+    std::vector<std::string> urls;
     std::string host = "127.0.0.1";  // of Redis
     uint16_t port = 6379;
     int connections = 50;       // writers, one write in flight each

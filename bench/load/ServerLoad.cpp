@@ -69,17 +69,21 @@ void PrintStreams(const StreamTotals& totals, size_t limit) {
 
 int RunServerLoad(const LoadOptions& options) {
     std::string error;
-    const std::optional<HttpTarget> target = ParseHttpUrl(options.url, error);
-    if (!target) {
-        std::cerr << "load: " << error << "\n";
-        return 2;
+    std::vector<ServerEndpoint> servers;
+    for (const std::string& url : options.urls) {
+        const std::optional<HttpTarget> target = ParseHttpUrl(url, error);
+        if (!target) {
+            std::cerr << "load: " << error << "\n";
+            return 2;
+        }
+        const std::optional<net::ip::address> address = AddressOf(target->host);
+        if (!address) {
+            std::cerr << "load: give the server's address as a number (127.0.0.1), not \"" << target->host << "\"\n";
+            return 2;
+        }
+        servers.push_back(ServerEndpoint{*target, tcp::endpoint(*address, target->port)});
     }
-    const std::optional<net::ip::address> address = AddressOf(target->host);
-    if (!address) {
-        std::cerr << "load: give the server's address as a number (127.0.0.1), not \"" << target->host << "\"\n";
-        return 2;
-    }
-    const tcp::endpoint server(*address, target->port);
+    const net::ip::address address = servers.front().server.address();
     const size_t writersCount = static_cast<size_t>(options.connections);
     const size_t streams = options.streamsPhase ? static_cast<size_t>(options.streams) : 0;
     const size_t wanted =
@@ -92,22 +96,25 @@ int RunServerLoad(const LoadOptions& options) {
     }
 
     IoThreads threads(options.threads);
-    std::cout << "load: mealvillaged at " << options.url << ", " << writersCount << " writers, " << threads.Count()
+    std::string at;
+    for (const std::string& url : options.urls) at += (at.empty() ? "" : " and ") + url;
+    std::cout << "load: mealvillaged at " << at << ", " << writersCount << " writers, " << threads.Count()
               << " I/O threads\n";
-    const auto sources = Sources(*address, options.perSourceAddress);
+    const auto sources = Sources(address, options.perSourceAddress);
     const std::string run = RandomText(8);
     const std::string password = RandomText(20);
 
     std::vector<std::unique_ptr<HttpWriter>> owned;
     std::vector<HttpWriter*> writers;
     for (size_t i = 0; i < writersCount; ++i) {
-        HttpWriterSetup setup{*target, server, sources(writersBlock, i),
+        const ServerEndpoint& through = servers[i % servers.size()];
+        HttpWriterSetup setup{through.target, through.server, sources(writersBlock, i),
                               "load-" + run + "-writer" + std::to_string(i) + "@example.com", password};
         owned.push_back(std::make_unique<HttpWriter>(threads.Io(i), std::move(setup)));
         writers.push_back(owned.back().get());
     }
     const std::vector<WriteLoop*> loops(writers.begin(), writers.end());
-    StreamFleet fleet(threads, options, *target, server, sources);
+    StreamFleet fleet(threads, options, servers, sources);
     const StopLoopsFirst stopLoops(threads);
     const Clock::time_point signUpStart = Clock::now();
     error = PrepareWriters(loops);

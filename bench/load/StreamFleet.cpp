@@ -10,16 +10,17 @@
 
 namespace Load {
 
-StreamFleet::StreamFleet(IoThreads& threads, const LoadOptions& options, HttpTarget target, tcp::endpoint server,
+StreamFleet::StreamFleet(IoThreads& threads, const LoadOptions& options, std::vector<ServerEndpoint> servers,
                          SourceFor sourceFor)
-    : threads(threads), options(options), target(std::move(target)), server(server), sourceFor(std::move(sourceFor)) {}
+    : threads(threads), options(options), servers(std::move(servers)), sourceFor(std::move(sourceFor)) {}
 
 std::string StreamFleet::MakeAccounts(const std::string& emailPrefix, const std::string& password) {
     const size_t count = static_cast<size_t>(std::max(1, options.streamAccounts));
     std::vector<std::unique_ptr<HttpWriter>> makers;
     std::vector<WriteLoop*> making;
     for (size_t i = 0; i < count; ++i) {
-        HttpWriterSetup setup{target, server, sourceFor(accountsBlock, i),
+        const ServerEndpoint& through = servers[i % servers.size()];
+        HttpWriterSetup setup{through.target, through.server, sourceFor(accountsBlock, i),
                               emailPrefix + std::to_string(i) + "@example.com", password};
         makers.push_back(std::make_unique<HttpWriter>(threads.Io(i), std::move(setup)));
         making.push_back(makers.back().get());
@@ -39,10 +40,15 @@ void StreamFleet::Open(const std::vector<HttpWriter*>& givenWriters) {
     if (accounts.empty()) count = watched;
     opened.assign(count, 0);
     for (size_t i = 0; i < count; ++i) {
-        StreamSetup setup{target, server, sourceFor(streamsBlock, i), "", "", nullptr};
+        const ServerEndpoint& idle = servers[i % servers.size()];
+        StreamSetup setup{idle.target, idle.server, sourceFor(streamsBlock, i), "", "", nullptr};
         net::io_context* io = &threads.Io(i);
         if (i < watched) {
-            HttpWriter& writer = *writers[i % watchedWriters];
+            const size_t w = i % watchedWriters;
+            HttpWriter& writer = *writers[w];
+            const ServerEndpoint& other = servers[(w + 1) % servers.size()];
+            setup.target = other.target;
+            setup.server = other.server;
             setup.path = writer.RecordPath();
             setup.idToken = writer.AccountOf().idToken;
             setup.writer = &writer;

@@ -23,6 +23,12 @@ namespace Load {
 // The local address of a connection: the index-th of a kind (block); nothing: the system's
 // choice.
 using SourceFor = std::function<std::optional<net::ip::address>(size_t block, size_t index)>;
+
+// One server of the load.
+struct ServerEndpoint {
+    HttpTarget target;
+    tcp::endpoint server;
+};
 enum SourceBlock : size_t { streamsBlock = 1, writersBlock = 2, accountsBlock = 3 };
 
 struct StreamTotals {
@@ -38,7 +44,9 @@ struct StreamTotals {
 
 class StreamFleet {
 public:
-    StreamFleet(IoThreads& threads, const LoadOptions& options, HttpTarget target, tcp::endpoint server,
+    // A writer's stream goes through the server after the one writer i writes through
+    // (servers[i % size]): the same one when there is one.
+    StreamFleet(IoThreads& threads, const LoadOptions& options, std::vector<ServerEndpoint> servers,
                 SourceFor sourceFor);
 
     // Signs up the idle streams' accounts; an error text when that fails.
@@ -57,8 +65,7 @@ private:
 
     IoThreads& threads;
     const LoadOptions& options;
-    HttpTarget target;
-    tcp::endpoint server;
+    std::vector<ServerEndpoint> servers;
     SourceFor sourceFor;
     std::vector<Account> accounts;
     std::vector<HttpWriter*> writers;

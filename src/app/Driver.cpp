@@ -1,5 +1,6 @@
 #include "app/Driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <istream>
 #include <ostream>
@@ -7,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "cloud/DataInterface.h"
 #include "engine/App.h"
 #include "engine/Button.h"
 #include "engine/Clock.h"
@@ -78,8 +80,11 @@ std::string Driver::Execute(const DriverCommand& command, std::ostream& output) 
         case DriverVerb::Active: return ShowActive(command.target, output);
         case DriverVerb::Drawn: return ShowDrawn(command.target, output);
         case DriverVerb::Tips: return ShowTips(output);
+        case DriverVerb::Buttons: return ShowButtons(output);
         case DriverVerb::Db: return ShowDatabase(command.target, output);
         case DriverVerb::Prefs: return ShowPreference(command.target, output);
+        case DriverVerb::Befriend: return Befriend(command.target);
+        case DriverVerb::Raid: return Raid(command.target, command.count);
         case DriverVerb::Clock: {
             // Record times are whole seconds in 64 bits; the clock stays within years 0 to 9999.
             constexpr double lastSecond = 253402300799.0;  // 9999-12-31 23:59:59 UTC
@@ -104,8 +109,54 @@ std::string Driver::Execute(const DriverCommand& command, std::ostream& output) 
         case DriverVerb::Quit:
             quit = true;
             return "";
+        case DriverVerb::Click:
+            Click(command.from);
+            return "";
+        case DriverVerb::DoubleClick:
+            Click(command.from);
+            Click(command.from);
+            return "";
+        case DriverVerb::Drag:
+            Drag(command.from, command.to, command.seconds);
+            return "";
     }
     return "unknown command";
+}
+
+void Driver::Pointer(PointerEvent event, DriverPoint at) {
+    const float x = at.x;
+    const float y = static_cast<float>(runtime.ScreenHeight()) - at.y;
+    if (hooks.pointer) {
+        hooks.pointer(event, x, y);
+        return;
+    }
+    Engine::Input& input = runtime.GetInput();
+    input.SetMousePosition({x, y});
+    if (event != PointerEvent::Move) input.SetMouseButton(0, event == PointerEvent::Down);
+}
+
+// Down and up a frame apart, then a frame for what the click set off.
+void Driver::Click(DriverPoint at) {
+    Pointer(PointerEvent::Move, at);
+    Pointer(PointerEvent::Down, at);
+    StepFrame();
+    Pointer(PointerEvent::Up, at);
+    StepFrame();
+}
+
+// Pressed at `from`, moved a step every frame for `seconds` of frames, released at `to`.
+void Driver::Drag(DriverPoint from, DriverPoint to, double seconds) {
+    const long steps = std::max(1L, static_cast<long>(std::ceil(seconds / frameSeconds - 1e-6)));
+    Pointer(PointerEvent::Move, from);
+    Pointer(PointerEvent::Down, from);
+    StepFrame();
+    for (long i = 1; i <= steps && !quit; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(steps);
+        Pointer(PointerEvent::Move, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+        StepFrame();
+    }
+    Pointer(PointerEvent::Up, to);
+    StepFrame();
 }
 
 std::string Driver::Press(const std::string& operation, int index) {
@@ -190,6 +241,47 @@ std::string Driver::ShowTips(std::ostream& output) {
         }
     }
     output << joined << '\n';
+    return "";
+}
+
+std::string Driver::ShowButtons(std::ostream& output) {
+    // In the order press counts them; "OP*N" when N buttons share an operation.
+    std::vector<std::pair<std::string, int>> operations;
+    for (Engine::Button* button : runtime.FindObjectsOfType<Engine::Button>()) {
+        if (!button->CanClick()) continue;
+        for (const std::string& name : button->onClick.Bindings()) {
+            auto known = std::find_if(operations.begin(), operations.end(), [&](const auto& op) { return op.first == name; });
+            if (known == operations.end()) {
+                operations.emplace_back(name, 1);
+            } else {
+                ++known->second;
+            }
+        }
+    }
+    std::string line;
+    for (const auto& [name, count] : operations) {
+        if (!line.empty()) line += ' ';
+        line += count > 1 ? name + "*" + std::to_string(count) : name;
+    }
+    output << line << '\n';
+    return "";
+}
+
+std::string Driver::Befriend(const std::string& playerName) {
+    DataInterface* data = DataInterface::instance();
+    if (!data || !data->playerId) return "befriend needs a signed-in player";
+    data->InviteFriendsByEmail(playerName);
+    return "";
+}
+
+// What a raid writes: the friend's record as this game holds it, with coins taken.
+std::string Driver::Raid(const std::string& friendId, int coins) {
+    DataInterface* data = DataInterface::instance();
+    std::shared_ptr<PlayerData> cached = data ? data->GetPlayerData(friendId) : nullptr;
+    if (!cached) return "no record of " + friendId + " has arrived here; befriend the player first";
+    auto raided = std::make_shared<PlayerData>(*cached);
+    raided->coin = std::max(0.0, raided->coin - coins);
+    data->SetPlayerData(friendId, raided);
     return "";
 }
 

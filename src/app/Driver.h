@@ -15,6 +15,8 @@ class Runtime;
 
 namespace App {
 
+enum class PointerEvent { Move, Down, Up };
+
 struct DriverHooks {
     // JSON stored at a database path ("null" when nothing is); unset: the command fails.
     std::function<std::optional<std::string>(const std::string& path, std::string& error)> readDatabase;
@@ -24,6 +26,9 @@ struct DriverHooks {
     std::function<void()> beforeFrame;
     // Called after every stepped frame (the desktop front end draws here).
     std::function<void()> afterFrame;
+    // The primary pointer at a screen point (origin bottom left); the front end routes it to
+    // controls and the game as a window's pointer. Unset: it goes straight to the game's Input.
+    std::function<void(PointerEvent, float x, float y)> pointer;
 };
 
 enum class DriverOutcome { Finished, Quit, Failed };
@@ -50,8 +55,14 @@ private:
     // Active, and its picture (if it has one) switched on: what a badge shows.
     std::string ShowDrawn(const std::string& path, std::ostream& output);
     std::string ShowTips(std::ostream& output);
+    std::string ShowButtons(std::ostream& output);
+    std::string Befriend(const std::string& playerName);
+    std::string Raid(const std::string& friendId, int coins);
     std::string ShowDatabase(const std::string& path, std::ostream& output);
     std::string ShowPreference(const std::string& key, std::ostream& output);
+    void Pointer(PointerEvent event, DriverPoint at);
+    void Click(DriverPoint at);
+    void Drag(DriverPoint from, DriverPoint to, double seconds);
 
     Engine::Runtime& runtime;
     float frameSeconds;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <sstream>
+#include <vector>
 
 namespace App {
 namespace {
@@ -41,11 +42,34 @@ const std::map<std::string, DriverVerb>& Verbs() {
         {"frames", DriverVerb::Frames}, {"wait", DriverVerb::Wait},       {"press", DriverVerb::Press},
         {"type", DriverVerb::Type},     {"key", DriverVerb::Key},         {"text", DriverVerb::Text},
         {"active", DriverVerb::Active}, {"drawn", DriverVerb::Drawn},     {"tips", DriverVerb::Tips},
+        {"buttons", DriverVerb::Buttons},
         {"db", DriverVerb::Db},
         {"prefs", DriverVerb::Prefs},   {"clock", DriverVerb::Clock},     {"pause", DriverVerb::Pause},
         {"resume", DriverVerb::Resume}, {"screenshot", DriverVerb::Screenshot}, {"quit", DriverVerb::Quit},
+        {"click", DriverVerb::Click},   {"doubleclick", DriverVerb::DoubleClick}, {"drag", DriverVerb::Drag},
+        {"befriend", DriverVerb::Befriend}, {"raid", DriverVerb::Raid},
     };
     return verbs;
+}
+
+std::optional<float> ParseCoordinate(const std::string& word) {
+    float value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc() || end != word.data() + word.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// All of `words` as numbers, or none when one is not a number.
+std::optional<std::vector<float>> ParseNumbers(const std::string& rest) {
+    std::istringstream in(rest);
+    std::vector<float> numbers;
+    std::string word;
+    while (in >> word) {
+        const auto value = ParseCoordinate(word);
+        if (!value) return std::nullopt;
+        numbers.push_back(*value);
+    }
+    return numbers;
 }
 
 ParsedLine Fail(std::string why) { return ParsedLine{std::nullopt, std::move(why)}; }
@@ -111,6 +135,18 @@ ParsedLine ParseDriverLine(const std::string& rawLine) {
             command.text = afterHandler == std::string::npos ? "" : Trim(rest.substr(afterHandler));
             return Ok(command);
         }
+        case DriverVerb::Befriend: {
+            if (first.empty() || !second.empty()) return Fail("befriend takes the friend's player name, e.g. 'befriend a@b.c'");
+            command.target = first;
+            return Ok(command);
+        }
+        case DriverVerb::Raid: {
+            const auto coins = ParseCount(second);
+            if (first.empty() || !coins || !extra.empty()) return Fail("raid takes a friend's id and the coins taken, e.g. 'raid ID 100'");
+            command.target = first;
+            command.count = *coins;
+            return Ok(command);
+        }
         case DriverVerb::Key: case DriverVerb::Text: case DriverVerb::Active: case DriverVerb::Drawn: case DriverVerb::Db:
         case DriverVerb::Prefs: case DriverVerb::Screenshot: {
             if (rest.empty()) return Fail(word + " takes one argument");
@@ -118,7 +154,23 @@ ParsedLine ParseDriverLine(const std::string& rawLine) {
             command.target = rest;
             return Ok(command);
         }
-        case DriverVerb::Tips: case DriverVerb::Pause: case DriverVerb::Resume: case DriverVerb::Quit:
+        case DriverVerb::Click: case DriverVerb::DoubleClick: {
+            const auto numbers = ParseNumbers(rest);
+            if (!numbers || numbers->size() != 2) return Fail(word + " takes a canvas point, e.g. '" + word + " 540 960'");
+            command.from = {(*numbers)[0], (*numbers)[1]};
+            return Ok(command);
+        }
+        case DriverVerb::Drag: {
+            const auto numbers = ParseNumbers(rest);
+            if (!numbers || numbers->size() < 4 || numbers->size() > 5 || (numbers->size() == 5 && (*numbers)[4] < 0))
+                return Fail("drag takes two canvas points and optional seconds, e.g. 'drag 540 1200 540 600 0.5'");
+            command.from = {(*numbers)[0], (*numbers)[1]};
+            command.to = {(*numbers)[2], (*numbers)[3]};
+            command.seconds = numbers->size() == 5 ? (*numbers)[4] : DefaultDragSeconds;
+            return Ok(command);
+        }
+        case DriverVerb::Tips: case DriverVerb::Buttons: case DriverVerb::Pause: case DriverVerb::Resume:
+        case DriverVerb::Quit:
             if (!rest.empty()) return Fail(word + " takes no argument");
             return Ok(command);
     }

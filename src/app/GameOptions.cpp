@@ -18,7 +18,7 @@ std::filesystem::path DefaultProfileFolder() {
 ParsedOptions ParseGameOptions(int argc, char** argv) {
     CLI::App cli{"Meal Village: a village game that rewards healthy meals."};
     GameOptions options;
-    std::string profile, settings, cameraImage, screenshot, drive, socialIdentity;
+    std::string profile, settings, cameraImage, screenshot, drive, socialIdentity, backend;
     uint64_t seed = 0;
     int frames = 0;
 
@@ -33,6 +33,9 @@ ParsedOptions ParseGameOptions(int argc, char** argv) {
         ->check(CLI::ExistingFile);
     auto* socialOption = cli.add_option("--social-identity", socialIdentity,
                                         "E-mail of the development social login, or 'cancel'");
+    auto* backendOption = cli.add_option("--backend", backend,
+                                         "Address of the backend server (http://HOST:PORT), or 'local' for the one in "
+                                         "this process (default: backendAddress of the settings)");
     auto* screenshotOption = cli.add_option("--screenshot", screenshot, "Write a PNG of the last frame");
     auto* framesOption = cli.add_option("--frames", frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
 
@@ -48,6 +51,7 @@ ParsedOptions ParseGameOptions(int argc, char** argv) {
     if (cameraOption->count()) options.cameraImage = cameraImage;
     if (socialOption->count()) options.socialIdentity = socialIdentity;
     if (screenshotOption->count()) options.screenshot = screenshot;
+    if (backendOption->count()) options.backend = backend;
     if (framesOption->count()) options.frames = frames;
     return ParsedOptions{options, 0};
 }

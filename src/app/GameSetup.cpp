@@ -1,5 +1,6 @@
 #include "app/GameSetup.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -7,6 +8,7 @@
 #include "cloud/FirebaseUtils.h"
 #include "cloud/GameSettings.h"
 #include "cloud/LocalBackend.h"
+#include "cloud/RestBackend.h"
 #include "cloud/UploadImage.h"
 #include "common/DataFolder.h"
 #include "core/BackendCore.h"
@@ -47,11 +49,81 @@ private:
     std::unique_ptr<Cloud::DevSocialKit> kit;
 };
 
+// The backend over the network. The development social kit signs tokens with the key the
+// server checks them with (MV_SOCIAL_KEY); without it social sign-in is refused there.
+class RestSession : public GameSession {
+public:
+    explicit RestSession(std::unique_ptr<Cloud::RestBackend> backend) : backend(std::move(backend)) {}
+
+    ~RestSession() override {
+        FirebaseUtils::Uninstall();
+        kit.reset();
+        backend.reset();
+    }
+
+    void SetKit(std::unique_ptr<Cloud::DevSocialKit> made) { kit = std::move(made); }
+    Cloud::RestBackend& Backend() { return *backend; }
+
+    std::optional<std::string> ReadDatabase(const std::string& path, std::string& error) override {
+        return backend->ReadNow(path, error);
+    }
+
+    void Settle() override { backend->WaitForIdle(); }
+
+private:
+    std::unique_ptr<Cloud::RestBackend> backend;
+    std::unique_ptr<Cloud::DevSocialKit> kit;
+};
+
+// "gs://bucket/" → "bucket".
+std::string BucketName(const std::string& setting) {
+    std::string name = setting;
+    if (name.starts_with("gs://")) name = name.substr(5);
+    while (name.ends_with('/')) name.pop_back();
+    return name;
+}
+
+std::unique_ptr<GameSession> InstallRestGame(Engine::Runtime& runtime, GameSettings settings, std::string& error) {
+    Cloud::RestBackendOptions backendOptions;
+    backendOptions.address = settings.backendAddress;
+    backendOptions.profileFolder = runtime.GetApp().PersistentDataPath();
+    backendOptions.bucket = BucketName(settings.MyStorageBucket);
+    std::unique_ptr<Cloud::RestBackend> backend =
+        Cloud::RestBackend::Open(std::move(backendOptions), runtime.Completions(), runtime.GetLog(), error);
+    if (!backend) {
+        error = "cannot use the backend at " + settings.backendAddress + ": " + error;
+        return nullptr;
+    }
+    auto session = std::make_unique<RestSession>(std::move(backend));
+    Cloud::DevSocialKitOptions kitOptions;
+    kitOptions.identity = settings.socialIdentity;
+    const char* key = std::getenv("MV_SOCIAL_KEY");
+    auto verifier = std::make_shared<Core::DevSocialVerifier>(key ? key : "");
+    kitOptions.issueToken = [verifier](const std::string& provider, const std::string& subject, const std::string& email,
+                                       const std::string& name) {
+        return verifier->Issue(provider, Core::SocialProfile{subject, email, name, ""});
+    };
+    auto kit = std::make_unique<Cloud::DevSocialKit>(std::move(kitOptions), session->Backend(), runtime.Completions(),
+                                                     runtime.GetLog());
+    FirebaseUtils::Install(session->Backend(), *kit, std::move(settings));
+    Cloud::InstallImageUploader(session->Backend(), GameRoot::ReceiveUploadImageURL);
+    session->SetKit(std::move(kit));
+    return session;
+}
+
+void RegisterScenes(Engine::Runtime& runtime) {
+    Lumenkit::RegisterFrameworkTemplates(runtime);
+    Scenes::RegisterGameTemplates(runtime);
+    Scenes::RegisterLoadScene(runtime);
+    Scenes::RegisterMainCity(runtime);
+}
+
 }  // namespace
 
 std::unique_ptr<GameSession> InstallGame(Engine::Runtime& runtime, const GameOptions& options, std::string& error) {
     std::map<std::string, std::string> flags;
     if (options.socialIdentity) flags["socialIdentity"] = *options.socialIdentity;
+    if (options.backend) flags["backendAddress"] = *options.backend;
     const Common::DataFolderLookup config = Common::FindDataFolder("config");
     if (!config.Found()) {
         error = config.error;
@@ -65,9 +137,9 @@ std::unique_ptr<GameSession> InstallGame(Engine::Runtime& runtime, const GameOpt
     }
     GameSettings settings = std::move(*loaded.settings);
     if (settings.backendAddress != "local") {
-        error = "backendAddress \"" + settings.backendAddress +
-                "\" is not served by this build; set it to \"local\" (settings.json, MV_BACKEND_ADDRESS)";
-        return nullptr;
+        std::unique_ptr<GameSession> session = InstallRestGame(runtime, std::move(settings), error);
+        if (session) RegisterScenes(runtime);
+        return session;
     }
 
     Core::Result<std::string> seed = Core::ReadSeedFile(config.folder / "seed.json");
@@ -101,11 +173,7 @@ std::unique_ptr<GameSession> InstallGame(Engine::Runtime& runtime, const GameOpt
     FirebaseUtils::Install(session->Backend(), *kit, std::move(settings));
     Cloud::InstallImageUploader(session->Backend(), GameRoot::ReceiveUploadImageURL);
     session->SetKit(std::move(kit));
-
-    Lumenkit::RegisterFrameworkTemplates(runtime);
-    Scenes::RegisterGameTemplates(runtime);
-    Scenes::RegisterLoadScene(runtime);
-    Scenes::RegisterMainCity(runtime);
+    RegisterScenes(runtime);
     return session;
 }
 

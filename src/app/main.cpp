@@ -1,15 +1,19 @@
 // mealvillage: the game, in a window; headless with --headless. Either way it may be driven
 // by a script and leave a screenshot of its last frame.
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 #include "app/Driver.h"
 #include "app/GameOptions.h"
 #include "app/GameSetup.h"
-#include "common/PrivateFolder.h"
+#include "app/ProfileLock.h"
 #include "app/desktop/FrontEnd.h"
 #include "common/DataFolder.h"
+#include "common/PrivateFolder.h"
 #include "engine/Runtime.h"
 #include "engine/WebCamera.h"
 #ifdef MV_HAS_V4L2
@@ -17,6 +21,35 @@
 #endif
 
 namespace {
+
+// Set by Ctrl+C (or a plain kill) while the game runs headless on its own.
+volatile std::sig_atomic_t stopRequested = 0;
+
+void RequestStop(int) { stopRequested = 1; }
+
+// Without a script nothing waits on input, so frames are held to real time: the game runs
+// as it would on screen, and its log grows at that pace too.
+int RunOnItsOwn(App::Driver& driver, const App::GameOptions& options) {
+    if (!options.frames) {
+        std::cerr << "mealvillage: running headless with no driver script; press Ctrl+C to stop "
+                     "(--frames N stops after N frames, --drive FILE runs a script)\n";
+    }
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+    const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(options.frameSeconds));
+    auto next = std::chrono::steady_clock::now();
+    for (int stepped = 0; !options.frames || stepped < *options.frames; ++stepped) {
+        if (stopRequested) break;
+        driver.StepFrame();
+        if (driver.QuitRequested()) break;
+        next += frame;
+        std::this_thread::sleep_until(next);
+    }
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    return 0;
+}
 
 int RunScript(App::Driver& driver, const App::GameOptions& options) {
     if (options.driveFile) {
@@ -35,11 +68,7 @@ int RunScript(App::Driver& driver, const App::GameOptions& options) {
     }
 
     // Without a script the game runs until it quits, or for the frames asked for.
-    for (int frame = 0; !options.frames || frame < *options.frames; ++frame) {
-        driver.StepFrame();
-        if (driver.QuitRequested()) break;
-    }
-    return 0;
+    return RunOnItsOwn(driver, options);
 }
 
 int Run(Engine::Runtime& runtime, App::GameSession& session, const App::GameOptions& options,
@@ -51,6 +80,13 @@ int Run(Engine::Runtime& runtime, App::GameSession& session, const App::GameOpti
     hooks.screenshot = [&frontEnd](const std::string& file) { return frontEnd.Screenshot(file); };
     if (options.headless) hooks.beforeFrame = [&session] { session.Settle(); };
     hooks.afterFrame = [&frontEnd] { frontEnd.AfterFrame(); };
+    hooks.pointer = [&frontEnd](App::PointerEvent event, float x, float y) {
+        if (event == App::PointerEvent::Move) {
+            frontEnd.PointerMove(x, y);
+        } else {
+            frontEnd.PointerButton(event == App::PointerEvent::Down, x, y);
+        }
+    };
     App::Driver driver(runtime, options.frameSeconds, hooks);
 
     int status = 0;
@@ -93,6 +129,12 @@ int main(int argc, char** argv) {
     if (made) {
         std::cerr << "error: cannot create the profile folder " << runtimeOptions.profileFolder.string() << ": "
                   << made.message() << '\n';
+        return 1;
+    }
+    std::string lockError;
+    const std::unique_ptr<App::ProfileLock> profileLock = App::ProfileLock::Acquire(runtimeOptions.profileFolder, lockError);
+    if (!profileLock) {
+        std::cerr << "error: " << lockError << '\n';
         return 1;
     }
 

@@ -9,6 +9,20 @@
 // empty arrays, empty objects and nulls are dropped on write; a subscription's first
 // notification delivers the current value (or absent), then one per change; a write by
 // this device to a subscribed path is notified before the write's own completion.
+//
+// Sessions and identity, which every transport keeps too:
+//  - The session an earlier run kept (SessionKeeper.h) is continued while the transport
+//    opens: from then on CurrentUser names its account, or none when there was no session
+//    or it can no longer be renewed. The game checks this before resuming a saved player.
+//  - A request runs for the account that CurrentUser named when it was made. One made
+//    while nobody was signed in runs anonymously. One made for an account that is no
+//    longer the signed-in one by its turn (another sign-in came first, or its session has
+//    ended) is not run for the new one: it completes with an error, like any refusal (a
+//    subscription with its one error result), and the caller may make it again. (The
+//    local transport keeps CurrentUser's id with each request as it is posted and, on its
+//    worker, compares it with the account whose session it holds before running it.)
+//  - A session that ends without SignOut (it has expired and cannot be renewed) makes
+//    CurrentUser none as soon as the transport finds out; the game watches for that.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -93,9 +107,19 @@ public:
     // provider: "facebook"; the access token is the social network's, never logged.
     virtual void SignInWithAccessToken(const std::string& provider, const std::string& accessToken,
                                        Done<AuthResult> done) = 0;
+    // The signed-in password account (a guest's) takes another e-mail and password, proved by
+    // its current one; the account, its id and its records stay, and so does the session. An
+    // e-mail of another account fails with EmailTakenError.
+    virtual void AttachEmail(const std::string& currentPassword, const std::string& email, const std::string& password,
+                             Done<AuthResult> done) = 0;
+    static constexpr const char* EmailTakenError = "that e-mail already belongs to another account";
     // Takes effect at once for CurrentUser and for every request made after it.
     virtual void SignOut() = 0;
     virtual std::optional<BackendUser> CurrentUser() const = 0;
+    // Renews the signed-in account's session now, ahead of its end, so that a run longer
+    // than a session keeps it; the game calls it about once a day of play. Nothing when
+    // nobody is signed in; a session that can no longer be renewed ends (see above).
+    virtual void RenewSession() = 0;
 
     // ---- realtime database ----
     virtual void Set(const std::string& path, const std::string& json, Done<BackendStatus> done = {}) = 0;

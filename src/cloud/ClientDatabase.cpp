@@ -33,6 +33,7 @@ std::optional<std::string> Text(const Value& value) {
 struct Subscription {
     std::string path;
     ClientDatabase::OnValue onValue;
+    std::string madeFor;             // the account signed in when it was (last) made; empty: nobody
     std::optional<Value> server;     // unset until the backend's first notification
     std::optional<Value> delivered;  // unset until the first delivery
     bool ended = false;
@@ -41,6 +42,9 @@ struct Subscription {
 struct PendingWrite {
     uint64_t id;
     Value value;
+    std::string json;
+    std::string madeFor;
+    Backend::Done<BackendStatus> done;
 };
 
 }  // namespace
@@ -51,7 +55,11 @@ struct ClientDatabase::State {
     Engine::Log& log;
     std::multimap<std::string, std::shared_ptr<Subscription>> subscriptions;
     std::map<std::string, std::deque<PendingWrite>> pending;
+    // By path: the newest write there, refused, waiting for its account to sign in again.
+    std::map<std::string, PendingWrite> refused;
     uint64_t nextWrite = 1;
+
+    std::weak_ptr<State> self;
 
     State(Backend& backend, Engine::CompletionQueue& queue, Engine::Log& log)
         : backend(backend), queue(queue), log(log) {}
@@ -80,19 +88,82 @@ struct ClientDatabase::State {
         for (const auto& subscription : affected) Refresh(*subscription);
     }
 
+    std::string SignedInAccount() const {
+        const std::optional<BackendUser> user = backend.CurrentUser();
+        return user ? user->id : std::string();
+    }
+
+    void Write(const std::string& path, PendingWrite write) {
+        const uint64_t id = write.id;
+        const std::string json = write.json;
+        refused.erase(path);
+        pending[path].push_back(std::move(write));
+        std::weak_ptr<State> weak = self;
+        queue.Post([weak, path] {
+            if (auto alive = weak.lock()) alive->RefreshPath(path);
+        });
+        backend.Set(path, json, [weak, path, id](const BackendStatus& status) {
+            if (auto alive = weak.lock()) alive->Confirm(path, id, status);
+        });
+    }
+
     void Confirm(const std::string& path, uint64_t id, const BackendStatus& status) {
         auto& writes = pending[path];
+        std::optional<PendingWrite> confirmed;
         for (auto it = writes.begin(); it != writes.end(); ++it) {
             if (it->id != id) continue;
+            confirmed = std::move(*it);
             writes.erase(it);
             break;
         }
-        if (writes.empty()) pending.erase(path);
+        const bool newest = writes.empty();
+        if (newest) pending.erase(path);
+        if (!confirmed) return;
+        // Only the first answer is reported: a write made again later is the cache's own.
+        const Backend::Done<BackendStatus> done = std::move(confirmed->done);
+        confirmed->done = nullptr;
         if (!status.Ok()) {
             log.Error("write to " + path + " refused: " + status.error);
-            return;  // what the game wrote stays in its cache
+            // What the game wrote stays in its cache, and is kept to be made again.
+            if (newest) refused[path] = std::move(*confirmed);
+        } else {
+            RefreshPath(path);
         }
-        RefreshPath(path);
+        if (done) done(status);
+    }
+
+    void Start(const std::shared_ptr<Subscription>& subscription) {
+        subscription->ended = false;
+        subscription->server.reset();
+        subscription->madeFor = SignedInAccount();
+        std::weak_ptr<State> weak = self;
+        backend.Subscribe(subscription->path, [weak, subscription](const ValueResult& result) {
+            if (auto alive = weak.lock()) alive->Notify(subscription, result);
+        });
+    }
+
+    void SignedIn(const std::string& userId) {
+        std::vector<std::shared_ptr<Subscription>> waiting;
+        for (const auto& [path, subscription] : subscriptions)
+            if (subscription->ended) waiting.push_back(subscription);
+        for (const auto& subscription : waiting) {
+            log.Info("subscribing to " + subscription->path + " again now that an account has signed in");
+            Start(subscription);
+        }
+        std::vector<std::pair<std::string, PendingWrite>> again;
+        for (auto it = refused.begin(); it != refused.end();) {
+            if (it->second.madeFor == userId) {
+                again.emplace_back(it->first, std::move(it->second));
+                it = refused.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto& [path, write] : again) {
+            log.Info("writing " + path + " again now that its account has signed in");
+            write.id = nextWrite++;
+            Write(path, std::move(write));
+        }
     }
 
     void Notify(const std::shared_ptr<Subscription>& subscription, const ValueResult& result) {
@@ -100,6 +171,8 @@ struct ClientDatabase::State {
         if (!result.Ok()) {
             subscription->ended = true;
             if (subscription->onValue) subscription->onValue(result);
+            // Made for an account that has gone since: made again for the one signed in now.
+            if (subscription->ended && subscription->madeFor != SignedInAccount()) Start(subscription);
             return;
         }
         std::optional<Value> value = Parse(result.json);
@@ -113,7 +186,9 @@ struct ClientDatabase::State {
 };
 
 ClientDatabase::ClientDatabase(Backend& backend, Engine::CompletionQueue& queue, Engine::Log& log)
-    : state(std::make_shared<State>(backend, queue, log)) {}
+    : state(std::make_shared<State>(backend, queue, log)) {
+    state->self = state;
+}
 
 ClientDatabase::~ClientDatabase() = default;
 
@@ -123,21 +198,14 @@ std::optional<std::string> ClientDatabase::PruneJson(const std::string& json) {
     return Text(*value);
 }
 
-void ClientDatabase::Set(const std::string& path, const std::string& json) {
+void ClientDatabase::Set(const std::string& path, const std::string& json, Backend::Done<BackendStatus> done) {
     std::optional<Value> value = Parse(json);
     if (!value) {
         state->log.Error("write to " + path + " not made: the value is not JSON");
+        if (done) done(BackendStatus{"the value is not JSON"});
         return;
     }
-    const uint64_t id = state->nextWrite++;
-    state->pending[path].push_back(PendingWrite{id, std::move(*value)});
-    std::weak_ptr<State> weak = state;
-    state->queue.Post([weak, path] {
-        if (auto alive = weak.lock()) alive->RefreshPath(path);
-    });
-    state->backend.Set(path, json, [weak, path, id](const BackendStatus& status) {
-        if (auto alive = weak.lock()) alive->Confirm(path, id, status);
-    });
+    state->Write(path, PendingWrite{state->nextWrite++, std::move(*value), json, state->SignedInAccount(), std::move(done)});
 }
 
 void ClientDatabase::Subscribe(const std::string& path, OnValue onValue) {
@@ -145,11 +213,10 @@ void ClientDatabase::Subscribe(const std::string& path, OnValue onValue) {
     subscription->path = path;
     subscription->onValue = std::move(onValue);
     state->subscriptions.emplace(path, subscription);
-    std::weak_ptr<State> weak = state;
-    state->backend.Subscribe(path, [weak, subscription](const ValueResult& result) {
-        if (auto alive = weak.lock()) alive->Notify(subscription, result);
-    });
+    state->Start(subscription);
 }
+
+void ClientDatabase::SignedIn(const std::string& userId) { state->SignedIn(userId); }
 
 void ClientDatabase::GetOnce(const std::string& path, Backend::Done<ValueResult> done) {
     std::weak_ptr<State> weak = state;

@@ -7,9 +7,14 @@
 //    store it: nulls, empty objects and empty arrays dropped at every depth;
 //  - while a write is unconfirmed its value is what the path shows, so the backend's echo
 //    of it is not delivered a second time;
-//  - a refused write, read or query is logged as an error with its text and never retried;
-//    a refused write leaves the subscriptions with the written value. A refused
-//    subscription hands its error to the subscriber once and ends.
+//  - a refused write, read or query is logged as an error with its text; a refused write
+//    leaves the subscriptions with the written value. A refused subscription hands its
+//    error to the subscriber and waits;
+//  - requests run for the account signed in when they were made (Backend.h), so a refusal
+//    may be no more than a change of account or an ended session: a refused subscription is
+//    made again at once when the signed-in account is no longer the one it was made for,
+//    and whenever an account signs in (SignedIn); a refused write, unless written over
+//    since, is made again when the account it was made for signs in again.
 // Frame thread only; the backend's completions arrive through the engine's completion queue.
 #include <functional>
 #include <memory>
@@ -34,12 +39,17 @@ public:
     ClientDatabase(const ClientDatabase&) = delete;
     ClientDatabase& operator=(const ClientDatabase&) = delete;
 
-    void Set(const std::string& path, const std::string& json);
+    // `done`, when given, runs once with the backend's first answer (after a refusal is
+    // logged; a write made again later is not reported twice), or at once when the write is
+    // not made.
+    void Set(const std::string& path, const std::string& json, Backend::Done<BackendStatus> done = {});
     void Subscribe(const std::string& path, OnValue onValue);
     // `done` also runs on failure, after the error has been logged.
     void GetOnce(const std::string& path, Backend::Done<ValueResult> done);
     void QueryChildKeysEqual(const std::string& path, const std::string& field, const std::string& value,
                              Backend::Done<KeysResult> done);
+    // An account has signed in (again): the refused requests waiting for it are made again.
+    void SignedIn(const std::string& userId);
 
     // Nulls, empty objects and empty arrays dropped at every depth, as the backend stores a
     // value; an array keeps its indexes (a dropped element before a kept one stays null).

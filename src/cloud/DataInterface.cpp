@@ -158,13 +158,15 @@ std::shared_ptr<PlayerData> DataInterface::GetPlayerData(const Records::Text& id
     return found != playerDataDict.end() ? found->second : nullptr;
 }
 
-void DataInterface::SetPlayerData(const std::string& id, std::shared_ptr<PlayerData> record) {
+void DataInterface::SetPlayerData(const std::string& id, std::shared_ptr<PlayerData> record,
+                                  Cloud::Backend::Done<Cloud::BackendStatus> done) {
     if (!record) {
         GameLog().Warning("SetPlayerData without a record for " + id + "; nothing is written");
+        if (done) done(Cloud::BackendStatus{"no record to write"});
         return;
     }
     playerDataDict[id] = record;
-    FirebaseUtils::Write(playerDataKey, id, *record);
+    FirebaseUtils::Write(playerDataKey, id, *record, std::move(done));
 }
 
 void DataInterface::SetPlayerQuestData(const std::shared_ptr<PlayerQuestData>& record) {
@@ -194,9 +196,10 @@ void DataInterface::AddFriends(const Records::Text& friendId, const Records::Tex
     GameLog().Info("write player data");
 }
 
-bool DataInterface::SignUp(const std::string& email, const std::string& password) {
+bool DataInterface::SignUp(const std::string& email, const std::string& password,
+                           Cloud::OtherCredentials other) {
     FirebaseController::instance().email = email;
-    FirebaseUtils::SignUp(email, password);
+    FirebaseUtils::SignUp(email, password, std::move(other));
     return true;
 }
 

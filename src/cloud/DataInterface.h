@@ -11,6 +11,8 @@
 #include <set>
 #include <string>
 
+#include "cloud/Backend.h"
+#include "cloud/Credentials.h"
 #include "records/Records.h"
 
 class DataInterface {
@@ -50,14 +52,17 @@ public:
     bool isLoading() const;
     // Unset id: the current player's.
     std::shared_ptr<PlayerData> GetPlayerData(const Records::Text& playerId = std::nullopt) const;
-    void SetPlayerData(const std::string& playerId, std::shared_ptr<PlayerData> record);
+    // `done`, when given, hears whether the backend stored the record.
+    void SetPlayerData(const std::string& playerId, std::shared_ptr<PlayerData> record,
+                       Cloud::Backend::Done<Cloud::BackendStatus> done = {});
     std::shared_ptr<PlayerQuestData> GetPlayerQuestData() const { return playerQuestData; }
     // Writes to the current player's path; the notification that follows updates the cache.
     void SetPlayerQuestData(const std::shared_ptr<PlayerQuestData>& record);
     std::shared_ptr<QuestConstants> GetQuestConstants() const { return questConstants; }
     void AddFriends(const Records::Text& friendId, const Records::Text& playerId, const std::string& email);
 
-    bool SignUp(const std::string& email, const std::string& password);
+    // `other`: credentials to try instead when the sign-up fails (a generated guest e-mail).
+    bool SignUp(const std::string& email, const std::string& password, Cloud::OtherCredentials other = {});
     bool SignIn(const std::string& email, const std::string& password);
     void InviteFriendsByEmail(const std::string& email);
     void SaveDeviceToken();

@@ -32,6 +32,7 @@ void FirebaseController::ResetForTests() {
     signedIn = false;
     ErrorMessage.reset();
     appVersion.reset();
+    SessionMessage.reset();
 }
 
 void FirebaseController::Awake() {
@@ -50,6 +51,10 @@ void FirebaseController::Start() {
     if (_instance.Get() != this || tokenStarted) return;
     tokenStarted = true;
     FirebaseUtils::TokenStart();
+}
+
+void FirebaseController::Update() {
+    if (_instance.Get() == this) FirebaseUtils::WatchSession();
 }
 
 void FirebaseController::OnApplicationPause(bool paused) {
@@ -127,14 +132,19 @@ void FirebaseController::UpdateFirebaseData() {
     if (std::shared_ptr<PlayerQuestData> quests = playerQuestData()) data->SetPlayerQuestData(quests);
 }
 
-void FirebaseController::UpdateFirebaseFriendData(const std::shared_ptr<PlayerData>& pd) {
+void FirebaseController::UpdateFirebaseFriendData(const std::shared_ptr<PlayerData>& pd,
+                                                  Cloud::Backend::Done<Cloud::BackendStatus> done) {
     DataInterface* data = DataInterface::instance();
-    if (!data || !pd) return;
-    if (!pd->playerId) {
-        GameLog().Warning("the friend's record has no playerId; it is not saved");
+    if (!data || !pd) {
+        if (done) done(Cloud::BackendStatus{"no friend's record to save"});
         return;
     }
-    data->SetPlayerData(*pd->playerId, pd);
+    if (!pd->playerId) {
+        GameLog().Warning("the friend's record has no playerId; it is not saved");
+        if (done) done(Cloud::BackendStatus{"the friend's record has no playerId"});
+        return;
+    }
+    data->SetPlayerData(*pd->playerId, pd, std::move(done));
 }
 
 void FirebaseController::SetUserActivities() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "cloud/Backend.h"
 #include "cloud/SignInState.h"
 #include "engine/Behaviour.h"
 #include "engine/Handles.h"
@@ -26,6 +27,9 @@ public:
     static inline bool signedIn = false;
     static inline Records::Text ErrorMessage;  // one slot: a new message replaces one not yet shown
     static inline Records::Text appVersion;
+    // For the player, whatever scene is up: the session has ended, or progress is not saved.
+    // Shown as a tip and cleared by the login subsystem's SessionNotice.
+    static inline Records::Text SessionMessage;
 
     std::string email;
     SignInState signInState = SignInState::WrongEorP;
@@ -43,12 +47,15 @@ public:
     // Saves the current player's PlayerData and PlayerQuestData whole.
     void UpdateFirebaseData();
     // Saves another player's record (a raid), replacing the cached copy.
-    void UpdateFirebaseFriendData(const std::shared_ptr<PlayerData>& pd);
+    // `done`, when given, hears whether the backend stored it (a raid must know).
+    void UpdateFirebaseFriendData(const std::shared_ptr<PlayerData>& pd,
+                                  Cloud::Backend::Done<Cloud::BackendStatus> done = {});
     void SetUserActivities();
 
 protected:
     void Awake() override;
     void Start() override;
+    void Update() override;
     void OnApplicationPause(bool paused) override;
 
 private:

@@ -35,13 +35,14 @@ DataInterface& Data() {
     DataInterface::StartUp();
     return *DataInterface::instance();
 }
+FirebaseUtils::Installed* InstalledNow() { return TheInstalled().get(); }
 }  // namespace FirebaseUtilsDetail
 
 void FirebaseUtils::Install(Cloud::Backend& backend, Cloud::SocialKit& socialKit, GameSettings settings) {
     Engine::Runtime& runtime = Engine::Runtime::Current();
     TheInstalled().reset(new Installed{backend, socialKit, std::move(settings),
                                        Cloud::ClientDatabase(backend, runtime.Completions(), runtime.GetLog()),
-                                       Cloud::PushMessaging(backend)});
+                                       Cloud::PushMessaging(backend), SessionWatch{}, false});
 }
 
 void FirebaseUtils::Uninstall() {
@@ -90,10 +91,24 @@ void FirebaseUtils::InitializeFirebase() {
     isFirebaseInitialized = true;
 }
 
-void FirebaseUtils::WriteJson(const std::string& referenceName, const std::string& childName, const std::string& json) {
+void FirebaseUtils::WriteJson(const std::string& referenceName, const std::string& childName, const std::string& json,
+                              Cloud::Backend::Done<Cloud::BackendStatus> done) {
     Installed* installed = Get("Write");
-    if (!installed || !ValidPath(referenceName, childName, "Write")) return;
-    installed->database.Set(referenceName + "/" + childName, json);
+    if (!installed || !ValidPath(referenceName, childName, "Write")) {
+        if (done) done(Cloud::BackendStatus{"the write was not made"});
+        return;
+    }
+    // The player's own records are what a refused save must never lose silently.
+    const Records::Text& current = FirebaseUtilsDetail::Data().playerId;
+    const bool own = (referenceName == "PlayerData" || referenceName == "PlayerQuestData") && current == childName;
+    Cloud::Backend::Done<Cloud::BackendStatus> answered = std::move(done);
+    if (own) {
+        answered = [then = std::move(answered)](const Cloud::BackendStatus& status) {
+            FirebaseUtilsDetail::OwnSaveAnswered(status.Ok());
+            if (then) then(status);
+        };
+    }
+    installed->database.Set(referenceName + "/" + childName, json, std::move(answered));
 }
 
 void FirebaseUtils::SetListener(const std::string& referenceName, const std::string& childName, ValueHandler handler) {
@@ -168,6 +183,19 @@ void FirebaseUtils::InviteFriendsByEmail(const std::string& userName) {
                                             });
 }
 
+namespace {
+
+// The kit has started: a social login pressed before that goes ahead now.
+void KitStarted(Cloud::SocialKit& kit) {
+    kit.ActivateApp();
+    FirebaseUtils::Installed* installed = FirebaseUtilsDetail::InstalledNow();
+    if (!installed || !installed->socialLoginWaiting || !kit.IsInitialized()) return;
+    installed->socialLoginWaiting = false;
+    FirebaseUtils::SignInWithFB();
+}
+
+}  // namespace
+
 void FirebaseUtils::OnApplicationPause(bool pauseStatus) {
     if (pauseStatus) return;
     Installed* installed = Get("OnApplicationPause");
@@ -176,7 +204,7 @@ void FirebaseUtils::OnApplicationPause(bool pauseStatus) {
     if (kit.IsInitialized()) {
         kit.ActivateApp();
     } else {
-        kit.Init([&kit] { kit.ActivateApp(); });
+        kit.Init([&kit] { KitStarted(kit); });
     }
 }
 
@@ -185,9 +213,9 @@ void FirebaseUtils::InitCallback() {
     if (!installed) return;
     Cloud::SocialKit& kit = installed->socialKit;
     if (kit.IsInitialized()) {
-        kit.ActivateApp();
+        KitStarted(kit);
     } else {
-        kit.Init([&kit] { kit.ActivateApp(); });
+        kit.Init([&kit] { KitStarted(kit); });
     }
 }
 

@@ -10,12 +10,14 @@
 //
 // Every completion and notification runs on the frame thread, one at a time, in arrival
 // order. Database writes, reads and subscriptions go through ClientDatabase.h, which keeps
-// the notification rules and logs refused requests; nothing is retried.
+// the notification rules and logs refused requests; what was refused because the account
+// changed or its session ended is made again when an account signs in.
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "cloud/Backend.h"
+#include "cloud/Credentials.h"
 #include "cloud/GameSettings.h"
 #include "cloud/SocialKit.h"
 #include "records/RecordJson.h"
@@ -43,11 +45,14 @@ public:
     // ---- start-up and database ----
     static void InitializeFirebase();
     // Writes the record's JSON at referenceName/childName, replacing the whole value there.
+    // `done`, when given, hears the backend's answer (or at once why no write was made).
     template <class Record>
-    static void Write(const std::string& referenceName, const std::string& childName, const Record& obj) {
-        WriteJson(referenceName, childName, ToJson(obj));
+    static void Write(const std::string& referenceName, const std::string& childName, const Record& obj,
+                      Cloud::Backend::Done<Cloud::BackendStatus> done = {}) {
+        WriteJson(referenceName, childName, ToJson(obj), std::move(done));
     }
-    static void WriteJson(const std::string& referenceName, const std::string& childName, const std::string& json);
+    static void WriteJson(const std::string& referenceName, const std::string& childName, const std::string& json,
+                          Cloud::Backend::Done<Cloud::BackendStatus> done = {});
     static void SetListener(const std::string& referenceName, const std::string& childName, ValueHandler handler);
     static void HandleValueChanged(const Cloud::ValueResult& args, const std::string& childId,
                                    const ValueHandler& handler);
@@ -62,14 +67,35 @@ public:
     static void OnHideUnity(bool isGameShown);
 
     // ---- authentication ----
-    static void SignUp(const std::string& email, const std::string& password);
-    static void SignIn(const std::string& email, const std::string& password);
+    // A failed sign-up asks `other` for credentials to try instead before it reports Invalid.
+    static void SignUp(const std::string& email, const std::string& password, Cloud::OtherCredentials other = {});
+    // `then` hears whether the sign-in succeeded, after its completion's own steps.
+    static void SignIn(const std::string& email, const std::string& password,
+                       std::function<void(bool signedIn)> then = {});
     static void SignInWithFB();
     static void OnFbLoginResult(const Cloud::SocialLoginResult& result);
     static void FbLogin(const std::string& token);
     static void AuthChange();
     static void SendEmailVerification(const Cloud::BackendUser& user);
     static void SignOut();
+    // The signed-in password account takes another e-mail and password (Backend::AttachEmail);
+    // on success FirebaseController's e-mail is the new one.
+    static void AttachEmail(const std::string& currentPassword, const std::string& email, const std::string& password,
+                            std::function<void(const Cloud::AuthResult&)> done);
+
+    // ---- the session ----
+    // Once a frame (FirebaseController): renews the signed-in session about once a day of
+    // play, notices one that has ended by itself and then signs in again (SignInAgain).
+    static void WatchSession();
+    // Whether the backend's session is `playerId`'s, so that the saved player may be resumed.
+    static bool SignedInAs(const std::string& playerId);
+    // After the session is gone: signs the guest account kept on the device in again;
+    // without one, leaves FirebaseController::SessionMessage asking the player to sign in.
+    // Returns whether a sign-in was started.
+    static bool SignInAgain();
+    static constexpr const char* SessionEndedMessage = "Your session has ended. Please sign in again.";
+    static constexpr const char* UnsavedMessage = "Your progress could not be saved. Please sign in again.";
+    static constexpr int64_t RenewalSeconds = 24 * 3600;
 
     // ---- push messages and analytics events ----
     static void TokenStart();

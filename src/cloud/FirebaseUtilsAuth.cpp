@@ -12,10 +12,10 @@ using FirebaseUtilsDetail::GameLog;
 using FirebaseUtilsDetail::NowSeconds;
 using FirebaseUtilsDetail::Data;
 
-void FirebaseUtils::SignUp(const std::string& email, const std::string& password) {
+void FirebaseUtils::SignUp(const std::string& email, const std::string& password, Cloud::OtherCredentials other) {
     Installed* installed = Get("SignUp");
     if (!installed) return;
-    installed->backend.CreateAccount(email, password, [](const Cloud::AuthResult& result) {
+    installed->backend.CreateAccount(email, password, [other = std::move(other)](const Cloud::AuthResult& result) {
         FirebaseController& controller = FirebaseController::instance();
         if (result.cancelled) {
             controller.SetSignInState(SignInState::Invalid);
@@ -23,12 +23,22 @@ void FirebaseUtils::SignUp(const std::string& email, const std::string& password
             return;
         }
         if (!result.Ok() || !result.user) {
-            controller.SetSignInState(SignInState::Invalid);
             GameLog().Error("CreateUserWithEmailAndPasswordAsync encountered an error: " +
                             (result.error.empty() ? std::string("no user came back") : result.error));
+            if (other) {
+                if (std::optional<Cloud::Credentials> next = other()) {
+                    GameLog().Info("signing up again with other credentials");
+                    SignUp(next->email, next->password, other);
+                    return;
+                }
+            }
+            controller.SetSignInState(SignInState::Invalid);
             return;
         }
+        Installed* done = Get("SignUp");
+        if (!done) return;
         const Cloud::BackendUser& user = *result.user;
+        FirebaseUtilsDetail::AccountSignedIn(*done, user.id);
         controller.SetSignInState(SignInState::CreatedEmailSuccessfully);
         AuthChange();
         GameLog().Info("Firebase user created successfully: " + user.displayName + " " + user.email + " (" + user.id + ")");
@@ -39,25 +49,28 @@ void FirebaseUtils::SignUp(const std::string& email, const std::string& password
     });
 }
 
-void FirebaseUtils::SignIn(const std::string& email, const std::string& password) {
+void FirebaseUtils::SignIn(const std::string& email, const std::string& password, std::function<void(bool)> then) {
     Installed* installed = Get("SignIn");
     if (!installed) return;
-    installed->backend.SignIn(email, password, [](const Cloud::AuthResult& result) {
+    installed->backend.SignIn(email, password, [then = std::move(then)](const Cloud::AuthResult& result) {
         FirebaseController& controller = FirebaseController::instance();
         if (result.cancelled) {
             controller.SetSignInState(SignInState::WrongEorP);
             GameLog().Error("SignInWithEmailAndPasswordAsync was canceled.");
+            if (then) then(false);
             return;
         }
         if (!result.Ok() || !result.user) {
             controller.SetSignInState(SignInState::Invalid);
             GameLog().Error("SignInWithEmailAndPasswordAsync encountered an error: " +
                             (result.error.empty() ? std::string("no user came back") : result.error));
+            if (then) then(false);
             return;
         }
         Installed* done = Get("SignIn");
         if (!done) return;
         const Cloud::BackendUser& user = *result.user;
+        FirebaseUtilsDetail::AccountSignedIn(*done, user.id);
         GameLog().Info("User signed in successfully: " + user.displayName + " (" + user.id + ")");
         DataInterface::RefreshDataInterface(user.id);
         controller.SetSignInState(SignInState::Success, user.id);
@@ -70,15 +83,22 @@ void FirebaseUtils::SignIn(const std::string& email, const std::string& password
         if (house.empty()) {
             // An empty name would match every player who has none (social accounts without e-mail).
             GameLog().Warning("houseAccountEmail is not set; the house account is not added as a friend");
-            return;
+        } else {
+            Data().InviteFriendsByEmail(house);
         }
-        Data().InviteFriendsByEmail(house);
+        if (then) then(true);
     });
 }
 
 void FirebaseUtils::SignInWithFB() {
     Installed* installed = Get("SignInWithFB");
     if (!installed) return;
+    if (!installed->socialKit.IsInitialized()) {
+        // Its start is under way (InitializeFirebase): the login goes ahead once it has started.
+        installed->socialLoginWaiting = true;
+        GameLog().Info("Facebook login waits for the social kit to start");
+        return;
+    }
     installed->socialKit.LogInWithReadPermissions({"public_profile", "email"}, OnFbLoginResult);
     GameLog().Info("Facebook login permission");
 }
@@ -111,6 +131,7 @@ void FirebaseUtils::FbLogin(const std::string& token) {
             return;
         }
         const Cloud::BackendUser& user = *result.user;
+        if (Installed* done = Get("FbLogin")) FirebaseUtilsDetail::AccountSignedIn(*done, user.id);
         GameLog().Info("User signed in successfully: " + user.displayName + " (" + user.id + ") " + user.email + " " +
                        user.photoUrl);
         AuthChange();
@@ -145,5 +166,25 @@ void FirebaseUtils::SignOut() {
     Installed* installed = Get("SignOut");
     if (!installed) return;
     GameLog().Info("Signing out.");
+    installed->session = SessionWatch{};
     installed->backend.SignOut();
+}
+
+void FirebaseUtils::AttachEmail(const std::string& currentPassword, const std::string& email,
+                                const std::string& password, std::function<void(const Cloud::AuthResult&)> done) {
+    Installed* installed = Get("AttachEmail");
+    if (!installed) {
+        if (done) done(Cloud::AuthResult{"the backend is not started", false, std::nullopt});
+        return;
+    }
+    installed->backend.AttachEmail(currentPassword, email, password, [done = std::move(done)](const Cloud::AuthResult& result) {
+        if (result.Ok() && result.user) {
+            GameLog().Info("the account " + result.user->id + " signs in with its new e-mail from now on");
+            FirebaseController::instance().email = result.user->email;
+            if (user && user->id == result.user->id) user = result.user;
+        } else {
+            GameLog().Warning("the e-mail was not attached: " + result.error);
+        }
+        if (done) done(result);
+    });
 }

@@ -11,7 +11,7 @@ struct SettingField {
     void (*set)(GameSettings&, std::string);
 };
 
-constexpr std::array<SettingField, 8> fields{{
+constexpr std::array<SettingField, 9> fields{{
     {"MyStorageBucket", [](GameSettings& s, std::string v) { s.MyStorageBucket = std::move(v); }},
     {"houseAccountEmail", [](GameSettings& s, std::string v) { s.houseAccountEmail = std::move(v); }},
     {"guestEmailDomain", [](GameSettings& s, std::string v) { s.guestEmailDomain = std::move(v); }},
@@ -20,6 +20,7 @@ constexpr std::array<SettingField, 8> fields{{
     {"debugAccountPassword", [](GameSettings& s, std::string v) { s.debugAccountPassword = std::move(v); }},
     {"backendAddress", [](GameSettings& s, std::string v) { s.backendAddress = std::move(v); }},
     {"socialIdentity", [](GameSettings& s, std::string v) { s.socialIdentity = std::move(v); }},
+    {"debugKeys", [](GameSettings& s, std::string v) { s.debugKeys = std::move(v); }},
 }};
 
 const SettingField* FindField(const std::string& name) {
@@ -37,6 +38,9 @@ std::string Check(const GameSettings& settings) {
     if (settings.socialIdentity && *settings.socialIdentity != "cancel" &&
         settings.socialIdentity->find('@') == std::string::npos) {
         return "socialIdentity must be an e-mail or \"cancel\" (settings.json, MV_SOCIAL_IDENTITY, --social-identity)";
+    }
+    if (settings.debugKeys != "true" && settings.debugKeys != "false") {
+        return "debugKeys must be \"true\" or \"false\" (settings.json, MV_DEBUG_KEYS)";
     }
     if (settings.backendAddress.empty()) {
         return "backendAddress must not be empty; use \"local\" for the backend in this process";

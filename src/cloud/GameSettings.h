@@ -19,6 +19,9 @@ struct GameSettings {
     std::string backendAddress = "local";
     // The development social kit's identity: an e-mail, or "cancel" to cancel every login.
     std::optional<std::string> socialIdentity;
+    // "true" lets testers use the debug keys; a release's settings leave it "false".
+    std::string debugKeys = "false";
+    bool DebugKeysEnabled() const { return debugKeys == "true"; }
 };
 
 struct GameSettingsResult {

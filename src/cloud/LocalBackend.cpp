@@ -2,18 +2,20 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <future>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "cloud/BackendJson.h"
+#include "cloud/JsonMerge.h"
 #include "cloud/SerialWorker.h"
 #include "cloud/SessionKeeper.h"
+#include "cloud/UploadFile.h"
+#include "cloud/WriteBases.h"
 #include "core/BackendCore.h"
+#include "core/ETag.h"
 #include "core/FileStore.h"
 #include "engine/Clock.h"
 
@@ -21,6 +23,13 @@ namespace Cloud {
 namespace {
 
 BackendUser ToUser(const Core::UserInfo& info) { return BackendUser{info.id, info.email, info.displayName, info.photoUrl}; }
+
+// The core's words are the ones the game is told.
+static_assert(std::string_view(Core::BackendCore::emailTaken) == Backend::EmailTakenError);
+
+const char* const accountChanged =
+    "made for an account that is no longer the signed-in one; not run (make it again once signed in)";
+const char* const sessionEnded = "the session has expired and can no longer be renewed; sign in again";
 
 }  // namespace
 
@@ -35,9 +44,12 @@ struct LocalBackend::Impl {
     std::set<SubscriptionId> active;
     std::function<void(const PushMessage&)> messageHandler;
     SubscriptionId nextId = 1;
+    WriteBases bases;
 
-    // Worker thread only.
+    // Worker thread only (and the frame thread inside Open, before the first request).
     SessionKeeper session;
+    std::string sessionAccount;  // whose session it is; empty: nobody's
+    std::string requestAccount;  // whom the request being run was made for; empty: nobody
     std::map<SubscriptionId, Core::SubscriptionId> coreSubscriptions;
     // Push registrations belong to an account: asked for once, made when someone is signed
     // in, and made again for the next account that signs in on this installation.
@@ -60,7 +72,9 @@ struct LocalBackend::Impl {
     SerialWorker worker;
 
     Impl(Engine::CompletionQueue& queue, Engine::Log& log, LocalBackendOptions options)
-        : options(std::move(options)), session(this->options.profileFolder, log), worker(queue) {}
+        : options(std::move(options)),
+          session(this->options.keepSession ? this->options.profileFolder : std::filesystem::path(), log),
+          worker(queue) {}
 
     int64_t FrameNow() const {
         if (options.clock) return options.clock->UtcSeconds();
@@ -68,14 +82,17 @@ struct LocalBackend::Impl {
             .count();
     }
 
+    // Frame thread: the request remembers its time and whom it is made for.
     void Post(std::function<void()> task) {
-        worker.Post([this, time = FrameNow(), task = std::move(task)] {
+        worker.Post([this, time = FrameNow(), madeFor = user ? user->id : std::string(), task = std::move(task)] {
             requestTime = time;
+            requestAccount = madeFor;
             task();
         });
     }
 
-    // Worker thread: continues the session of the previous run, if it is still valid.
+    // Inside Open: continues the session of the previous run, if it can still be renewed,
+    // so that CurrentUser names its account from the start.
     void RestoreSession() {
         const std::string kept = session.Kept();
         if (kept.empty()) return;
@@ -85,27 +102,51 @@ struct LocalBackend::Impl {
             return;
         }
         session.Begin(renewed.value.idToken, renewed.value.refreshToken);
-        worker.ToFrame([this, restored = ToUser(renewed.value.user)] {
-            if (!user) user = restored;
-        });
+        sessionAccount = renewed.value.user.id;
+        user = ToUser(renewed.value.user);
     }
 
-    // The caller behind the current session, renewing it when it has expired.
-    Core::Identity Who() {
-        if (session.IdToken().empty()) return Core::Identity::Anonymous();
-        Core::Result<Core::Identity> identity = core->Authenticate(session.IdToken());
-        if (identity.Ok()) return identity.value;
+    // Worker thread: a new session for the same account, or the end of the session.
+    bool Renew() {
         Core::Result<Core::Session> renewed = core->Refresh(session.RefreshToken());
-        if (!renewed.Ok()) return Core::Identity::Anonymous();
-        session.Begin(renewed.value.idToken, renewed.value.refreshToken);
+        if (renewed.Ok()) {
+            session.Begin(renewed.value.idToken, renewed.value.refreshToken);
+            return true;
+        }
+        const std::string lost = sessionAccount;
+        session.End();
+        sessionAccount.clear();
+        worker.ToFrame([this, lost] {
+            if (user && user->id == lost) user.reset();
+        });
+        return false;
+    }
+
+    // Worker thread: the caller the request was made for, renewing an expired session; an
+    // error when that account's session is not the one held now.
+    Core::Result<Core::Identity> Who() {
+        using R = Core::Result<Core::Identity>;
+        if (requestAccount.empty()) return R::Of(Core::Identity::Anonymous());
+        if (requestAccount != sessionAccount) return R::Fail(accountChanged);
+        Core::Result<Core::Identity> identity = core->Authenticate(session.IdToken());
+        if (identity.Ok()) return identity;
+        if (!Renew()) return R::Fail(sessionEnded);
         identity = core->Authenticate(session.IdToken());
+        return identity.Ok() ? identity : R::Fail(sessionEnded);
+    }
+
+    // Worker thread: the session's own identity, for what a sign-in does on its account's
+    // behalf (push registration, held events), whoever was signed in when it was asked for.
+    Core::Identity SessionWho() {
+        if (sessionAccount.empty()) return Core::Identity::Anonymous();
+        Core::Result<Core::Identity> identity = core->Authenticate(session.IdToken());
         return identity.Ok() ? identity.value : Core::Identity::Anonymous();
     }
 
     // Worker thread. `asked`: the game asked now, so it hears the token even when unchanged.
     void RegisterPush(bool asked) {
         if (!tokenDone) return;
-        const Core::Identity who = Who();
+        const Core::Identity who = SessionWho();
         if (who.userId.empty() || (!asked && who.userId == pushAccount)) return;
         Core::Result<std::string> token = core->RegisterInstallation(who, options.installationId);
         if (token.Ok() && who.userId != pushAccount) {
@@ -132,7 +173,7 @@ struct LocalBackend::Impl {
     }
 
     void SendHeldEvents() {
-        const Core::Identity who = Who();
+        const Core::Identity who = SessionWho();
         if (!who.SignedIn()) return;
         for (const HeldEvent& event : heldEvents) core->LogEvent(who, event.name, event.value, event.params);
         heldEvents.clear();
@@ -144,37 +185,42 @@ struct LocalBackend::Impl {
             return;
         }
         session.Begin(signedIn.value.idToken, signedIn.value.refreshToken);
+        sessionAccount = signedIn.value.user.id;
         // Before the sign-in's completion, so the game has the token when it saves it.
         RegisterPush(false);
         SendHeldEvents();
         worker.ToFrame([this, done = std::move(done), who = ToUser(signedIn.value.user)] {
+            if (!user || user->id != who.id) bases.Clear();
             user = who;
             if (done) done(AuthResult{"", false, who});
         });
     }
 
-    // Worker thread: the bytes of a local file to upload, or why not.
-    static std::optional<std::string> ReadUpload(const std::string& localFile, std::string& error) {
-        const std::string prefix = "file://";
-        const std::filesystem::path file = localFile.starts_with(prefix) ? localFile.substr(prefix.size()) : localFile;
-        std::error_code sized;
-        const auto size = std::filesystem::file_size(file, sized);
-        if (sized) {
-            error = "cannot read the file to upload: " + file.string();
-            return std::nullopt;
+    // Worker thread: stores a write of `mine` that started from `base`, merged with what
+    // others stored meanwhile (JsonMerge.h); returns what was stored.
+    Core::Result<JsonText> Store(const std::string& path, const JsonText& mine, const std::optional<JsonText>& base) {
+        using R = Core::Result<JsonText>;
+        const Core::Result<Core::Identity> identity = Who();
+        if (!identity.Ok()) return R::Fail(identity.error);
+        const Core::Identity& who = identity.value;
+        auto plain = [&]() -> R {
+            const Core::Status status = core->Set(who, path, mine.value_or("null"));
+            return status.Ok() ? R::Of(mine) : R::Fail(status.error);
+        };
+        if (!base) return plain();
+        constexpr int attempts = 16;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            Core::Result<std::optional<std::string>> current = core->Get(who, path);
+            // A path the writer may write but not read (none the rules have today) takes the write as it is.
+            if (!current.Ok()) return plain();
+            const JsonText target = ResolveWrite(*base, mine, current.value);
+            if (SameJson(target, current.value)) return R::Of(target);
+            Core::Result<std::string> written =
+                core->SetTagged(who, path, target.value_or("null"), Core::ETagOf(current.value));
+            if (written.Ok()) return R::Of(target);
+            if (written.error != Core::etagMismatch) return R::Fail(written.error);
         }
-        if (size > Core::maxObjectBytes) {
-            error = "the file to upload is larger than 10 MiB";
-            return std::nullopt;
-        }
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        if (!in.good() && !in.eof()) {
-            error = "cannot read the file to upload: " + file.string();
-            return std::nullopt;
-        }
-        return bytes.str();
+        return R::Fail("the value at " + path + " kept changing while it was written; the write was not made");
     }
 };
 
@@ -210,10 +256,10 @@ std::unique_ptr<LocalBackend> LocalBackend::Open(LocalBackendOptions options, En
         return nullptr;
     }
     impl->core = std::move(opened.value);
+    impl->RestoreSession();
     // Idle, look for what another process (mealvillaged answering a meal) committed to the
     // database file; a failed look is simply tried again at the next.
     impl->worker.SetIdleTask(Impl::OtherWritersInterval, [core = impl->core.get()] { core->NoticeOtherWriters(); });
-    impl->Post([raw] { raw->RestoreSession(); });
     return std::unique_ptr<LocalBackend>(new LocalBackend(std::move(impl)));
 }
 
@@ -278,28 +324,73 @@ void LocalBackend::SignInWithAccessToken(const std::string& provider, const std:
     });
 }
 
+void LocalBackend::AttachEmail(const std::string& currentPassword, const std::string& email, const std::string& password,
+                               Done<AuthResult> done) {
+    impl->Post([impl = impl.get(), currentPassword, email, password, done = std::move(done)]() mutable {
+        const Core::Result<Core::Identity> who = impl->Who();
+        Core::Result<Core::UserInfo> attached = who.Ok() ? impl->core->AttachEmail(who.value, currentPassword, email, password)
+                                                         : Core::Result<Core::UserInfo>::Fail(who.error);
+        if (!attached.Ok()) {
+            impl->worker.Complete(std::move(done), AuthResult{attached.error, false, std::nullopt});
+            return;
+        }
+        impl->worker.ToFrame([impl, done = std::move(done), changed = ToUser(attached.value)] {
+            if (impl->user && impl->user->id == changed.id) impl->user = changed;
+            if (done) done(AuthResult{"", false, changed});
+        });
+    });
+}
+
 void LocalBackend::SignOut() {
     impl->user.reset();
+    impl->bases.Clear();
     impl->Post([impl = impl.get()] {
         if (!impl->session.IdToken().empty()) impl->core->SignOut(impl->session.IdToken());
         impl->session.End();
         impl->StopPush();
+        impl->sessionAccount.clear();
     });
 }
 
 std::optional<BackendUser> LocalBackend::CurrentUser() const { return impl->user; }
 
+void LocalBackend::RenewSession() {
+    impl->Post([impl = impl.get()] {
+        if (!impl->sessionAccount.empty()) impl->Renew();
+    });
+}
+
 void LocalBackend::Set(const std::string& path, const std::string& json, Done<BackendStatus> done) {
-    impl->Post([impl = impl.get(), path, json, done = std::move(done)]() mutable {
-        const Core::Status status = impl->core->Set(impl->Who(), path, json);
-        impl->worker.Complete(std::move(done), BackendStatus{status.error});
+    bool valid = true;
+    const JsonText mine = CanonicalJson(json, &valid);
+    if (!valid) {
+        // Refused by the core as it stands, with the core's own words.
+        impl->Post([impl = impl.get(), path, json, done = std::move(done)]() mutable {
+            const Core::Result<Core::Identity> who = impl->Who();
+            const Core::Status status = who.Ok() ? impl->core->Set(who.value, path, json) : Core::Status::Fail(who.error);
+            impl->worker.Complete(std::move(done), BackendStatus{status.error});
+        });
+        return;
+    }
+    const std::optional<JsonText> base = impl->bases.Write(path, mine);
+    impl->Post([impl = impl.get(), path, mine, base, done = std::move(done)]() mutable {
+        Core::Result<JsonText> stored = impl->Store(path, mine, base);
+        impl->worker.ToFrame([impl, path, stored, done = std::move(done)] {
+            impl->bases.Confirmed(path, stored.Ok() ? std::optional<JsonText>(stored.value) : std::nullopt);
+            if (done) done(BackendStatus{stored.error});
+        });
     });
 }
 
 void LocalBackend::GetOnce(const std::string& path, Done<ValueResult> done) {
     impl->Post([impl = impl.get(), path, done = std::move(done)]() mutable {
-        Core::Result<std::optional<std::string>> value = impl->core->Get(impl->Who(), path);
-        impl->worker.Complete(std::move(done), ValueResult{value.error, std::move(value.value)});
+        const Core::Result<Core::Identity> who = impl->Who();
+        Core::Result<std::optional<std::string>> value =
+            who.Ok() ? impl->core->Get(who.value, path) : Core::Result<std::optional<std::string>>::Fail(who.error);
+        impl->worker.ToFrame([impl, path, value, done = std::move(done)] {
+            if (value.Ok()) impl->bases.Seen(path, value.value);
+            if (done) done(ValueResult{value.error, value.value});
+        });
     });
 }
 
@@ -309,12 +400,16 @@ Backend::SubscriptionId LocalBackend::Subscribe(const std::string& path, Done<Va
     auto callback = std::make_shared<Done<ValueResult>>(std::move(onValue));
     impl->Post([impl = impl.get(), id, path, callback] {
         // Runs on whichever thread is calling into the core (only ever the worker here).
-        auto notify = [impl, id, callback](const std::optional<std::string>& json) {
-            impl->worker.ToFrame([impl, id, callback, json] {
-                if (impl->active.count(id) && *callback) (*callback)(ValueResult{"", json});
+        auto notify = [impl, id, path, callback](const std::optional<std::string>& json) {
+            impl->worker.ToFrame([impl, id, path, callback, json] {
+                if (!impl->active.count(id)) return;
+                impl->bases.Seen(path, json);
+                if (*callback) (*callback)(ValueResult{"", json});
             });
         };
-        Core::Result<Core::SubscriptionId> subscribed = impl->core->Subscribe(impl->Who(), path, notify);
+        const Core::Result<Core::Identity> who = impl->Who();
+        Core::Result<Core::SubscriptionId> subscribed =
+            who.Ok() ? impl->core->Subscribe(who.value, path, notify) : Core::Result<Core::SubscriptionId>::Fail(who.error);
         if (subscribed.Ok()) {
             impl->coreSubscriptions[id] = subscribed.value;
             return;
@@ -340,7 +435,10 @@ void LocalBackend::Unsubscribe(SubscriptionId id) {
 void LocalBackend::QueryChildKeysEqual(const std::string& path, const std::string& field, const std::string& value,
                                        Done<KeysResult> done) {
     impl->Post([impl = impl.get(), path, field, value, done = std::move(done)]() mutable {
-        Core::Result<std::vector<std::string>> keys = impl->core->QueryChildKeysEqual(impl->Who(), path, field, value);
+        const Core::Result<Core::Identity> who = impl->Who();
+        Core::Result<std::vector<std::string>> keys =
+            who.Ok() ? impl->core->QueryChildKeysEqual(who.value, path, field, value)
+                     : Core::Result<std::vector<std::string>>::Fail(who.error);
         impl->worker.Complete(std::move(done), KeysResult{keys.error, std::move(keys.value)});
     });
 }
@@ -348,19 +446,23 @@ void LocalBackend::QueryChildKeysEqual(const std::string& path, const std::strin
 void LocalBackend::Upload(const std::string& localFile, const std::string& objectName, Done<AddressResult> done) {
     impl->Post([impl = impl.get(), localFile, objectName, done = std::move(done)]() mutable {
         std::string error;
-        const std::optional<std::string> bytes = Impl::ReadUpload(localFile, error);
+        const std::optional<std::string> bytes = ReadUploadFile(localFile, error);
         if (!bytes) {
             impl->worker.Complete(std::move(done), AddressResult{error, ""});
             return;
         }
-        Core::Result<std::string> address = impl->core->Upload(impl->Who(), objectName, *bytes);
+        const Core::Result<Core::Identity> who = impl->Who();
+        Core::Result<std::string> address =
+            who.Ok() ? impl->core->Upload(who.value, objectName, *bytes) : Core::Result<std::string>::Fail(who.error);
         impl->worker.Complete(std::move(done), AddressResult{address.error, address.value});
     });
 }
 
 void LocalBackend::GetDownloadAddress(const std::string& objectName, Done<AddressResult> done) {
     impl->Post([impl = impl.get(), objectName, done = std::move(done)]() mutable {
-        Core::Result<std::string> address = impl->core->DownloadAddress(impl->Who(), objectName);
+        const Core::Result<Core::Identity> who = impl->Who();
+        Core::Result<std::string> address =
+            who.Ok() ? impl->core->DownloadAddress(who.value, objectName) : Core::Result<std::string>::Fail(who.error);
         impl->worker.Complete(std::move(done), AddressResult{address.error, address.value});
     });
 }
@@ -378,10 +480,12 @@ void LocalBackend::SetMessageHandler(std::function<void(const PushMessage&)> han
 
 void LocalBackend::LogEvent(const std::string& name, double valueToSum, const EventParams& params) {
     impl->Post([impl = impl.get(), name, valueToSum, params = EventParamsJson(params)] {
-        const Core::Identity who = impl->Who();
-        if (who.SignedIn()) {
-            impl->core->LogEvent(who, name, valueToSum, params);
-        } else if (impl->heldEvents.size() < 64) {
+        // Events are not confirmed: one whose account has gone is dropped; one made before any
+        // sign-in waits for it.
+        const Core::Result<Core::Identity> who = impl->Who();
+        if (who.Ok() && who.value.SignedIn()) {
+            impl->core->LogEvent(who.value, name, valueToSum, params);
+        } else if (who.Ok() && impl->heldEvents.size() < 64) {
             impl->heldEvents.push_back(Impl::HeldEvent{name, valueToSum, params});
         }
     });

@@ -29,6 +29,9 @@ struct LocalBackendOptions {
     // ("session/") live here, so solo play keeps its village across runs. Empty: the
     // database in memory, no file storage and no session kept (tests).
     std::filesystem::path profileFolder;
+    // False: the session is kept in memory only, so that several backends on one profile
+    // folder (devices of one database, in tests) never take over each other's session.
+    bool keepSession = true;
     std::string seedJson;           // applied when the database is new
     std::string houseAccountEmail;  // the seed's house account
     std::string installationId = "local";
@@ -40,7 +43,8 @@ struct LocalBackendOptions {
 class LocalBackend : public Backend {
 public:
     // Errors (an unreadable database, a newer schema, a bad seed) come back in `error`.
-    // The log takes what the transport itself has to say (a damaged session file).
+    // The log takes what the transport itself has to say (a damaged session file). The
+    // session kept in the profile is continued before it returns (CurrentUser says whose).
     static std::unique_ptr<LocalBackend> Open(LocalBackendOptions options, Engine::CompletionQueue& queue,
                                               Engine::Log& log, std::string& error);
     ~LocalBackend() override;
@@ -49,8 +53,11 @@ public:
     void SignIn(const std::string& email, const std::string& password, Done<AuthResult> done) override;
     void SignInWithAccessToken(const std::string& provider, const std::string& accessToken,
                                Done<AuthResult> done) override;
+    void AttachEmail(const std::string& currentPassword, const std::string& email, const std::string& password,
+                     Done<AuthResult> done) override;
     void SignOut() override;
     std::optional<BackendUser> CurrentUser() const override;
+    void RenewSession() override;
 
     void Set(const std::string& path, const std::string& json, Done<BackendStatus> done = {}) override;
     void GetOnce(const std::string& path, Done<ValueResult> done) override;

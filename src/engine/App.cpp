@@ -59,6 +59,17 @@ std::string App::BuildVersionText() { return MV_VERSION_TEXT; }
 
 void App::SetOpener(std::function<void(const std::string&)> newOpener) { opener = std::move(newOpener); }
 
+void App::SetNotifier(std::function<void(const std::string&, const std::string&)> newNotifier) {
+    notifier = std::move(newNotifier);
+}
+
+void App::Notify(const std::string& title, const std::string& body) {
+    if (notifier) return notifier(title, body);
+    if (toldNoNotifier) return;
+    toldNoNotifier = true;
+    log.Info("no desktop notifications in this run; reminders show in the game only");
+}
+
 void App::OpenURL(const std::string& address) {
     if (!SchemeAllowed(address) || HasControlCharacters(address)) {
         log.Error(fmt::format("OpenURL refused \"{}\": only http, https and mailto addresses are opened.",

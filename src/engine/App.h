@@ -33,6 +33,12 @@ public:
     // The program the default opener runs, looked up on PATH.
     void SetOpenerProgram(std::string program) { openerProgram = std::move(program); }
 
+    // A note for the player outside the game's window (a desktop notification, where the
+    // front end set a notifier); without one, the first note logs one info line and the
+    // rest go nowhere.
+    void Notify(const std::string& title, const std::string& body);
+    void SetNotifier(std::function<void(const std::string& title, const std::string& body)> newNotifier);
+
     void Quit() { quitRequested = true; }
     bool QuitRequested() const { return quitRequested; }
 
@@ -45,6 +51,8 @@ private:
     std::function<void(const std::string&)> opener;
     std::string openerProgram = "xdg-open";
     std::vector<int> children;  // opener processes not yet reaped
+    std::function<void(const std::string&, const std::string&)> notifier;
+    bool toldNoNotifier = false;
     bool quitRequested = false;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // A text input. Listeners are named after their operation, as on Button.
 #include <string>
+#include <utility>
 
 #include "Component.h"
 #include "NamedEvent.h"
@@ -16,6 +17,8 @@ public:
     int characterLimit = 0;  // 0: no limit
     NamedEvent<const std::string&> onValueChanged;
     NamedEvent<const std::string&> onEndEdit;
+    // The player confirmed the text with Return; runs after onEndEdit.
+    NamedEvent<const std::string&> onSubmit;
 
     const std::string& GetText() const { return text; }
     bool IsPassword() const { return contentType == InputContentType::Password; }
@@ -29,6 +32,13 @@ public:
     }
     // The player finished editing (pressed return or left the field).
     void EndEdit() { onEndEdit.Invoke(text); }
+    void Submit() {
+        EndEdit();
+        onSubmit.Invoke(text);
+    }
+    // Asks the front end to give this field the keyboard (it takes the request after the frame).
+    void ActivateInputField() { activationRequested = true; }
+    bool TakeActivationRequest() { return std::exchange(activationRequested, false); }
 
 private:
     // Cuts at a whole UTF-8 character.
@@ -43,6 +53,7 @@ private:
         return value;
     }
     std::string text;
+    bool activationRequested = false;
 };
 
 }  // namespace Engine

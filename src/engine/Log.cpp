@@ -1,6 +1,8 @@
 #include "Log.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 
 namespace Engine {
 
@@ -38,10 +40,40 @@ void Log::RemoveSink(int id) {
 }
 
 Log::Sink StandardErrorSink() {
-    return [](LogLevel level, std::string_view text) {
+    return CollapseRepeats([](LogLevel level, std::string_view text) {
         auto name = LogLevelName(level);
         std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(name.size()), name.data(),
                      static_cast<int>(text.size()), text.data());
+    });
+}
+
+Log::Sink CollapseRepeats(Log::Sink inner) {
+    struct Repeats {
+        Log::Sink inner;
+        std::optional<LogLine> last;
+        int64_t count = 0;
+
+        void Flush() {
+            if (!last || count == 0) return;
+            if (count == 1) {
+                inner(last->level, last->text);
+            } else {
+                inner(last->level, last->text + " (repeated " + std::to_string(count) + " times)");
+            }
+            count = 0;
+        }
+        ~Repeats() { Flush(); }
+    };
+    auto repeats = std::make_shared<Repeats>();
+    repeats->inner = std::move(inner);
+    return [repeats](LogLevel level, std::string_view text) {
+        if (repeats->last && repeats->last->level == level && repeats->last->text == text) {
+            ++repeats->count;
+            return;
+        }
+        repeats->Flush();
+        repeats->last = LogLine{level, std::string(text)};
+        repeats->inner(level, text);
     };
 }
 

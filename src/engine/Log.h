@@ -40,8 +40,14 @@ private:
     int nextSinkId = 1;
 };
 
-// Writes "<level>: <text>" lines to standard error.
+// Writes "<level>: <text>" lines to standard error, repeats collapsed (CollapseRepeats).
 Log::Sink StandardErrorSink();
+
+// Hands `inner` each line once: a line repeating the one before it (same level and text) is
+// only counted, and the count follows when another line comes or the sink goes, as
+// "<text> (repeated N times)" (a single repeat is simply written again). The log calls a sink
+// one line at a time, which is all the sink needs.
+Log::Sink CollapseRepeats(Log::Sink inner);
 
 // Collects every line written to a log while it lives (tests).
 class LogCapture {

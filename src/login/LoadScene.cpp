@@ -4,6 +4,7 @@
 #include "cloud/FirebaseController.h"
 #include "cloud/FirebaseUtils.h"
 #include "engine/Button.h"
+#include "engine/Handles.h"
 #include "engine/InputField.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
@@ -65,9 +66,15 @@ void LoadScene::Update() {
     if (prefs.HasKey(PlayerIdKey)) {
         const std::string savedId = prefs.GetString(PlayerIdKey);
         // A damaged preference file must not become a database path, nor a signed-in state.
-        if (FirebaseUtils::ValidKey(savedId)) {
+        if (FirebaseUtils::ValidKey(savedId) && (FirebaseController::signedIn || FirebaseUtils::SignedInAs(savedId))) {
             DataInterface::RefreshDataInterface(savedId);
             FirebaseController::signedIn = true;
+        } else if (FirebaseUtils::ValidKey(savedId)) {
+            // No session signs this player in any more (it has ended, or the profile lost it):
+            // every record would be refused, so sign in again rather than wait for them.
+            log.Warning("LoadScene: the saved player's session has ended; signing in again");
+            prefs.DeleteKey(PlayerIdKey);
+            FirebaseUtils::SignInAgain();
         } else if (!warnedAboutPlayerId) {
             warnedAboutPlayerId = true;
             log.Warning("LoadScene: the saved \"playerId\" is not a player id (empty, not a text, or holding . # $ [ ] /); "
@@ -114,15 +121,43 @@ void LoadScene::CreateNewAccount() {
     if (DataInterface* data = Data(GetRuntime().GetLog(), "CreateNewAccount")) data->SignUp(inputEmail, password);
 }
 
+void LoadScene::SignInWithForm() {
+    TakeTypedCredentials(signInTextBoxes);
+    EnterGame();
+}
+
+void LoadScene::SignUpWithForm() {
+    TakeTypedCredentials(signUpTextBoxes);
+    CreateNewAccount();
+}
+
+void LoadScene::TakeTypedCredentials(const std::vector<Engine::InputField*>& boxes) {
+    inputEmail = boxes.size() > 0 && boxes[0] ? boxes[0]->GetText() : "";
+    password = boxes.size() > 1 && boxes[1] ? boxes[1]->GetText() : "";
+}
+
 void LoadScene::GuestLogin() {
-    const std::string email = "guest" + RandomString(10) + "@" + FirebaseUtils::Settings().guestEmailDomain;
-    const std::string pass = RandomString(8);
-    inputEmail = email;
-    password = pass;
-    if (DataInterface* data = Data(GetRuntime().GetLog(), "GuestLogin")) data->SignUp(email, pass);
+    const Cloud::Credentials guest = NewGuest();
+    // Random e-mails may still be taken (the same seed, or plain bad luck): draw another.
+    Engine::ComponentRef<LoadScene> self = this;
+    Cloud::OtherCredentials other = [self, left = GuestSignUpRetries]() mutable -> std::optional<Cloud::Credentials> {
+        LoadScene* scene = self.Get();
+        if (!scene || left <= 0) return std::nullopt;
+        --left;
+        return scene->NewGuest();
+    };
+    if (DataInterface* data = Data(GetRuntime().GetLog(), "GuestLogin")) data->SignUp(guest.email, guest.password, other);
+}
+
+Cloud::Credentials LoadScene::NewGuest() {
+    Cloud::Credentials guest{"guest" + RandomString(10) + "@" + FirebaseUtils::Settings().guestEmailDomain,
+                             RandomString(8)};
+    inputEmail = guest.email;
+    password = guest.password;
     Engine::Prefs& prefs = GetRuntime().GetPrefs();
-    prefs.SetString(GuestEmailKey, email);
-    prefs.Protected().Set(GuestPasswordKey, pass);
+    prefs.SetString(GuestEmailKey, guest.email);
+    prefs.Protected().Set(GuestPasswordKey, guest.password);
+    return guest;
 }
 
 void LoadScene::LoginWithFb() { DataInterface::SignWithFb(); }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "cloud/Credentials.h"
+#include "cloud/GuestAccount.h"
 #include "engine/Behaviour.h"
 
 namespace Engine {
@@ -23,8 +25,10 @@ public:
     static constexpr const char* FirstTimeOpeningKey = "FIRSTTIMEOPENING";
     static constexpr const char* TutorialEventKey = "FBEVENTSET";
     static constexpr const char* PlayerIdKey = "playerId";
-    static constexpr const char* GuestEmailKey = "guest_email";
-    static constexpr const char* GuestPasswordKey = "guest_password";  // protected
+    static constexpr const char* GuestEmailKey = GuestAccount::EmailKey;
+    static constexpr const char* GuestPasswordKey = GuestAccount::PasswordKey;  // protected
+    // Further guest e-mails tried when a sign-up with the generated one fails (it is taken).
+    static constexpr int GuestSignUpRetries = 3;
     static constexpr const char* SignUpSuccessMessage = "Success! Please verify your email and login.";
 
     // Set by the scene.
@@ -48,6 +52,11 @@ public:
 
     void EnterGame();
     void CreateNewAccount();
+    // The forms' own buttons (and Return in their password fields): what the player sees in
+    // the form's two fields, e-mail then password, is what is sent, an empty field included;
+    // nothing typed into the other form earlier counts.
+    void SignInWithForm();
+    void SignUpWithForm();
     void GuestLogin();
     void LoginWithFb();
     // Signs in once with the credentials saved under "e" and "p", when there are any.
@@ -65,5 +74,8 @@ protected:
 
 private:
     void MakeEnterUsable();
+    void TakeTypedCredentials(const std::vector<Engine::InputField*>& boxes);
+    // New guest credentials, kept in the fields and on the device.
+    Cloud::Credentials NewGuest();
     bool warnedAboutPlayerId = false;
 };

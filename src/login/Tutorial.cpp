@@ -6,11 +6,17 @@
 #include "engine/Text.h"
 
 std::vector<std::string> Tutorial::SlideTexts() {
-    std::vector<std::string> all(MaxSlides);
-    all[0] =
+    return {
         "Sign up using the mail. You will receive a mail to verify your account. Click on the link to verify your "
-        "account. Get back to the game and Login now.";
-    return all;
+        "account. Get back to the game and Login now.",
+        "Spend coins in the shop to upgrade your six buildings. Every level makes your village grander.",
+        "Spin the wheel with energy to win coins, energy, shields and attack charges.",
+        "Snap a photo of a healthy breakfast, lunch or dinner, or write a short note. A reviewer answers with energy "
+        "and gifts.",
+        "Raid your friends' villages to take their coins. A shield keeps your village safe from one raid.",
+        "Raiders damage buildings: tap the mark over a damaged building to repair it.",
+        "Come back every day: energy refills over time, and weekly challenges bring new rewards.",
+    };
 }
 
 void Tutorial::Start() {

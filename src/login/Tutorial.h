@@ -35,7 +35,7 @@ public:
     int currentIndex = 0;
     std::vector<std::string> texts;
 
-    // The seven slide texts; only the first says anything.
+    // The seven slide texts, one caption for each picture of the packaged slides and two to spare.
     static std::vector<std::string> SlideTexts();
 
     void LoadSprites(const std::vector<std::string>& slideTexts);

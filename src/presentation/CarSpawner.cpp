@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/Random.h"
 #include "engine/Runtime.h"
 #include "presentation/Car.h"
-#include "engine/Log.h"
-#include "engine/Random.h"
 
 void CarSpawner::Awake() { timeLeft = GetRuntime().GetRandom().Range(delayRange.x, delayRange.y); }
 

@@ -1,10 +1,10 @@
 #include "presentation/SoundController.h"
 
 #include "engine/AudioSource.h"
+#include "engine/Log.h"
 #include "engine/Math.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
-#include "engine/Log.h"
 
 void SoundController::Awake() {
     // One already being removed does not count: of two made together, one stays.

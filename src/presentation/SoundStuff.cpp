@@ -1,11 +1,11 @@
 #include "presentation/SoundStuff.h"
 
 #include "engine/AudioSource.h"
+#include "engine/Log.h"
 #include "engine/Math.h"
 #include "engine/Node.h"
-#include "engine/Runtime.h"
-#include "engine/Log.h"
 #include "engine/Random.h"
+#include "engine/Runtime.h"
 
 void SoundStuff::Awake() {
     const size_t n = clips.size();

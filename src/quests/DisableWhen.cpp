@@ -3,11 +3,11 @@
 #include "engine/Button.h"
 #include "engine/Image.h"
 #include "engine/Light.h"
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "engine/SpriteRenderer.h"
 #include "village/GameRoot.h"
-#include "engine/Log.h"
 
 namespace {
 

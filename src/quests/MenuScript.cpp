@@ -1,9 +1,9 @@
 #include "quests/MenuScript.h"
 
 #include "engine/Animator.h"
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
-#include "engine/Log.h"
 
 void MenuScript::SetTrigger() {
     if (auto* animator = GetNode()->GetComponent<Engine::Animator>()) {

@@ -5,11 +5,11 @@
 
 #include "engine/Image.h"
 #include "engine/ImageCodec.h"
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "engine/Sprite.h"
 #include "quests/PictureFit.h"
-#include "engine/Log.h"
 
 void PhotoTaken::Awake() {
     if (const Engine::RectTransform* rect = GetNode()->GetRect()) box = rect->sizeDelta;

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"
 #include "village/GameRoot.h"
-#include "engine/Log.h"
 
 void QuestSubmissionHijacker::UpdateSubmissionsText() {
     GameRoot* root = gameRoot ? gameRoot : GameRoot::instance();

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "quests/TaskRequirements.h"
 #include "village/ResSvc.h"
-#include "engine/Log.h"
 
 namespace {
 

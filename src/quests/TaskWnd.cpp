@@ -1,10 +1,10 @@
 #include "quests/TaskWnd.h"
 
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "quests/TaskDetailWnd.h"
 #include "village/MainCity.h"
-#include "engine/Log.h"
 
 void TaskWnd::BtnCloseWnd() {
     if (mainCity) {

@@ -5,18 +5,19 @@
 
 #include "cloud/DataInterface.h"
 #include "cloud/FirebaseController.h"
+#include "engine/App.h"
 #include "engine/InputField.h"
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "framework/StageActorSimplify.h"
 #include "login/DevicePrefsController.h"
+#include "presentation/GameSounds.h"
 #include "quests/PhotoTaken.h"
 #include "quests/QuestSubmissionHijacker.h"
 #include "quests/WebcamTest.h"
 #include "village/GameRoot.h"
 #include "village/UIButtonScript.h"
-#include "engine/App.h"
-#include "engine/Log.h"
 
 namespace {
 
@@ -54,7 +55,10 @@ void UIButtonScript::SendPhoto() {
         return;
     }
     const QuestType quest = root->GetCurrentQuest();
-    if (prefs->HasLoggedInMealToday(quest, QuestSubmissionType::Photo)) return;
+    if (prefs->HasLoggedInMealToday(quest, QuestSubmissionType::Photo)) {
+        GameSounds::Play(GameSounds::Denied);
+        return;
+    }
     prefs->LogInMealToday(quest, QuestSubmissionType::Photo);
     root->imageQuest = quest;
     root->submissionType = GameRoot::SubmissionType::None;
@@ -83,7 +87,10 @@ void UIButtonScript::SendNote() {
         return;
     }
     const QuestType quest = root->GetCurrentQuest();
-    if (prefs->HasLoggedInMealToday(quest, QuestSubmissionType::Text)) return;
+    if (prefs->HasLoggedInMealToday(quest, QuestSubmissionType::Text)) {
+        GameSounds::Play(GameSounds::Denied);
+        return;
+    }
     prefs->LogInMealToday(quest, QuestSubmissionType::Text);
     root->submissionType = GameRoot::SubmissionType::Text;
     root->uploadText = field->GetText();
@@ -103,6 +110,7 @@ void UIButtonScript::SendSubmission() {
     }
     confirmation->SetActive(true);
     hijacker->UpdateSubmissionsText();
+    GameSounds::Play(GameSounds::Send);
     if (Engine::Node* reward = At(enableThese, 1)) reward->SetActive(true);
 }
 

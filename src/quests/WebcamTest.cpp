@@ -1,12 +1,12 @@
 #include "quests/WebcamTest.h"
 
 #include "engine/Image.h"
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "engine/Sprite.h"
 #include "engine/Text.h"
 #include "quests/PictureFit.h"
-#include "engine/Log.h"
 
 void WebcamTest::Awake() {
     if (const Engine::RectTransform* rect = GetNode()->GetRect()) box = rect->sizeDelta;

@@ -2,11 +2,11 @@
 
 #include "engine/Button.h"
 #include "engine/Image.h"
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"
 #include "village/GameRoot.h"
-#include "engine/Log.h"
 
 namespace {
 

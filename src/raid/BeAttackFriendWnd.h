@@ -1,13 +1,48 @@
 #pragma once
-// The attacker and random-raid window. For now only the entry point the charge watcher
-// calls exists: raids arrive with their own subsystem.
+// The attack window: one row per friend, built from the friends list the first time it is
+// opened (or at the first random raid) and never again, and the raid on a friend drawn at
+// random, which a won charge and the debug keys start.
+#include <optional>
+#include <vector>
+
+#include "engine/Math.h"
 #include "framework/StageActorSimplify.h"
+#include "records/Records.h"
+
+namespace Engine {
+class Node;
+}
 
 class BeAttackFriendWnd : public Lumenkit::StageActorSimplify {
 public:
-    // Starts a raid on a random friend; for now it only says that raids are not built yet.
+    static constexpr const char* RowTemplate = "AttackerLstPfb";
+    static constexpr const char* NoFriendsTip = "Add a friend first: there is nobody to raid yet.";
+
+    Engine::Node* listCtt = nullptr;
+    bool isInit = false;
+    // The friends the rows were built from; none until then.
+    std::optional<std::vector<Friend>> friendLst;
+
+    // The window's two pages: the friends to raid (listCtt's) and those who raided the player
+    // (a RevengeLst); the tab buttons show one and hide the other. Unset: friends only.
+    Engine::Node* friendsPage = nullptr;
+    Engine::Node* revengePage = nullptr;
+    Engine::Node* friendsTab = nullptr;  // the tab buttons, marked while their page is shown
+    Engine::Node* revengeTab = nullptr;
+    Engine::Color markedTabColor{0.85f, 0.2f, 0.2f, 1};
+    Engine::Color unmarkedTabColor{0.62f, 0.58f, 0.54f, 1};
+
+    void OpenWnd();
+    void ShowFriendsTab() { ShowPage(false); }
+    void ShowRevengeTab() { ShowPage(true); }
+    void CloseWnd() { Hide(); }
+    void InitWnd();
+    // With no friend, a tip and nothing spent; ignored while a visit is under way.
     void AttackRandomFriend();
 
 protected:
     void OnBeforeDestroy() override {}
+
+private:
+    void ShowPage(bool revenge);
 };

@@ -77,6 +77,18 @@ void Fields(R& r, F&& f) {
     f("dinner", r.dinner);
     f("firebase_anchor", r.firebase_anchor);
 }
+template <class R, class F> requires RecordOf<R, MealStreak>
+void Fields(R& r, F&& f) {
+    f("current", r.current);
+    f("best", r.best);
+    f("lastMealTime", r.lastMealTime);
+    f("lastOffset", r.lastOffset);
+    f("bonusesPaid", r.bonusesPaid);
+}
+template <class R, class F> requires RecordOf<R, MealReminder>
+void Fields(R& r, F&& f) { f("meal", r.meal); f("on", r.on); f("hour", r.hour); f("minute", r.minute); }
+template <class R, class F> requires RecordOf<R, StreakBonus>
+void Fields(R& r, F&& f) { f("days", r.days); f("coin", r.coin); }
 template <class R, class F> requires RecordOf<R, ChildQuestConstants>
 void Fields(R& r, F&& f) { f("name", r.name); f("body", r.body); f("gift", r.gift); }
 template <class R, class F> requires RecordOf<R, QuestConstants>
@@ -85,6 +97,14 @@ template <class R, class F> requires RecordOf<R, Token>
 void Fields(R& r, F&& f) { f("playerId", r.playerId); f("token", r.token); }
 template <class R, class F> requires RecordOf<R, Activities>
 void Fields(R& r, F&& f) { f("playerId", r.playerId); f("dateTime", r.dateTime); }
+
+// Fields added after a record's first stored shape, after its others: written only when set.
+template <class R, class F>
+void Extras(R&, F&&) {}
+template <class R, class F> requires RecordOf<R, PlayerQuestData>
+void Extras(R& r, F&& f) { f("streak", r.streak); f("reminders", r.reminders); }
+template <class R, class F> requires RecordOf<R, QuestConstants>
+void Extras(R& r, F&& f) { f("streakBonus", r.streakBonus); }
 
 template <class T>
 concept Record = requires(T& r) { Fields(r, [](const char*, auto&) {}); };
@@ -126,6 +146,9 @@ template <Record T>
 Ordered Write(const T& record) {
     Ordered object = Ordered::object();
     Fields(record, [&](const char* key, const auto& field) { object[key] = Write(field); });
+    Extras(record, [&](const char* key, const auto& field) {
+        if (field) object[key] = Write(field);
+    });
     return object;
 }
 
@@ -236,13 +259,15 @@ public:
     bool Read(const Json& value, T& record, const std::string& field) {
         if (!value.is_object()) return Fail(field, "an object", value);
         bool ok = true;
-        Fields(record, [&](const char* key, auto& member) {
+        const auto readField = [&](const char* key, auto& member) {
             if (!ok) return;
             const auto found = value.find(key);
             // null is how some databases spell "nothing here": the field keeps its default.
             if (found == value.end() || found->is_null()) return;
             ok = Read(*found, member, field.empty() ? std::string(key) : field + "." + key);
-        });
+        };
+        Fields(record, readField);
+        Extras(record, readField);
         return ok;
     }
 
@@ -310,5 +335,8 @@ MV_RECORD_JSON(QuestUnseenReplies)
 MV_RECORD_JSON(Gifts)
 MV_RECORD_JSON(QuestConstants)
 MV_RECORD_JSON(ChildQuestConstants)
+MV_RECORD_JSON(MealStreak)
+MV_RECORD_JSON(MealReminder)
+MV_RECORD_JSON(StreakBonus)
 MV_RECORD_JSON(Token)
 MV_RECORD_JSON(Activities)

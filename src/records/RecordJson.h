@@ -1,6 +1,7 @@
 #pragma once
 // The JSON form of the records: keys in field order, unset texts as "", unset lists as [],
-// unset nested records as a new record's values; never null. Reading keeps a new record's
+// unset nested records as a new record's values; never null. Fields added to a record after
+// its first stored shape are written only when set. Reading keeps a new record's
 // values for missing keys and ignores unknown ones.
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ std::string ToJson(const QuestUnseenReplies& record);
 std::string ToJson(const Gifts& record);
 std::string ToJson(const QuestConstants& record);
 std::string ToJson(const ChildQuestConstants& record);
+std::string ToJson(const MealStreak& record);
+std::string ToJson(const MealReminder& record);
+std::string ToJson(const StreakBonus& record);
 std::string ToJson(const Token& record);
 std::string ToJson(const Activities& record);
 

@@ -100,6 +100,26 @@ struct QuestUnseenReplies {
     bool operator==(const QuestUnseenReplies&) const = default;
 };
 
+// A run of days with at least one meal sent. Days are the player's local calendar days,
+// reckoned with the local offset from UTC in force when the last meal was counted.
+struct MealStreak {
+    int32_t current = 0;
+    int32_t best = 0;
+    int64_t lastMealTime = 0;  // seconds since 1970-01-01 UTC; 0: no meal counted yet
+    int32_t lastOffset = 0;    // local time minus UTC at that meal, in seconds
+    Records::List<int32_t> bonusesPaid;  // the `days` of the streak bonuses already paid
+    bool operator==(const MealStreak&) const = default;
+};
+
+// A daily reminder to send one meal, at a local time of day.
+struct MealReminder {
+    int32_t meal = 0;  // QuestType
+    bool on = false;
+    int32_t hour = 0;
+    int32_t minute = 0;
+    bool operator==(const MealReminder&) const = default;
+};
+
 struct ChildQuest {
     Records::List<QuestSubmission> pendingSubmissions;
     Records::List<QuestSubmission> allSubmissions;
@@ -114,6 +134,9 @@ struct PlayerQuestData {
     std::optional<ChildQuest> lunch;
     std::optional<ChildQuest> dinner;
     Records::Text firebase_anchor = std::string();
+    // Added to the stored shape later; written only when set, so older records keep theirs.
+    std::optional<MealStreak> streak;
+    Records::List<MealReminder> reminders;
     bool operator==(const PlayerQuestData&) const = default;
 };
 
@@ -124,11 +147,19 @@ struct ChildQuestConstants {
     bool operator==(const ChildQuestConstants&) const = default;
 };
 
+// Coins paid once when a meal streak first reaches `days`.
+struct StreakBonus {
+    int32_t days = 0;
+    int32_t coin = 0;
+    bool operator==(const StreakBonus&) const = default;
+};
+
 // Stored at "QuestConstants"/"default_id"; maintained outside the game.
 struct QuestConstants {
     std::optional<ChildQuestConstants> breakfast;
     std::optional<ChildQuestConstants> lunch;
     std::optional<ChildQuestConstants> dinner;
+    Records::List<StreakBonus> streakBonus;  // written only when set
     bool operator==(const QuestConstants&) const = default;
 };
 

@@ -4,6 +4,7 @@
 
 #include "engine/AudioSource.h"
 #include "engine/Image.h"
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"
@@ -14,7 +15,6 @@
 #include "spin/LowEnergyWatcher.h"
 #include "village/GameRoot.h"
 #include "village/MainCity.h"
-#include "engine/Log.h"
 
 namespace Scenes {
 
@@ -52,6 +52,7 @@ void BuildAddEnergy(Node& canvas, MainCity& mainCity) {
     Node& window = UiFill(canvas, "AddEnergyWnd");
     window.AddComponent<Engine::Image>()->color = Shade;
     auto* energy = window.AddComponent<AddEnergyWnd>();
+    CloseOnEscape(window, [energy] { energy->btnClose(); });
     Node& board = UiPanel(window, "Board", {0, 0}, {920, 1240}, Cream);
     UiText(board, "Title", {0, 540}, {800, 90}, "More energy", 58, Ink);
     UiIcon(board, "Icon", {0, 360}, {260, 260}, "Energy/full");

@@ -6,15 +6,19 @@
 #include "engine/Image.h"
 #include "engine/InputField.h"
 #include "engine/Node.h"
+#include "engine/Prefs.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"
+#include "login/LoadScene.h"
 #include "presentation/BuildingFX.h"
 #include "presentation/GameSounds.h"
 #include "presentation/swordShineFX.h"
+#include "scenes/ClosableWindow.h"
 #include "scenes/GameTemplates.h"
+#include "scenes/KeepVillageWindow.h"
+#include "scenes/QuestWindow.h"
 #include "scenes/SoundBanks.h"
 #include "scenes/SpinWindows.h"
-#include "scenes/QuestWindow.h"
 #include "scenes/UiKit.h"
 #include "village/GameRoot.h"
 #include "village/MainCity.h"
@@ -94,8 +98,8 @@ void BuildOpeners(Node& window, MainCity& mainCity, GameRoot& gameRoot) {
 
 void BuildTransition(Node& window, MainCity& mainCity, Engine::Runtime& runtime) {
     Node& overlay = UiPanel(window, "ChangeToFriend", {0, 0}, {CanvasWidth, CanvasHeight}, Shade);
-    Node& flare = UiPanel(overlay, "SwordBKG", {0, 0}, {4, 4}, {1, 0.95f, 0.6f, 0.9f});
-    Node& sword = UiPanel(overlay, "Sword", {0, 0}, {220, 700}, {0.8f, 0.85f, 0.95f, 1});
+    Node& flare = UiIcon(overlay, "SwordBKG", {0, 0}, {4, 4}, "Raid/flare");
+    Node& sword = UiIcon(overlay, "Sword", {0, 0}, {300, 900}, "Raid/sword");
     auto* fx = sword.AddComponent<swordShineFX>();
     fx->swordBKG = &flare;
     fx->MagicParticleTemplate = runtime.LoadTemplate(BuildingBurstTemplate);
@@ -119,68 +123,97 @@ Node& BuildVillageWindow(Node& canvas, GameRoot& gameRoot, Engine::Runtime& runt
 void BuildShopEntry(Node& container, int index) {
     const float x = index % 2 == 0 ? -235.0f : 235.0f;
     const float y = 420.0f - 420.0f * static_cast<float>(index / 2);
-    Node& entry = UiPanel(container, ShopEntryNames[index], {x, y}, {440, 390}, Cream);
+    Node& entry = UiPanel(container, ShopEntryNames[index], {x, y}, {440, 390}, Color::White());
     auto* pfb = entry.AddComponent<ShopPfb>();
     UiText(entry, "Name", {0, 160}, {420, 50}, ShopEntryTitles[index], 36, Ink);
-    Node& icon = UiPanel(entry, "Icon", {0, 40}, {190, 190}, Color::White());
+    pfb->txtLevel = &UiText(entry, "Level", {0, 120}, {420, 34}, "", 26, Muted);
+    Node& icon = UiPanel(entry, "Icon", {0, 25}, {170, 170}, Color::White());
     icon.GetComponent<Engine::Image>()->raycastTarget = false;
     pfb->imageIcon = &icon;
     pfb->txtCostNum = &UiText(entry, "Cost", {0, -85}, {420, 50}, "", 34, Ink);
-    UiButton(entry, ShopPfb::AddLevelButtonName, {0, -150}, {260, 70}, {0.3f, 0.7f, 0.3f, 1}, "Upgrade",
-             "BtnAddLevel", [pfb] { pfb->BtnAddLevel(); });
+    UiButton(entry, ShopPfb::AddLevelButtonName, {0, -150}, {260, 70}, pfb->affordableColor, "Upgrade", "BtnAddLevel",
+             [pfb] { pfb->BtnAddLevel(); });
 }
 
 void BuildShop(Node& canvas, GameRoot& gameRoot) {
-    Node& window = UiFill(canvas, "ShopWnd");
-    window.AddComponent<Engine::Image>()->color = Shade;
+    Node& window = UiWindow(canvas, "ShopWnd");
     auto* shop = window.AddComponent<ShopWnd>();
+    ShopWnd* self = shop;
+    window.GetComponent<ClosableWindow>()->close = [self] { self->Hide(); };
     Node& board = UiPanel(window, "Board", {0, 0}, {1000, 1500}, Wood);
-    UiText(board, "Title", {0, 680}, {900, 90}, "Building Shop", 56, Color::White());
+    UiText(board, "Title", {0, 680}, {760, 90}, "Building Shop", 56, Color::White());
     Node& container = UiNode(board, "ShopCtt", {0, -20}, {960, 1260});
     for (int i = 0; i < 6; ++i) BuildShopEntry(container, i);
     shop->shopCtt = &container;
-    ShopWnd* self = shop;
     UiButton(board, "BtnCloseShop", {430, 680}, {110, 110}, {0.85f, 0.25f, 0.2f, 1}, "X", "CloseShopWnd",
              [self] { self->Hide(); });
     window.SetActive(false);
     gameRoot.shopWnd = shop;
 }
 
-// Local sign-out: the device forgets the player and the login scene comes back.
-void BuildSignOut(Node& board, MainCity& mainCity, GameRoot& gameRoot) {
-    Engine::Button& button = UiButton(board, "BtnSignOut", {0, -170}, {320, 90}, Slate, "Sign out", "DisableAutoLogin", {});
-    auto* script = button.GetNode()->AddComponent<UIButtonScript>();
-    script->gameRoot = &gameRoot;
-    script->mainCity = &mainCity;
-    button.onClick.AddListener("DisableAutoLogin", [script] { script->DisableAutoLogin(); });
+// A guest's account lives only on this device: signing out loses the village for good, so
+// the profile's sign-out asks first.
+Node& BuildSignOutConfirm(Node& window, UIButtonScript& signOut) {
+    Node& panel = UiWindow(window, "SignOutConfirm");
+    Node* self = &panel;
+    Node& card = UiPanel(panel, "Card", {0, 0}, {900, 960}, Cream);
+    UiText(card, "Title", {0, 380}, {800, 80}, "Sign out?", 52, Ink);
+    UiText(card, "Warning", {0, 200}, {800, 260},
+           "You are playing as a guest. Once you sign out, this village is gone for good: "
+           "no one can sign in to it again. Keep it first by adding your e-mail to it.",
+           32, Ink);
+    UiButton(card, "BtnKeepPlaying", {0, -150}, {640, 100}, {0.3f, 0.65f, 0.95f, 1}, "Keep playing", "KeepPlaying",
+             [self] { self->SetActive(false); });
+    UiButton(card, "BtnSignOutAnyway", {0, -300}, {640, 100}, {0.85f, 0.25f, 0.2f, 1}, "Sign out and lose it",
+             "DisableAutoLogin", [&signOut] { signOut.DisableAutoLogin(); });
+    panel.SetActive(false);
+    return panel;
 }
 
 void BuildProfile(Node& canvas, MainCity& mainCity, GameRoot& gameRoot) {
-    Node& window = UiFill(canvas, "PlayerInfoWnd");
-    window.AddComponent<Engine::Image>()->color = Shade;
+    Node& window = UiWindow(canvas, "PlayerInfoWnd");
     auto* info = window.AddComponent<PlayerInfoWnd>();
+    PlayerInfoWnd* self = info;
+    window.GetComponent<ClosableWindow>()->close = [self] { self->Hide(); };
     Node& board = UiPanel(window, "Board", {0, 100}, {900, 900}, Cream);
     UiText(board, "Title", {0, 370}, {800, 80}, "Profile", 56, Ink);
-    Node& name = UiText(board, "TxtName", {0, 200}, {800, 80}, "", 48, Ink);
+    Node& name = UiText(board, "TxtName", {0, 230}, {800, 80}, "", 48, Ink);
     info->txtName = &name;
     info->normalName = &name;
-    Node& input = UiPanel(board, "InputName", {0, 200}, {800, 90}, Color::White());
+    info->noName = &UiText(board, "NoName", {0, 230}, {800, 80}, "No name yet", 44, Muted);
+    Node& input = UiPanel(board, "InputName", {0, 230}, {800, 90}, Color::White());
+    UiText(input, "Placeholder", {0, 0}, {740, 80}, "Your name", 40, Muted)
+        .GetComponent<Engine::Text>()
+        ->alignment = Engine::TextAlignment::MiddleLeft;
     auto* field = input.AddComponent<Engine::InputField>();
-    field->characterLimit = 24;
-    PlayerInfoWnd* self = info;
+    info->nameCharacterLimit = 24;
     field->onEndEdit.AddListener("InputBoxChangeEnd", [self](const std::string& text) { self->InputBoxChangeEnd(text); });
     input.SetActive(false);
     info->inputField = &input;
-    info->txtId = &UiText(board, "TxtId", {0, 80}, {800, 60}, "", 30, Ink);
-    UiIcon(board, "CoinIcon", {-120, -40}, {80, 80}, "drawGift/1");
-    info->txtCoinNum = &UiText(board, "TxtCoinNum", {40, -40}, {240, 80}, "", 44, Ink);
-    UiButton(board, "BtnChangeName", {-160, -300}, {260, 110}, {0.3f, 0.65f, 0.95f, 1}, "Rename", "BtnChangeName",
+    // The id is for support and friends' searches: a small labelled line, not a headline.
+    UiText(board, "IdLabel", {0, 150}, {800, 40}, "Player ID", 26, Muted);
+    info->txtId = &UiText(board, "TxtId", {0, 110}, {800, 44}, "", 26, Muted);
+    UiIcon(board, "CoinIcon", {-120, 10}, {80, 80}, "drawGift/1");
+    info->txtCoinNum = &UiText(board, "TxtCoinNum", {40, 10}, {240, 80}, "", 44, Ink);
+    UiButton(board, "BtnChangeName", {-160, -330}, {260, 110}, {0.3f, 0.65f, 0.95f, 1}, "Rename", "BtnChangeName",
              [self] { self->BtnChangeName(); });
-    UiButton(board, "BtnClosePlayerInfo", {160, -300}, {260, 110}, {0.85f, 0.25f, 0.2f, 1}, "Close",
+    UiButton(board, "BtnClosePlayerInfo", {160, -330}, {260, 110}, {0.85f, 0.25f, 0.2f, 1}, "Close",
              "ClosePlayerInfoWnd", [self] { self->Hide(); });
-    BuildSignOut(board, mainCity, gameRoot);
+
+    // Local sign-out: the device forgets the player and the login scene comes back. The
+    // inbox's button goes beside it (NoticeWindows).
+    Engine::Button& button = UiButton(board, "BtnSignOut", {160, -100}, {260, 90}, Slate, "Sign out", "BtnSignOut",
+                                      [self] { self->BtnSignOut(); });
+    auto* script = button.GetNode()->AddComponent<UIButtonScript>();
+    script->gameRoot = &gameRoot;
+    script->mainCity = &mainCity;
+    info->signOut = [script] { script->DisableAutoLogin(); };
+    Engine::Runtime& runtime = canvas.GetRuntime();
+    info->playsAsGuest = [&runtime] { return runtime.GetPrefs().HasKey(LoadScene::GuestEmailKey); };
+    info->signOutConfirm = &BuildSignOutConfirm(window, *script);
     window.SetActive(false);
     mainCity.playerInfoWnd = info;
+    BuildKeepVillageWindow(canvas, *info, board, *info->signOutConfirm->FindChild("Card"));
 }
 
 }  // namespace
@@ -205,6 +238,7 @@ void BuildGameRootWindows(Node& gameRootNode, GameRoot& gameRoot) {
         BuildProfile(canvas, *village.GetComponent<MainCity>(), gameRoot);
         BuildSpinWindows(canvas, gameRoot, *village.GetComponent<MainCity>());
         BuildQuestWindows(canvas, village, *village.GetComponent<MainCity>(), gameRoot);
+        canvas.AddComponent<WindowCloser>();
         // Tips go over every window.
         Node& tips = ChildOrNew(canvas, "TipsCtt");
         if (!tips.GetRect()) tips.AddRect().Stretch();

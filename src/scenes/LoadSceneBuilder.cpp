@@ -3,18 +3,22 @@
 #include <string>
 
 #include "cloud/FirebaseController.h"
+#include "cloud/FirebaseUtils.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
 #include "engine/InputField.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"
+#include "login/DebugController.h"
 #include "login/DevicePrefsController.h"
 #include "login/LoadScene.h"
 #include "login/LoadingIndicator.h"
+#include "login/SessionNotice.h"
 #include "login/Tutorial.h"
 #include "login/VersionCheck.h"
 #include "presentation/GameSounds.h"
+#include "scenes/ClosableWindow.h"
 #include "scenes/GameRootWindows.h"
 #include "scenes/SoundBanks.h"
 #include "scenes/UiKit.h"
@@ -31,7 +35,6 @@ using Engine::Vec2;
 
 constexpr Color Shade{0, 0, 0, 0.6f};
 constexpr Color FieldColor{1, 1, 1, 1};
-constexpr Color Muted{0.45f, 0.42f, 0.38f, 1};
 constexpr Color Green{0.3f, 0.7f, 0.35f, 1};
 constexpr Color Orange{0.95f, 0.6f, 0.15f, 1};
 constexpr Color Blue{0.26f, 0.4f, 0.7f, 1};
@@ -64,6 +67,19 @@ void BuildGameRoot(Engine::Runtime& runtime) {
     BuildGameRootWindows(node, gameRoot);
 }
 
+// Made once per run, like the game root, and kept: the keys work in the village too.
+void BuildDebugKeys(Engine::Runtime& runtime) {
+    if (DebugController::instance()) return;
+    Node& node = *runtime.CreateNode("DebugController");
+    node.DontDestroyOnLoad();
+    auto* keys = node.AddComponent<DebugController>();
+    keys->keysEnabled = FirebaseUtils::Settings().DebugKeysEnabled();
+    // Keypad 7 and 8 hide the village window and the floating changes, for clean pictures.
+    keys->toggleObjects.resize(9);
+    if (Node* village = runtime.FindByPath("GameRoot/Canvas/MainCity", true)) keys->toggleObjects[7] = village->Ref();
+    if (Node* floats = runtime.FindByPath("GameRoot/Canvas/CounterFloats", true)) keys->toggleObjects[8] = floats->Ref();
+}
+
 void BuildSignIn(Node& canvas, LoadScene& scene, Node& signUp) {
     Node& form = UiPanel(canvas, "SignIn", {0, -180}, {880, 1040}, Cream);
     UiText(form, "Heading", {0, 440}, {800, 90}, "Sign in", 52, Ink);
@@ -74,8 +90,12 @@ void BuildSignIn(Node& canvas, LoadScene& scene, Node& signUp) {
                                      "PasswordInputBoxChanges",
                                      [self](const std::string& s) { self->PasswordInputBoxChanges(s); });
     scene.signInTextBoxes = {&email, &pass};
+    // Return in the e-mail goes on to the password; Return in the password signs in.
+    Engine::InputField* passField = &pass;
+    email.onSubmit.AddListener("FocusPassword", [passField](const std::string&) { passField->ActivateInputField(); });
+    pass.onSubmit.AddListener("EnterGame", [self](const std::string&) { self->SignInWithForm(); });
     scene.btnEnter = &UiButton(form, "BtnEnter", {0, 20}, {760, 120}, Green, "Sign in", "EnterGame",
-                               [self] { self->EnterGame(); });
+                               [self] { self->SignInWithForm(); });
     UiButton(form, "BtnGuest", {0, -130}, {760, 120}, Orange, "Play as a guest", "GuestLogin",
              [self] { self->GuestLogin(); });
     UiButton(form, "BtnFacebook", {0, -280}, {760, 120}, Blue, "Log in with Facebook", "LoginWithFb",
@@ -104,8 +124,11 @@ Node& BuildSignUp(Node& canvas, LoadScene& scene) {
                                      "PasswordInputBoxChanges",
                                      [self](const std::string& s) { self->PasswordInputBoxChanges(s); });
     scene.signUpTextBoxes = {&email, &pass};
+    Engine::InputField* passField = &pass;
+    email.onSubmit.AddListener("FocusPassword", [passField](const std::string&) { passField->ActivateInputField(); });
+    pass.onSubmit.AddListener("CreateNewAccount", [self](const std::string&) { self->SignUpWithForm(); });
     UiButton(form, "BtnCreate", {0, -60}, {760, 120}, Green, "Create account", "CreateNewAccount",
-             [self] { self->CreateNewAccount(); });
+             [self] { self->SignUpWithForm(); });
     Node* formNode = &form;
     Engine::Button& back = UiButton(form, "BtnBack", {0, -210}, {760, 110}, Grey, "Back to sign in", "ShowSignIn",
                                     [formNode, self] {
@@ -117,23 +140,26 @@ Node& BuildSignUp(Node& canvas, LoadScene& scene) {
     return form;
 }
 
+// A card over a dimmed backdrop: nothing of the form below shows beside the slides. A press
+// outside the card, or Escape, closes it as the close button does.
 Node& BuildTutorial(Node& canvas, Engine::Runtime& runtime) {
-    Node& screen = UiPanel(canvas, "Tutorial", {0, 0}, {CanvasWidth, CanvasHeight}, Shade);
-    Node& picture = UiNode(screen, "Picture", {0, 120}, {810, 1440});
+    Node& screen = UiWindow(canvas, "Tutorial");
+    Node& card = UiPanel(screen, "Card", {0, 0}, {960, 1840}, Cream);
+    Node& picture = UiNode(card, "Picture", {0, 140}, {765, 1360});
     auto* image = picture.AddComponent<Engine::Image>();
     auto* tap = picture.AddComponent<Engine::Button>();
     // The screen opens on the first slide; the show itself loads every slide on its first frame.
     const std::vector<Engine::SpritePtr> pictures = runtime.LoadAllSprites(Tutorial::ImagesFolder);
     if (!pictures.empty()) image->sprite = pictures.front();
-    Node& description = UiText(screen, "Description", {0, -710}, {980, 200}, Tutorial::SlideTexts().front(), 32,
-                               Color::White());
+    Node& description = UiText(card, "Description", {0, -690}, {860, 240}, Tutorial::SlideTexts().front(), 34, Ink);
     // Bound to Close by the show itself on its first frame.
-    Engine::Button& close = UiButton(screen, "BtnClose", {430, 860}, {120, 120}, Red, "X", "Close", {});
+    Engine::Button& close = UiButton(card, "BtnClose", {420, 860}, {100, 100}, Red, "X", "Close", {});
     auto* tutorial = screen.AddComponent<Tutorial>();
     tutorial->TutorialImageButton = tap;
     tutorial->CloseButton = &close;
     tutorial->CurrentImageHolder = image;
     tutorial->Description = description.GetComponent<Engine::Text>();
+    screen.GetComponent<ClosableWindow>()->close = [tutorial] { tutorial->Close(); };
     screen.SetActive(false);
     return screen;
 }
@@ -160,9 +186,11 @@ void BuildLoadScene(Engine::Runtime& runtime) {
         if (!DevicePrefsController::instance()) {
             Node& prefsNode = *runtime.CreateNode("DevicePrefsController");
             prefsNode.AddComponent<DevicePrefsController>();
+            prefsNode.AddComponent<SessionNotice>();
             prefsNode.DontDestroyOnLoad();
         }
         BuildGameRoot(runtime);
+        BuildDebugKeys(runtime);
         BuildMusic(runtime);
 
         auto* scene = runtime.CreateNode("LoadScene")->AddComponent<LoadScene>();

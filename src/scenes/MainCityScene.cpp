@@ -9,6 +9,7 @@
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "presentation/GameSounds.h"
+#include "scenes/FriendVillage.h"
 #include "scenes/GameTemplates.h"
 #include "scenes/SoundBanks.h"
 #include "scenes/StreetTraffic.h"
@@ -21,6 +22,7 @@
 #include "village/CameraSmooth.h"
 #include "village/DamageController.h"
 #include "village/DamageUIController.h"
+#include "village/GameRoot.h"
 #include "village/UIButtonScript.h"
 
 namespace Scenes {
@@ -55,12 +57,17 @@ void BuildCamera(Engine::Runtime& runtime) {
     camera->fieldOfView = 40;
     camera->background = Sky;
     auto* smooth = node.AddComponent<CameraSmooth>();
-    smooth->movingForce = 20;
     // Zoomed in, the camera comes down and looks flatter at the front row.
     smooth->zoomAngle = 30;
     smooth->zoomHeight = 18;
     smooth->zoomSpeed = 2;
     smooth->interval = 0.15f;
+    // A drag across the whole screen moves the view about as far as the finger went.
+    smooth->movingForce = 16;
+    // As far as the village still fills the view, zoomed in or out: the woods at the sides,
+    // the hills at the back, the front lane at the front.
+    smooth->panMin = {-3, 0, -3};
+    smooth->panMax = {3, 0, 4};
 
     // From the front left, so that fronts, roofs and the street-side walls take three shades.
     Engine::Node& sun = *runtime.CreateNode("Sun");
@@ -144,12 +151,15 @@ void Fountain(Engine::Node& parent, Vec3 at) {
 
 void BuildGround(Engine::Node& empty) {
     Engine::Node& ground = *empty.CreateChild("Ground");
-    ground.SetLocalPosition({0, 0, 9});
-    ground.AddComponent<Engine::Model>(Primitive::Plane, Grass, Vec3{100, 1, 44});
+    // Deep enough at the front that the camera, panned back as far as it goes, sees grass
+    // to the bottom of the screen.
+    ground.SetLocalPosition({0, 0, 3});
+    ground.AddComponent<Engine::Model>(Primitive::Plane, Grass, Vec3{100, 1, 56});
     Engine::Node& scenery = *empty.CreateChild("Scenery");
     // The street up the middle to the fountain square, and a lane along the front of each row.
-    Flat(scenery, "Kerb", Kerb, 0.01f, {0, 0, 4}, 3.6f, 36);
-    Flat(scenery, "Street", Street, 0.02f, {0, 0, 4}, 3.0f, 36);
+    // The street runs on past the bottom of the view, wherever the camera is.
+    Flat(scenery, "Kerb", Kerb, 0.01f, {0, 0, -1.5f}, 3.6f, 47);
+    Flat(scenery, "Street", Street, 0.02f, {0, 0, -1.5f}, 3.0f, 47);
     Flat(scenery, "Square", Kerb, 0.01f, {0, 0, 21.5f}, 6.4f, 6.4f);
     Flat(scenery, "SquareStones", Street, 0.02f, {0, 0, 21.5f}, 5.8f, 5.8f);
     for (int row = 0; row < 3; ++row) {
@@ -201,6 +211,7 @@ Engine::Node& BuildSlots(Engine::Runtime& runtime) {
         slot.SetLocalPosition(SlotPosition(i));
         auto* pfb = slot.AddComponent<BulidingPfb>();
         pfb->posId = i;
+        BuildEmptyLot(slot);
         pfb->pfbArr = BuildSlotLooks(slot, i);
     }
     return slotRoot;
@@ -215,6 +226,9 @@ void BuildDamage(Engine::Runtime& runtime) {
 void BuildCanvas(Engine::Runtime& runtime) {
     Engine::Node& canvas = *runtime.CreateNode("Canvas");
     canvas.AddRect().Stretch();
+    // Drawn first: the repair marks and the hammer belong to the world, so the game root's
+    // windows and tips lie over them and take the presses there.
+    canvas.SetAsFirstSibling();
     Engine::Node& marks = UiFill(canvas, "RepairMarks");
     auto* controller = marks.AddComponent<DamageUIController>();
     controller->startingFixPrices = {100, 150, 200, 250, 300, 400};
@@ -242,7 +256,12 @@ void BuildMainCity(Engine::Runtime& runtime) {
     auto* mgr = mgrNode.AddComponent<BuildingMgr>();
     mgr->areaCtt = {&slotRoot};
     mgr->areaID = 0;
-    BuildDamage(runtime);
+    // A visited village shows the friend's damage, not the player's own.
+    if (const GameRoot* root = GameRoot::instance(); root && root->IsInFriendMode) {
+        BuildFriendMarkers(runtime);
+    } else {
+        BuildDamage(runtime);
+    }
     BuildCanvas(runtime);
     BuildStreetTraffic(runtime);
     BuildMusic(runtime);

@@ -19,6 +19,7 @@
 #include "quests/TaskWnd.h"
 #include "scenes/MealSendPanels.h"
 #include "scenes/QuestUi.h"
+#include "scenes/StreakReminders.h"
 #include "scenes/UiKit.h"
 #include "scenes/WeeklyQuestWindow.h"
 #include "village/GameRoot.h"
@@ -166,6 +167,7 @@ void BuildSendArea(Node& board, MealSendPanels& panels, Node& weekly) {
 Node& BuildDetailWindow(Node& window) {
     Node& detailNode = UiPanel(window, "TaskDetailWnd", {0, 0}, {CanvasWidth, CanvasHeight}, QuestShade);
     auto* detail = detailNode.AddComponent<TaskDetailWnd>();
+    CloseOnEscape(detailNode, [detail] { detail->BtnClose(); });
     Node& card = UiPanel(detailNode, "Card", {0, 0}, {860, 900}, {1, 0.97f, 0.88f, 1});
     detail->txtTips = &UiText(card, "Title", {0, 360}, {780, 80}, "", 52, Ink);
     auto* requirements = detailNode.AddComponent<TaskRequirements>();
@@ -197,6 +199,7 @@ void BuildMailbox(Node& village, MainCity& mainCity, GameRoot& gameRoot) {
 void BuildQuestWindows(Node& canvas, Node& village, MainCity& mainCity, GameRoot& gameRoot) {
     Node& window = UiPanel(canvas, "TaskWnd", {0, 0}, {CanvasWidth, CanvasHeight}, QuestShade);
     auto* wnd = window.AddComponent<TaskWnd>();
+    CloseOnEscape(window, [wnd] { wnd->BtnCloseWnd(); });
     Node& board = UiIcon(window, "Board", {0, 20}, {1000, 1700}, "Quests/board");
     board.GetComponent<Engine::Image>()->raycastTarget = true;
     UiText(board, "Heading", {0, 738}, {700, 80}, "Meal Quests", 48, Color::White());
@@ -218,10 +221,12 @@ void BuildQuestWindows(Node& canvas, Node& village, MainCity& mainCity, GameRoot
     mainCity.taskWnd = wnd;
     wnd->InitTaskWnd(&mainCity);
 
+    BuildStreakAndReminders(canvas, board, gameRoot);
     BuildMailbox(village, mainCity, gameRoot);
     gameRoot.UISubmissionSetter = panels.shutter;
     gameRoot.goToQuestPageButton = village.FindChild("BtnMailbox");
     canvas.CreateChild("DebugReviewer")->AddComponent<PendSubWatcher>()->_gr = &gameRoot;
+    gameRoot.keptOnSignOut.push_back("DebugReviewer");
 }
 
 }  // namespace Scenes

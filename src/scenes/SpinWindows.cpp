@@ -1,5 +1,6 @@
 #include "scenes/SpinWindows.h"
 
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"
@@ -11,7 +12,6 @@
 #include "spin/ExtraCoinsWatcher.h"
 #include "village/GameRoot.h"
 #include "village/MainCity.h"
-#include "engine/Log.h"
 
 namespace Scenes {
 

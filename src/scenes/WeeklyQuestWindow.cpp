@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/App.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
@@ -11,7 +12,6 @@
 #include "quests/WeeklyQuestScreen.h"
 #include "scenes/QuestUi.h"
 #include "scenes/UiKit.h"
-#include "engine/App.h"
 
 namespace Scenes {
 
@@ -28,6 +28,7 @@ Node& BuildWeeklyQuestWindow(Node& canvas, GameRoot& gameRoot) {
     Engine::Runtime& runtime = canvas.GetRuntime();
     Node& window = UiPanel(canvas, "WeeklyQuestScreen", {0, 0}, {CanvasWidth, CanvasHeight}, QuestShade);
     auto* screen = window.AddComponent<WeeklyQuestScreen>();
+    CloseOnEscape(window, [node = &window] { node->SetActive(false); });
     screen->gameRoot = &gameRoot;
     screen->QuestData = std::make_shared<QuestSO>();
     screen->questFile = runtime.GetApp().PersistentDataPath() / "weekly-quest.json";

@@ -153,6 +153,7 @@ DrawWnd& BuildWheelWindow(Node& canvas, GameRoot& gameRoot) {
     Node& window = UiNode(canvas, "DrawWnd", {DrawWnd::ClosedPosition.x, DrawWnd::ClosedPosition.y},
                           {CanvasWidth, CanvasHeight});
     auto* draw = window.AddComponent<DrawWnd>();
+    CloseOnEscape(window, [draw] { draw->CloseWnd(); });
     auto* wheel = window.AddComponent<Engine::FortuneWheel>();
     // The shade catches presses, so the village under it stays out of reach.
     UiPanel(window, "Shade", {ContentOffset.x, (ShadeTop + ShadeBottom) / 2 + ContentOffset.y},

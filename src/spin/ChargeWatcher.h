@@ -1,7 +1,9 @@
 #pragma once
 // Turns every rise of the attack-charge count into a raid on a random friend; the first
-// reading after set-up is taken silently and a fall only updates the reading.
+// reading after set-up, and the first of each player who signs in later in the run, is taken
+// silently, and a fall only updates the reading.
 #include <cstdint>
+#include <string>
 
 #include "engine/Behaviour.h"
 
@@ -14,4 +16,7 @@ public:
 
 protected:
     void Update() override;
+
+private:
+    std::string readingOf;  // the player whose record the last reading came from
 };

@@ -5,6 +5,7 @@
 #include "engine/Animator.h"
 #include "engine/FortuneWheel.h"
 #include "engine/FortuneWheelButton.h"
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"
@@ -12,7 +13,6 @@
 #include "village/GameRoot.h"
 #include "village/MainCity.h"
 #include "village/ResSvc.h"
-#include "engine/Log.h"
 
 namespace {
 

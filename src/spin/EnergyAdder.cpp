@@ -4,15 +4,15 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/Clock.h"
+#include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/Prefs.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"
 #include "spin/LocalTimeStamp.h"
 #include "spin/PlayerRecord.h"
 #include "village/GameRoot.h"
-#include "engine/Clock.h"
-#include "engine/Log.h"
-#include "engine/Prefs.h"
 
 namespace {
 

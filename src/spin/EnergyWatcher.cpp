@@ -1,11 +1,11 @@
 #include "spin/EnergyWatcher.h"
 
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "spin/LowEnergyWatcher.h"
 #include "spin/PlayerRecord.h"
 #include "village/GameRoot.h"
-#include "engine/Log.h"
 
 GameRoot* EnergyWatcher::Root() const { return gameRoot ? gameRoot : GameRoot::instance(); }
 

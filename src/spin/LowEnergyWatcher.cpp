@@ -1,8 +1,8 @@
 #include "spin/LowEnergyWatcher.h"
 
+#include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
-#include "engine/Log.h"
 
 void LowEnergyWatcher::ActivatePanel() {
     if (Engine::Node* panel = GetNode()->Child(0)) {

@@ -1,9 +1,9 @@
 #include "village/DamageController.h"
 
-#include "records/Village.h"
 #include "cloud/FirebaseController.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
+#include "records/Village.h"
 #include "village/GameRoot.h"
 
 bool DamageController::SpinWindowShown(const GameRoot& root) {

@@ -5,11 +5,13 @@
 #include <cstdint>
 
 #include "cloud/FirebaseController.h"
-#include "engine/Node.h"
 #include "engine/GameLog.h"
+#include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "presentation/BuildingFX.h"
 #include "presentation/GameSounds.h"
+#include "raid/BeAttackFriendWnd.h"
+#include "raid/FriendCity.h"
 #include "village/BuildingMgr.h"
 #include "village/DamageUIController.h"
 #include "village/MainCity.h"
@@ -72,8 +74,10 @@ void GameRoot::EnterGameFromLogin() {
 }
 
 void GameRoot::RefreshScene() {
-    // The visited village is built by the raid mode's own operations.
-    if (IsInFriendMode) return;
+    if (IsInFriendMode) {
+        if (friendDt) RefreshFriendScene(friendDt->areaLevel, *friendDt);
+        return;
+    }
     const std::shared_ptr<PlayerData> record = Record();
     if (!record) {
         NoRecord("RefreshScene");
@@ -82,6 +86,7 @@ void GameRoot::RefreshScene() {
     if (mainCity) mainCity->InitMainCity(*record);
     if (shopWnd) shopWnd->InitWnd();
     if (drawWndOps.InitWnd) drawWndOps.InitWnd();
+    if (friendCity) friendCity->Hide();
     SaveToFirebase();
 }
 
@@ -109,10 +114,21 @@ void GameRoot::CloseDrowWnd() {
 }
 
 void GameRoot::OpenAttackerWnd() {
-    if (!attackFriendWnd) GameLog().Warning("GameRoot.OpenAttackerWnd: no attacker window is set in the scene");
+    if (!attackFriendWnd) return GameLog().Warning("GameRoot.OpenAttackerWnd: no attacker window is set in the scene");
+    attackFriendWnd->OpenWnd();
 }
 
 int32_t GameRoot::GetNowArea() const { return mainCity ? mainCity->areaID : 0; }
+
+void GameRoot::CloseWindows() {
+    Engine::Node* canvas = GetNode()->FindChild("Canvas");
+    if (!canvas) return;
+    for (int i = 0; i < canvas->ChildCount(); ++i) {
+        Engine::Node* window = canvas->Child(i);
+        if (std::find(keptOnSignOut.begin(), keptOnSignOut.end(), window->Name()) == keptOnSignOut.end())
+            window->SetActive(false);
+    }
+}
 
 void GameRoot::AddCoins(double num) {
     const std::shared_ptr<PlayerData> record = Record();
@@ -178,6 +194,7 @@ bool GameRoot::UseCharge(int32_t num) {
     if (record->charge < num) return false;
     record->charge = SaturatingAdd(record->charge, -static_cast<int64_t>(num));
     if (mainCity) mainCity->RefreshPropsShow();
+    if (friendCity) friendCity->RefreshUI();
     SaveToFirebase();
     return true;
 }

@@ -10,11 +10,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Handles.h"
 #include "framework/StageActorSimplify.h"
 #include "records/QuestTypes.h"
 #include "records/Records.h"
+#include "village/BuildingCfg.h"
 
 namespace Engine {
 class Node;
@@ -96,6 +98,12 @@ public:
     void HideDrowWndAttack();
     void OpenAttackerWnd();
     int32_t GetNowArea() const;
+    // Hides every window on the game root's canvas (the nodes of keptOnSignOut stay): the
+    // sign-out leaves nothing of the player on screen.
+    void CloseWindows();
+    // The canvas's children that are no windows: the tips, and the watchers that go on
+    // working for the next player (the way home after a raid, say). Scene builders add theirs.
+    std::vector<std::string> keptOnSignOut{"TipsCtt"};
 
     // Currencies.
     void AddCoins(double num);
@@ -154,6 +162,33 @@ public:
     // A simulated reviewer reply; debug use only.
     void SetSubmissionsReward(int32_t i);
     void SetQuestData(const ChildQuest&) {}
+    // The meal streak (GameRootStreak.cpp): a meal sent now counts for today, and a streak
+    // bonus of the quest constants reached for the first time is paid, with a tip.
+    void CountMealForStreak();
+
+    // Raid mode (GameRootRaid.cpp).
+    // Starts a visit: the village's change-over, whose continuation loads the friend's
+    // village in friend mode and leaves the player exactly one charge.
+    void LoadFriendScene(const std::string& playerId);
+    void LoadToFriend(const PlayerData& /*friendPd*/) {}
+    void RefreshFriendScene(int32_t areaId, const PlayerData& friendRecord);
+    const std::optional<PlayerData>& GetFriendData() const { return friendDt; }
+    void FriendUseShield();
+    // A hit: the slot's brokenness rises, a tenth of its row's coinCost moves from the
+    // friend (never below 0, the fraction dropped) into the raid's purse, the friend's
+    // record is written. The purse keeps the coins only if that write is stored.
+    void AddBreakenLevel(int32_t area, int32_t pos, int32_t level);
+    // The slot's row at the friend's brokenness, or the last row beyond them; null when the
+    // configuration has no row for the slot.
+    BuildingCfgPtr GetAttackCoin(int32_t area, int32_t pos) const;
+    // The argument is not used: the record written is friendDt's.
+    void SaveFriendDtToLocal(const std::string& friendId);
+    void OutFriendMode();
+    void GoBackToVillageFromAttacking();
+    void AttackRandomFriend();
+    // From the start of a visit's change-over until friend mode ends.
+    bool VisitUnderWay() const;
+    void SetProfilePicture(const std::string& s);
 
 protected:
     void Awake() override;
@@ -162,6 +197,11 @@ protected:
     void OnBeforeDestroy() override {}
 
 private:
+    void VisitFriend(const std::string& playerId);
+    // Writes friendDt; `stored` hears whether the backend kept it. A refused write puts the
+    // friend's record as it was before the hit back into the cache and the view.
+    void WriteFriendHit(const PlayerData& before, std::function<void(bool stored)> stored);
+
     // The signed-in player's cached record now, or null.
     static std::shared_ptr<PlayerData> Record();
     // Slot (area, pos) of the record, or null beyond it.

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "cloud/FirebaseController.h"
+#include "engine/Clock.h"
+#include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "village/GameRoot.h"
 #include "village/MainCity.h"
-#include "engine/Clock.h"
-#include "engine/Log.h"
 
 namespace {
 
@@ -127,6 +127,8 @@ void GameRoot::AddSubmissionTo(QuestType qt, int32_t num) {
         case SubmissionType::None: submission.submissionId = Placeholder; break;
     }
     meal->allSubmissions->push_back(std::move(submission));
+    // A photo counts once it is filed, not while it uploads.
+    if (submissionType != SubmissionType::None) CountMealForStreak();
     SaveQuests();
 }
 

@@ -7,6 +7,7 @@
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "presentation/swordShineFX.h"
+#include "raid/FriendListWnd.h"
 #include "village/BuildingMgr.h"
 #include "village/GameRoot.h"
 #include "village/PlayerInfoWnd.h"
@@ -97,8 +98,10 @@ void MainCity::OpenPlayerInfoWnd() {
     if (playerInfoWnd) playerInfoWnd->OpenWnd();
 }
 
-// The friend list joins with its subsystem; until then its opener only says so.
-void MainCity::OpenLstWnd() { NotYetWired("OpenLstWnd", "friend list"); }
+void MainCity::OpenLstWnd() {
+    if (!friendListWnd) return NotYetWired("OpenLstWnd", "friend list");
+    friendListWnd->OpenWnd();
+}
 
 void MainCity::OpenTaskWnd() {
     if (taskWndNode) taskWndNode->SetActive(true);

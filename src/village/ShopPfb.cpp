@@ -1,7 +1,10 @@
 #include "village/ShopPfb.h"
 
+#include <string>
+
 #include "cloud/FirebaseController.h"
 #include "engine/Button.h"
+#include "engine/Image.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
@@ -17,21 +20,42 @@ constexpr const char* IconFolder = "BuildingUI/";
 void ShopPfb::RefreshPfb(int32_t level) {
     this->level = level;
     const bool upgradeExists = static_cast<size_t>(level) < cfgs.size() && level >= 0;
+    Engine::Node* buttonNode = UpgradeButton();
+    auto* button = buttonNode ? buttonNode->GetComponent<Engine::Button>() : nullptr;
     for (const BuildingCfgPtr& r : cfgs) {
         if (!r || r->level != level) continue;
+        if (txtLevel) SetString(txtLevel, "Level " + std::to_string(level));
         if (upgradeExists) {
             bcg = r;
             LoadSetImage(imageIcon, IconFolder + r->picture);
             SetString(txtCostNum, Lumenkit::NumberText(r->coinCost) + "coins");
+            // The entries outlive sign-out: a level the previous player had at the top may
+            // be the next player's to buy.
+            if (button) button->interactable = true;
+            if (buttonNode) buttonNode->SetActive(true);
         } else {
             LoadSetImage(imageIcon, IconFolder + r->picture);
             LogInfo("*******" + r->picture);
-            if (Engine::Node* buttonNode = GetNode()->FindChild(AddLevelButtonName))
-                if (auto* button = buttonNode->GetComponent<Engine::Button>()) button->interactable = false;
+            if (button) button->interactable = false;
+            // At the top there is nothing to upgrade: no button, "Max" says it all.
+            if (buttonNode) buttonNode->SetActive(false);
             SetString(txtCostNum, "Max");
         }
     }
+    ShowAffordable();
 }
+
+void ShopPfb::ShowAffordable() {
+    Engine::Node* buttonNode = UpgradeButton();
+    if (!buttonNode || !bcg) return;
+    auto* image = buttonNode->GetComponent<Engine::Image>();
+    if (!image) return;
+    const std::shared_ptr<PlayerData> record = FirebaseController::instance().playerData();
+    const bool affordable = record && record->coin >= bcg->coinCost;
+    image->color = affordable ? affordableColor : unaffordableColor;
+}
+
+Engine::Node* ShopPfb::UpgradeButton() const { return GetNode()->FindChild(AddLevelButtonName); }
 
 void ShopPfb::BtnAddLevel() {
     if (!bcg) return;

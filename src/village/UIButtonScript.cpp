@@ -1,6 +1,5 @@
 #include "village/UIButtonScript.h"
 
-#include "records/Village.h"
 #include "cloud/DataInterface.h"
 #include "cloud/FirebaseController.h"
 #include "cloud/FirebaseUtils.h"
@@ -13,6 +12,8 @@
 #include "engine/Runtime.h"
 #include "framework/RFrameWork.h"
 #include "presentation/GameSounds.h"
+#include "raid/ProfPicWatcher.h"
+#include "records/Village.h"
 #include "village/DamageUIController.h"
 #include "village/GameRoot.h"
 #include "village/MainCity.h"
@@ -53,6 +54,8 @@ void UIButtonScript::FixBuilding(int32_t i) {
         return;
     }
     record->coin -= price;
+    // The counters show the payment at once, as the shop's own payment does.
+    if (root->mainCity) root->mainCity->RefreshPropsShow();
     root->FixBuilding(i);
     damage->SetFixing(i);
     GameSounds::Play(GameSounds::Repair);
@@ -81,6 +84,8 @@ void UIButtonScript::DisableAutoLogin() {
     if (root) root->hasInitialized = false;
     MainCity* village = mainCity ? mainCity : (root ? root->mainCity : nullptr);
     if (village) village->Hide();
+    // Nothing of this player may stay on screen for the next one.
+    if (root) root->CloseWindows();
 }
 
 void UIButtonScript::GoToURL() { GetRuntime().GetApp().OpenURL(stringInput); }
@@ -97,6 +102,24 @@ void UIButtonScript::AddFriend() {
     }
     data->InviteFriendsByEmail(field->GetText());
     field->SetTextWithoutNotify("");
+}
+
+void UIButtonScript::SetProfilePic() {
+    Engine::InputField* field = enableThese.empty() || !enableThese[0]
+                                    ? nullptr
+                                    : enableThese[0]->GetComponent<Engine::InputField>();
+    ProfPicWatcher* watcher = enableThese.size() < 2 || !enableThese[1] ? nullptr
+                                                                          : enableThese[1]->GetComponent<ProfPicWatcher>();
+    GameRoot* root = Root();
+    if (!field || !watcher || !root) {
+        GetRuntime().GetLog().Error(
+            "UIButtonScript.SetProfilePic: enableThese[0] needs the address input field and enableThese[1] the "
+            "ProfPicWatcher, and a game root must exist");
+        return;
+    }
+    root->SetProfilePicture(field->GetText());
+    field->SetTextWithoutNotify("");
+    ++watcher->changeCount;
 }
 
 void UIButtonScript::EnableDisableThese() {

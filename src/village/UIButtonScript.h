@@ -23,7 +23,8 @@ public:
     Engine::Node* GO = nullptr;
     // By position. Send actions: [0] the confirmation panel with its QuestSubmissionHijacker,
     // [1] the reward panel (child 4: the energy earned), [2] the photo panel (child 0: a
-    // PhotoTaken). AddFriend reads the input field of [0].
+    // PhotoTaken). AddFriend reads the input field of [0], SetProfilePic the input field of
+    // [0] and the picture watcher on [1].
     std::vector<Engine::Node*> enableThese;
     std::vector<Engine::Node*> disableThese;
     GameRoot* gameRoot = nullptr;  // none: the game root alive now
@@ -46,6 +47,7 @@ public:
     void DisableAutoLogin();
     void GoToURL();
     void AddFriend();
+    void SetProfilePic();
     void EnableDisableThese();
     void SetChild(bool state);
     void SetChild1(bool state);

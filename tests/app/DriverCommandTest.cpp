@@ -26,6 +26,7 @@ TEST(DriverCommandTest, ParsesEveryVerb) {
         {"active Canvas/SignIn", DriverVerb::Active, 0, 0, "Canvas/SignIn", ""},
         {"drawn Canvas/MainCity/BtnMailbox/Badge", DriverVerb::Drawn, 0, 0, "Canvas/MainCity/BtnMailbox/Badge", ""},
         {"tips", DriverVerb::Tips, 0, 0, "", ""},
+        {"buttons", DriverVerb::Buttons, 0, 0, "", ""},
         {"db PlayerData/u1", DriverVerb::Db, 0, 0, "PlayerData/u1", ""},
         {"prefs playerId", DriverVerb::Prefs, 0, 0, "playerId", ""},
         {"clock +3600", DriverVerb::Clock, 0, 3600, "", ""},
@@ -47,6 +48,32 @@ TEST(DriverCommandTest, ParsesEveryVerb) {
     }
 }
 
+TEST(DriverCommandTest, PointerCommandsTakeCanvasPointsAndDragOptionalSeconds) {
+    struct Case {
+        const char* line;
+        DriverVerb verb;
+        DriverPoint from, to;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"click 540 960", DriverVerb::Click, {540, 960}, {}, 0},
+        {"doubleclick 10.5 -3", DriverVerb::DoubleClick, {10.5f, -3}, {}, 0},
+        {"drag 540 1200 100 600", DriverVerb::Drag, {540, 1200}, {100, 600}, DefaultDragSeconds},
+        {"drag 0 0 1080 1920 3", DriverVerb::Drag, {0, 0}, {1080, 1920}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const ParsedLine parsed = ParseDriverLine(c.line);
+        ASSERT_TRUE(parsed.command) << parsed.error;
+        EXPECT_EQ(parsed.command->verb, c.verb);
+        EXPECT_FLOAT_EQ(parsed.command->from.x, c.from.x);
+        EXPECT_FLOAT_EQ(parsed.command->from.y, c.from.y);
+        EXPECT_FLOAT_EQ(parsed.command->to.x, c.to.x);
+        EXPECT_FLOAT_EQ(parsed.command->to.y, c.to.y);
+        EXPECT_DOUBLE_EQ(parsed.command->seconds, c.seconds);
+    }
+}
+
 TEST(DriverCommandTest, BlankLinesAndCommentsCarryNoCommand) {
     for (const char* line : {"", "   ", "# a comment", "\t# indented"}) {
         const ParsedLine parsed = ParseDriverLine(line);
@@ -57,9 +84,10 @@ TEST(DriverCommandTest, BlankLinesAndCommentsCarryNoCommand) {
 
 TEST(DriverCommandTest, RejectsMalformedLines) {
     for (const char* line : {"jump 3", "frames", "frames -1", "frames 2x", "frames 1 2", "wait soon", "wait -1",
-                             "clock 3600", "clock +", "press", "press A -1", "press A 1 2", "text", "tips now",
+                             "clock 3600", "clock +", "press", "press A -1", "press A 1 2", "text", "tips now", "buttons all",
                              "quit now", "Frames 3", "wait 1e300", "wait 86401", "clock +1e300", "clock +4e9",
-                             "frames 99999999999"}) {
+                             "frames 99999999999", "click", "click 1", "click 1 2 3", "click a b", "doubleclick 5",
+                             "drag 1 2 3", "drag 1 2 3 4 5 6", "drag 1 2 3 4 -1", "drag 1 2 x 4", "click nan 2"}) {
         const ParsedLine parsed = ParseDriverLine(line);
         EXPECT_FALSE(parsed.command) << line;
         EXPECT_FALSE(parsed.error.empty()) << line;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <tuple>
 
 #include "engine/Behaviour.h"
 #include "engine/Button.h"
@@ -129,6 +130,13 @@ TEST_F(DriverTest, PressFailuresSayWhy) {
     }
 }
 
+TEST_F(DriverTest, ButtonsListsTheOperationsThatPressCanReach) {
+    EXPECT_EQ(Run("buttons\n"), "Go*2\n");
+    runtime.FindByPath("GameRoot/Canvas/Hidden", true)->SetActive(true);
+    runtime.FindByPath("GameRoot/Canvas/Go")->SetActive(false);
+    EXPECT_EQ(Run("buttons\n"), "Go Hidden\n");
+}
+
 TEST_F(DriverTest, TypeFiresValueChangedThenEndEdit) {
     Run("type InputBoxChanged player@example.com\n");
     EXPECT_EQ(played.typed, std::vector<std::string>{"player@example.com"});
@@ -158,6 +166,50 @@ TEST_F(DriverTest, KeyIsHeldForOneFrame) {
     EXPECT_EQ(played.backQuoteFrames, 1);
     Run("key Sideways\n", DriverOutcome::Failed);
     EXPECT_NE(errors.str().find("line 1: unknown key 'Sideways'"), std::string::npos);
+}
+
+// Without a front end the pointer goes straight to the game's Input; the script's points have
+// their origin at the top left, the game's at the bottom left.
+TEST_F(DriverTest, ClickAndDragMoveTheGamesPointerFrameByFrame) {
+    struct Seen {
+        bool held;
+        Engine::Vec2f at;
+    };
+    std::vector<Seen> seen;
+    DriverHooks hooks;
+    hooks.afterFrame = [&] {
+        const Engine::Input& input = runtime.GetInput();
+        seen.push_back({input.GetMouseButton(0), input.MousePosition()});
+    };
+    Driver watched(runtime, 0.25f, hooks);
+    std::istringstream script("drag 100 1900 300 1500 0.5\nclick 40 20\n");
+    std::ostringstream out;
+    ASSERT_EQ(watched.Run(script, out, errors), DriverOutcome::Finished) << errors.str();
+    ASSERT_EQ(seen.size(), 6u);  // pressed, two steps, released; then down and up
+    const std::vector<std::tuple<bool, float, float>> expected = {
+        {true, 100, 20}, {true, 200, 220}, {true, 300, 420}, {false, 300, 420}, {true, 40, 1900}, {false, 40, 1900}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(seen[i].held, std::get<0>(expected[i])) << "frame " << i;
+        EXPECT_FLOAT_EQ(seen[i].at.x, std::get<1>(expected[i])) << "frame " << i;
+        EXPECT_FLOAT_EQ(seen[i].at.y, std::get<2>(expected[i])) << "frame " << i;
+    }
+}
+
+TEST_F(DriverTest, AFrontEndsPointerHookGetsEveryPointerEvent) {
+    std::vector<std::string> events;
+    DriverHooks hooks;
+    hooks.pointer = [&](PointerEvent event, float x, float y) {
+        const char* kind = event == PointerEvent::Move ? "move" : event == PointerEvent::Down ? "down" : "up";
+        events.push_back(std::string(kind) + " " + std::to_string(static_cast<int>(x)) + " " +
+                         std::to_string(static_cast<int>(y)));
+    };
+    Driver routed(runtime, 0.25f, hooks);
+    std::istringstream script("doubleclick 540 960\n");
+    std::ostringstream out;
+    ASSERT_EQ(routed.Run(script, out, errors), DriverOutcome::Finished) << errors.str();
+    EXPECT_EQ(events, (std::vector<std::string>{"move 540 960", "down 540 960", "up 540 960", "move 540 960",
+                                                "down 540 960", "up 540 960"}));
+    EXPECT_FALSE(runtime.GetInput().GetMouseButton(0)) << "the hook, not the driver, feeds the game";
 }
 
 TEST_F(DriverTest, PrefsShowValuesButNeverCredentials) {

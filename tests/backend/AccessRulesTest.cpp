@@ -183,7 +183,9 @@ TEST_F(AccessRules, ARaidKeepsTheFieldsTheRaiderCannotSee) {
     EXPECT_EQ(AdminGet("PlayerData/u2/friends"), R"([{"playerId":"u9"}])");
     EXPECT_EQ(AdminGet("PlayerData/u2/energy"), "30");
     EXPECT_EQ(AdminGet("PlayerData/u2/charge"), std::nullopt);
-    EXPECT_EQ(AdminGet("PlayerData/u2/menu/inbox/unreadCount"), "3");
+    // The menu kept, with the hit's own notice put first (RaidNoticeTest).
+    EXPECT_EQ(AdminGet("PlayerData/u2/menu/inbox/unreadMessages/1/message"), R"("hi")");
+    EXPECT_EQ(AdminGet("PlayerData/u2/menu/inbox/unreadCount"), "2");
     EXPECT_FALSE(core->Set(u1, "PlayerData/u2/friends", "[]").Ok());
     EXPECT_FALSE(core->Set(u1, "PlayerData/u2/menu", "null").Ok());
 }

@@ -127,11 +127,17 @@ struct AddressCase {
     const char* address;
     const char* name;  // empty: refused
     const char* token;
+    const char* bucket = "";
 };
 
 TEST(ReviewQueue, OnlyBucketAddressesNameAPhotoFile) {
     for (const AddressCase& c : {AddressCase{"file:///p/bucket/ann1700000000.jpg?token=abc", "ann1700000000.jpg", "abc"},
                                  AddressCase{"https://x.example/b/a%20b.jpg?token=t", "a b.jpg", "t"},
+                                 AddressCase{"http://127.0.0.1:8/v0/b/meal-village.example/o/ann1.jpg?token=t", "ann1.jpg",
+                                             "t", "meal-village.example"},
+                                 AddressCase{"http://h/v0/b/bad%20bucket/o/ann1.jpg?token=t", "ann1.jpg", "t", ""},
+                                 AddressCase{"http://h/v0/b//o/ann1.jpg?token=t", "ann1.jpg", "t", ""},
+                                 AddressCase{"http://h/v0/b/x/objects/ann1.jpg?token=t", "ann1.jpg", "t", ""},
                                  AddressCase{"file:///p/bucket/..?token=t", "", ""},
                                  AddressCase{"file:///p/bucket/a%2Fb.jpg?token=t", "", ""},
                                  AddressCase{"file:///p/bucket/a.jpg", "", ""},
@@ -147,6 +153,7 @@ TEST(ReviewQueue, OnlyBucketAddressesNameAPhotoFile) {
         ASSERT_TRUE(object);
         EXPECT_EQ(object->name, c.name);
         EXPECT_EQ(object->token, c.token);
+        EXPECT_EQ(object->bucket, c.bucket);
     }
 }
 

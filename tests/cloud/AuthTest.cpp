@@ -255,6 +255,46 @@ TEST_F(AuthTest, ASocialLoginWithoutAnIdentitySaysHowToSetOne) {
     EXPECT_TRUE(logs.ContainsPart(LogLevel::Warning, "--social-identity EMAIL"));
 }
 
+TEST_F(AuthTest, RecordsRefusedWhileNobodyWasSignedInArriveOnceTheAccountSignsIn) {
+    const std::string ann = MakeAccount("ann@example.com");
+    StartController();
+    DataInterface::RefreshDataInterface(ann);  // a saved player resumed without a session
+    Settle();
+    ASSERT_FALSE(Data().isLoading());
+    Data().SignIn("ann@example.com", password);
+    Settle();
+    EXPECT_TRUE(FirebaseController::signedIn);
+    EXPECT_TRUE(Data().isLoading()) << "the refused subscriptions were not made again";
+}
+
+TEST_F(AuthTest, TwoQuickSignInsLoadTheSecondAndLeaveTheFirstFreeToSignInLater) {
+    const std::string ann = MakeAccount("ann@example.com");
+    const std::string bo = MakeAccount("bo@example.com");
+    StartController();
+    Data().SignIn("ann@example.com", password);
+    Data().SignIn("bo@example.com", password);
+    Settle();
+    EXPECT_EQ(CurrentPlayer(), bo);
+    EXPECT_TRUE(Data().isLoading());
+
+    Data().SignIn("ann@example.com", password);
+    Settle();
+    EXPECT_EQ(CurrentPlayer(), ann);
+    EXPECT_TRUE(Data().isLoading()) << "ann's records stay refused for the run";
+    EXPECT_TRUE(Stored("PlayerDeviceToken/" + ann));
+}
+
+TEST_F(AuthTest, ASocialLoginPressedBeforeTheKitHasStartedGoesAheadOnceItHas) {
+    kit->SetIdentity("fay@example.com");
+    FirebaseController::instance();  // starts the kit; it reports back on a later frame
+    ASSERT_FALSE(kit->IsInitialized());
+    DataInterface::SignWithFb();
+    Settle();
+    EXPECT_TRUE(FirebaseController::signedIn);
+    ASSERT_TRUE(CurrentPlayer());
+    EXPECT_EQ(StoredPlayer(*CurrentPlayer())->playerName, "fay@example.com");
+}
+
 TEST_F(AuthTest, TheKitIsInitialisedOnceAndReportsActivations) {
     StartController();
     EXPECT_TRUE(kit->IsInitialized());

@@ -18,6 +18,7 @@ struct ClientDatabaseTest : CloudFixture {
         database = std::make_unique<Cloud::ClientDatabase>(*backend, runtime.Completions(), runtime.GetLog());
         userId = MakeAccount("ann@example.com");
         local->SignIn("ann@example.com", password, {});
+        Settle();
         local->Set("PlayerQuestData/" + userId, R"({"firebase_anchor":"x"})");
         Settle();
     }

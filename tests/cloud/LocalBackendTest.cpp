@@ -8,13 +8,13 @@
 
 #include "cloud/SessionKeeper.h"
 #include "core/BackendCore.h"
+#include "engine/Clock.h"
+#include "engine/CompletionQueue.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/Runtime.h"
 #include "support/Settle.h"
 #include "support/TestFolder.h"
-#include "engine/Clock.h"
-#include "engine/CompletionQueue.h"
 
 namespace {
 
@@ -209,6 +209,74 @@ TEST_F(LocalBackendTest, TheSessionContinuesInTheNextRunUntilSignOut) {
     ASSERT_TRUE(value);
     EXPECT_FALSE(value->Ok());
     EXPECT_FALSE(backend->CurrentUser());
+}
+
+TEST_F(LocalBackendTest, TheNextRunKnowsAtOnceWhetherTheKeptSessionStillServes) {
+    struct Case {
+        const char* name;
+        int64_t later;  // seconds between the runs
+        bool continued;
+    };
+    const Case cases[] = {
+        {"the next day", 24 * 3600, true},
+        {"within the refresh period", 29 * 24 * 3600, true},
+        {"past the refresh period", 31 * 24 * 3600, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runtime.GetClock().SetFixed(1700000000);
+        const auto profile = FreshTestFolder(c.name);
+        backend = Make(profile);
+        const BackendUser user = SignUp("bo@example.com");
+        runtime.GetClock().Advance(c.later);
+        Restart(profile);
+        // Before any frame has run: the game decides on this whether to resume the player.
+        ASSERT_EQ(backend->CurrentUser().has_value(), c.continued);
+        if (c.continued) {
+            EXPECT_EQ(backend->CurrentUser()->id, user.id);
+        }
+    }
+}
+
+TEST_F(LocalBackendTest, ARequestRunsOnlyForTheAccountItWasMadeFor) {
+    const BackendUser ann = SignUp("ann@example.com");
+    backend->SignOut();
+    const BackendUser bo = SignUp("bo@example.com");
+    backend->SignOut();
+    backend->SignIn("ann@example.com", "secret123", {});
+    Settle();
+    ASSERT_EQ(backend->CurrentUser()->id, ann.id);
+
+    // Made for ann, but bo's sign-in runs first: as bo it would be bo writing his own record.
+    backend->SignIn("bo@example.com", "secret123", {});
+    std::optional<BackendStatus> status;
+    backend->Set("PlayerData/" + bo.id, R"({"coin":99})", [&](const BackendStatus& s) { status = s; });
+    Settle();
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->Ok());
+    EXPECT_EQ(backend->CurrentUser()->id, bo.id);
+    std::string error;
+    EXPECT_EQ(backend->ReadAsOperator("PlayerData/" + bo.id, error), "null");
+
+    // Made while nobody was signed in: it runs anonymously.
+    backend->SignOut();
+    backend->SignIn("bo@example.com", "secret123", {});
+    std::optional<ValueResult> version;
+    backend->GetOnce("Version", [&](const ValueResult& r) { version = r; });
+    Settle();
+    ASSERT_TRUE(version);
+    EXPECT_TRUE(version->Ok()) << version->error;
+}
+
+TEST_F(LocalBackendTest, ASessionThatCanNoLongerBeRenewedEndsAndTheRunKnows) {
+    const BackendUser user = SignUp("ann@example.com");
+    runtime.GetClock().Advance(40 * 24 * 3600);  // a run suspended for weeks
+    std::optional<BackendStatus> status;
+    backend->Set("PlayerData/" + user.id, R"({"coin":1})", [&](const BackendStatus& s) { status = s; });
+    Settle();
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->Ok());
+    EXPECT_FALSE(backend->CurrentUser()) << "the game cannot tell that its player's session is gone";
 }
 
 TEST_F(LocalBackendTest, ADamagedSessionIsReportedInTheGameLogAndTheNextRunStartsAnonymous) {

@@ -8,6 +8,15 @@ import {
   waitFor,
 } from './harness.mjs';
 
+// Where npm could not install playwright-core (scripts/setup says why), the run is skipped
+// with that reason rather than failed.
+try {
+  await import('playwright-core');
+} catch {
+  console.log('skipped: playwright-core is not installed in tests/console (scripts/setup runs npm ci there)');
+  process.exit(77);
+}
+
 const markup = '<img src=x onerror="window.pwned=1"><b>Pasta</b> & <script>window.pwned=2</script>';
 
 describe('console', () => {
@@ -68,6 +77,7 @@ describe('console', () => {
       },
       lunch: { allSubmissions: [submission(ben, now - 1200, { imageUrl: photo })] },
     });
+    records.ben.streak = { current: 2, best: 5, lastMealTime: now - 1200, lastOffset: 0, bonusesPaid: [3] };
     records.cat = pastReplies(cat);
     for (const name of ['ann', 'ben', 'cat']) await save(name);
   });
@@ -115,12 +125,14 @@ describe('console', () => {
       ]);
       assert.equal(await page.textContent('.current .note'), 'Porridge with berries and a glass of milk');
       assert.match(await page.textContent('.history'), /Lentils are a great choice!/, 'the player\'s earlier reply');
+      assert.equal(await page.textContent('.history .streak'), 'Meal streak: none yet');
       await page.keyboard.press('Escape');
       await page.keyboard.press('j');
       const photo = await page.waitForSelector('.current img.large');
       await waitFor('the photo to load', () => photo.evaluate((img) => img.complete && img.naturalWidth > 0));
       assert.equal(await photo.evaluate((img) => img.naturalWidth), 640);
       assert.match(await page.textContent('.history'), /A fine breakfast/);
+      assert.match(await page.textContent('.history .streak'), /^Meal streak: 2 days · best 5 dayslast meal counted /);
       await page.screenshot({ path: screenshotFile('queue') });
       await page.keyboard.press('r');
       await page.keyboard.press('Alt+ArrowUp');
@@ -258,6 +270,16 @@ describe('console', () => {
       assert.deepEqual(constants.lunch.body, ['Half the plate vegetables.', 'Water, not a sweet drink.']);
       assert.deepEqual(constants.lunch.gift, [{ type: 'coin', amount: 100 }, { type: 'energy', amount: 5 }]);
       assert.equal(constants.breakfast.name, 'Healthy Breakfast', 'the other meals stay');
+      assert.deepEqual(constants.streakBonus, [{ days: 3, coin: 300 }, { days: 7, coin: 1000 }, { days: 30, coin: 5000 }],
+        'the seed\'s streak bonuses stay');
+
+      assert.equal(await page.inputValue('#streak-7'), '1000');
+      await page.fill('#streak-7', '1200');
+      await page.fill('#streak-30', '0');
+      await page.click('#save-constants');
+      await waitFor('the new streak bonuses', async () => (await backend.stored('QuestConstants/default_id')).streakBonus.length === 2);
+      assert.deepEqual((await backend.stored('QuestConstants/default_id')).streakBonus,
+        [{ days: 3, coin: 300 }, { days: 7, coin: 1200 }]);
 
       await page.fill('#version', '0.2.0');
       await page.click('#save-version');

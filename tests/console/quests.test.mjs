@@ -3,7 +3,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  answerRecord, AnswerError, dailyTurnaround, localDay, median, pendingQueue, percentile, photoSource, turnarounds,
+  answerRecord, AnswerError, dailyTurnaround, localDay, median, pendingQueue, percentile, photoSource, streakBonuses,
+  streakOf, turnarounds, withStreakBonuses,
 } from '../../backend/console/js/quests.js';
 
 const meal = (allSubmissions = [], unseenReplies = []) => ({ allSubmissions, unseenReplies, firebase_anchor: '' });
@@ -109,3 +110,26 @@ test('photos load from this server, whatever host the game was given', () => {
   ];
   for (const [address, source] of cases) assert.equal(photoSource(address), source, address);
 });
+
+test('a player\'s streak is the game\'s count, gone once a whole day of theirs passed without a meal', () => {
+  const monday = 1700438400;  // 00:00 UTC
+  // The last meal at 23:00 in New York is 04:00 UTC the next day.
+  const record = { streak: { current: 4, best: 6, lastMealTime: monday + 28 * 3600, lastOffset: -5 * 3600 } };
+  const cases = [
+    [monday + 28 * 3600 + 60, 4, 'the same evening'],
+    [monday + 2 * 86400 + 4 * 3600 + 3599, 4, 'all of the next day there'],
+    [monday + 2 * 86400 + 5 * 3600, 0, 'the day after next there'],
+  ];
+  for (const [now, current, what] of cases) assert.deepEqual(streakOf(record, now), { current, best: 6, lastMealTime: monday + 28 * 3600 }, what);
+  for (const none of [{}, { streak: { current: 2 } }, null, 'text']) assert.equal(streakOf(none, monday), null);
+  assert.equal(streakOf({ streak: { current: 3, best: 1, lastMealTime: monday } }, monday).best, 3);
+});
+
+test('the streak bonuses are read by their days and written back with the others kept', () => {
+  const constants = { streakBonus: [{ days: 7, coin: 1000 }, { days: 14, coin: 2000 }, 'junk', { days: 3, coin: -5 }] };
+  assert.deepEqual(streakBonuses(constants), { 3: 0, 7: 1000, 30: 0, 14: 2000 });
+  assert.deepEqual(streakBonuses(undefined), { 3: 0, 7: 0, 30: 0 });
+  assert.deepEqual(withStreakBonuses(constants, { 3: 300, 7: 0, 30: 5000 }),
+    [{ days: 3, coin: 300 }, { days: 14, coin: 2000 }, { days: 30, coin: 5000 }]);
+});
+

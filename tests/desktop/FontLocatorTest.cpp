@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 
 #include "TestScenes.h"
@@ -64,6 +65,35 @@ TEST_F(FontLocatorTest, BoldFaceBesideTheRegularOneIsUsedWhenThere) {
     EXPECT_EQ(Desktop::LocateFont(search).files->bold, folder / "Sans-Bold.ttf");
 }
 
+TEST_F(FontLocatorTest, AFallbackForOtherScriptsIsFoundBesideTheFontOrLeftOut) {
+    const fs::path cjk = folder / "Cjk.ttc";
+    const fs::path missing = folder / "missing.ttc";
+    Touch(cjk);
+    using Match = std::function<std::optional<std::string>()>;
+    auto matching = [](fs::path p) -> Match { return [p] { return std::optional<std::string>(p.string()); }; };
+    struct Case {
+        const char* name;
+        Match match;
+        std::vector<fs::path> known;
+        std::optional<fs::path> fallback;
+    };
+    const std::vector<Case> cases = {
+        {"fontconfig's match", matching(cjk), {}, cjk},
+        {"a stale match falls through to the known paths", matching(missing), {missing, cjk}, cjk},
+        {"the regular font is no fallback", matching(regular), {}, std::nullopt},
+        {"none anywhere is no error", nullptr, {missing}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Desktop::FontSearch search{regular.string(), nullptr, {}};
+        search.fallbackMatch = c.match;
+        search.knownFallbackPaths = c.known;
+        const Desktop::FontLookup lookup = Desktop::LocateFont(search);
+        ASSERT_TRUE(lookup.files) << c.name << ": " << lookup.error;
+        EXPECT_EQ(lookup.files->regular, regular) << c.name;
+        EXPECT_EQ(lookup.files->fallback, c.fallback) << c.name;
+    }
+}
+
 TEST_F(FontLocatorTest, AFileThatIsNoFontFailsTheRendererWithAClearMessage) {
     std::string error;
     EXPECT_FALSE(Desktop::OffscreenRenderer::Create({regular, regular}, error));
@@ -79,6 +109,15 @@ TEST(FontconfigMatchTest, NamesAnInstalledDejaVuFile) {
     ASSERT_TRUE(matched);
     EXPECT_TRUE(fs::is_regular_file(*matched)) << *matched;
     EXPECT_NE(matched->find("DejaVuSans"), std::string::npos) << *matched;
+}
+
+// fonts-wqy-microhei is part of the setup, so fontconfig has a font with Chinese characters.
+TEST(FontconfigMatchTest, FindsAnInstalledFallbackWithChineseCharacters) {
+    const Desktop::FontLookup lookup = Desktop::LocateFont(Desktop::FontSearch::FromEnvironment());
+    ASSERT_TRUE(lookup.files) << lookup.error;
+    ASSERT_TRUE(lookup.files->fallback) << "install fonts-wqy-microhei (scripts/setup does)";
+    EXPECT_TRUE(fs::is_regular_file(*lookup.files->fallback)) << *lookup.files->fallback;
+    EXPECT_NE(*lookup.files->fallback, lookup.files->regular);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 
 #include "TestScenes.h"
 #include "app/desktop/Primitives.h"
-#include "app/desktop/Viewport.h"
 #include "app/desktop/ViewProjector.h"
+#include "app/desktop/Viewport.h"
 #include "engine/Camera.h"
 
 namespace DesktopTests {

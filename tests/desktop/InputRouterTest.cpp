@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "TestScenes.h"
 #include "app/desktop/InputRouter.h"
@@ -145,6 +146,8 @@ TEST_F(InputRouterTest, FocusGoesWhenTheFieldIsHidden) {
 
 TEST_F(InputRouterTest, KeysPointerDragAndWheelReachInput) {
     Engine::Input& input = runtime.GetInput();
+    // The world shows through where nothing catches the pointer.
+    runtime.FindByName("Backdrop")->GetComponent<Engine::Image>()->raycastTarget = false;
     for (auto [sdl, key] : std::vector<std::pair<SDL_Keycode, Engine::KeyCode>>{
              {SDLK_BACKQUOTE, Engine::KeyCode::BackQuote}, {SDLK_KP_0, Engine::KeyCode::Keypad0},
              {SDLK_KP_7, Engine::KeyCode::Keypad7}, {SDLK_z, Engine::KeyCode::Z}}) {
@@ -170,6 +173,84 @@ TEST_F(InputRouterTest, KeysPointerDragAndWheelReachInput) {
     wheel.wheel.preciseY = -2;
     router.Handle(wheel);
     EXPECT_FLOAT_EQ(input.ScrollDelta(), -2);
+}
+
+TEST_F(InputRouterTest, APressOnAControlOrWindowIsNotTheWorldsToDrag) {
+    Engine::Input& input = runtime.GetInput();
+    runtime.FindByName("Backdrop")->GetComponent<Engine::Image>()->raycastTarget = false;
+    struct Case {
+        const char* name;
+        Engine::Vec2 at;
+        bool worldSeesIt;
+    };
+    for (const Case& c : {Case{"the button", {540, 620}, false}, Case{"a field", {540, 1000}, false},
+                          Case{"open ground", {100, 300}, true}}) {
+        Mouse(SDL_MOUSEBUTTONDOWN, c.at.x, c.at.y);
+        EXPECT_EQ(input.GetMouseButton(0), c.worldSeesIt) << c.name;
+        EXPECT_FLOAT_EQ(input.MousePosition().x, c.at.x) << c.name << ": the position is the game's all the same";
+        Mouse(SDL_MOUSEBUTTONUP, 100, 300);
+        EXPECT_FALSE(input.GetMouseButton(0)) << c.name;
+        input.EndFrame();
+    }
+}
+
+TEST_F(InputRouterTest, ReturnSubmitsEscapePutsTheTextBackAndAFieldMayAskForTheKeyboard) {
+    std::vector<std::string> heard;
+    login.password->onEndEdit.AddListener("Heard", [&](const std::string& t) { heard.push_back("end:" + t); });
+    login.password->onSubmit.AddListener("Heard", [&](const std::string& t) {
+        heard.push_back("submit:" + t);
+        EXPECT_EQ(router.Focused(), nullptr) << "the field is left before its submit runs";
+    });
+
+    login.password->ActivateInputField();
+    EXPECT_EQ(router.Focused(), nullptr) << "taken after the frame";
+    router.AfterFrame();
+    ASSERT_EQ(router.Focused(), login.password);
+    Typed("pw");
+    Key(SDLK_RETURN);
+    EXPECT_EQ(heard, (std::vector<std::string>{"end:pw", "submit:pw"}));
+    EXPECT_EQ(router.Focused(), nullptr);
+
+    heard.clear();
+    Click(540, 840);
+    Typed("xyz");
+    Key(SDLK_ESCAPE);
+    EXPECT_EQ(login.password->GetText(), "pw");
+    EXPECT_EQ(heard, (std::vector<std::string>{"end:pw"})) << "Escape ends the editing without a submit";
+    EXPECT_EQ(router.Focused(), nullptr);
+
+    login.email->ActivateInputField();
+    login.email->GetNode()->SetActive(false);
+    router.AfterFrame();
+    EXPECT_EQ(router.Focused(), nullptr) << "a hidden field does not get the keyboard";
+}
+
+TEST_F(InputRouterTest, AFieldThatTakesTheKeyboardWithTextHasItAllSelected) {
+    struct Case {
+        const char* name;
+        std::function<void(Desk&)> act;
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"typing replaces it", [](Desk& d) { d.Typed("Bo"); d.Typed("b"); }, "Bob"},
+        {"Backspace clears it", [](Desk& d) { d.Key(SDLK_BACKSPACE); }, ""},
+        {"a click in the field keeps it", [](Desk& d) { d.Click(540, 1000); d.Typed("!"); }, "Chef Ann!"},
+        {"Return keeps it", [](Desk& d) { d.Key(SDLK_RETURN); }, "Chef Ann"},
+    };
+    for (const Case& c : cases) {
+        login.email->SetTextWithoutNotify("Chef Ann");
+        login.email->ActivateInputField();
+        router.AfterFrame();
+        ASSERT_TRUE(router.AllSelected()) << c.name;
+        c.act(*this);
+        EXPECT_EQ(login.email->GetText(), c.after) << c.name;
+        EXPECT_FALSE(router.AllSelected()) << c.name;
+        router.Focus(nullptr);
+    }
+    login.email->SetTextWithoutNotify("");
+    login.email->ActivateInputField();
+    router.AfterFrame();
+    EXPECT_FALSE(router.AllSelected()) << "nothing to select";
 }
 
 TEST_F(InputRouterTest, WindowEventsBecomeApplicationNotifications) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 #include <filesystem>
 #include <set>
 
@@ -12,6 +13,7 @@
 #include "engine/Animator.h"
 #include "engine/Camera.h"
 #include "engine/ParticleSystem.h"
+#include "engine/Sprite.h"
 
 namespace DesktopTests {
 namespace {
@@ -102,6 +104,64 @@ TEST_F(ScreenshotTest, FocusedFieldShowsACaret) {
     const Picture unfocused = Render();
     const Picture focused = renderer->Render(runtime, {&reveal, login.email, nullptr});
     EXPECT_GT(DifferentPixels(unfocused, focused, email), 20);
+}
+
+// The main font has no Chinese: without the fallback both characters are the same box.
+TEST_F(ScreenshotTest, CharactersTheFontLacksComeFromTheFallback) {
+    Engine::Node* canvas = MakeCanvas(runtime);
+    Engine::Text* label = AddText(AddPanel(canvas, "Name", {540, 960}, {800, 200}), "\xE9\xA3\x9F", 120, {0, 0, 0, 1});
+    const Region where = CanvasRegion({540, 960}, {800, 200});
+    auto differ = [&](Desktop::OffscreenRenderer& r) {
+        label->text = "\xE9\xA3\x9F";  // 食
+        const Picture food = r.Render(runtime, {&reveal, nullptr, nullptr});
+        label->text = "\xE7\x89\xA9";  // 物
+        return DifferentPixels(food, r.Render(runtime, {&reveal, nullptr, nullptr}), where);
+    };
+    Desktop::FontFiles withoutFallback = TestFonts();
+    ASSERT_TRUE(withoutFallback.fallback) << "install fonts-wqy-microhei (scripts/setup does)";
+    EXPECT_GT(differ(*renderer), 200) << "two different characters drawn alike";
+    withoutFallback.fallback.reset();
+    std::string error;
+    auto plain = Desktop::OffscreenRenderer::Create(withoutFallback, error);
+    ASSERT_TRUE(plain) << error;
+    EXPECT_EQ(differ(*plain), 0) << "the main font has these characters after all: the check proves nothing";
+}
+
+// A fine pattern drawn at a quarter of its size averages out to grey instead of sampling
+// into black and white blocks (what a small window showed of every picture).
+TEST_F(ScreenshotTest, APictureDrawnSmallIsFilteredNotSampled) {
+    Engine::Picture checks{256, 256, std::vector<uint8_t>(256 * 256 * 4, 255)};
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            if ((x + y) % 2) {
+                uint8_t* p = &checks.rgba[(static_cast<size_t>(y) * 256 + static_cast<size_t>(x)) * 4];
+                p[0] = p[1] = p[2] = 0;
+            }
+    Engine::Node* canvas = MakeCanvas(runtime);
+    Engine::Node* icon = AddPanel(canvas, "Icon", {540, 960}, {106, 106});  // 53 x 53 picture pixels
+    AddImage(icon, Engine::Color::White())->sprite = Engine::Sprite::FromPicture("checks", checks);
+    const Picture shown = Render();
+    const Region inner = CanvasRegion({540, 960}, {92, 92});
+    int far = 0;
+    for (int y = inner.y0; y < inner.y1; ++y)
+        for (int x = inner.x0; x < inner.x1; ++x) far += std::abs(static_cast<int>(Pixel(shown, x, y) & 0xFF) - 128) > 40;
+    EXPECT_EQ(far, 0) << "pixels that are nearly black or white";
+}
+
+// A text never spills out of a one-line rect onto its neighbours, however long it is.
+TEST_F(ScreenshotTest, ALongNameStaysInItsLine) {
+    Engine::Node* canvas = MakeCanvas(runtime);
+    Engine::Text* label =
+        AddText(AddPanel(canvas, "Name", {540, 960}, {800, 80}), "", 48, {0, 0, 0, 1});
+    const Picture empty = Render();
+    for (const char* text : {"guestEEQAM6QCUW@guest.mealvillage.dev", "a really long name that goes on and on v",
+                             "19880000000"}) {
+        label->text = text;
+        const Picture shown = Render();
+        EXPECT_GT(DifferentPixels(empty, shown, CanvasRegion({540, 960}, {800, 80})), 100) << text;
+        EXPECT_EQ(DifferentPixels(empty, shown, CanvasRegion({540, 1100}, {1080, 200})), 0) << text << " above";
+        EXPECT_EQ(DifferentPixels(empty, shown, CanvasRegion({540, 820}, {1080, 200})), 0) << text << " below";
+    }
 }
 
 TEST_F(ScreenshotTest, VillageShowsGroundUnderSkyCountersAndABuildingThatGrowsWithItsLevel) {

@@ -33,14 +33,15 @@ expect_driver_failed() {
 # fresh_profile: the runs after it use a new, empty profile folder (another device).
 fresh_profile() { PROFILE="$(mktemp -d "$WORK/profile.XXXXXX")"; }
 
-# sign_out: one run that resumes the saved player and signs out from the profile window, as
-# the player would; afterwards the device keeps no player and the backend no session.
+# sign_out: one run that resumes the saved player (an account with an e-mail; a guest is asked
+# to confirm first) and signs out from the profile window, as the player would; afterwards
+# the device keeps no player and the backend no session.
 sign_out() {
   play "wait 2
 active BuildingRoot
 press OpenPlayerInfoWnd
 frames 2
-press DisableAutoLogin
+press BtnSignOut
 frames 5
 prefs playerId"
   expect_rc 0
@@ -55,3 +56,14 @@ tool() {
 }
 # field NAME JSON: the number a record's field holds.
 field() { grep -oE "\"$1\":-?[0-9.]+" <<<"$2" | head -n 1 | cut -d: -f2; }
+
+# start_server: `mealvillaged serve` on a free loopback port with its database in $WORK;
+# sets SERVER (its pid) and URL. $SERVED is mealvillaged; stop it with the EXIT trap.
+start_server() {
+  "$SERVED" --db "$WORK/server.sqlite" serve --listen 127.0.0.1:0 2>"$WORK/serve.log" &
+  SERVER=$!
+  for _ in $(seq 100); do grep -q "serving on" "$WORK/serve.log" && break; sleep 0.1; done
+  URL="$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$WORK/serve.log" | head -n 1)"
+  [ -n "$URL" ] || fail "the server did not start: $(cat "$WORK/serve.log")"
+}
+

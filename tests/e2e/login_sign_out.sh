@@ -1,5 +1,5 @@
 # Signing out from the profile window forgets the player on this device: the login scene
-# comes back as on a first launch, and the next launch stays there.
+# comes back as on a first launch, and the next launch stays there. A guest confirms first.
 source "$(dirname "$0")/lib.bash"
 
 play "press GuestLogin
@@ -7,6 +7,8 @@ wait 3
 active BuildingRoot
 prefs playerId
 press OpenPlayerInfoWnd
+frames 2
+press BtnSignOut
 frames 2
 press DisableAutoLogin
 frames 5

@@ -98,5 +98,20 @@ TEST_F(AppTest, SpawnsTheOpenerProgram) {
     EXPECT_TRUE(capture.Lines().empty());
 }
 
+// Where the front end gives no notifier (headless, tests) a note goes nowhere, said once.
+TEST_F(AppTest, NotesGoToTheNotifierOrAreSaidToGoNowhereOnce) {
+    App app("1", folder, log);
+    LogCapture capture(log);
+    app.Notify("Meal Village", "one");
+    app.Notify("Meal Village", "two");
+    ASSERT_EQ(capture.Lines().size(), 1u);
+    EXPECT_EQ(capture.Lines()[0].text, "no desktop notifications in this run; reminders show in the game only");
+    std::vector<std::string> shown;
+    app.SetNotifier([&](const std::string& title, const std::string& body) { shown.push_back(title + ": " + body); });
+    app.Notify("Meal Village", "three");
+    EXPECT_EQ(shown, std::vector<std::string>{"Meal Village: three"});
+    EXPECT_EQ(capture.Lines().size(), 1u);
+}
+
 }  // namespace
 }  // namespace Engine

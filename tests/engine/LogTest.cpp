@@ -55,6 +55,40 @@ TEST(LogTest, SinkMayWriteAndRemoveItselfWithoutDeadlock) {
     EXPECT_FALSE(capture.Contains(LogLevel::Info, "echo again"));
 }
 
+TEST(LogTest, RepeatedLinesAreWrittenOnceWithTheirCount) {
+    struct Case {
+        const char* name;
+        std::vector<LogLine> lines;
+        std::vector<std::string> written;  // "<level>: <text>"
+    };
+    const std::vector<Case> cases = {
+        {"a run of one line", {{LogLevel::Info, "Loading"}, {LogLevel::Info, "Loading"}, {LogLevel::Info, "Loading"},
+                               {LogLevel::Info, "sign in success"}},
+         {"info: Loading", "info: Loading (repeated 2 times)", "info: sign in success"}},
+        {"a single repeat is written again",
+         {{LogLevel::Info, "Loading"}, {LogLevel::Info, "Loading"}, {LogLevel::Error, "refused"}},
+         {"info: Loading", "info: Loading", "error: refused"}},
+        {"the same text at another level is another line",
+         {{LogLevel::Info, "x"}, {LogLevel::Warning, "x"}, {LogLevel::Info, "x"}},
+         {"info: x", "warning: x", "info: x"}},
+        {"the count of the last run comes when the sink goes",
+         {{LogLevel::Info, "a"}, {LogLevel::Info, "Loading"}, {LogLevel::Info, "Loading"}, {LogLevel::Info, "Loading"},
+          {LogLevel::Info, "Loading"}},
+         {"info: a", "info: Loading", "info: Loading (repeated 3 times)"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> written;
+        {
+            Log log;
+            log.AddSink(CollapseRepeats([&](LogLevel level, std::string_view text) {
+                written.push_back(std::string(LogLevelName(level)) + ": " + std::string(text));
+            }));
+            for (const LogLine& line : c.lines) log.Write(line.level, line.text);
+        }
+        EXPECT_EQ(written, c.written) << c.name;
+    }
+}
+
 TEST(LogTest, LinesFromManyThreadsArriveWhole) {
     Log log;
     LogCapture capture(log);

@@ -2,9 +2,9 @@
 #include <gmock/gmock.h>
 
 #include "FrameworkTest.h"
+#include "engine/Log.h"
 #include "framework/CanvasScaler.h"
 #include "framework/GUIManager.h"
-#include "engine/Log.h"
 
 namespace FrameworkTests {
 namespace {

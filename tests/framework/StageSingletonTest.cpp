@@ -2,8 +2,8 @@
 #include <gmock/gmock.h>
 
 #include "FrameworkTest.h"
-#include "framework/StageSingleton.h"
 #include "engine/Log.h"
+#include "framework/StageSingleton.h"
 
 namespace FrameworkTests {
 namespace {

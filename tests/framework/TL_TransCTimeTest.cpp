@@ -2,8 +2,8 @@
 #include <gmock/gmock.h>
 
 #include "FrameworkTest.h"
-#include "framework/TL_TransCTime.h"
 #include "engine/Log.h"
+#include "framework/TL_TransCTime.h"
 
 namespace FrameworkTests {
 namespace {

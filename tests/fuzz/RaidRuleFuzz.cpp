@@ -1,8 +1,10 @@
 // The raid rule, end to end: a player writes a friend's record, changed from the stored
 // one in fuzzed ways. Whatever the write, what is stored afterwards differs from before only
 // by lower coins (not below 0), shields lowered by at most one and still whole, and
-// brokenness raised by at most one in all (whole numbers); a refused write stores nothing.
-// The hits the game itself makes are always accepted.
+// brokenness raised by at most one in all (whole numbers), and by the notice the core adds
+// to the victim's menu for a hit: the raider first on the revenge list, one message more and
+// one more unread; a refused write stores nothing. The hits the game itself makes are always
+// accepted.
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -88,10 +90,11 @@ double NumberIn(const Json& record, const char* key) {
 
 bool Whole(double value) { return std::trunc(value) == value && std::abs(value) <= 2147483647.0; }
 
-// Takes coin, shield and every brokenness out, so the rest compares whole.
+// Takes coin, shield, the menu and every brokenness out, so the rest compares whole.
 Json Rest(Json record) {
     record.erase("coin");
     record.erase("shield");
+    record.erase("menu");
     for (Json& area : record["areas"]) {
         for (Json& building : area["buildings"]) building.erase("brokenness");
     }
@@ -128,6 +131,21 @@ void OnlyAHitChanged(const Json& before, const Json& after) {
     }
     FUZZ_CHECK(raised <= 1);
     FUZZ_CHECK(Rest(before) == Rest(after));
+    // The notice: there exactly when the hit changed something, and only these changes.
+    const bool hit = coinAfter < std::trunc(coinBefore) || shieldAfter < shieldBefore || raised > 0;
+    const Json menuBefore = before.value("menu", Json::object());
+    const Json menuAfter = after.value("menu", Json::object());
+    if (!hit) {
+        FUZZ_CHECK(menuBefore == menuAfter);
+        return;
+    }
+    const Json revenge = menuAfter.value("revenge", Json::array());
+    FUZZ_CHECK(revenge.size() == 1 && revenge[0].value("playerId", "") == "r");
+    const Json inbox = menuAfter.value("inbox", Json::object());
+    const Json messages = inbox.value("unreadMessages", Json::array());
+    FUZZ_CHECK(messages.size() == menuBefore.value("inbox", Json::object()).value("unreadMessages", Json::array()).size() + 1);
+    FUZZ_CHECK(messages[0].value("message", "").find(" raided your village and ") != std::string::npos);
+    FUZZ_CHECK(inbox.value("unreadCount", 0) == std::min<int64_t>(3, static_cast<int64_t>(messages.size())));
 }
 
 }  // namespace

@@ -25,6 +25,26 @@ struct LoadSceneBuilderTest : LoginFixture {
         return false;
     }
     int GameRoots() { return static_cast<int>(runtime.FindObjectsOfType<GameRoot>(true).size()); }
+    void Click(const std::string& path) {
+        Engine::Node* node = runtime.FindByPath(path);
+        ASSERT_TRUE(node) << path;
+        ASSERT_TRUE(node->GetComponent<Engine::Button>()->Click()) << path;
+    }
+    // As the player types: the field changes, then its editing ends.
+    void Type(const std::string& path, const std::string& text) {
+        Engine::Node* node = runtime.FindByPath(path);
+        ASSERT_TRUE(node) << path;
+        auto* field = node->GetComponent<Engine::InputField>();
+        field->SetTextAndNotify(text);
+        field->EndEdit();
+    }
+    // The newest tip on screen.
+    std::string LastTip() {
+        Engine::Node* tips = runtime.FindByPath("GameRoot/Canvas/TipsCtt");
+        if (!tips || tips->ChildCount() == 0) return "";
+        auto* text = tips->Child(tips->ChildCount() - 1)->GetComponentInChildren<Engine::Text>();
+        return text ? text->text : "";
+    }
 };
 
 TEST_F(LoadSceneBuilderTest, TheSignInFormIsUsableBeforeTheFirstFrameAndHidesThePassword) {
@@ -44,6 +64,39 @@ TEST_F(LoadSceneBuilderTest, TheSignInFormIsUsableBeforeTheFirstFrameAndHidesThe
     Engine::InputField* signUpPassword = FieldBoundTo("PasswordInputBoxChanges");
     ASSERT_TRUE(signUpPassword);
     EXPECT_TRUE(signUpPassword->IsPassword());
+}
+
+TEST_F(LoadSceneBuilderTest, EachFormSendsWhatItsOwnFieldsShowAndNothingTypedOnTheOther) {
+    MakeAccount("ann@example.com");
+    const std::string signIn = "LoginCanvas/SignIn/", signUp = "LoginCanvas/SignUp/";
+    LoadLogin();
+    Settle();
+
+    // Typed on "Sign in", then "Create an account" pressed with its fields empty.
+    Type(signIn + "InputEmail", "kim@example.com");
+    Type(signIn + "InputPassword", TestSupport::password);
+    Click(signIn + "BtnNewAccount");
+    Click(signUp + "BtnCreate");
+    Settle();
+    EXPECT_EQ(LastTip(), "Invalid Email Or Password.");
+    EXPECT_EQ(backend->SetsUnder("PlayerData/"), 0) << "an account was made for the e-mail of the other form";
+
+    // Typed on "New account", then back on "Sign in" with its fields empty.
+    Type(signUp + "SignUpEmail", "ann@example.com");
+    Type(signUp + "SignUpPassword", TestSupport::password);
+    Click(signUp + "BtnBack");
+    Click(signIn + "BtnEnter");
+    Settle();
+    EXPECT_EQ(LastTip(), "Invalid Email Or Password.");
+    EXPECT_FALSE(FirebaseController::signedIn) << "signed in with the e-mail of the other form";
+
+    // Return in the password field signs in with what the form shows.
+    Type(signIn + "InputEmail", "ann@example.com");
+    Type(signIn + "InputPassword", TestSupport::password);
+    runtime.FindByPath(signIn + "InputPassword")->GetComponent<Engine::InputField>()->Submit();
+    Settle();
+    EXPECT_TRUE(FirebaseController::signedIn);
+    EXPECT_EQ(runtime.ActiveSceneName(), "MainCity");
 }
 
 TEST_F(LoadSceneBuilderTest, TheVersionCheckClearsAnOlderVersionsPreferencesBeforeTheFirstLaunchCheck) {
@@ -79,8 +132,14 @@ TEST_F(LoadSceneBuilderTest, TheLoadingLabelShowsWhileASignedInPlayersRecordsAre
     EXPECT_FALSE(label->ActiveSelf());
     EXPECT_EQ(label->GetComponent<Engine::Text>()->text, "Loading\u2026");
 
-    // A saved id whose records the backend refuses to a device that is not signed in.
-    Prefs().SetString("playerId", "nobody-signed-in");
+    // A signed-in account whose records the database does not hold (yet).
+    std::string id;
+    local->CreateAccount("ann@example.com", TestSupport::password,
+                         [&](const Cloud::AuthResult& r) { id = r.user ? r.user->id : ""; });
+    local->WaitForIdle();
+    runtime.Completions().RunPending();
+    ASSERT_FALSE(id.empty());
+    Prefs().SetString("playerId", id);
     runtime.Step(0.02f);
     runtime.Step(0.02f);
     EXPECT_TRUE(label->ActiveSelf());

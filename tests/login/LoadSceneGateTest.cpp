@@ -2,8 +2,10 @@
 #include <regex>
 
 #include "LoginFixture.h"
+#include "engine/Clock.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "engine/Random.h"
 
 namespace LoginTest {
 namespace {
@@ -169,6 +171,84 @@ TEST_F(LoadSceneGateTest, AGuestAccountHasTheGeneratedShapeAndKeepsItsPasswordIn
     std::shared_ptr<PlayerData> stored = StoredPlayer(Prefs().GetString("playerId"));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->playerName, email);
+}
+
+TEST_F(LoadSceneGateTest, AResumeWithoutASessionSignsTheKeptGuestInAgainAndReachesTheGame) {
+    const std::string id = MakeAccount("guestABC@guests.test");  // no session: the profile lost it
+    Prefs().SetString("playerId", id);
+    Prefs().SetString("guest_email", "guestABC@guests.test");
+    Prefs().Protected().Set("guest_password", TestSupport::password);
+    LoadLogin();
+    Settle();
+    EXPECT_EQ(runtime.ActiveSceneName(), "MainCity");
+    EXPECT_EQ(CurrentPlayer(), id);
+    EXPECT_EQ(Prefs().GetString("playerId"), id);
+}
+
+TEST_F(LoadSceneGateTest, AResumeWithoutASessionShowsTheFormWithATipAndASignInByHandReachesTheGame) {
+    const std::string id = MakeAccount("ann@example.com");
+    Prefs().SetString("playerId", id);
+    LoadLogin();
+    Settle();
+    EXPECT_EQ(runtime.ActiveSceneName(), "LoadScene");
+    EXPECT_FALSE(FirebaseController::signedIn);
+    EXPECT_FALSE(Prefs().HasKey("playerId"));
+    ASSERT_EQ(Tips().size(), 1u);
+    EXPECT_EQ(Tips().front(), "Your session has ended. Please sign in again.");
+
+    scene->InputBoxChanged("ann@example.com");
+    scene->PasswordInputBoxChanges(TestSupport::password);
+    scene->EnterGame();
+    Settle();
+    EXPECT_EQ(runtime.ActiveSceneName(), "MainCity");
+    EXPECT_EQ(Prefs().GetString("playerId"), id);
+}
+
+TEST_F(LoadSceneGateTest, AnAccountWhoseSessionEndsInTheGameIsToldAndItsSaveWaitsForItsSignIn) {
+    MakeAccount("ann@example.com");
+    LoadLogin();
+    scene->InputBoxChanged("ann@example.com");
+    scene->PasswordInputBoxChanges(TestSupport::password);
+    scene->EnterGame();
+    Settle();
+    ASSERT_EQ(runtime.ActiveSceneName(), "MainCity");
+    Tips().clear();
+
+    runtime.GetClock().Advance(40 * 24 * 3600);  // the game was suspended for weeks
+    std::shared_ptr<PlayerData> record = FirebaseController::instance().playerData();
+    record->coin = 1234;
+    FirebaseController::instance().UpdateFirebaseData();
+    Settle();
+    EXPECT_EQ(std::vector<std::string>(Tips().begin(), Tips().end()),
+              std::vector<std::string>{"Your session has ended. Please sign in again."});
+
+    Data().SignIn("ann@example.com", TestSupport::password);
+    Settle();
+    EXPECT_EQ(StoredPlayer(*CurrentPlayer())->coin, 1234);
+}
+
+TEST_F(LoadSceneGateTest, ASecondGuestDrawingAnEmailThatIsTakenDrawsAnotherAndReachesTheGame) {
+    LoadLogin();
+    runtime.GetRandom().Seed(7);
+    scene->GuestLogin();
+    const std::string first = scene->inputEmail;
+    Settle();
+    ASSERT_EQ(runtime.ActiveSceneName(), "MainCity");
+    FirebaseUtils::SignOut();
+    FirebaseController::signedIn = false;
+    Prefs().DeleteAll();
+
+    LoadLogin();
+    runtime.GetRandom().Seed(7);  // the same seed draws the same e-mail again
+    scene->GuestLogin();
+    EXPECT_EQ(scene->inputEmail, first);
+    Settle();
+    EXPECT_EQ(runtime.ActiveSceneName(), "MainCity");
+    ASSERT_TRUE(CurrentPlayer());
+    const std::string second = StoredPlayer(*CurrentPlayer())->playerName.value_or("");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(Prefs().GetString("guest_email"), second);
+    EXPECT_EQ(Prefs().Protected().Get("guest_password").value_or("").size(), 8u);
 }
 
 TEST_F(LoadSceneGateTest, SavedCredentialsSignInOnceAndOnlyWhenBothArePresent) {

@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/CloudFixture.h"
 #include "cloud/FirebaseController.h"
 #include "engine/App.h"
 #include "engine/Button.h"
@@ -15,6 +14,8 @@
 #include "framework/RFrameWork.h"
 #include "login/DevicePrefsController.h"
 #include "login/LoadScene.h"
+#include "login/SessionNotice.h"
+#include "support/CloudFixture.h"
 #include "village/GameRoot.h"
 #include "village/ResSvc.h"
 
@@ -50,6 +51,7 @@ struct LoginFixture : TestSupport::CloudFixture {
         if (!DevicePrefsController::instance()) {
             Engine::Node* prefsNode = rt.CreateNode("DevicePrefsController");
             prefsNode->AddComponent<DevicePrefsController>();
+            prefsNode->AddComponent<SessionNotice>();
             prefsNode->DontDestroyOnLoad();
         }
         if (!GameRoot::instance()) {

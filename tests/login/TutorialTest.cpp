@@ -60,10 +60,23 @@ TEST(TutorialTest, TheFirstFrameLoadsTheSlidesWithTheFirstTextAndBindsTheButtons
     ASSERT_EQ(f.tutorial->slides.size(), 3u);
     EXPECT_EQ(f.tutorial->slides[0].text, Tutorial::SlideTexts()[0]);
     EXPECT_TRUE(f.tutorial->slides[0].text.starts_with("Sign up using the mail."));
-    EXPECT_EQ(f.tutorial->slides[1].text, "");
     EXPECT_EQ(f.tutorial->slides[2].image->name, "03");
     EXPECT_TRUE(f.tutorial->TutorialImageButton->onClick.IsBoundTo("NextImage"));
     EXPECT_TRUE(f.tutorial->CloseButton->onClick.IsBoundTo("Close"));
+}
+
+TEST(TutorialTest, EverySlideHasACaptionOfItsOwn) {
+    TutorialFixture f(7);
+    ASSERT_EQ(f.tutorial->slides.size(), 7u);
+    std::vector<std::string> shown{f.tutorial->slides[0].text};  // the screen is set up showing the first
+    for (int i = 1; i < 7; ++i) {
+        f.Tap();
+        shown.push_back(f.tutorial->Description->text);
+    }
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_FALSE(shown[i].empty()) << "slide " << i + 1;
+        for (size_t j = 0; j < i; ++j) EXPECT_NE(shown[i], shown[j]) << "slides " << j + 1 << " and " << i + 1;
+    }
 }
 
 TEST(TutorialTest, TapsWalkThroughTheSlidesAndTheLastTapClosesAndRewinds) {

@@ -1,8 +1,8 @@
 #include "LoginFixture.h"
-#include "login/VersionCheck.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "login/VersionCheck.h"
 
 namespace LoginTest {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "QuestFixture.h"
+#include "engine/Animator.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
 #include "engine/Log.h"
-#include "engine/Animator.h"
 #include "quests/DisableWhen.h"
 #include "quests/MenuScript.h"
 

@@ -5,9 +5,9 @@
 
 #include "QuestFixture.h"
 #include "engine/Button.h"
+#include "engine/Clock.h"
 #include "engine/Image.h"
 #include "quests/WeeklyQuestScreen.h"
-#include "engine/Clock.h"
 
 namespace {
 

@@ -138,4 +138,31 @@ TEST(RecordJson, ConstantsBodyIsAListOfTexts) {
     EXPECT_FALSE(FromJson<QuestConstants>(R"({"dinner":{"body":[1]}})").Ok());
 }
 
+// Records stored before the streak, the reminders and the streak bonuses keep their shape
+// until one of them is set; once set they travel like any other field.
+TEST(RecordJson, LaterFieldsAreWrittenOnlyOnceSet) {
+    EXPECT_EQ(ToJson(PlayerQuestData{}).find("streak"), std::string::npos);
+    EXPECT_EQ(ToJson(PlayerQuestData{}).find("reminders"), std::string::npos);
+    EXPECT_EQ(ToJson(QuestConstants{}).find("streakBonus"), std::string::npos);
+
+    PlayerQuestData quest;
+    quest.streak = MealStreak{4, 9, 1700000000, -18000, std::vector<int32_t>{3}};
+    quest.reminders = std::vector<MealReminder>{MealReminder{1, true, 12, 30}};
+    const std::string json = ToJson(quest);
+    EXPECT_NE(json.find(R"("firebase_anchor":"","streak":{"current":4,"best":9,"lastMealTime":1700000000,)"
+                        R"("lastOffset":-18000,"bonusesPaid":[3]},"reminders":[{"meal":1,"on":true,"hour":12,)"
+                        R"("minute":30}]})"),
+              std::string::npos)
+        << json;
+    const auto read = FromJson<PlayerQuestData>(json);
+    ASSERT_TRUE(read.record);
+    EXPECT_EQ(read.record->streak, quest.streak);
+    EXPECT_EQ(read.record->reminders, quest.reminders);
+
+    const auto constants = FromJson<QuestConstants>(R"({"streakBonus":[{"days":3,"coin":200},{"days":7}]})");
+    ASSERT_TRUE(constants.record);
+    EXPECT_EQ(constants.record->streakBonus, (std::vector<StreakBonus>{{3, 200}, {7, 0}}));
+    EXPECT_FALSE(FromJson<PlayerQuestData>(R"({"streak":{"current":"many"}})").Ok());
+}
+
 }  // namespace

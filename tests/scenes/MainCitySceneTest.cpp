@@ -6,17 +6,21 @@
 
 #include "engine/Button.h"
 #include "engine/Camera.h"
+#include "engine/Image.h"
+#include "engine/Input.h"
 #include "engine/Model.h"
+#include "engine/Prefs.h"
 #include "engine/Text.h"
 #include "scenes/GameRootWindows.h"
 #include "scenes/VillageLooks.h"
-#include "scenes/WorldAnchor.h"
 #include "scenes/VillageSceneFixture.h"
+#include "scenes/WorldAnchor.h"
 #include "village/BulidingPfb.h"
 #include "village/DamageUIController.h"
 #include "village/GameRoot.h"
 #include "village/ResSvc.h"
 #include "village/ShopPfb.h"
+#include "village/ShopWnd.h"
 
 namespace {
 
@@ -26,6 +30,16 @@ protected:
     std::string Text(const std::string& path) {
         Engine::Node* node = runtime.FindByPath(path);
         return node && node->GetComponent<Engine::Text>() ? node->GetComponent<Engine::Text>()->text : "<missing>";
+    }
+    void PressKey(Engine::KeyCode key) {
+        runtime.GetInput().PressKey(key);
+        runtime.Step(0.02f);
+        runtime.GetInput().ReleaseKey(key);
+        runtime.Step(0.02f);
+    }
+    bool Shown(const std::string& path) {
+        Engine::Node* node = runtime.FindByPath(path, true);
+        return node && node->ActiveInHierarchy();
     }
     Engine::Button* ButtonFor(const std::string& operation) {
         Engine::Button* match = nullptr;
@@ -85,9 +99,10 @@ TEST_F(MainCitySceneTest, ShopOpensFromTheVillageAndUpgradesWithItsEffect) {
     EXPECT_EQ(Record()->coin, 1600);
     EXPECT_FALSE(runtime.FindByPath("GameRoot/Canvas/ShopWnd"));
     EXPECT_TRUE(runtime.FindByPath("Empty/BuildingRoot/Slot0/Level2"));
-    EXPECT_TRUE(runtime.FindByPath("GameRoot/Canvas/HammerEff (Clone)"));
+    // On the scene's canvas, which is drawn under the game root's windows and tips.
+    EXPECT_TRUE(runtime.FindByPath("Canvas/HammerEff (Clone)"));
     for (int i = 0; i < 30; ++i) runtime.Step(0.1f);
-    EXPECT_FALSE(runtime.FindByPath("GameRoot/Canvas/HammerEff (Clone)", true)) << "the hammer leaves after 3 s";
+    EXPECT_FALSE(runtime.FindByPath("Canvas/HammerEff (Clone)", true)) << "the hammer leaves after 3 s";
 }
 
 TEST_F(MainCitySceneTest, DamagedBuildingShowsItsLookAndRepairMark) {
@@ -129,6 +144,90 @@ TEST_F(MainCitySceneTest, EveryLookAndMarkLiesBetweenTheCountersAndTheButtons) {
         Engine::Node* mark = runtime.FindByPath("Canvas/RepairMarks/Fix" + std::to_string(p), true);
         ASSERT_NE(mark, nullptr);
         expectInBand(mark->GetComponent<Scenes::WorldAnchor>()->worldPoint, "repair mark " + std::to_string(p));
+    }
+}
+
+TEST_F(MainCitySceneTest, WindowsAndTipsLieOverTheRepairMarksAndTheHammer) {
+    Slot(3).level = 3;
+    Slot(3).brokenness = 1;
+    EnterVillage();
+    // Drawing and pointer hits both follow tree order: later roots lie on top.
+    int marks = -1, windows = -1;
+    for (int i = 0; i < runtime.RootCount(); ++i) {
+        if (runtime.RootAt(i)->Name() == "Canvas") marks = i;
+        if (runtime.RootAt(i)->Name() == "GameRoot") windows = i;
+    }
+    ASSERT_GE(marks, 0);
+    ASSERT_GE(windows, 0);
+    EXPECT_LT(marks, windows);
+    EXPECT_TRUE(Shown("Canvas/RepairMarks/Fix3"));
+}
+
+TEST_F(MainCitySceneTest, EscapeOrAPressBesideTheCardClosesTheTopWindowOnly) {
+    EnterVillage();
+    ButtonFor("OpenShopWnd")->Click();
+    ASSERT_TRUE(Shown("GameRoot/Canvas/ShopWnd"));
+    PressKey(Engine::KeyCode::Escape);
+    EXPECT_FALSE(Shown("GameRoot/Canvas/ShopWnd"));
+
+    ButtonFor("OpenPlayerInfoWnd")->Click();
+    ASSERT_TRUE(Shown("GameRoot/Canvas/PlayerInfoWnd"));
+    EXPECT_EQ(ButtonFor("CloseOnBackdrop"), runtime.FindByPath("GameRoot/Canvas/PlayerInfoWnd/Backdrop")
+                                                 ->GetComponent<Engine::Button>());
+    ButtonFor("CloseOnBackdrop")->Click();
+    EXPECT_FALSE(Shown("GameRoot/Canvas/PlayerInfoWnd"));
+
+    // A guest's sign-out question over the profile: Escape answers the question first.
+    runtime.GetPrefs().SetString("guest_email", "guest0123456789@guests.test");
+    ButtonFor("OpenPlayerInfoWnd")->Click();
+    ButtonFor("BtnSignOut")->Click();
+    ASSERT_TRUE(Shown("GameRoot/Canvas/PlayerInfoWnd/SignOutConfirm"));
+    PressKey(Engine::KeyCode::Escape);
+    EXPECT_FALSE(Shown("GameRoot/Canvas/PlayerInfoWnd/SignOutConfirm"));
+    EXPECT_TRUE(Shown("GameRoot/Canvas/PlayerInfoWnd"));
+    EXPECT_TRUE(runtime.GetPrefs().HasKey("guest_email")) << "the guest is still signed in";
+    PressKey(Engine::KeyCode::Escape);
+    EXPECT_FALSE(Shown("GameRoot/Canvas/PlayerInfoWnd"));
+}
+
+TEST_F(MainCitySceneTest, SignOutLeavesNoWindowOrTextOfThePlayerAndTheShopWholeForTheNext) {
+    for (int p = 0; p < 6; ++p) Slot(p).level = 5;
+    FirebaseController::instance().UpdateFirebaseData();
+    Settle();
+    EnterVillage();
+    ButtonFor("OpenShopWnd")->Click();
+    EXPECT_EQ(Text("GameRoot/Canvas/ShopWnd/Board/ShopCtt/0Farm/Cost"), "Max");
+    runtime.FindByPath("GameRoot/Canvas/ShopWnd")->GetComponent<ShopWnd>()->Hide();
+    ButtonFor("OpenPlayerInfoWnd")->Click();
+    ASSERT_EQ(Text("GameRoot/Canvas/PlayerInfoWnd/Board/TxtId"), playerId);
+    runtime.RegisterScene("LoadScene", [](Engine::Runtime&) {});
+
+    ButtonFor("BtnSignOut")->Click();  // not a guest: no question
+    Engine::Node* canvas = runtime.FindByPath("GameRoot/Canvas");
+    for (int i = 0; i < canvas->ChildCount(); ++i) {
+        if (canvas->Child(i)->Name() == "TipsCtt") continue;
+        // The watchers keep working for the next player: the way home after a raid, the reminders.
+        const bool watcher = canvas->Child(i)->Name() == "AttackRedirectionWatcher" ||
+                             canvas->Child(i)->Name() == "MealReminders" || canvas->Child(i)->Name() == "DebugReviewer";
+        EXPECT_EQ(canvas->Child(i)->ActiveSelf(), watcher) << canvas->Child(i)->Name();
+    }
+    EXPECT_TRUE(Shown("GameRoot/Canvas/AttackRedirectionWatcher"));
+    for (const char* text : {"TxtName", "TxtId", "TxtCoinNum"}) {
+        Engine::Node* node = runtime.FindByPath(std::string("GameRoot/Canvas/PlayerInfoWnd/Board/") + text, true);
+        ASSERT_TRUE(node) << text;
+        EXPECT_EQ(node->GetComponent<Engine::Text>()->text, "") << text;
+    }
+
+    // The next player starts at level 1 everywhere and can buy every upgrade.
+    for (int p = 0; p < 6; ++p) Slot(p).level = 1;
+    root->hasInitialized = true;
+    ASSERT_TRUE(runtime.LoadScene(Scenes::MainCitySceneName));
+    Settle();
+    ButtonFor("OpenShopWnd")->Click();
+    Engine::Node* entries = runtime.FindByPath("GameRoot/Canvas/ShopWnd/Board/ShopCtt");
+    for (int i = 0; i < entries->ChildCount(); ++i) {
+        auto* upgrade = entries->Child(i)->FindChild(ShopPfb::AddLevelButtonName)->GetComponent<Engine::Button>();
+        EXPECT_TRUE(upgrade->CanClick()) << entries->Child(i)->Name();
     }
 }
 

@@ -48,6 +48,7 @@ TEST(AccountApi, SignUpSignInAndRefresh) {
 TEST(AccountApi, ErrorsHaveTheDocumentedNames) {
     const std::string taken = Unique("taken");
     const Account account = SignUp(taken);
+    const Account other = SignUp(Unique("other"));
     const std::string token = TestServer::Get().Base() + "/v1/token";
     struct Case {
         const char* what;
@@ -78,6 +79,21 @@ TEST(AccountApi, ErrorsHaveTheDocumentedNames) {
         {"other mail", AccountsUrl("sendOobCode"), Json{{"requestType", "PASSWORD_RESET"}, {"idToken", account.idToken}}.dump(),
          "INVALID_REQ_TYPE"},
         {"unknown code", AccountsUrl("update"), Json{{"oobCode", "nope"}}.dump(), "INVALID_OOB_CODE"},
+        {"attach an e-mail taken", AccountsUrl("update"),
+         Json{{"idToken", other.idToken}, {"email", taken}, {"password", "another-1"}, {"currentPassword", "secret-123"}}.dump(),
+         "EMAIL_EXISTS"},
+        {"attach without the password now", AccountsUrl("update"),
+         Json{{"idToken", account.idToken}, {"email", Unique("free")}, {"password", "another-1"}}.dump(), "MISSING_PASSWORD"},
+        {"attach with a wrong password now", AccountsUrl("update"),
+         Json{{"idToken", account.idToken}, {"email", Unique("free")}, {"password", "another-1"},
+              {"currentPassword", "wrong-one"}}.dump(),
+         "INVALID_LOGIN_CREDENTIALS"},
+        {"attach an unknown token", AccountsUrl("update"),
+         Json{{"idToken", "nope"}, {"email", Unique("free")}, {"password", "another-1"}, {"currentPassword", "secret-123"}}.dump(),
+         "INVALID_ID_TOKEN"},
+        {"attach a weak password", AccountsUrl("update"),
+         Json{{"idToken", account.idToken}, {"email", Unique("free")}, {"password", "123"}, {"currentPassword", "secret-123"}}.dump(),
+         "WEAK_PASSWORD"},
         {"not JSON", AccountsUrl("signUp"), "{email", "INVALID_JSON"},
     };
     for (const Case& c : cases) {
@@ -88,6 +104,39 @@ TEST(AccountApi, ErrorsHaveTheDocumentedNames) {
     }
     EXPECT_EQ(Post(AccountsUrl("deleteEverything"), "{}").status, 404);
     EXPECT_EQ(SignInWithPassword(taken, "secret-123").status, 200) << "the failures changed nothing";
+}
+
+// Guessing is slowed, and said so; the account's owner is let in again once the wait is over.
+TEST(AccountApi, RepeatedWrongPasswordsAreSlowedWithTheirOwnName) {
+    const std::string email = Unique("guessed");
+    SignUp(email);
+    for (int guess = 0; guess < 5; ++guess) {
+        EXPECT_EQ(AccountError(SignInWithPassword(email, "wrong-guess")), "INVALID_LOGIN_CREDENTIALS") << guess;
+    }
+    const HttpResponse slowed = SignInWithPassword(email, "secret-123");
+    EXPECT_EQ(slowed.status, 400);
+    EXPECT_EQ(AccountError(slowed).rfind("TOO_MANY_ATTEMPTS_TRY_LATER", 0), 0u) << slowed.body;
+    TestServer::Get().AdvanceClock(61);
+    EXPECT_EQ(SignInWithPassword(email, "secret-123").status, 200);
+}
+
+// A guest keeps its village: the same account signs in with the e-mail it attached.
+TEST(AccountApi, AnAttachedEmailSignsInToTheSameAccount) {
+    const Account guest = SignUp(Unique("guest"));
+    const std::string email = Unique("kept");
+    const HttpResponse attached = Post(AccountsUrl("update"), Json{{"idToken", guest.idToken},
+                                                                   {"email", email},
+                                                                   {"password", "kept-pass"},
+                                                                   {"currentPassword", "secret-123"}}
+                                                                  .dump());
+    ASSERT_EQ(attached.status, 200) << attached.body;
+    EXPECT_EQ(Body(attached)["localId"], guest.id);
+    EXPECT_EQ(Body(attached)["email"], email);
+    EXPECT_EQ(Body(Lookup(guest.idToken))["users"][0]["email"], email) << "the session goes on";
+    const HttpResponse signedIn = SignInWithPassword(email, "kept-pass");
+    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    EXPECT_EQ(Body(signedIn)["localId"], guest.id);
+    EXPECT_EQ(AccountError(SignInWithPassword(guest.email, "secret-123")), "INVALID_LOGIN_CREDENTIALS");
 }
 
 TEST(AccountApi, ExpiredTokenIsNamedSo) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ServerFixture.h"
 #include "core/BackendCore.h"
 
 namespace {
@@ -21,11 +22,10 @@ struct Ran {
     std::string err;
 };
 
-Ran RunTool(const fs::path& work, const std::string& arguments) {
+Ran RunTool(const fs::path& work, const TestStorage& storage, const std::string& arguments) {
     const fs::path out = work / "out.txt";
     const fs::path err = work / "err.txt";
-    const std::string command = std::string(MV_SERVED_BINARY) + " --db " + (work / "db.sqlite").string() + " " +
-                                arguments + " >" + out.string() + " 2>" + err.string();
+    const std::string command = std::string(MV_SERVED_BINARY) + " " + storage.ShellArguments() + " " + arguments + " >" + out.string() + " 2>" + err.string();
     const int status = std::system(command.c_str());
     const auto read = [](const fs::path& file) {
         std::ostringstream text;
@@ -39,10 +39,11 @@ TEST(RoleCommand, GivesAnAccountEachRoleByItsEmail) {
     const fs::path work = fs::temp_directory_path() / ("mv_role_" + std::to_string(getpid()));
     fs::remove_all(work);
     fs::create_directories(work);
+    const TestStorage storage = NewStorage(work);
     std::string token;
     {
         Core::CoreOptions options;
-        options.databaseFile = (work / "db.sqlite").string();
+        storage.Into(options);
         options.passwordCost = Core::PasswordCost::Minimum();
         auto core = Core::BackendCore::Open(options);
         ASSERT_TRUE(core.Ok()) << core.error;
@@ -52,7 +53,7 @@ TEST(RoleCommand, GivesAnAccountEachRoleByItsEmail) {
     }
     const auto identity = [&] {
         Core::CoreOptions options;
-        options.databaseFile = (work / "db.sqlite").string();
+        storage.Into(options);
         auto core = Core::BackendCore::Open(options);
         EXPECT_TRUE(core.Ok()) << core.error;
         return core.value->Authenticate(token).value;
@@ -67,17 +68,17 @@ TEST(RoleCommand, GivesAnAccountEachRoleByItsEmail) {
                           Case{"admin", "Rita@Example.com is now an admin\n", false, true},
                           Case{"player", "Rita@Example.com is now a player\n", false, false}}) {
         SCOPED_TRACE(c.role);
-        const Ran ran = RunTool(work, std::string("role rita@example.com ") + c.role);
+        const Ran ran = RunTool(work, storage, std::string("role rita@example.com ") + c.role);
         EXPECT_EQ(ran.status, 0) << ran.err;
         EXPECT_EQ(ran.out, c.said);
         const Core::Identity who = identity();
         EXPECT_EQ(who.reviewer, c.reviewer);
         EXPECT_EQ(who.admin, c.admin);
     }
-    const Ran unknown = RunTool(work, "role nobody@example.com reviewer");
+    const Ran unknown = RunTool(work, storage, "role nobody@example.com reviewer");
     EXPECT_EQ(unknown.status, 1);
     EXPECT_NE(unknown.err.find("no account has the e-mail nobody@example.com"), std::string::npos) << unknown.err;
-    EXPECT_NE(RunTool(work, "role rita@example.com owner").status, 0) << "only the three roles";
+    EXPECT_NE(RunTool(work, storage, "role rita@example.com owner").status, 0) << "only the three roles";
     fs::remove_all(work);
 }
 

@@ -53,6 +53,13 @@ std::string ReadUntil(Child& child, const std::regex& pattern, std::smatch* matc
     }
 }
 
+std::vector<std::string> ServeCommand(const TestStorage& storage, const std::string& listen) {
+    std::vector<std::string> command{MV_SERVED_BINARY};
+    for (const std::string& argument : storage.Arguments()) command.push_back(argument);
+    for (const std::string& argument : {std::string("serve"), std::string("--listen"), listen}) command.push_back(argument);
+    return command;
+}
+
 int ExitStatus(pid_t pid) {
     int status = 0;
     waitpid(pid, &status, 0);
@@ -63,8 +70,8 @@ TEST(ServeCommand, ServesUntilSigterm) {
     const auto folder = std::filesystem::temp_directory_path() / ("mv_serve_" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    const std::string db = (folder / "served.sqlite").string();
-    Child child = Spawn({MV_SERVED_BINARY, "--db", db, "serve", "--listen", "127.0.0.1:0"});
+    const TestStorage storage = NewStorage(folder);
+    Child child = Spawn(ServeCommand(storage, "127.0.0.1:0"));
     std::smatch address;
     const std::string said = ReadUntil(child, std::regex("serving on (http://127\\.0\\.0\\.1:[0-9]+)"), &address);
     ASSERT_FALSE(address.empty()) << said;
@@ -81,12 +88,18 @@ TEST(ServeCommand, ServesUntilSigterm) {
     EXPECT_EQ(ExitStatus(child.pid), 0);
     ReadUntil(child, std::regex("stopped"));
     close(child.output);
-    EXPECT_TRUE(std::filesystem::exists(db)) << "the database stays";
+    Core::CoreOptions options;
+    storage.Into(options);
+    Core::Result<std::unique_ptr<Core::BackendCore>> reopened = Core::BackendCore::Open(options);
+    ASSERT_TRUE(reopened.Ok()) << reopened.error;
+    EXPECT_TRUE(reopened.value->SignIn("op@example.com", "secret-123").Ok()) << "the database stays";
 }
 
 TEST(ServeCommand, RefusesPlainHttpOffLoopback) {
-    const auto db = std::filesystem::temp_directory_path() / ("mv_refused_" + std::to_string(getpid()) + ".sqlite");
-    Child child = Spawn({MV_SERVED_BINARY, "--db", db.string(), "serve", "--listen", "0.0.0.0:0"});
+    const auto folder = std::filesystem::temp_directory_path() / ("mv_refused_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const TestStorage storage = NewStorage(folder);
+    Child child = Spawn(ServeCommand(storage, "0.0.0.0:0"));
     const std::string said = ReadUntil(child, std::regex("refusing plain HTTP"));
     EXPECT_EQ(ExitStatus(child.pid), 1);
     EXPECT_NE(said.find("--tls-cert"), std::string::npos) << said;

@@ -1,6 +1,7 @@
 #include "ServerFixture.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 std::atomic<int64_t> TestServer::offset{0};
@@ -28,6 +29,54 @@ Server::ServerOptions TestServer::Options() {
     return options;
 }
 
+bool OnPostgres() {
+    const char* storage = std::getenv("MV_TEST_STORAGE");
+    return storage && std::string(storage) == "postgres";
+}
+
+namespace {
+
+// Every test of a PostgreSQL run skips when there is no cluster to run on.
+class StorageEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        if (!OnPostgres()) return;
+        if (const std::string why = PgTestDatabase::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    }
+};
+
+testing::Environment* const storageEnvironment = testing::AddGlobalTestEnvironment(new StorageEnvironment);
+
+}  // namespace
+
+void TestStorage::Into(Core::CoreOptions& options) const {
+    if (database) options.postgresUrl = database->Url();
+    else options.databaseFile = file;
+}
+
+std::vector<std::string> TestStorage::Arguments() const {
+    if (database) return {"--postgres", database->Url()};
+    return {"--db", file};
+}
+
+std::string TestStorage::ShellArguments() const {
+    std::string text;
+    for (const std::string& argument : Arguments()) text += (text.empty() ? "'" : " '") + argument + "'";
+    return text;
+}
+
+TestStorage NewStorage(const std::filesystem::path& folder) {
+    TestStorage storage;
+    if (!OnPostgres()) {
+        storage.file = (folder / "db.sqlite").string();
+        return storage;
+    }
+    std::string error;
+    storage.database = PgTestDatabase::Create(error);
+    if (!storage.database) throw std::runtime_error("no test database: " + error);
+    return storage;
+}
+
 TestServer& TestServer::Get() {
     static TestServer instance;
     return instance;
@@ -42,6 +91,12 @@ TestServer::TestServer() {
     const auto bucket = std::filesystem::temp_directory_path() / ("mv_server_bucket_" + std::to_string(getpid()));
     std::filesystem::remove_all(bucket);
     Core::CoreOptions options;
+    if (OnPostgres()) {
+        std::string error;
+        database = PgTestDatabase::Create(error);
+        if (!database) throw std::runtime_error("no test database: " + error);
+        options.postgresUrl = database->Url();
+    }
     options.passwordCost = Core::PasswordCost::Minimum();
     options.now = &TestServer::Now;
     options.bucketFolder = bucket;
@@ -59,6 +114,7 @@ TestServer::~TestServer() {
     server->Stop();
     server.reset();
     coreHandle.reset();
+    database.reset();
 }
 
 std::vector<std::string> TestServer::LogLines() {

@@ -1,7 +1,10 @@
 #pragma once
-// One server on loopback for the whole test program, over a core in memory, with a clock
-// the tests move and a log they can read.
+// One server on loopback for the whole test program, with a clock the tests move and a log
+// they can read, over a core on the storage under test: in memory (SQLite), or on a
+// database of its own on the tests' PostgreSQL cluster when MV_TEST_STORAGE is "postgres"
+// (CTest runs every test on both). Without a cluster the PostgreSQL run skips, saying why.
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "HttpClient.h"
+#include "PgTestDatabase.h"
 #include "core/BackendCore.h"
 #include "server/Server.h"
 
@@ -46,10 +50,27 @@ private:
     static std::vector<std::string> logLines;
 
     std::shared_ptr<Core::DevSocialVerifier> verifier;
+    std::unique_ptr<PgTestDatabase> database;
     std::unique_ptr<Server::Server> server;
     std::unique_ptr<Core::BackendCore> coreHandle;
     std::string base;
 };
+
+// The storage of this run of the tests.
+bool OnPostgres();
+
+// A new, empty database on the storage under test, for a test that opens cores or runs the
+// tool itself: a file in `folder`, or a database of its own on the cluster.
+struct TestStorage {
+    std::string file;
+    std::unique_ptr<PgTestDatabase> database;
+
+    void Into(Core::CoreOptions& options) const;
+    // mealvillaged's options that name it ("--db FILE" or "--postgres URL"), quoted for a shell.
+    std::string ShellArguments() const;
+    std::vector<std::string> Arguments() const;
+};
+TestStorage NewStorage(const std::filesystem::path& folder);
 
 // The address of a database path with a token.
 std::string DbUrl(const std::string& path, const std::string& idToken = "");

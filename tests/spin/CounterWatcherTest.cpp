@@ -198,6 +198,20 @@ TEST_F(ChargeWatcherTest, EveryRiseStartsOneRaidAndTheFirstReadingIsSilent) {
     }
 }
 
+// Another player signing in later in the run brings their own count: no rise, no raid.
+TEST_F(ChargeWatcherTest, AnotherPlayersCountIsTakenSilently) {
+    Engine::LogCapture log(runtime.GetLog());
+    Record()->charge = 1;
+    runtime.Step(0.02f);
+    Record()->playerId = "someone-else";
+    Record()->charge = 4;
+    runtime.Step(0.02f);
+    EXPECT_EQ(Raids(log), 0);
+    Record()->charge = 5;
+    runtime.Step(0.02f);
+    EXPECT_EQ(Raids(log), 1) << "a rise of the new player's own count still raids";
+}
+
 TEST_F(ChargeWatcherTest, NothingBeforeSetUp) {
     Engine::LogCapture log(runtime.GetLog());
     root->hasInitialized = false;

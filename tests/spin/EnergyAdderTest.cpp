@@ -7,11 +7,11 @@
 #include <string>
 
 #include "SpinFixture.h"
+#include "engine/Clock.h"
 #include "engine/Log.h"
+#include "engine/Prefs.h"
 #include "engine/Text.h"
 #include "spin/LocalTimeStamp.h"
-#include "engine/Clock.h"
-#include "engine/Prefs.h"
 
 namespace SpinTests {
 namespace {

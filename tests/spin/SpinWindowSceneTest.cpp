@@ -10,6 +10,7 @@
 #include "engine/Text.h"
 #include "scenes/GameRootWindows.h"
 #include "scenes/MainCityScene.h"
+#include "scenes/VillageSceneFixture.h"
 #include "scenes/WheelWindow.h"
 #include "spin/DrawWnd.h"
 #include "village/RewardTables.h"
@@ -17,27 +18,16 @@
 namespace SpinTests {
 namespace {
 
-using TestSupport::SignedInPlayer;
-
-class SpinWindowSceneTest : public SignedInPlayer {
+class SpinWindowSceneTest : public SceneTesting::VillageScene {
 protected:
-    GameRoot* root = nullptr;
     Engine::FortuneWheel* wheel = nullptr;
 
     void SetUp() override {
-        SignedInPlayer::SetUp();
-        if (HasFatalFailure()) return;
+        // The wheel's windows take the framework's templates (its tips).
         Lumenkit::RegisterFrameworkTemplates(runtime);
-        runtime.Build([&] {
-            Engine::Node* node = runtime.CreateNode("GameRoot");
-            node->AddComponent<ResSvc>();
-            root = node->AddComponent<GameRoot>();
-            Scenes::BuildGameRootWindows(*node, *root);
-        });
-        Scenes::RegisterMainCity(runtime);
-        root->hasInitialized = true;
-        ASSERT_TRUE(runtime.LoadScene(Scenes::MainCitySceneName));
-        Settle();
+        VillageScene::SetUp();
+        if (HasFatalFailure()) return;
+        EnterVillage();
         wheel = runtime.FindByPath("GameRoot/Canvas/DrawWnd", true)->GetComponent<Engine::FortuneWheel>();
         ASSERT_NE(wheel, nullptr);
     }

@@ -2,12 +2,12 @@
 
 #include "common/DataFolder.h"
 #include "core/BackendCore.h"
+#include "engine/Clock.h"
+#include "engine/CompletionQueue.h"
 #include "records/NewPlayerRecords.h"
 #include "records/RecordJson.h"
 #include "support/ProcessState.h"
 #include "support/Settle.h"
-#include "engine/Clock.h"
-#include "engine/CompletionQueue.h"
 
 namespace TestSupport {
 

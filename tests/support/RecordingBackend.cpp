@@ -34,9 +34,16 @@ void RecordingBackend::SignInWithAccessToken(const std::string& provider, const 
     inner.SignInWithAccessToken(provider, token, std::move(done));
 }
 
+void RecordingBackend::AttachEmail(const std::string& currentPassword, const std::string& email,
+                                   const std::string& password, Done<Cloud::AuthResult> done) {
+    inner.AttachEmail(currentPassword, email, password, std::move(done));
+}
+
 void RecordingBackend::SignOut() { inner.SignOut(); }
 
 std::optional<Cloud::BackendUser> RecordingBackend::CurrentUser() const { return inner.CurrentUser(); }
+
+void RecordingBackend::RenewSession() { inner.RenewSession(); }
 
 void RecordingBackend::Set(const std::string& path, const std::string& json, Done<Cloud::BackendStatus> done) {
     sets.emplace_back(path, json);

@@ -35,8 +35,11 @@ public:
     void SignIn(const std::string& email, const std::string& password, Done<Cloud::AuthResult> done) override;
     void SignInWithAccessToken(const std::string& provider, const std::string& token,
                                Done<Cloud::AuthResult> done) override;
+    void AttachEmail(const std::string& currentPassword, const std::string& email, const std::string& password,
+                     Done<Cloud::AuthResult> done) override;
     void SignOut() override;
     std::optional<Cloud::BackendUser> CurrentUser() const override;
+    void RenewSession() override;
     void Set(const std::string& path, const std::string& json, Done<Cloud::BackendStatus> done = {}) override;
     void GetOnce(const std::string& path, Done<Cloud::ValueResult> done) override;
     SubscriptionId Subscribe(const std::string& path, Done<Cloud::ValueResult> onValue) override;

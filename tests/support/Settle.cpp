@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "cloud/LocalBackend.h"
-#include "engine/Runtime.h"
 #include "engine/CompletionQueue.h"
+#include "engine/Runtime.h"
 
 namespace TestSupport {
 

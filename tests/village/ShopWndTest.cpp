@@ -45,7 +45,11 @@ protected:
                 pfb->imageIcon->AddComponent<Engine::Image>();
                 pfb->txtCostNum = entry->CreateChild("Cost");
                 pfb->txtCostNum->AddComponent<Engine::Text>();
-                entry->CreateChild(ShopPfb::AddLevelButtonName)->AddComponent<Engine::Button>();
+                pfb->txtLevel = entry->CreateChild("Level");
+                pfb->txtLevel->AddComponent<Engine::Text>();
+                Engine::Node* button = entry->CreateChild(ShopPfb::AddLevelButtonName);
+                button->AddComponent<Engine::Button>();
+                button->AddComponent<Engine::Image>();
                 entries.push_back(pfb);
             }
         });
@@ -60,9 +64,11 @@ protected:
         return entry;
     }
     static std::string Cost(const ShopPfb& e) { return e.txtCostNum->GetComponent<Engine::Text>()->text; }
-    static bool ButtonOn(const ShopPfb& e) {
-        return e.GetNode()->FindChild(ShopPfb::AddLevelButtonName)->GetComponent<Engine::Button>()->interactable;
-    }
+    static Engine::Node* ButtonNode(const ShopPfb& e) { return e.GetNode()->FindChild(ShopPfb::AddLevelButtonName); }
+    static bool ButtonOn(const ShopPfb& e) { return ButtonNode(e)->GetComponent<Engine::Button>()->interactable; }
+    static bool ButtonShown(const ShopPfb& e) { return ButtonNode(e)->ActiveSelf(); }
+    static Engine::Color ButtonColor(const ShopPfb& e) { return ButtonNode(e)->GetComponent<Engine::Image>()->color; }
+    static std::string LevelLine(const ShopPfb& e) { return e.txtLevel->GetComponent<Engine::Text>()->text; }
     static std::string Icon(const ShopPfb& e) {
         const Engine::SpritePtr& sprite = e.imageIcon->GetComponent<Engine::Image>()->sprite;
         return sprite ? sprite->name : "none";
@@ -84,12 +90,50 @@ TEST_F(ShopTest, EntryShowsPriceOfNextLevelAndMaxAtTheTop) {
         EXPECT_EQ(Cost(entry), c.cost) << "level " << c.level;
         EXPECT_EQ(Icon(entry), c.icon) << "level " << c.level;
         EXPECT_EQ(ButtonOn(entry), c.button) << "level " << c.level;
+        EXPECT_EQ(ButtonShown(entry), c.button) << "level " << c.level << ": no dimmed Upgrade at the top";
+        EXPECT_EQ(LevelLine(entry), "Level " + std::to_string(c.level));
     }
     // The price row stays the last one below the top.
     EXPECT_EQ(entry.bcg->level, 2);
     // A level without a row leaves the entry as it was.
     entry.RefreshPfb(7);
     EXPECT_EQ(Cost(entry), "Max");
+}
+
+// The entries outlive a sign-out; the next player's levels are their own.
+TEST_F(ShopTest, AnEntryShownAtTheTopCanBeBoughtAgainAtALowerLevel) {
+    ShopPfb& entry = ThreeLevelEntry();
+    entry.RefreshPfb(3);
+    ASSERT_FALSE(ButtonOn(entry));
+    entry.RefreshPfb(1);
+    EXPECT_TRUE(ButtonOn(entry));
+    EXPECT_TRUE(ButtonShown(entry));
+    EXPECT_EQ(Cost(entry), "500coins");
+    Record()->coin = 500;
+    entry.BtnAddLevel();
+    EXPECT_EQ(SlotLevel(1), 2);
+}
+
+TEST_F(ShopTest, TheButtonIsDimmedWhileThePriceIsOutOfReachAndAPressSaysSo) {
+    ShopPfb& entry = ThreeLevelEntry();
+    struct Case {
+        double coins;
+        bool affordable;
+    };
+    for (const Case c : {Case{499, false}, Case{500, true}, Case{0, false}, Case{1e7, true}}) {
+        Record()->coin = c.coins;
+        runtime.Step(0.02f);
+        entry.RefreshPfb(1);
+        const Engine::Color shown = ButtonColor(entry);
+        EXPECT_EQ(shown, c.affordable ? entry.affordableColor : entry.unaffordableColor) << c.coins;
+        EXPECT_TRUE(ButtonOn(entry)) << c.coins << ": a press must still say why nothing happens";
+    }
+    // Coins arriving while the shop is open light the button on the next frame.
+    Record()->coin = 100;
+    entry.RefreshPfb(1);
+    Record()->coin = 800;
+    runtime.Step(0.02f);
+    EXPECT_EQ(ButtonColor(entry), entry.affordableColor);
 }
 
 TEST_F(ShopTest, TooFewCoinsShowTheTipAndChangeNothing) {

@@ -8,6 +8,7 @@
 #include "engine/InputField.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
+#include "framework/NumberText.h"
 #include "framework/RFrameWork.h"
 #include "records/NewPlayerRecords.h"
 #include "village/UIButtonScript.h"
@@ -56,6 +57,7 @@ TEST_F(UIButtonScriptTest, FixBuildingPaysTheLevelsPriceOrShowsTheTip) {
         Slot(2).level = c.level;
         Slot(2).brokenness = 2;
         Record()->coin = c.coins;
+        city->RefreshPropsShow();
         Lumenkit::RFrameWork::Instance()->tipsQueue.clear();
         root->buildingFX->cor.Stop();
         backend->sets.clear();
@@ -63,6 +65,7 @@ TEST_F(UIButtonScriptTest, FixBuildingPaysTheLevelsPriceOrShowsTheTip) {
         button->FixBuilding(2);
 
         EXPECT_EQ(Record()->coin, c.coinsAfter);
+        EXPECT_EQ(TextOf(txtCoin), Lumenkit::NumberText(Record()->coin)) << "the counter shows the payment at once";
         EXPECT_EQ(Slot(2).brokenness, c.repaired ? 0 : 2);
         EXPECT_EQ(root->buildingFX->cor.IsRunning(), c.repaired);  // the repair effect
         EXPECT_EQ(PlayerWrites(), c.repaired ? 1 : 0);
@@ -143,6 +146,19 @@ TEST_F(UIButtonScriptTest, DisableAutoLoginClearsThePreferencesAndReturnsToTheLo
     runtime.Step(0.02f);
     EXPECT_TRUE(loginSceneBuilt);
     EXPECT_EQ(runtime.ActiveSceneName(), "LoadScene");
+}
+
+TEST_F(UIButtonScriptTest, DisableAutoLoginClosesEveryWindowOfTheGameRootButLeavesTheTips) {
+    Engine::Node* canvas = nullptr;
+    runtime.Build([&] {
+        canvas = root->GetNode()->CreateChild("Canvas");
+        for (const char* name : {"ShopWnd", "PlayerInfoWnd", "SomeLaterWindow", "TipsCtt"}) canvas->CreateChild(name);
+    });
+    runtime.RegisterScene("LoadScene", [](Engine::Runtime&) {});
+    button->DisableAutoLogin();
+    for (const char* name : {"ShopWnd", "PlayerInfoWnd", "SomeLaterWindow"})
+        EXPECT_FALSE(canvas->FindChild(name)->ActiveSelf()) << name;
+    EXPECT_TRUE(canvas->FindChild("TipsCtt")->ActiveSelf());
 }
 
 TEST_F(UIButtonScriptTest, GoToURLOpensTheButtonsAddress) {

@@ -1,5 +1,6 @@
 // The players' quest records as the reviewer works on them: what waits for an answer, a
-// record with one meal answered, a player's history, and how long answers took. Plain data
+// record with one meal answered, a player's history and meal streak, and how long answers
+// took, and the streak bonuses of the quest constants. Plain data
 // in and out (no page, no network), so the same rules hold wherever they are used.
 
 export const meals = ['breakfast', 'lunch', 'dinner'];
@@ -53,6 +54,43 @@ export function submissionsOf(playerId, record) {
     });
   }
   return found.sort(byAge);
+}
+
+// The player's meal streak as the game counts it (days in the player's local time, as it was
+// at the last meal counted): the run now, 0 once a whole day has gone by without a meal, and
+// the best run; null for a player who has none yet.
+export function streakOf(record, nowSeconds) {
+  const streak = isObject(record) && isObject(record.streak) ? record.streak : null;
+  if (!streak || whole(streak.lastMealTime) === 0) return null;
+  const offset = whole(streak.lastOffset);
+  const day = (seconds) => Math.floor((seconds + offset) / 86400);
+  const current = Math.max(0, whole(streak.current));
+  return {
+    current: day(nowSeconds) - day(whole(streak.lastMealTime)) <= 1 ? current : 0,
+    best: Math.max(current, whole(streak.best)),
+    lastMealTime: whole(streak.lastMealTime),
+  };
+}
+
+// The days a streak pays a bonus at, which the constants page edits.
+export const streakDays = [3, 7, 30];
+
+// The coins of each streak bonus of the quest constants, by its days; 0 where none is set.
+export function streakBonuses(constants) {
+  const coins = Object.fromEntries(streakDays.map((days) => [days, 0]));
+  for (const bonus of isObject(constants) ? list(constants.streakBonus) : []) {
+    if (isObject(bonus) && Number.isInteger(bonus.days) && bonus.days > 0) coins[bonus.days] = Math.max(0, whole(bonus.coin));
+  }
+  return coins;
+}
+
+// The constants' streak bonuses with the edited days given new coins (0 takes a bonus out),
+// bonuses at other days kept, fewest days first.
+export function withStreakBonuses(constants, coins) {
+  const kept = (isObject(constants) ? list(constants.streakBonus) : [])
+    .filter((bonus) => isObject(bonus) && !streakDays.includes(bonus.days));
+  const edited = streakDays.filter((days) => coins[days] > 0).map((days) => ({ days, coin: coins[days] }));
+  return [...kept, ...edited].sort((a, b) => whole(a.days) - whole(b.days));
 }
 
 // Every pending submission of every player, oldest first, from the whole "PlayerQuestData".

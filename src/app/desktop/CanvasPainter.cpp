@@ -9,11 +9,11 @@
 #include "app/desktop/TextPainter.h"
 #include "app/desktop/TurnedSprite.h"
 #include "app/desktop/WheelPainter.h"
+#include "common/Utf8.h"
 #include "engine/Animator.h"
 #include "engine/Button.h"
 #include "engine/FortuneWheel.h"
 #include "engine/Image.h"
-#include "common/Utf8.h"
 #include "engine/InputField.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Runtime.h"
@@ -24,6 +24,7 @@ namespace {
 
 constexpr const char* PasswordMark = "\xE2\x80\xA2";  // a bullet per character
 constexpr Engine::Color FieldTextColor{0.2f, 0.2f, 0.22f, 1};
+constexpr Engine::Color SelectionColor{0.62f, 0.8f, 1, 1};
 
 Engine::Color Faded(Engine::Color c, float alpha) { return {c.r, c.g, c.b, c.a * alpha}; }
 Engine::Color Darker(Engine::Color c, float factor) { return {c.r * factor, c.g * factor, c.b * factor, c.a}; }
@@ -36,10 +37,12 @@ Engine::Rect Normalised(Engine::Rect r) {
     return r;
 }
 
-bool IsPlaceholderOfFilledField(const Engine::Node& node, const Engine::InputField* focused) {
+// The placeholder stays while the field is empty, focused or not, so that a field that
+// takes the keyboard by itself still says what it wants.
+bool IsPlaceholderOfFilledField(const Engine::Node& node) {
     if (node.Name() != "Placeholder" || !node.Parent()) return false;
     const auto* field = node.Parent()->GetComponent<Engine::InputField>();
-    return field && (!field->GetText().empty() || field == focused);
+    return field && !field->GetText().empty();
 }
 
 }  // namespace
@@ -88,10 +91,12 @@ void CanvasPainter::DrawImage(const Engine::Node& node, const Engine::Rect& out,
     const auto* image = node.GetComponent<Engine::Image>();
     if (!image || !image->Enabled()) return;
     const auto* button = node.GetComponent<Engine::Button>();
+    // Whole-screen backdrops stay square and flat, even the ones a press closes.
+    const bool backdrop = out.width >= viewport.canvasWidth * viewport.scale * 0.9f;
     Engine::Rect rect = out;
     Engine::Color color = Faded(image->color, look.alpha);
     if (button && !button->interactable) color = {color.r * 0.6f + 0.25f, color.g * 0.6f + 0.25f, color.b * 0.6f + 0.25f, color.a};
-    if (button && button == state.pressed) {
+    if (button && button == state.pressed && !backdrop) {
         // Held down: a little smaller and darker.
         rect = {out.x + out.width * 0.04f, out.y + out.height * 0.04f, out.width * 0.92f, out.height * 0.92f};
         color = Darker(color, 0.85f);
@@ -106,7 +111,7 @@ void CanvasPainter::DrawImage(const Engine::Node& node, const Engine::Rect& out,
     }
     Engine::Rect filled = rect;
     filled.width *= image->FillAmount();
-    if (button) {
+    if (button && !backdrop) {
         // A picture-less button is a round, raised control.
         const float radius = std::min(rect.width, rect.height) / 2;
         const float lift = rect.height * 0.07f;
@@ -114,14 +119,13 @@ void CanvasPainter::DrawImage(const Engine::Node& node, const Engine::Rect& out,
         painter.FillRoundedRect(filled, radius, color);
         return;
     }
-    // Panels get soft corners; whole-screen backdrops stay square.
-    const bool backdrop = out.width >= viewport.canvasWidth * viewport.scale * 0.9f;
+    // Panels get soft corners.
     painter.FillRoundedRect(filled, backdrop ? 0 : std::min(rect.width, rect.height) * 0.12f, color);
 }
 
 void CanvasPainter::DrawText(const Engine::Node& node, const Engine::Rect& out, const Look& look) {
     const auto* label = node.GetComponent<Engine::Text>();
-    if (!label || !label->Enabled() || label->text.empty() || IsPlaceholderOfFilledField(node, state.focused)) return;
+    if (!label || !label->Enabled() || label->text.empty() || IsPlaceholderOfFilledField(node)) return;
     TextStyle style;
     style.pixelSize = static_cast<int>(std::lround(label->fontSize * viewport.scale * look.scale));
     style.color = Faded(label->color, look.alpha);
@@ -153,6 +157,8 @@ void CanvasPainter::DrawField(const Engine::Node& node, const Engine::Rect& out,
     const float x = out.x + padding - std::max(0.0f, width - room);
     const float y = std::round(out.y + (out.height - lineHeight) / 2);
     painter.SetClip(&out);
+    if (field == state.focused && state.focusedAllSelected && width > 0)
+        painter.FillRect({x - 2, y, width + 4, lineHeight}, SelectionColor);
     text.DrawLine(shown, std::round(x), y, style);
     const bool caretOn = std::fmod(now, 1.0) < 0.6;
     if (field == state.focused && caretOn) {

@@ -22,6 +22,7 @@ struct CanvasState {
     const AnimatorReveal* reveal = nullptr;
     const Engine::InputField* focused = nullptr;  // gets the caret
     const Engine::Button* pressed = nullptr;      // drawn held down
+    bool focusedAllSelected = false;              // the focused field's whole text is highlighted
 };
 
 class CanvasPainter {

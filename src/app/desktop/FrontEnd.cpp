@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/desktop/AudioOutput.h"
+#include "app/desktop/DesktopNotifier.h"
 #include "app/desktop/DesktopWindow.h"
 #include "app/desktop/InputRouter.h"
 #include "app/desktop/OffscreenRenderer.h"
@@ -23,6 +24,8 @@ constexpr Uint32 FrameMillisecondsWithoutVsync = 16;
 FrontEnd::FrontEnd(Engine::Runtime& runtime) : runtime(runtime) {}
 
 FrontEnd::~FrontEnd() {
+    if (notifier) runtime.GetApp().SetNotifier({});
+    notifier.reset();
     // Everything drawn with the window's renderer goes before the window.
     scene.reset();
     audio.reset();
@@ -43,17 +46,25 @@ std::unique_ptr<FrontEnd> FrontEnd::OpenWindow(Engine::Runtime& runtime, std::st
     if (!front->scene) return nullptr;
     front->input = std::make_unique<InputRouter>(runtime);
     front->audio = std::make_unique<AudioOutput>(runtime, true);
+    // Reminders reach the player while the window is open or minimised.
+    front->notifier = std::make_unique<DesktopNotifier>(runtime);
+    DesktopNotifier* notifier = front->notifier.get();
+    runtime.GetApp().SetNotifier([notifier](const std::string& title, const std::string& body) {
+        notifier->Notify(title, body);
+    });
     return front;
 }
 
 std::unique_ptr<FrontEnd> FrontEnd::Headless(Engine::Runtime& runtime) {
-    return std::unique_ptr<FrontEnd>(new FrontEnd(runtime));
+    std::unique_ptr<FrontEnd> front(new FrontEnd(runtime));
+    front->input = std::make_unique<InputRouter>(runtime);
+    return front;
 }
 
 void FrontEnd::AfterFrame() {
     reveal.Observe(runtime);
+    if (input) input->AfterFrame();
     if (!window) return;
-    input->AfterFrame();
     audio->Sync();
     Draw();
     HandleEvents();
@@ -72,7 +83,7 @@ void FrontEnd::HandleEvents() {
 void FrontEnd::Draw() {
     int w = 0, h = 0;
     window->OutputSize(w, h);
-    scene->Draw(runtime, w, h, CanvasState{&reveal, input->Focused(), input->Pressed()});
+    scene->Draw(runtime, w, h, CanvasState{&reveal, input->Focused(), input->Pressed(), input->AllSelected()});
     window->Present();
 }
 
@@ -91,6 +102,14 @@ void FrontEnd::Play(std::optional<int> frames) {
     }
 }
 
+void FrontEnd::PointerMove(float x, float y) {
+    if (input) input->PointerMove({x, y});
+}
+
+void FrontEnd::PointerButton(bool down, float x, float y) {
+    if (input) input->PointerButton(down, {x, y});
+}
+
 std::string FrontEnd::Screenshot(const std::filesystem::path& file) {
     if (!offscreen) {
         if (!fonts) {
@@ -102,7 +121,8 @@ std::string FrontEnd::Screenshot(const std::filesystem::path& file) {
         offscreen = OffscreenRenderer::Create(*fonts, error);
         if (!offscreen) return error;
     }
-    const CanvasState state{&reveal, input ? input->Focused() : nullptr, input ? input->Pressed() : nullptr};
+    const CanvasState state{&reveal, input ? input->Focused() : nullptr, input ? input->Pressed() : nullptr,
+                            input && input->AllSelected()};
     return offscreen->Save(runtime, file, state);
 }
 

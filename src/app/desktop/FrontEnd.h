@@ -16,6 +16,7 @@ class Runtime;
 namespace Desktop {
 
 class AudioOutput;
+class DesktopNotifier;
 class DesktopWindow;
 class InputRouter;
 class OffscreenRenderer;
@@ -39,6 +40,10 @@ public:
     void Play(std::optional<int> frames);
     // Empty on success, else why no picture was written.
     std::string Screenshot(const std::filesystem::path& file);
+    // The pointer at a screen point of the runtime (origin bottom left), routed to controls
+    // and the game's Input as the window's own pointer is; driver scripts use these.
+    void PointerMove(float x, float y);
+    void PointerButton(bool down, float x, float y);
 
 private:
     explicit FrontEnd(Engine::Runtime& runtime);
@@ -53,6 +58,7 @@ private:
     std::unique_ptr<InputRouter> input;
     std::unique_ptr<AudioOutput> audio;
     std::unique_ptr<OffscreenRenderer> offscreen;
+    std::unique_ptr<DesktopNotifier> notifier;
 };
 
 }  // namespace Desktop

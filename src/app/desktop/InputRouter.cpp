@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "app/desktop/PointerHit.h"
-#include "engine/Button.h"
 #include "common/Utf8.h"
+#include "engine/Button.h"
 #include "engine/Input.h"
 #include "engine/InputField.h"
-#include "engine/Runtime.h"
 #include "engine/Log.h"
+#include "engine/Runtime.h"
 #include "engine/WebCamera.h"
 
 namespace Desktop {
@@ -59,23 +59,19 @@ bool Accepts(Engine::InputContentType type, char c) {
 void InputRouter::Handle(const SDL_Event& event) {
     Engine::Input& input = runtime.GetInput();
     switch (event.type) {
-        case SDL_MOUSEMOTION: {
-            const auto at = viewport.ToCanvas({static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)});
-            input.SetMousePosition({at.x, at.y});
+        case SDL_MOUSEMOTION:
+            PointerMove(viewport.ToCanvas({static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)}));
             break;
-        }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             const auto at = viewport.ToCanvas({static_cast<float>(event.button.x), static_cast<float>(event.button.y)});
-            input.SetMousePosition({at.x, at.y});
             const bool down = event.type == SDL_MOUSEBUTTONDOWN;
             const int button = MouseButtonOf(event.button.button);
-            input.SetMouseButton(button, down);
-            if (button != 0) break;
-            if (down) {
-                PointerDown(at);
+            if (button == 0) {
+                PointerButton(down, at);
             } else {
-                PointerUp(at);
+                input.SetMousePosition({at.x, at.y});
+                input.SetMouseButton(button, down);
             }
             break;
         }
@@ -142,9 +138,26 @@ void InputRouter::DropFile(const char* file) {
     }
 }
 
+void InputRouter::PointerMove(Engine::Vec2 canvas) { runtime.GetInput().SetMousePosition({canvas.x, canvas.y}); }
+
+void InputRouter::PointerButton(bool down, Engine::Vec2 canvas) {
+    Engine::Input& input = runtime.GetInput();
+    input.SetMousePosition({canvas.x, canvas.y});
+    if (down) {
+        PointerDown(canvas);
+        if (!pressOnCanvas) input.SetMouseButton(0, true);
+    } else {
+        if (!pressOnCanvas) input.SetMouseButton(0, false);
+        pressOnCanvas = false;
+        PointerUp(canvas);
+    }
+}
+
 void InputRouter::PointerDown(Engine::Vec2 canvas) {
     const PointerTarget target = HitTest(runtime, canvas);
+    pressOnCanvas = target.node != nullptr;
     pressed = target.button;
+    selectedAll = false;
     if (target.field) {
         Focus(target.field);
     } else if (Focused()) {
@@ -165,6 +178,8 @@ void InputRouter::Focus(Engine::InputField* field) {
     if (current == field) return;
     if (current) current->EndEdit();
     focused = field;
+    selectedAll = false;
+    textAtFocus = field ? field->GetText() : std::string();
     if (field && !typing) SDL_StartTextInput();
     if (!field && typing) SDL_StopTextInput();
     typing = field != nullptr;
@@ -178,7 +193,9 @@ void InputRouter::Type(const char* utf8) {
     std::string typed;
     for (const char* c = utf8; *c; ++c)
         if (Accepts(field->contentType, *c)) typed += *c;
-    if (!typed.empty()) field->SetTextAndNotify(field->GetText() + typed);
+    if (typed.empty()) return;
+    field->SetTextAndNotify(selectedAll ? typed : field->GetText() + typed);
+    selectedAll = false;
 }
 
 void InputRouter::FieldKey(int sdlKey) {
@@ -186,13 +203,30 @@ void InputRouter::FieldKey(int sdlKey) {
     switch (sdlKey) {
         case SDLK_BACKSPACE: {
             std::string text = field->GetText();
-            Common::PopLastUtf8Char(text);
+            if (selectedAll) {
+                text.clear();
+            } else {
+                Common::PopLastUtf8Char(text);
+            }
+            selectedAll = false;
             field->SetTextAndNotify(text);
             break;
         }
         case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-        case SDLK_ESCAPE: EndEditing(); break;
+        case SDLK_KP_ENTER: {
+            // Left first, so that the submit's handlers (a sign-in, a window closing) see no
+            // field in use; Submit ends the editing itself.
+            focused = nullptr;
+            if (typing) SDL_StopTextInput();
+            typing = false;
+            field->Submit();
+            TakeActivationRequests();
+            break;
+        }
+        case SDLK_ESCAPE:
+            field->SetTextAndNotify(textAtFocus);
+            EndEditing();
+            break;
         case SDLK_TAB: FocusNext(); break;
         default: break;
     }
@@ -209,7 +243,17 @@ void InputRouter::FocusNext() {
     Focus(next);
 }
 
+void InputRouter::TakeActivationRequests() {
+    Engine::InputField* asking = nullptr;
+    for (Engine::InputField* field : runtime.FindObjectsOfType<Engine::InputField>())
+        if (field->TakeActivationRequest() && field->IsActiveAndEnabled() && field->interactable) asking = field;
+    if (!asking) return;
+    Focus(asking);
+    selectedAll = !asking->GetText().empty();
+}
+
 void InputRouter::AfterFrame() {
+    TakeActivationRequests();
     if (!typing) return;
     Engine::InputField* field = Focused();
     if (!field || !field->IsActiveAndEnabled() || !field->interactable) {

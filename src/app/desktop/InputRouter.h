@@ -6,8 +6,16 @@
 // window as the camera's picture.
 //
 // While an input field has the focus the keyboard belongs to it: keys do not reach Input,
-// so typing an address cannot set off the game's key commands. Return or Escape ends the
-// editing, Tab moves to the next field, a press elsewhere leaves the field.
+// so typing an address cannot set off the game's key commands. Return submits the field,
+// Escape puts back the text it had when it took the focus, both end the editing; Tab moves
+// to the next field, a press elsewhere leaves the field. A field that asks for the keyboard
+// (InputField::ActivateInputField) gets it after the frame, its text all selected: the first
+// character typed replaces it, Backspace clears it, a click in the field keeps it.
+//
+// A press that lands on a control or a window belongs to the canvas: the game's Input does
+// not see that button held, so dragging on a window does not pan the world behind it.
+#include <string>
+
 #include "app/desktop/Viewport.h"
 #include "engine/Button.h"
 #include "engine/InputField.h"
@@ -30,15 +38,23 @@ public:
     // Drops the focus of a field that was hidden or disabled meanwhile.
     void AfterFrame();
 
+    // The pointer at a canvas point (origin bottom left), as the window's events and the
+    // driver's pointer commands report it.
+    void PointerMove(Engine::Vec2 canvas);
+    void PointerButton(bool down, Engine::Vec2 canvas);
+
     Engine::InputField* Focused() const { return focused.Get(); }
     Engine::Button* Pressed() const { return pressed.Get(); }
     bool CloseRequested() const { return closeRequested; }
+    // The focused field's whole text is selected.
+    bool AllSelected() const { return selectedAll && Focused(); }
     void Focus(Engine::InputField* field);
 
 private:
     void PointerDown(Engine::Vec2 canvas);
     void PointerUp(Engine::Vec2 canvas);
     void FieldKey(int sdlKey);
+    void TakeActivationRequests();
     void Type(const char* utf8);
     void FocusNext();
     void EndEditing();
@@ -49,6 +65,9 @@ private:
     Viewport viewport;
     Engine::ComponentRef<Engine::InputField> focused;
     Engine::ComponentRef<Engine::Button> pressed;
+    std::string textAtFocus;  // what Escape puts back
+    bool selectedAll = false;
+    bool pressOnCanvas = false;  // the primary button went down on a control or window
     bool typing = false;  // SDL text input is on
     bool minimised = false;
     bool closeRequested = false;

@@ -17,6 +17,47 @@ SDL_Vertex Vertex(float x, float y, Engine::Color c, float u = 0, float v = 0) {
     return SDL_Vertex{SDL_FPoint{x, y}, ToSdl(c), SDL_FPoint{u, v}};
 }
 
+constexpr int MostHalvings = 6;
+
+// Half the width and height, each pixel the average of four weighted by their alpha, so that
+// clear pixels do not darken the edges.
+Engine::Picture Halved(const Engine::Picture& from) {
+    Engine::Picture to;
+    to.width = std::max(1, from.width / 2);
+    to.height = std::max(1, from.height / 2);
+    to.rgba.resize(static_cast<size_t>(to.width) * static_cast<size_t>(to.height) * 4);
+    auto at = [&](int x, int y) {
+        return (static_cast<size_t>(std::min(y, from.height - 1)) * static_cast<size_t>(from.width) +
+                static_cast<size_t>(std::min(x, from.width - 1))) * 4;
+    };
+    for (int y = 0; y < to.height; ++y) {
+        for (int x = 0; x < to.width; ++x) {
+            float sum[3] = {0, 0, 0};
+            float alpha = 0;
+            for (const size_t i : {at(2 * x, 2 * y), at(2 * x + 1, 2 * y), at(2 * x, 2 * y + 1), at(2 * x + 1, 2 * y + 1)}) {
+                const float a = from.rgba[i + 3];
+                for (int c = 0; c < 3; ++c) sum[c] += from.rgba[i + c] * a;
+                alpha += a;
+            }
+            const size_t o = (static_cast<size_t>(y) * static_cast<size_t>(to.width) + static_cast<size_t>(x)) * 4;
+            for (int c = 0; c < 3; ++c)
+                to.rgba[o + c] = static_cast<uint8_t>(alpha > 0 ? std::lround(sum[c] / alpha) : 0);
+            to.rgba[o + 3] = static_cast<uint8_t>(std::lround(alpha / 4));
+        }
+    }
+    return to;
+}
+
+// How often a picture of `size` pixels can be halved and still be at least the drawn size.
+int HalvingsFor(float pictureSize, float drawnSize) {
+    int halvings = 0;
+    while (halvings < MostHalvings && drawnSize > 0 && pictureSize / 2 >= drawnSize) {
+        pictureSize /= 2;
+        ++halvings;
+    }
+    return halvings;
+}
+
 }  // namespace
 
 Painter::Painter(SDL_Renderer* renderer) : renderer(renderer) {
@@ -62,20 +103,31 @@ void Painter::FillRoundedRect(const Engine::Rect& rect, float radius, Engine::Co
     const float pi = std::numbers::pi_v<float>;
     const float cx[4] = {rect.x + rect.width - radius, rect.x + radius, rect.x + radius, rect.x + rect.width - radius};
     const float cy[4] = {rect.y + radius, rect.y + radius, rect.y + rect.height - radius, rect.y + rect.height - radius};
-    std::vector<Engine::Vec2> outline;
+    std::vector<Engine::Vec2> outline, normals;
     for (int corner = 0; corner < 4; ++corner) {
         for (int i = 0; i <= arcSteps; ++i) {
             float angle = pi / 2 * (corner + static_cast<float>(i) / arcSteps);
             outline.push_back({cx[corner] + std::cos(angle) * radius, cy[corner] - std::sin(angle) * radius});
+            normals.push_back({std::cos(angle), -std::sin(angle)});
         }
     }
     std::vector<PaintVertex> tris;
     const Engine::Vec2 centre = rect.Center();
+    const Engine::Color clear{color.r, color.g, color.b, 0};
     for (size_t i = 0; i < outline.size(); ++i) {
         const auto& a = outline[i];
         const auto& b = outline[(i + 1) % outline.size()];
         tris.push_back({centre.x, centre.y, color});
         tris.push_back({a.x, a.y, color});
+        tris.push_back({b.x, b.y, color});
+        // A pixel-wide band fading outwards: the soft edge.
+        const Engine::Vec2 na = normals[i], nb = normals[(i + 1) % outline.size()];
+        const Engine::Vec2 ao{a.x + na.x, a.y + na.y}, bo{b.x + nb.x, b.y + nb.y};
+        tris.push_back({a.x, a.y, color});
+        tris.push_back({ao.x, ao.y, clear});
+        tris.push_back({bo.x, bo.y, clear});
+        tris.push_back({a.x, a.y, color});
+        tris.push_back({bo.x, bo.y, clear});
         tris.push_back({b.x, b.y, color});
     }
     Triangles(tris);
@@ -93,34 +145,47 @@ void Painter::FillGradient(const Engine::Rect& rect, Engine::Color top, Engine::
     SDL_RenderGeometry(renderer, nullptr, v.data(), 4, indices, 6);
 }
 
-SDL_Texture* Painter::TextureOf(const Engine::Sprite& sprite) {
+SDL_Texture* Painter::TextureOf(const Engine::Sprite& sprite, int halvings) {
     const auto& picture = sprite.picture;
     if (!picture || !picture->Valid()) return nullptr;
-    auto found = textures.find(picture.get());
+    const auto key = std::make_pair(picture.get(), halvings);
+    auto found = textures.find(key);
     if (found != textures.end() && !found->second.picture.expired()) return found->second.texture;
     if (found != textures.end()) {
         SDL_DestroyTexture(found->second.texture);
         textures.erase(found);
     }
+    Engine::Picture smaller;
+    const Engine::Picture* source = picture.get();
+    for (int i = 0; i < halvings && source->width > 1 && source->height > 1; ++i) {
+        smaller = Halved(*source);
+        source = &smaller;
+    }
     SDL_Texture* texture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, picture->width, picture->height);
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, source->width, source->height);
     if (!texture) return nullptr;
-    SDL_UpdateTexture(texture, nullptr, picture->rgba.data(), picture->width * 4);
+    SDL_UpdateTexture(texture, nullptr, source->rgba.data(), source->width * 4);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    textures[picture.get()] = CachedTexture{picture, texture};
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    textures[key] = CachedTexture{picture, texture};
     return texture;
 }
 
 void Painter::DrawSprite(const Engine::Sprite& sprite, const Engine::Rect& rect, Engine::Color tint, float fill,
                          bool flipX, bool flipY) {
     if (tint.a <= 0 || rect.width <= 0 || rect.height <= 0 || fill <= 0) return;
-    SDL_Texture* texture = TextureOf(sprite);
+    const int halvings =
+        std::min(HalvingsFor(static_cast<float>(sprite.picture ? sprite.picture->width : 0), rect.width),
+                 HalvingsFor(static_cast<float>(sprite.picture ? sprite.picture->height : 0), rect.height));
+    SDL_Texture* texture = TextureOf(sprite, halvings);
     if (!texture) return FillRect(rect, tint);
+    int textureWidth = 0, textureHeight = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &textureWidth, &textureHeight);
     SDL_Color c = ToSdl(tint);
     SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(texture, c.a);
     fill = std::min(fill, 1.0f);
-    SDL_Rect source{0, 0, std::max(1, static_cast<int>(std::lround(sprite.picture->width * fill))), sprite.picture->height};
+    SDL_Rect source{0, 0, std::max(1, static_cast<int>(std::lround(textureWidth * fill))), textureHeight};
     SDL_FRect target{rect.x, rect.y, rect.width * fill, rect.height};
     const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
     SDL_RenderCopyExF(renderer, texture, &source, &target, 0, nullptr, static_cast<SDL_RendererFlip>(flip));

@@ -1,7 +1,9 @@
 #pragma once
 // Drawing on one SDL renderer in output pixels (origin top left): filled shapes, sprites
 // and triangle lists. Sprite textures are made once per picture and dropped when the
-// picture is gone.
+// picture is gone; a sprite drawn at a fraction of its size uses a copy halved as often as
+// fits (box-filtered), so a small window shows it smooth rather than sampled to blocks.
+// Rounded shapes get a one-pixel soft edge.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -49,7 +51,8 @@ public:
     // Clip to an output rect; none: no clipping.
     void SetClip(const Engine::Rect* rect);
 
-    SDL_Texture* TextureOf(const Engine::Sprite& sprite);
+    // The sprite's texture at full size, or halved `halvings` times.
+    SDL_Texture* TextureOf(const Engine::Sprite& sprite, int halvings = 0);
 
 private:
     struct CachedTexture {
@@ -57,7 +60,7 @@ private:
         SDL_Texture* texture = nullptr;
     };
     SDL_Renderer* renderer;
-    std::map<const Engine::Picture*, CachedTexture> textures;
+    std::map<std::pair<const Engine::Picture*, int>, CachedTexture> textures;
 };
 
 }  // namespace Desktop

@@ -1,7 +1,8 @@
 #pragma once
-// Text with SDL2_ttf: fonts opened per pixel size, lines wrapped to a rect's width and placed
-// by the engine's nine alignments. Rendered lines are kept while they are drawn frame after
-// frame.
+// Text with SDL2_ttf: fonts opened per pixel size, texts fitted to their rect (TextFit) and
+// placed by the engine's nine alignments. Characters the game's font lacks (食, 한) come from
+// the fallback font when there is one. Rendered lines are kept while they are drawn frame
+// after frame.
 #include <map>
 #include <memory>
 #include <string>
@@ -35,7 +36,8 @@ public:
     TextPainter(const TextPainter&) = delete;
     TextPainter& operator=(const TextPainter&) = delete;
 
-    // Draws inside `rect` (output pixels, top left origin); text may overflow it vertically.
+    // Draws inside `rect` (output pixels, top left origin), fitted to it (TextFit); with
+    // `wrap` off, one line at the style's size.
     void Draw(const std::string& text, const Engine::Rect& rect, const TextStyle& style);
     // Width of one line in pixels.
     int LineWidth(const std::string& line, int pixelSize, bool bold);
@@ -47,12 +49,16 @@ public:
     // Drops lines not drawn since the previous EndFrame.
     void EndFrame();
 
-    // Lines of `text` wrapped at `width` pixels; words longer than a line are cut.
-    std::vector<std::string> Wrap(const std::string& text, int pixelSize, bool bold, float width);
-
 private:
+    // A piece of a line drawn with one font.
+    struct Run {
+        std::string text;
+        TTF_Font* font = nullptr;
+    };
     TextPainter(SDL_Renderer* renderer, FontFiles fonts);
     TTF_Font* Font(int pixelSize, bool bold);
+    TTF_Font* FallbackFont(int pixelSize, bool bold);
+    std::vector<Run> Runs(const std::string& line, int pixelSize, bool bold);
     SDL_Texture* LineTexture(const std::string& line, int pixelSize, bool bold, int& width, int& height);
 
     struct CachedLine {
@@ -64,6 +70,7 @@ private:
     SDL_Renderer* renderer;
     FontFiles fonts;
     std::map<std::pair<int, bool>, TTF_Font*> openFonts;
+    std::map<std::pair<int, bool>, TTF_Font*> openFallbacks;
     std::map<std::tuple<std::string, int, bool>, CachedLine> lines;
 };
 

@@ -1,8 +1,8 @@
-// The shared quest constants (each meal's name, text lines and gifts) and the "Version"
-// text, edited in place. Each save is written only over the value the page loaded, so an
+// The shared quest constants (each meal's name, text lines and gifts, and the coins a meal
+// streak of 3, 7 and 30 days pays once) and the "Version" text, edited in place. Each save is written only over the value the page loaded, so an
 // operator never overwrites a change someone else made meanwhile.
 import { el, replace } from '../dom.js';
-import { mealTitles, meals } from '../quests.js';
+import { mealTitles, meals, streakBonuses, streakDays, withStreakBonuses } from '../quests.js';
 
 const constantsPath = 'QuestConstants/default_id';
 const maxAmount = 2147483647;
@@ -56,6 +56,31 @@ function mealEditor(meal, quest) {
   return fieldset;
 }
 
+function streakEditor(constants) {
+  const coins = streakBonuses(constants);
+  const inputs = streakDays.map((days) => el('input', {
+    id: `streak-${days}`, type: 'number', min: 0, max: maxAmount, step: 1, value: String(coins[days]),
+    'aria-label': `Coins for a ${days}-day streak`,
+  }));
+  const fieldset = el('fieldset', { class: 'streak-editor' },
+    el('legend', {}, 'Meal streak bonuses'),
+    el('p', { class: 'hint' }, 'Coins paid once, the first time a player sends meals on that many days in a row; 0 pays none.'),
+    streakDays.map((days, i) => el('div', { class: 'streak-row' },
+      el('label', { for: `streak-${days}` }, `${days} days`), inputs[i])));
+  fieldset.read = () => {
+    const read = {};
+    streakDays.forEach((days, i) => {
+      const amount = Number(inputs[i].value === '' ? 0 : inputs[i].value);
+      if (!Number.isInteger(amount) || amount < 0 || amount > maxAmount) {
+        throw new Error(`Meal streak bonuses: the coins for ${days} days are a whole number from 0 to ${maxAmount}.`);
+      }
+      read[days] = amount;
+    });
+    return read;
+  };
+  return fieldset;
+}
+
 export function mount(page, { api, notify }) {
   let closed = false;
 
@@ -68,10 +93,12 @@ export function mount(page, { api, notify }) {
   function show(constants, version) {
     const value = isObject(constants.value) ? constants.value : {};
     const editors = meals.map((meal) => mealEditor(meal, isObject(value[meal]) ? value[meal] : {}));
+    const streak = streakEditor(value);
     const status = el('p', { class: 'form-status', role: 'status' });
     const form = el('form', { class: 'constants' },
       el('datalist', { id: 'gift-kinds' }, el('option', { value: 'coin' }), el('option', { value: 'energy' })),
       el('div', { class: 'meal-editors' }, editors),
+      streak,
       el('div', { class: 'send-row' }, el('button', { type: 'submit', class: 'primary', id: 'save-constants' },
         'Save quest constants'), status));
     form.addEventListener('submit', async (event) => {
@@ -83,6 +110,7 @@ export function mount(page, { api, notify }) {
         meals.forEach((meal, i) => {
           next[meal] = { ...(isObject(value[meal]) ? value[meal] : {}), ...editors[i].read() };
         });
+        next.streakBonus = withStreakBonuses(value, streak.read());
       } catch (invalid) {
         replace(status, invalid.message);
         status.className = 'form-status error';

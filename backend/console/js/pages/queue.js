@@ -5,7 +5,7 @@
 import { el, formatDuration, formatTime, replace, typing } from '../dom.js';
 import { LiveValue } from '../live.js';
 import {
-  AnswerError, answerRecord, mealGifts, mealTitles, pendingQueue, photoSource, repliesOf, submissionsOf,
+  AnswerError, answerRecord, mealGifts, mealTitles, pendingQueue, photoSource, repliesOf, streakOf, submissionsOf,
 } from '../quests.js';
 import { forgetReply, saveReply, savedReplies } from '../savedReplies.js';
 
@@ -115,9 +115,13 @@ export function mount(page, { api, notify }) {
           r.gifts.length ? el('p', { class: 'gifts' }, r.gifts.map((g) => `${g.amount} ${g.type}`).join(', ')) : null)),
         !s.pending && answers.length === 0 ? el('p', { class: 'hint' }, 'The player has taken the reply.') : null);
     });
+    const streak = streakOf(record, nowSeconds());
+    const days = (n) => `${n} ${n === 1 ? 'day' : 'days'}`;
     replace(history,
       el('h2', {}, 'Player history'),
       el('p', { class: 'hint' }, `Player ${submission.playerId}`),
+      el('p', { class: 'streak' }, streak ? `Meal streak: ${days(streak.current)} · best ${days(streak.best)}` : 'Meal streak: none yet',
+        streak ? el('span', { class: 'streak-when' }, `last meal counted ${formatTime(streak.lastMealTime)}`) : null),
       entries.length ? el('ol', { class: 'past-list' }, entries) : el('p', { class: 'hint' }, 'The first meal of this player.'));
   }
 

@@ -1,0 +1,80 @@
+# One server, two games: B befriends A and raids A's village through the attack window while
+# A's game runs. A's running game shows the raid's message in the inbox with its unread
+# count, reads it, and lists B on the attack window's revenge page; A's stored revenge list
+# holds B, and a push message told A's device.
+source "$(dirname "$0")/lib.bash"
+SERVED="$2"
+
+trap '[ -n "${SERVER:-}" ] && kill $SERVER 2>/dev/null; [ -n "${GAME_A:-}" ] && kill $GAME_A 2>/dev/null; rm -rf "$WORK"' EXIT
+start_server
+
+name_of() { grep -o '"playerName":"[^"]*"' <<<"$1" | tail -n 1 | cut -d'"' -f4; }  # keys are sorted: the record's own name comes last
+
+PROFILE="$WORK/A"
+play "press GuestLogin
+wait 3
+prefs playerId" --backend "$URL"
+expect_rc 0
+A_ID="$OUT"
+play "db PlayerData/$A_ID" --backend "$URL"
+A_NAME="$(name_of "$OUT")"
+[ -n "$A_NAME" ] || fail "A's record has no player name"
+
+# A's game keeps running, reading its commands from a pipe as the test sends them.
+mkfifo "$WORK/a.in"
+"$GAME" --headless --profile "$WORK/A" --backend "$URL" --drive - <"$WORK/a.in" >"$WORK/a.out" 2>"$WORK/a.err" &
+GAME_A=$!
+exec 3>"$WORK/a.in"
+BADGE=GameRoot/Canvas/MainCity/BtnProfile/UnreadBadge
+printf 'wait 3\nactive BuildingRoot\nactive %s\n' "$BADGE" >&3
+for _ in $(seq 100); do [ "$(wc -l <"$WORK/a.out")" -ge 2 ] && break; sleep 0.1; done
+[ "$(sed -n 1,2p "$WORK/a.out")" = "true
+false" ] || fail "A's game did not reach the village with nothing unread: $(tail -5 "$WORK/a.err")"
+
+# B's real raid: the attack window's row of A (after the house account), then a building.
+PROFILE="$WORK/B"
+play "press GuestLogin
+wait 3
+prefs playerId
+befriend $A_NAME
+wait 2
+press OpenAttackerWnd
+press BtnAttack 1
+wait 3
+text GameRoot/Canvas/FriendCity/FriendBar/TxtFriendName
+press BtnAttack 0
+wait 4
+active GameRoot/Canvas/MainCity" --backend "$URL"
+expect_rc 0
+B_ID="$(sed -n 1p <<<"$OUT")"
+[ "$(sed -n 2,3p <<<"$OUT")" = "$A_NAME
+true" ] || fail "B did not raid A's village and come home"
+play "db PlayerData/$B_ID" --backend "$URL"
+B_NAME="$(name_of "$OUT")"
+
+REVENGE="GameRoot/Canvas/BeAttackFriendWnd/Board/RevengePage/ListCtt/RevengeLstPfb (Clone)"
+printf 'wait 1\nactive %s\ntext %s/Count\npress OpenPlayerInfoWnd\npress OpenInboxWnd\nframes 3\n' "$BADGE" "$BADGE" >&3
+printf 'text GameRoot/Canvas/InboxWnd/Board/ListCtt/InboxLstPfb (Clone)/TxtMessage\n' >&3
+printf 'active GameRoot/Canvas/InboxWnd/Board/ListCtt/InboxLstPfb (Clone)/New\n' >&3
+printf 'press CloseInboxWnd\npress ClosePlayerInfoWnd\nwait 1\nactive %s\n' "$BADGE" >&3
+printf 'press OpenAttackerWnd\npress ShowRevengeTab\nframes 3\ntext %s/TxtName\ntext %s/TxtWhen\nquit\n' "$REVENGE" "$REVENGE" >&3
+exec 3>&-
+wait $GAME_A || fail "A's game failed: $(tail -5 "$WORK/a.err")"
+GAME_A=
+OUT="$(sed -n '3,$p' "$WORK/a.out")"
+MESSAGE="$(sed -n 3p <<<"$OUT")"
+[ "$(sed -n 1,2p <<<"$OUT")" = "true
+1" ] || fail "A's game does not show one unread message: $OUT"
+grep -qxE "$B_NAME raided your village and took [0-9]+ coins?" <<<"$MESSAGE" || fail "A's inbox shows: $MESSAGE"
+[ "$(sed -n 4,5p <<<"$OUT")" = "true
+false" ] || fail "the message was not marked new, or stayed unread once shown: $OUT"
+[ "$(sed -n 6,7p <<<"$OUT")" = "$B_NAME
+raided you just now" ] || fail "A's revenge page does not list B: $OUT"
+grep -qF "body: $MESSAGE" "$WORK/a.err" || fail "no push message reached A's device"
+
+PROFILE="$WORK/A"
+play "db PlayerData/$A_ID" --backend "$URL"
+grep -qF "\"revenge\":[{\"attackTime\":" <<<"$OUT" || fail "A's stored revenge list is missing: $OUT"
+grep -qF "\"playerId\":\"$B_ID\"" <<<"$(grep -o '"revenge":\[[^]]*\]' <<<"$OUT")" || fail "A's revenge list does not hold B: $OUT"
+grep -qF '"unreadCount":0' <<<"$OUT" || fail "A's unread count did not go back to 0: $OUT"
+echo "a raid's notice and revenge over the network: ok"

@@ -1,0 +1,286 @@
+// Cores sharing one PostgreSQL database: opening it, what one core's subscribers see of the
+// others' writes, and the read-then-write steps that must hold when two cores take them at once.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "InstancesFixture.h"
+#include "core/ETag.h"
+#include "core/PgStore.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct SharedDatabase : InstancesFixture {
+    std::unique_ptr<Core::BackendCore> Open(Core::CoreOptions options) {
+        Core::Result<std::unique_ptr<Core::BackendCore>> core = Core::BackendCore::Open(std::move(options));
+        EXPECT_TRUE(core.Ok()) << core.error;
+        return std::move(core.value);
+    }
+    std::unique_ptr<Core::BackendCore> Open(const std::string& name) { return Open(Options(name)); }
+};
+
+// Collects a subscription's values from whichever thread delivers them.
+struct Values {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::optional<std::string>> seen;
+
+    Core::ValueCallback Callback() {
+        return [this](const std::optional<std::string>& value) {
+            std::lock_guard lock(mutex);
+            seen.push_back(value);
+            arrived.notify_all();
+        };
+    }
+    // Waits (generously) until the last value is `wanted`.
+    bool WaitFor(const std::optional<std::string>& wanted) {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, 10s, [&] { return !seen.empty() && seen.back() == wanted; });
+    }
+    std::vector<std::optional<std::string>> Seen() {
+        std::lock_guard lock(mutex);
+        return seen;
+    }
+};
+
+const Core::Identity admin = Core::Identity::Admin();
+
+TEST_F(SharedDatabase, CoresOpeningANewDatabaseTogetherMakeItAndSeedItOnce) {
+    Core::CoreOptions options = Options("opener");
+    options.seedJson = R"({"database": {"Version": "2.0"}, "houseAccount": {"PlayerData": {"coin": 1}}})";
+    options.houseAccountEmail = "house@example.com";
+    std::vector<std::unique_ptr<Core::BackendCore>> cores(4);
+    std::vector<std::thread> threads;
+    for (auto& core : cores) threads.emplace_back([&] { core = Open(options); });
+    for (std::thread& thread : threads) thread.join();
+    for (auto& core : cores) ASSERT_TRUE(core);
+    EXPECT_EQ(cores[0]->Get(admin, "Version").value, std::optional<std::string>("\"2.0\""));
+    EXPECT_EQ(cores[3]->ListAccounts(admin).value.size(), 1u) << "one house account";
+    EXPECT_EQ(database->Query("SELECT version FROM mv_schema").size(), 1u);
+}
+
+TEST_F(SharedDatabase, RefusesWhatItCannotUse) {
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* said;
+    };
+    for (const Case& c : {Case{"newer schema", "UPDATE mv_schema SET version = 99", "newer than this program's"},
+                          Case{"tables without their version", "DROP TABLE mv_schema",
+                               "holds tables of another program"}}) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        std::unique_ptr<PgTestDatabase> fresh = PgTestDatabase::Create(error);
+        ASSERT_TRUE(fresh) << error;
+        Core::CoreOptions options = Options("refused");
+        options.postgresUrl = fresh->Url();
+        {
+            Core::Result<std::unique_ptr<Core::BackendCore>> made = Core::BackendCore::Open(options);
+            ASSERT_TRUE(made.Ok()) << made.error;
+        }
+        fresh->Query(c.sql);
+        Core::Result<std::unique_ptr<Core::BackendCore>> refused = Core::BackendCore::Open(options);
+        EXPECT_FALSE(refused.Ok());
+        EXPECT_NE(refused.error.find(c.said), std::string::npos) << refused.error;
+    }
+    Core::CoreOptions unreachable = Options("nowhere");
+    unreachable.postgresUrl = "host=/nonexistent port=1 user=mv password=hunter2 dbname=x connect_timeout=2";
+    Core::Result<std::unique_ptr<Core::BackendCore>> failed = Core::BackendCore::Open(unreachable);
+    EXPECT_FALSE(failed.Ok());
+    EXPECT_NE(failed.error.find("cannot reach PostgreSQL"), std::string::npos) << failed.error;
+    EXPECT_EQ(failed.error.find("hunter2"), std::string::npos) << "no password in messages: " << failed.error;
+}
+
+TEST_F(SharedDatabase, ASubscriberSeesAnotherCoresWritesInOrderAndEachOnce) {
+    auto a = Open("a");
+    auto b = Open("b");
+    Values values;
+    ASSERT_TRUE(a->Subscribe(admin, "PlayerData/p1", values.Callback()).Ok());
+    ASSERT_TRUE(values.WaitFor(std::nullopt));
+    for (int coin = 1; coin <= 20; ++coin) {
+        ASSERT_TRUE(b->Set(admin, "PlayerData/p1", "{\"coin\":" + std::to_string(coin) + "}").Ok());
+    }
+    ASSERT_TRUE(values.WaitFor(std::optional<std::string>("{\"coin\":20}")));
+    // Values that followed each other faster than the subscriber read them come as the newer one.
+    int last = 0;
+    for (const auto& value : values.Seen()) {
+        if (!value) continue;
+        const int coin = Json::parse(*value)["coin"].get<int>();
+        EXPECT_GT(coin, last) << "in commit order, never the same value twice";
+        last = coin;
+    }
+    // Removed elsewhere, and a write above the path.
+    ASSERT_TRUE(b->Set(admin, "PlayerData/p1", "null").Ok());
+    EXPECT_TRUE(values.WaitFor(std::nullopt));
+    ASSERT_TRUE(b->Set(admin, "PlayerData", R"({"p1": {"coin": 3}, "p2": {"coin": 4}})").Ok());
+    EXPECT_TRUE(values.WaitFor(std::optional<std::string>("{\"coin\":3}")));
+}
+
+TEST_F(SharedDatabase, ALostConnectionIsMadeAgainAndTheSubscribersGetTheValueNow) {
+    auto a = Open("a");
+    auto b = Open("b");
+    Values values;
+    ASSERT_TRUE(a->Subscribe(admin, "Version", values.Callback()).Ok());
+    ASSERT_TRUE(values.WaitFor(std::optional<std::string>("\"1.0\"")));
+    database->Disconnect("a");
+    ASSERT_TRUE(b->Set(admin, "Version", "\"1.1\"").Ok());
+    EXPECT_TRUE(values.WaitFor(std::optional<std::string>("\"1.1\"")));
+    // The core's own connection is made again by its next request, which does not fail for it.
+    const Core::Status written = a->Set(admin, "Version", "\"1.2\"");
+    EXPECT_TRUE(written.Ok()) << written.error;
+    EXPECT_EQ(b->Get(admin, "Version").value, std::optional<std::string>("\"1.2\""));
+    database->Disconnect("a");
+    const Core::Result<std::optional<std::string>> read = a->Get(admin, "Version");
+    EXPECT_TRUE(read.Ok()) << read.error;
+    EXPECT_EQ(read.value, std::optional<std::string>("\"1.2\""));
+}
+
+TEST_F(SharedDatabase, PushMessagesQueuedThroughOneCoreReachTheWatcherOnAnotherOnce) {
+    auto a = Open("a");
+    auto b = Open("b");
+    Core::Result<Core::Session> player = a->CreateAccount("pushed@example.com", "secret-123");
+    ASSERT_TRUE(player.Ok()) << player.error;
+    const Core::Identity who = Core::Identity::User(player.value.user.id);
+    Core::Result<std::string> token = a->RegisterInstallation(who, "phone-1");
+    ASSERT_TRUE(token.Ok()) << token.error;
+    Values messages;
+    ASSERT_TRUE(a->WatchPush(who, token.value, messages.Callback()).Ok());
+    for (const char* message : {R"({"n":1})", R"({"n":2})"}) {
+        ASSERT_TRUE(b->QueuePushMessage(admin, token.value, message).Ok());
+    }
+    ASSERT_TRUE(messages.WaitFor(std::optional<std::string>(R"({"n":2})")));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(messages.Seen(), (std::vector<std::optional<std::string>>{R"({"n":1})", R"({"n":2})"}));
+}
+
+TEST_F(SharedDatabase, ReadThenWriteStepsHoldWhenTwoCoresTakeThemAtOnce) {
+    auto a = Open("a");
+    auto b = Open("b");
+    Core::BackendCore* cores[] = {a.get(), b.get()};
+
+    // The same e-mail signed up through both: one account.
+    std::atomic<int> made{0};
+    {
+        std::vector<std::thread> threads;
+        for (Core::BackendCore* core : cores) {
+            threads.emplace_back([&, core] { made += core->CreateAccount("twice@example.com", "secret-123").Ok(); });
+        }
+        for (std::thread& thread : threads) thread.join();
+    }
+    EXPECT_EQ(made.load(), 1);
+
+    // One refresh token renewed through both: it works once.
+    Core::Result<Core::Session> session = a->SignIn("twice@example.com", "secret-123");
+    ASSERT_TRUE(session.Ok()) << session.error;
+    std::atomic<int> renewed{0};
+    {
+        std::vector<std::thread> threads;
+        for (Core::BackendCore* core : cores) {
+            threads.emplace_back([&, core] { renewed += core->Refresh(session.value.refreshToken).Ok(); });
+        }
+        for (std::thread& thread : threads) thread.join();
+    }
+    EXPECT_EQ(renewed.load(), 1);
+
+    // Counting up with compare-and-set through both: every step counts.
+    ASSERT_TRUE(a->Set(admin, "Counter", "0").Ok());
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            Core::BackendCore& core = *cores[t % 2];
+            for (int step = 0; step < 25; ++step) {
+                while (true) {
+                    Core::Result<std::optional<std::string>> now = core.Get(admin, "Counter");
+                    const int value = now.value ? std::stoi(*now.value) : 0;
+                    Core::Result<std::string> set =
+                        core.SetTagged(admin, "Counter", std::to_string(value + 1), Core::ETagOf(now.value));
+                    if (set.Ok()) break;
+                    if (set.error != Core::etagMismatch) {
+                        ++failures;
+                        return;
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(b->Get(admin, "Counter").value, std::optional<std::string>("100"));
+    // Update's read-modify-write too.
+    threads.clear();
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int step = 0; step < 25; ++step) {
+                Core::Result<std::string> updated =
+                    cores[t % 2]->Update(admin, "Counter", [](const std::optional<std::string>& json) {
+                        return Core::Result<std::string>::Of(std::to_string(std::stoi(json.value_or("0")) + 1));
+                    });
+                if (!updated.Ok()) ++failures;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(a->Get(admin, "Counter").value, std::optional<std::string>("200"));
+}
+
+TEST_F(SharedDatabase, WritesOfTheSameRecordsWaitForEachOther) {
+    const auto schema = Open("maker");
+    using Paths = std::vector<std::vector<std::string>>;
+    struct Case {
+        const char* name;
+        Paths first;
+        Paths second;
+        bool waits;
+    };
+    for (const Case& c : {Case{"one record", {{"PlayerData", "x"}}, {{"PlayerData", "x", "coin"}}, true},
+                          Case{"other records", {{"PlayerData", "x"}}, {{"PlayerData", "y"}}, false},
+                          Case{"the whole top", {{"PlayerData"}}, {{"PlayerData", "y"}}, true},
+                          Case{"a group naming them in another order", {{"A", "x"}, {"B", "y"}},
+                               {{"B", "y"}, {"A", "x"}}, true}}) {
+        SCOPED_TRACE(c.name);
+        Core::Result<std::unique_ptr<Core::PgStore>> one = Core::PgStore::Open(database->Url());
+        Core::Result<std::unique_ptr<Core::PgStore>> two = Core::PgStore::Open(database->Url());
+        ASSERT_TRUE(one.Ok() && two.Ok()) << one.error << two.error;
+        ASSERT_TRUE(one.value->Begin().Ok());
+        ASSERT_TRUE(one.value->LockForWrite(c.first).Ok());
+        std::atomic<bool> locked{false};
+        Core::Status second;
+        std::thread other([&] {
+            if (!two.value->Begin().Ok()) return;
+            second = two.value->LockForWrite(c.second);
+            locked = true;
+            two.value->Rollback();
+        });
+        std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(locked.load(), !c.waits);
+        ASSERT_TRUE(one.value->Commit().Ok());
+        other.join();
+        EXPECT_TRUE(locked.load());
+        EXPECT_TRUE(second.Ok()) << second.error;
+    }
+}
+
+TEST_F(SharedDatabase, FilesAreKeptInTheDatabaseForEveryCore) {
+    auto a = Open("a");
+    auto b = Open("b");
+    Core::Result<Core::Session> player = a->CreateAccount("photographer@example.com", "secret-123");
+    ASSERT_TRUE(player.Ok()) << player.error;
+    const Core::Identity who = Core::Identity::User(player.value.user.id);
+    std::string bytes(300000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 256);
+    const std::string name = player.value.user.id + "1700000000.jpg";
+    Core::Result<std::string> address = a->Upload(who, name, bytes);
+    ASSERT_TRUE(address.Ok()) << address.error;
+    const std::string token = address.value.substr(address.value.find("token=") + 6);
+    Core::Result<std::string> read = b->Download(name, token);
+    ASSERT_TRUE(read.Ok()) << read.error;
+    EXPECT_EQ(read.value, bytes);
+    EXPECT_FALSE(b->Download(name, "wrong").Ok());
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// The ways into a raid: the attack window's rows, the random raid, the friend list with its
+// add-by-e-mail field.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "RaidFixture.h"
+#include "engine/InputField.h"
+#include "engine/Text.h"
+#include "presentation/swordShineFX.h"
+#include "raid/AttackerLstPfb.h"
+#include "raid/BeAttackFriendWnd.h"
+#include "raid/FriendListWnd.h"
+#include "raid/ProfilePicture.h"
+#include "village/MainCity.h"
+
+namespace RaidTests {
+namespace {
+
+class FriendListsTest : public RaidScene {
+protected:
+    BeAttackFriendWnd& Attack() { return *root->attackFriendWnd; }
+    std::vector<std::string> RowNames(const char* window) {
+        std::vector<std::string> names;
+        Engine::Node* list = runtime.FindByPath(std::string("GameRoot/Canvas/") + window + "/Board/ListCtt", true);
+        for (int i = 0; list && i < list->ChildCount(); ++i)
+            if (!list->Child(i)->IsDestroyed())
+                names.push_back(list->Child(i)->FindChild("TxtName")->GetComponent<Engine::Text>()->text);
+        return names;
+    }
+    swordShineFX& Sword() {
+        return *root->mainCity->changeToFriend->GetComponentInChildren<swordShineFX>(true);
+    }
+};
+
+TEST_F(FriendListsTest, TheAttackWindowBuildsItsRowsOnceFromTheFriendsOfThatMoment) {
+    MakeFriend("bob@example.com");
+    MakeFriend("cy@example.com", [](PlayerData& pd) { pd.PPURL = "https://pictures.example.com/cy.png"; });
+    ASSERT_TRUE(Press("OpenAttackerWnd"));
+    EXPECT_EQ(RowNames("BeAttackFriendWnd"), (std::vector<std::string>{"bob@example.com", "cy@example.com"}));
+    ASSERT_TRUE(Press("CloseAttackerWnd"));
+    ASSERT_TRUE(Press("OpenAttackerWnd"));
+    MakeFriend("dee@example.com");
+    Attack().InitWnd();
+    ASSERT_TRUE(Press("OpenAttackerWnd"));
+    EXPECT_EQ(RowNames("BeAttackFriendWnd"), (std::vector<std::string>{"bob@example.com", "cy@example.com"}));
+    // Each row shows the friend's own picture, as their record holds it.
+    Engine::Node* list = runtime.FindByPath("GameRoot/Canvas/BeAttackFriendWnd/Board/ListCtt");
+    EXPECT_EQ(list->Child(1)->GetComponent<AttackerLstPfb>()->picture->imageURL, "https://pictures.example.com/cy.png");
+    EXPECT_EQ(list->Child(0)->GetComponent<AttackerLstPfb>()->picture->imageURL, "");
+}
+
+TEST_F(FriendListsTest, ARowsRaidButtonClosesTheWindowsAndVisitsItsFriend) {
+    MakeFriend("bob@example.com");
+    const std::string cy = MakeFriend("cy@example.com");
+    ASSERT_TRUE(Press("OpenAttackerWnd"));
+    ASSERT_TRUE(Press("BtnAttack", 1));
+    EXPECT_FALSE(Attack().GetNode()->ActiveSelf());
+    Run(3);
+    EXPECT_TRUE(root->IsInFriendMode);
+    EXPECT_EQ(root->friendDt->playerId, cy);
+}
+
+TEST_F(FriendListsTest, ARandomRaidDrawsEachFriendAlikeAndNoneBeyondTheList) {
+    const std::string ids[] = {MakeFriend("bob@example.com"), MakeFriend("cy@example.com"), MakeFriend("dee@example.com")};
+    std::map<std::string, int> visits;
+    constexpr int draws = 300;
+    for (int i = 0; i < draws; ++i) {
+        Attack().AttackRandomFriend();
+        ASSERT_TRUE(root->IsRandomAttack);
+        ASSERT_TRUE(Sword().callBack);
+        auto visit = std::move(Sword().callBack);
+        Sword().callBack = nullptr;
+        visit();
+        ASSERT_TRUE(root->viewFriendId);
+        ++visits[*root->viewFriendId];
+        EXPECT_FALSE(root->IsRandomAttack);
+        EXPECT_TRUE(Attack().GetNode()->ActiveSelf()) << "a random raid shows the attack window on arrival";
+        // Back to the village before the next draw.
+        root->IsInFriendMode = false;
+        root->mainCity->changeToFriend->SetActive(false);
+    }
+    ASSERT_EQ(visits.size(), 3u);
+    for (const std::string& id : ids) {
+        EXPECT_GT(visits[id], 70) << id;
+        EXPECT_LT(visits[id], 130) << id;
+    }
+    EXPECT_TRUE(Attack().isInit);
+    Settle();
+}
+
+// A random raid lands in a friend's village with the attack window open; its rows still lead on.
+TEST_F(FriendListsTest, FromARandomRaidsVillageARowVisitsAnotherFriend) {
+    const std::string ids[] = {MakeFriend("bob@example.com"), MakeFriend("cy@example.com")};
+    Attack().AttackRandomFriend();
+    Run(3);
+    ASSERT_TRUE(root->IsInFriendMode);
+    ASSERT_TRUE(Attack().GetNode()->ActiveSelf());
+    const size_t other = root->friendDt->playerId == ids[0] ? 1 : 0;
+    Engine::Node* list = runtime.FindByPath("GameRoot/Canvas/BeAttackFriendWnd/Board/ListCtt");
+    ASSERT_TRUE(list->Child(static_cast<int>(other))->FindChild("BtnAttack")->GetComponent<Engine::Button>()->Click());
+    Run(3);
+    EXPECT_TRUE(root->IsInFriendMode);
+    EXPECT_EQ(root->friendDt->playerId, ids[other]);
+    EXPECT_TRUE(City().GetNode()->ActiveInHierarchy());
+    EXPECT_FALSE(root->mainCity->GetNode()->ActiveSelf());
+}
+
+TEST_F(FriendListsTest, ARandomRaidWithoutFriendsTipsAndSpendsNothing) {
+    Record()->charge = 3;
+    Attack().AttackRandomFriend();
+    EXPECT_EQ(ShownTips().back(), BeAttackFriendWnd::NoFriendsTip);
+    EXPECT_FALSE(root->mainCity->changeToFriend->ActiveSelf());
+    EXPECT_FALSE(root->IsRandomAttack);
+    Run(3);
+    EXPECT_FALSE(root->IsInFriendMode);
+    EXPECT_EQ(Record()->charge, 3);
+}
+
+TEST_F(FriendListsTest, ARandomRaidDuringAVisitIsIgnored) {
+    MakeFriend("bob@example.com");
+    Attack().AttackRandomFriend();
+    ASSERT_TRUE(root->VisitUnderWay());
+    const auto first = std::move(Sword().callBack);
+    Attack().AttackRandomFriend();
+    EXPECT_FALSE(Sword().callBack) << "no second change-over";
+    EXPECT_TRUE(logs.ContainsPart(Engine::LogLevel::Info, "a visit is under way; no second raid"));
+}
+
+TEST_F(FriendListsTest, TheFriendListShowsEveryFriendTakesNewOnesByEmailAndStartsRaids) {
+    const std::string bob = MakeFriend("bob@example.com");
+    const std::string cy = MakeAccount("cy@example.com");
+    SignInOnBackend(annEmail);
+    ASSERT_TRUE(Press("OpenLstWnd"));
+    EXPECT_EQ(RowNames("FriendListWnd"), (std::vector<std::string>{"bob@example.com"}));
+    Engine::Node* list = runtime.FindByPath("GameRoot/Canvas/FriendListWnd/Board/ListCtt");
+    EXPECT_EQ(list->Child(0)->FindChild("TxtId")->GetComponent<Engine::Text>()->text, bob);
+
+    Engine::InputField* email =
+        runtime.FindByPath("GameRoot/Canvas/FriendListWnd/Board/InputFriendEmail")->GetComponent<Engine::InputField>();
+    email->SetTextAndNotify("cy@example.com");
+    ASSERT_TRUE(Press("AddFriend"));
+    EXPECT_EQ(email->GetText(), "");
+    Settle([&] { return RowNames("FriendListWnd").size() == 2; });
+    EXPECT_EQ(RowNames("FriendListWnd"), (std::vector<std::string>{"bob@example.com", "cy@example.com"}));
+
+    ASSERT_TRUE(Press("BtnAttack", 1));
+    EXPECT_FALSE(runtime.FindByPath("GameRoot/Canvas/FriendListWnd"));
+    Run(3);
+    EXPECT_TRUE(root->IsInFriendMode);
+    EXPECT_EQ(root->friendDt->playerId, cy);
+}
+
+}  // namespace
+}  // namespace RaidTests
