@@ -1,6 +1,7 @@
 #include "core/BackendCore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <fstream>
@@ -118,6 +119,7 @@ struct BackendCore::Impl {
     std::multimap<std::string, SubscriptionId> byReadRight;
     std::deque<Notice> notices;
     bool delivering = false;
+    std::atomic<bool> deliverLater{false};  // notices may be due: the lock's holder delivers them
     SubscriptionId nextId = 1;
     int64_t dataVersion = 0;  // SQLite's data_version at the last look for other writers
     CanonicalJson canonical;
@@ -298,7 +300,7 @@ struct BackendCore::Impl {
             std::erase_if(notices, [this](const Notice& notice) { return notice.commit > store->Durable(); });
             return;
         }
-        Deliver();
+        DeliverOrLeave();
     }
 
     // The whole record at path[0]/path[1] as a write would leave it, for the rules that judge
@@ -323,6 +325,20 @@ struct BackendCore::Impl {
     // Runs queued notifications outside the lock, one thread at a time, in queue order.
     void Deliver() {
         std::unique_lock lock(mutex);
+        DeliverLocked(lock);
+    }
+
+    // Deliver, from a thread that must not wait for the lock (the one that flushes, while the
+    // next group commits): a thread that holds the lock delivers once it lets go (Guard).
+    void DeliverOrLeave() {
+        deliverLater.store(true);  // before trying, so a holder letting go meanwhile sees it
+        std::unique_lock lock(mutex, std::try_to_lock);
+        if (!lock.owns_lock()) return;
+        deliverLater.store(false);
+        DeliverLocked(lock);
+    }
+
+    void DeliverLocked(std::unique_lock<std::mutex>& lock) {
         if (delivering) return;
         delivering = true;
         while (!notices.empty() && notices.front().commit <= store->Durable()) {
@@ -433,10 +449,14 @@ struct Guard {
     explicit Guard(BackendCore::Impl& impl) : impl(impl), lock(impl.mutex) {}
     ~Guard();
     BackendCore::Impl& impl;
-    std::lock_guard<std::mutex> lock;
+    std::unique_lock<std::mutex> lock;
 };
 
-Guard::~Guard() { impl.store->ResetAll(); }
+Guard::~Guard() {
+    impl.store->ResetAll();
+    lock.unlock();
+    if (impl.deliverLater.exchange(false)) impl.Deliver();
+}
 
 // Brings this core's subscribers what other writers changed: the values a write of those rows
 // can reach, read again and sent where they differ from the last one sent; push messages
@@ -1165,6 +1185,9 @@ std::vector<Result<Identity>> BackendCore::AuthenticateAll(const std::vector<std
     std::vector<Result<Identity>> identities(idTokens.size());
     Guard lock(*impl);
     const int64_t now = impl->Now();
+    // One transaction for all the lookups instead of one each. It only reads, so it is let
+    // go, not committed; should it not start, each lookup runs on its own.
+    Transaction reading(*impl->store);
     for (size_t i = 0; i < idTokens.size(); ++i) {
         identities[i] = Shielded("Authenticate", [&]() -> Result<Identity> {
             return impl->accounts.Authenticate(idTokens[i], now);

@@ -202,7 +202,7 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const std::string& file) 
 }
 
 SqliteStore::~SqliteStore() {
-    if (walFile) {
+    for (std::unique_ptr<char[]>& walFile : idleWalFiles) {
         auto* handle = reinterpret_cast<sqlite3_file*>(walFile.get());
         if (handle->pMethods) handle->pMethods->xClose(handle);
     }
@@ -264,6 +264,7 @@ Status SqliteStore::Begin(bool deferFlush) {
     }
     Status status = Run("BEGIN IMMEDIATE");
     if (!status.Ok()) Rollback();
+    changesAtBegin = sqlite3_total_changes64(db);
     return status;
 }
 
@@ -273,6 +274,7 @@ Status SqliteStore::Commit() {
         Rollback();
         return Failed();
     }
+    const bool wrote = sqlite3_total_changes64(db) != changesAtBegin;
     Status status = Run("COMMIT");
     if (!status.Ok()) {
         Rollback();
@@ -287,8 +289,15 @@ Status SqliteStore::Commit() {
             MarkFailed(full.error);
         }
     }
-    CountCommit(!deferred);
-    return Status::Success();
+    const uint64_t number = CountCommit(false);
+    if (deferred) return Status::Success();
+    // A full commit that wrote flushed the WAL, and with it every deferred commit before it.
+    // One that wrote nothing flushed nothing: it is on disk only once those are.
+    if (wrote || Durable() + 1 == number) {
+        RaiseDurable(number);
+        return Status::Success();
+    }
+    return MakeDurable(number);
 }
 
 Status SqliteStore::Failed() { return Status::Fail(failure); }
@@ -303,36 +312,51 @@ void SqliteStore::MarkFailed(const std::string& why) {
 Status SqliteStore::MakeDurable(uint64_t number) {
     if (failed.load()) return Failed();
     if (Durable() >= number) return Status::Success();
-    std::lock_guard lock(flushMutex);
-    if (failed.load()) return Failed();
-    if (Durable() >= number) return Status::Success();
-    // Every commit counted so far has its pages in the WAL file; one flush covers them all.
-    const uint64_t target = LastCommit();
-    if (file != ":memory:") {
-        Status flushed = OpenWalFile();
-        if (flushed.Ok()) {
-            auto* handle = reinterpret_cast<sqlite3_file*>(walFile.get());
-            const int rc = handle->pMethods->xSync(handle, SQLITE_SYNC_NORMAL | SQLITE_SYNC_DATAONLY);
-            if (rc != SQLITE_OK) {
-                flushed = Status::Fail("database error: the disk did not take the latest writes (" +
-                                       std::string(sqlite3_errstr(rc)) +
-                                       "); nothing more is stored until the server is restarted");
-            }
+    uint64_t target = 0;
+    std::unique_ptr<char[]> walFile;
+    {
+        std::lock_guard lock(flushMutex);
+        if (failed.load()) return Failed();
+        if (Durable() >= number) return Status::Success();
+        // Every commit counted so far has its pages in the WAL file; one flush covers them all.
+        target = LastCommit();
+        if (file == ":memory:") {
+            RaiseDurable(target);
+            return Status::Success();
         }
-        if (!flushed.Ok()) {
-            MarkFailed(flushed.error);
-            return flushed;
+        if (!idleWalFiles.empty()) {
+            walFile = std::move(idleWalFiles.back());
+            idleWalFiles.pop_back();
+        } else {
+            Result<std::unique_ptr<char[]>> opened = OpenWalFile();
+            if (!opened.Ok()) {
+                MarkFailed(opened.error);
+                return Failed();
+            }
+            walFile = std::move(opened.value);
         }
     }
+    // Outside the lock, on a handle of its own: flushes from several threads overlap, each
+    // covering what was committed before it began.
+    auto* handle = reinterpret_cast<sqlite3_file*>(walFile.get());
+    const int rc = handle->pMethods->xSync(handle, SQLITE_SYNC_NORMAL | SQLITE_SYNC_DATAONLY);
+    std::lock_guard lock(flushMutex);
+    idleWalFiles.push_back(std::move(walFile));
+    if (rc != SQLITE_OK) {
+        MarkFailed("database error: the disk did not take the latest writes (" + std::string(sqlite3_errstr(rc)) +
+                   "); nothing more is stored until the server is restarted");
+    }
+    // A flush that failed meanwhile may have lost pages this one counted on.
+    if (failed.load()) return Failed();
     RaiseDurable(target);
     return Status::Success();
 }
 
-// The WAL file exists once a deferred commit wrote to it; this handle stays open with the
+// The WAL file exists once a deferred commit wrote to it; the handles stay open with the
 // connection, which keeps the file from being removed.
-Status SqliteStore::OpenWalFile() {
-    if (walFile) return Status::Success();
-    if (!vfs) return Status::Fail("database error: no file system to flush the WAL through");
+Result<std::unique_ptr<char[]>> SqliteStore::OpenWalFile() {
+    using R = Result<std::unique_ptr<char[]>>;
+    if (!vfs) return R::Fail("database error: no file system to flush the WAL through");
     auto handle = std::make_unique<char[]>(static_cast<size_t>(vfs->szOsFile));
     auto* opened = reinterpret_cast<sqlite3_file*>(handle.get());
     opened->pMethods = nullptr;
@@ -340,18 +364,20 @@ Status SqliteStore::OpenWalFile() {
     const int rc = vfs->xOpen(vfs, walPath.c_str(), opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_WAL, &flags);
     if (rc != SQLITE_OK) {
         if (opened->pMethods) opened->pMethods->xClose(opened);
-        return Status::Fail("database error: cannot open the WAL " + walPath + " to flush it (" +
-                            std::string(sqlite3_errstr(rc)) + ")");
+        return R::Fail("database error: cannot open the WAL " + walPath + " to flush it (" +
+                       std::string(sqlite3_errstr(rc)) + ")");
     }
     // The file's name must be on disk too, should it have been made since the last full flush.
-    const std::string folder = std::filesystem::path(walPath).parent_path().string();
-    const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
-        ::fsync(directory);
-        ::close(directory);
+    if (!walFolderSynced) {
+        const std::string folder = std::filesystem::path(walPath).parent_path().string();
+        const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (directory >= 0) {
+            ::fsync(directory);
+            ::close(directory);
+        }
+        walFolderSynced = true;
     }
-    walFile = std::move(handle);
-    return Status::Success();
+    return R::Of(std::move(handle));
 }
 
 // Prepared once and kept, which saves compiling the statement on every transaction.

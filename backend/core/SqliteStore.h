@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Store.h"
 
@@ -85,14 +86,17 @@ private:
     bool created = false;
     std::map<std::string, std::unique_ptr<SqliteStatement>, std::less<>> statements;
     bool deferring = false;  // the open transaction commits without a flush
+    int64_t changesAtBegin = 0;  // rows changed on the connection before the open transaction
     std::atomic<bool> failed{false};
     std::mutex flushMutex;      // guards what follows
     std::string failure;        // why the store failed
     sqlite3_vfs* vfs = nullptr;
-    std::unique_ptr<char[]> walFile;  // the flush's own handle (an sqlite3_file), once opened
+    // The flushes' own handles (sqlite3_file) on the WAL, one per flush running at once.
+    std::vector<std::unique_ptr<char[]>> idleWalFiles;
+    bool walFolderSynced = false;
     std::string walPath;
     Status Failed();
-    Status OpenWalFile();
+    Result<std::unique_ptr<char[]>> OpenWalFile();
     void MarkFailed(const std::string& why);  // under flushMutex
 };
 

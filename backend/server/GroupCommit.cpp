@@ -1,5 +1,7 @@
 #include "server/GroupCommit.h"
 
+#include <pthread.h>
+
 namespace Server {
 
 GroupCommit::GroupCommit(Core::BackendCore& core, size_t largestGroup)
@@ -33,6 +35,7 @@ void GroupCommit::Stop() {
 }
 
 void GroupCommit::RunCommitter() {
+    pthread_setname_np(pthread_self(), "mv-commit");  // as top -H and perf show it
     std::unique_lock lock(mutex);
     for (;;) {
         wake.wait(lock, [this] { return stopping || !waiting.empty(); });
@@ -60,6 +63,7 @@ void GroupCommit::RunCommitter() {
 }
 
 void GroupCommit::RunFlusher() {
+    pthread_setname_np(pthread_self(), "mv-flush");
     std::unique_lock lock(mutex);
     for (;;) {
         flushWake.wait(lock, [this] { return committerDone || !committed.empty(); });

@@ -84,6 +84,17 @@ private:
     }
 
     void ReadBody() {
+        // What came with the header is parsed here: an async read of bytes already in the
+        // buffer would answer through the network thread's queue, behind every other
+        // connection's work.
+        while (!parser->is_done() && buffer.size() > 0) {
+            beast::error_code error;
+            const std::size_t used = parser->put(buffer.data(), error);
+            buffer.consume(used);
+            if (error == http::error::need_more) break;
+            if (error) return OnReadError(error);
+            if (used == 0) break;
+        }
         if (parser->is_done()) return OnBody();
         http::async_read(stream, buffer, *parser, [self = this->shared_from_this()](beast::error_code error, std::size_t) {
             if (error) return self->OnReadError(error);
@@ -174,13 +185,30 @@ private:
         response->body() = std::move(reply.body);
         response->keep_alive(keepAlive && !close && !stopRequested && !state->stopping);
         response->prepare_payload();
+        auto serializer = std::make_shared<http::response_serializer<http::string_body>>(*response);
+        if constexpr (!isTls<Stream>) {
+            // Sent at once where the socket takes it all, the usual case: an async write would
+            // answer through the network thread's queue. A socket that is full gets the rest
+            // in the background.
+            auto& socket = beast::get_lowest_layer(stream).socket();
+            beast::error_code error;
+            socket.non_blocking(true, error);
+            while (!error && !serializer->is_done()) http::write_some(socket, *serializer, error);
+            if (!error) return Written(response->keep_alive());
+            if (error != net::error::would_block && error != net::error::try_again) return Close();
+        }
         beast::get_lowest_layer(stream).expires_after(state->options.requestTimeout);
-        http::async_write(stream, *response,
-                          [self = this->shared_from_this(), response](beast::error_code error, std::size_t) {
-                              self->busy = false;
-                              if (error || !response->keep_alive()) return self->Close();
-                              self->Read();
+        http::async_write(stream, *serializer,
+                          [self = this->shared_from_this(), response, serializer](beast::error_code error, std::size_t) {
+                              if (error) return self->Close();
+                              self->Written(response->keep_alive());
                           });
+    }
+
+    void Written(bool keepAlive) {
+        busy = false;
+        if (!keepAlive) return Close();
+        Read();
     }
 
     // Answers a request that cannot be served and closes: one log line, no handler runs.

@@ -1,5 +1,7 @@
 #include "server/Server.h"
 
+#include <pthread.h>
+
 #include <thread>
 #include <vector>
 
@@ -115,6 +117,7 @@ Core::Status Server::Run(Core::BackendCore& core) {
     impl->listener->Run(impl->state);
     for (int i = 0; i < std::max(1, impl->options.ioThreads); ++i) {
         impl->threads.emplace_back([ioc = &impl->ioc] {
+            pthread_setname_np(pthread_self(), "mv-io");
             for (;;) {
                 try {
                     ioc->run();

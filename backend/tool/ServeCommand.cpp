@@ -79,6 +79,9 @@ CLI::App* AddServeCommand(CLI::App& app, ServeArguments& arguments) {
     serve->add_option("--max-streams", arguments.maxStreams, "open event streams at most")
         ->check(CLI::Range(size_t{1}, size_t{100000}))
         ->capture_default_str();
+    serve->add_option("--io-threads", arguments.ioThreads, "threads that serve the connections")
+        ->check(CLI::Range(1, 64))
+        ->capture_default_str();
     return serve;
 }
 
@@ -95,6 +98,7 @@ int RunServe(const ServeArguments& arguments, const std::string& settingsFile, C
     serverOptions.keepAliveInterval = std::chrono::seconds(arguments.keepAliveSeconds);
     serverOptions.maxConnections = arguments.maxConnections;
     serverOptions.maxStreams = arguments.maxStreams;
+    serverOptions.ioThreads = arguments.ioThreads;
     serverOptions.bucket = arguments.bucket;
     serverOptions.consoleFolder = arguments.consoleFolder;
     if (!serverOptions.consoleFolder.empty() && !std::filesystem::is_directory(serverOptions.consoleFolder)) {

@@ -27,6 +27,7 @@ struct ServeArguments {
     int64_t sessionSeconds = 3600;
     size_t maxConnections = 1024;
     size_t maxStreams = 1000;
+    int ioThreads = 2;
 };
 
 CLI::App* AddServeCommand(CLI::App& app, ServeArguments& arguments);

@@ -5,6 +5,7 @@
 #include "CoreFixture.h"
 #include "FailingDisk.h"
 #include "core/ETag.h"
+#include "core/SqliteStore.h"
 
 namespace {
 
@@ -112,6 +113,33 @@ TEST_F(GroupCommit, AFailedCommitIsAnErrorForEveryWriteOfTheGroup) {
         EXPECT_EQ(AdminGet("PlayerData/u1"), R"({"coin":3})");
         core.reset();
     }
+}
+
+TEST_F(GroupCommit, ACommitThatWritesNothingIsNotDurableBeforeTheUnflushedOnesBeforeIt) {
+    FailingDisk disk;
+    file = (TempFolder("readonly") / "store.sqlite").string();
+    Core::Result<std::unique_ptr<Core::SqliteStore>> opened = Core::SqliteStore::Open(file);
+    ASSERT_TRUE(opened.Ok()) << opened.error;
+    Core::SqliteStore& store = *opened.value;
+    {
+        Core::Transaction schema(store);
+        ASSERT_TRUE(store.CreateSchema().Ok());
+        ASSERT_TRUE(schema.Commit().Ok());
+    }
+    {
+        Core::Transaction deferred(store, true);
+        ASSERT_TRUE(store.Exec("INSERT INTO nodes (path, value) VALUES ('Version', '1')").Ok());
+        ASSERT_TRUE(deferred.Commit().Ok());
+    }
+    const uint64_t written = store.LastCommit();
+    ASSERT_LT(store.Durable(), written);
+
+    disk.FailWalFlushes(SQLITE_IOERR_FSYNC);
+    Core::Transaction reading(store);
+    ASSERT_TRUE(reading.Started().Ok());
+    EXPECT_FALSE(reading.Commit().Ok()) << "it needs the flush the deferred commit is waiting for";
+    EXPECT_LT(store.Durable(), written);
+    disk.Heal();
 }
 
 }  // namespace
