@@ -120,6 +120,9 @@ struct BackendCore::Impl {
     std::deque<Notice> notices;
     bool delivering = false;
     std::atomic<bool> deliverLater{false};  // notices may be due: the lock's holder delivers them
+    // During a group's transaction: tops known to hold records (no leaf), so each write of a
+    // record need not look again.
+    std::optional<std::set<std::string, std::less<>>> recordTops;
     SubscriptionId nextId = 1;
     int64_t dataVersion = 0;  // SQLite's data_version at the last look for other writers
     CanonicalJson canonical;
@@ -186,10 +189,17 @@ struct BackendCore::Impl {
         Affected(byPath, path, ids);
         bool record = false;
         if (path.size() == 2) {
-            Result<bool> leaf = tree.IsLeaf(path[0]);
-            if (!leaf.Ok()) return Status::Fail(leaf.error);
-            record = !leaf.value;
+            if (recordTops && recordTops->contains(path[0])) {
+                record = true;
+            } else {
+                Result<bool> leaf = tree.IsLeaf(path[0]);
+                if (!leaf.Ok()) return Status::Fail(leaf.error);
+                record = !leaf.value;
+                if (record && recordTops) recordTops->insert(path[0]);
+            }
         }
+        // Only a write of a record keeps its top holding records.
+        if (!record && recordTops) recordTops->clear();
         const std::string key = record ? path[0] + "/" + path[1] : std::string();
         std::optional<std::string> oldRow;
         std::optional<SharedText> oldValue;  // the old row's value, when it had to be read
@@ -767,6 +777,11 @@ CommittedGroup BackendCore::Impl::CommitGroup(std::vector<GroupWrite>& writes, c
                 return CommittedGroup(std::move(group));
             }
             Batch batch;
+            recordTops.emplace();
+            struct Forget {
+                std::optional<std::set<std::string, std::less<>>>& tops;
+                ~Forget() { tops.reset(); }
+            } forget{recordTops};
             for (size_t i = 0; i < writes.size(); ++i) {
                 if (!results[i].Ok()) continue;
                 applied[i] = ApplyLocked(*this, writes[i], batch);

@@ -56,7 +56,7 @@ Result<bool> JsonTree::IsLeaf(const std::string& top) {
 Status JsonTree::PutRow(const std::string& key, const Json& value) { return PutText(key, value.dump()); }
 
 Status JsonTree::PutText(const std::string& key, std::string_view text) {
-    Result<Statement*> statement = store.Prepare("INSERT OR REPLACE INTO nodes (path, value) VALUES (?1, ?2)");
+    Result<Statement*> statement = store.Prepare("INSERT INTO nodes (path, value) VALUES (?1, ?2) ON CONFLICT (path) DO UPDATE SET value = excluded.value");
     if (!statement.Ok()) return Status::Fail(statement.error);
     return statement.value->Bind(1, key).BindStatic(2, text).Run();
 }

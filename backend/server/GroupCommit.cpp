@@ -98,7 +98,8 @@ GroupCommit::Committed GroupCommit::Commit(std::deque<QueuedWrite> writes) {
             continue;
         }
         group.outcomes[i].identity = identities[i].value;
-        members.push_back(Core::GroupWrite{std::move(identities[i].value), std::move(writes[i].write),
+        // The write stays with the group too, so its value is freed on the flushing thread.
+        members.push_back(Core::GroupWrite{std::move(identities[i].value), writes[i].write,
                                            std::move(writes[i].ifMatch), writes[i].wantTag});
         group.members.push_back(i);
     }

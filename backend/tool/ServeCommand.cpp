@@ -1,8 +1,10 @@
 #include "tool/ServeCommand.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +34,14 @@ namespace {
 int Fail(const std::string& message) {
     std::cerr << "mealvillaged: " << message << "\n";
     return 1;
+}
+
+// CPUs this process may run on (taskset narrows them), at least 1.
+int UsableCpus() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof(cpus), &cpus) != 0) return 1;
+    return std::max(1, CPU_COUNT(&cpus));
 }
 
 // The development verifier's key: MV_SOCIAL_KEY, else the key file's first line.
@@ -79,9 +89,9 @@ CLI::App* AddServeCommand(CLI::App& app, ServeArguments& arguments) {
     serve->add_option("--max-streams", arguments.maxStreams, "open event streams at most")
         ->check(CLI::Range(size_t{1}, size_t{100000}))
         ->capture_default_str();
-    serve->add_option("--io-threads", arguments.ioThreads, "threads that serve the connections")
-        ->check(CLI::Range(1, 64))
-        ->capture_default_str();
+    serve->add_option("--io-threads", arguments.ioThreads,
+                      "threads that serve the connections (default: half the CPUs it may run on, 2 to 4)")
+        ->check(CLI::Range(1, 64));
     return serve;
 }
 
@@ -98,7 +108,7 @@ int RunServe(const ServeArguments& arguments, const std::string& settingsFile, C
     serverOptions.keepAliveInterval = std::chrono::seconds(arguments.keepAliveSeconds);
     serverOptions.maxConnections = arguments.maxConnections;
     serverOptions.maxStreams = arguments.maxStreams;
-    serverOptions.ioThreads = arguments.ioThreads;
+    serverOptions.ioThreads = arguments.ioThreads > 0 ? arguments.ioThreads : std::clamp(UsableCpus() / 2, 2, 4);
     serverOptions.bucket = arguments.bucket;
     serverOptions.consoleFolder = arguments.consoleFolder;
     if (!serverOptions.consoleFolder.empty() && !std::filesystem::is_directory(serverOptions.consoleFolder)) {

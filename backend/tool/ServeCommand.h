@@ -27,7 +27,7 @@ struct ServeArguments {
     int64_t sessionSeconds = 3600;
     size_t maxConnections = 1024;
     size_t maxStreams = 1000;
-    int ioThreads = 2;
+    int ioThreads = 0;  // 0: by the CPUs the server may run on
 };
 
 CLI::App* AddServeCommand(CLI::App& app, ServeArguments& arguments);

@@ -25,9 +25,9 @@ TEST(PgDialect, ParametersAreNumberedOutsideQuotedText) {
 
 TEST(PgDialect, StatementsOnlySqliteSpeaksAreListedOrRefused) {
     const Core::Result<Core::PgForm> upsert =
-        Core::PostgresFormOf("INSERT OR REPLACE INTO nodes (path, value) VALUES (?1, ?2)");
+        Core::PostgresFormOf("INSERT OR REPLACE INTO files (name, token, size, owner, created) VALUES (?1, ?2, ?3, ?4, ?5)");
     ASSERT_TRUE(upsert.Ok()) << upsert.error;
-    EXPECT_NE(upsert.value.sql.find("ON CONFLICT (path) DO UPDATE"), std::string::npos) << upsert.value.sql;
+    EXPECT_NE(upsert.value.sql.find("ON CONFLICT (name) DO UPDATE"), std::string::npos) << upsert.value.sql;
     for (const char* unknown : {"INSERT OR REPLACE INTO elsewhere (a) VALUES (?1)", "PRAGMA user_version"}) {
         const Core::Result<Core::PgForm> refused = Core::PostgresFormOf(unknown);
         EXPECT_FALSE(refused.Ok()) << unknown;
