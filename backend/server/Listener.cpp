@@ -30,8 +30,9 @@ uint16_t Listener::Port() const {
     return acceptor.local_endpoint(error).port();
 }
 
-void Listener::Run(std::shared_ptr<SharedState> givenState) {
+void Listener::Run(std::shared_ptr<SharedState> givenState, std::vector<net::io_context*> contexts) {
     state = std::move(givenState);
+    sessionContexts = std::move(contexts);
     net::post(acceptor.get_executor(), [self = shared_from_this()] { self->Accept(); });
 }
 
@@ -45,8 +46,10 @@ void Listener::Close() {
 
 void Listener::Accept() {
     if (!acceptor.is_open()) return;
-    acceptor.async_accept(net::make_strand(ioc), [self = shared_from_this()](boost::system::error_code error,
-                                                                            tcp::socket socket) {
+    net::io_context& context =
+        sessionContexts.empty() ? ioc : *sessionContexts[nextContext++ % sessionContexts.size()];
+    acceptor.async_accept(net::make_strand(context), [self = shared_from_this()](boost::system::error_code error,
+                                                                                tcp::socket socket) {
         self->OnAccept(error, std::move(socket));
     });
 }

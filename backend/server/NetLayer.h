@@ -3,6 +3,7 @@
 // only the network layer's files (Server, Listener, HttpSession, StreamSession) include it.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -42,7 +43,9 @@ public:
     Listener(net::io_context& ioc, ssl::context* tls);
     Core::Status Open(const tcp::endpoint& endpoint);
     uint16_t Port() const;
-    void Run(std::shared_ptr<SharedState> state);
+    // Sessions are spread over these, in turn (each run by a thread of its own); none given:
+    // the acceptor's.
+    void Run(std::shared_ptr<SharedState> state, std::vector<net::io_context*> sessionContexts = {});
     void Close();  // from any thread
 
 private:
@@ -50,6 +53,8 @@ private:
     void OnAccept(boost::system::error_code error, tcp::socket socket);
 
     net::io_context& ioc;
+    std::vector<net::io_context*> sessionContexts;
+    size_t nextContext = 0;
     ssl::context* tls;
     tcp::acceptor acceptor;
     net::steady_timer retry;

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
@@ -16,7 +17,9 @@ namespace Server {
 
 struct Server::Impl {
     ServerOptions options;
-    net::io_context ioc;
+    // One per network thread, so the threads share no queue; the first also accepts.
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
     std::unique_ptr<ssl::context> tls;
     std::shared_ptr<Listener> listener;
     std::unique_ptr<net::thread_pool> workers;
@@ -70,11 +73,15 @@ Core::Result<std::unique_ptr<Server>> Server::Listen(ServerOptions options) {
 
     auto impl = std::make_unique<Impl>();
     impl->options = options;
+    for (int i = 0; i < std::max(1, options.ioThreads); ++i) {
+        impl->contexts.push_back(std::make_unique<net::io_context>(1));
+        impl->keepRunning.push_back(net::make_work_guard(*impl->contexts.back()));
+    }
     if (tls) {
         impl->tls = std::make_unique<ssl::context>(ssl::context::tls_server);
         if (Core::Status loaded = LoadTls(*impl->tls, options); !loaded.Ok()) return R::Fail(loaded.error);
     }
-    impl->listener = std::make_shared<Listener>(impl->ioc, impl->tls.get());
+    impl->listener = std::make_shared<Listener>(*impl->contexts.front(), impl->tls.get());
     if (Core::Status opened = impl->listener->Open(tcp::endpoint(address, options.port)); !opened.Ok()) {
         return R::Fail(opened.error);
     }
@@ -114,9 +121,11 @@ Core::Status Server::Run(Core::BackendCore& core) {
             state->Broadcast([](Session& session) { session.CheckAuth(); });
         }
     });
-    impl->listener->Run(impl->state);
-    for (int i = 0; i < std::max(1, impl->options.ioThreads); ++i) {
-        impl->threads.emplace_back([ioc = &impl->ioc] {
+    std::vector<net::io_context*> contexts;
+    for (const auto& context : impl->contexts) contexts.push_back(context.get());
+    impl->listener->Run(impl->state, contexts);
+    for (net::io_context* context : contexts) {
+        impl->threads.emplace_back([ioc = context] {
             pthread_setname_np(pthread_self(), "mv-io");
             for (;;) {
                 try {
@@ -148,7 +157,8 @@ void Server::Stop() {
     // Writes still waiting are answered; what an answer asks of a worker runs before the workers end.
     state.writes.Stop();
     impl->workers->join();
-    impl->ioc.stop();
+    impl->keepRunning.clear();
+    for (const auto& context : impl->contexts) context->stop();
     for (std::thread& thread : impl->threads) thread.join();
     impl->threads.clear();
     state.Log("stopped");
