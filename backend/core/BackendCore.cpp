@@ -1200,9 +1200,9 @@ std::vector<Result<Identity>> BackendCore::AuthenticateAll(const std::vector<std
     std::vector<Result<Identity>> identities(idTokens.size());
     Guard lock(*impl);
     const int64_t now = impl->Now();
-    // One transaction for all the lookups instead of one each. It only reads, so it is let
-    // go, not committed; should it not start, each lookup runs on its own.
-    Transaction reading(*impl->store);
+    // One transaction for all the lookups instead of one each; should it not start, each
+    // lookup runs on its own.
+    ReadTransaction reading(*impl->store);
     for (size_t i = 0; i < idTokens.size(); ++i) {
         identities[i] = Shielded("Authenticate", [&]() -> Result<Identity> {
             return impl->accounts.Authenticate(idTokens[i], now);

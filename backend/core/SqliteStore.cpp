@@ -236,7 +236,9 @@ Status SqliteStore::Exec(const char* sql) {
 }
 
 void SqliteStore::ResetAll() {
-    for (auto& [sql, statement] : statements) sqlite3_reset(statement->statement);
+    for (auto& [sql, statement] : statements) {
+        if (sqlite3_stmt_busy(statement->statement)) sqlite3_reset(statement->statement);
+    }
 }
 
 Result<int64_t> SqliteStore::DataVersion() {
@@ -252,6 +254,12 @@ Result<int64_t> SqliteStore::DataVersion() {
 Status SqliteStore::Begin() { return Begin(false); }
 
 Status SqliteStore::BeginDeferringFlush() { return Begin(true); }
+
+Status SqliteStore::BeginReading() {
+    if (failed.load()) return Failed();
+    ResetAll();
+    return Run("BEGIN");
+}
 
 Status SqliteStore::Begin(bool deferFlush) {
     if (failed.load()) return Failed();
@@ -390,8 +398,8 @@ Status SqliteStore::Run(const char* sql) {
 }
 
 void SqliteStore::Rollback() {
-    for (auto& [sql, statement] : statements) sqlite3_reset(statement->statement);
-    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    ResetAll();
+    if (!sqlite3_get_autocommit(db) && !Run("ROLLBACK").Ok()) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     if (deferring) {
         deferring = false;
         if (Status full = Run("PRAGMA synchronous=FULL"); !full.Ok()) {

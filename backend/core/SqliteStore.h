@@ -74,6 +74,7 @@ public:
     // leaves the store failed: what was written may be lost, so no later commit or flush
     // succeeds (a restart recovers what the disk kept).
     Status BeginDeferringFlush() override;
+    Status BeginReading() override;
     Status MakeDurable(uint64_t number) override;
 
 private:

@@ -78,6 +78,8 @@ public:
     // thread. Every other commit is on disk when Commit returns. A store that cannot defer
     // begins an ordinary transaction.
     virtual Status BeginDeferringFlush() { return Begin(); }
+    // A transaction that only reads (several lookups at once): it ends with Rollback.
+    virtual Status BeginReading() { return Begin(); }
     virtual Status MakeDurable(uint64_t number) {
         RaiseDurable(std::min(number, LastCommit()));
         return Status::Success();
@@ -135,6 +137,21 @@ protected:
 private:
     std::atomic<uint64_t> committed{0};
     std::atomic<uint64_t> durable{0};
+};
+
+// Lookups made at once, in one transaction that ends when this does.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Store& store) : store(store), started(store.BeginReading().Ok()) {}
+    ~ReadTransaction() {
+        if (started) store.Rollback();
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    Store& store;
+    bool started;
 };
 
 // Rolls back unless committed, so an error on any path leaves nothing half-written.
