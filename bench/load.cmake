@@ -4,7 +4,6 @@
 add_library(mv_load STATIC
   "${CMAKE_CURRENT_LIST_DIR}/load/Connection.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/load/DescriptorLimit.cpp"
-  "${CMAKE_CURRENT_LIST_DIR}/load/EventStreamParser.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/load/HttpReplyReader.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/load/HttpWriter.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/load/LatencySamples.cpp"
@@ -19,7 +18,7 @@ add_library(mv_load STATIC
   "${CMAKE_CURRENT_LIST_DIR}/load/WritePhase.cpp")
 mv_strict(mv_load)
 target_include_directories(mv_load PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
-target_link_libraries(mv_load PUBLIC mv_typical_player Threads::Threads PRIVATE nlohmann_json::nlohmann_json)
+target_link_libraries(mv_load PUBLIC mv_typical_player mv_common Threads::Threads PRIVATE nlohmann_json::nlohmann_json)
 
 add_executable(load_generator "${CMAKE_CURRENT_LIST_DIR}/LoadGenerator.cpp")
 mv_strict(load_generator)

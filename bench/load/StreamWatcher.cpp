@@ -8,8 +8,7 @@ namespace Load {
 StreamWatcher::StreamWatcher(net::io_context& io, StreamSetup givenSetup)
     : setup(std::move(givenSetup)),
       connection(std::make_shared<Connection>(io, setup.server, setup.source, 4096)),
-      deadline(io),
-      events([this](std::string_view name, std::string_view data) { OnEvent(name, data); }) {}
+      deadline(io) {}
 
 StreamWatcher::~StreamWatcher() { connection->Close(); }
 
@@ -61,8 +60,14 @@ void StreamWatcher::OnBytes(std::string_view bytes) {
         return;
     }
     std::string& text = reader.Body();
-    events.Feed(text);
+    bool readable = true;
+    std::vector<Common::StreamEvent> arrived = events.Feed(text, readable);
     text.clear();
+    for (const Common::StreamEvent& event : arrived) OnEvent(event.name, event.data);
+    if (!readable) {
+        End("an event line longer than the stream allows");
+        return;
+    }
     if (progress == HttpReplyReader::Progress::Complete) End("the server ended the stream");
 }
 

@@ -10,7 +10,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "load/Connection.h"
-#include "load/EventStreamParser.h"
+#include "common/EventStreamParser.h"
 #include "load/HttpReplyReader.h"
 #include "load/LatencySamples.h"
 #include "load/Requests.h"
@@ -54,7 +54,7 @@ private:
     std::shared_ptr<Connection> connection;
     net::steady_timer deadline;
     HttpReplyReader reader;
-    EventStreamParser events;
+    Common::EventStreamParser events;
     std::function<void(const std::string&)> opened;
     bool open = false;
     LatencySamples notifications;

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "load/EventStreamParser.h"
 #include "load/HttpReplyReader.h"
 #include "load/LatencySamples.h"
 #include "load/PlayerRecordBody.h"
@@ -112,37 +111,6 @@ TEST(HttpReplyReader, StreamBodyArrivesPieceByPiece) {
         reader.Body().clear();
     }
     EXPECT_EQ(seen.size(), 200u * 6);
-}
-
-TEST(EventStreamParser, SplitsEventsAcrossPiecesAndLineEnds) {
-    const std::vector<std::string> streams{
-        "event: put\ndata: {\"path\":\"/\",\"data\":null}\n\nevent: patch\ndata: {\"a\":1}\n\n",
-        "event: put\r\ndata: {\"path\":\"/\",\"data\":null}\r\n\r\nevent: patch\r\ndata: {\"a\":1}\r\n\r\n",
-        "event: put\rdata: {\"path\":\"/\",\"data\":null}\r\revent: patch\rdata: {\"a\":1}\r\r",
-        ": comment\nid: 7\nevent:put\ndata:{\"path\":\"/\",\"data\":null}\n\nevent: patch\ndata: {\"a\":1}\n\n",
-    };
-    for (const std::string& stream : streams) {
-        for (size_t piece : {size_t{1}, size_t{2}, size_t{5}, stream.size()}) {
-            SCOPED_TRACE(stream + ", pieces of " + std::to_string(piece));
-            std::vector<std::pair<std::string, std::string>> events;
-            Load::EventStreamParser parser(
-                [&](std::string_view name, std::string_view data) { events.emplace_back(name, data); });
-            for (size_t at = 0; at < stream.size(); at += piece)
-                parser.Feed(std::string_view(stream).substr(at, piece));
-            ASSERT_EQ(events.size(), 2u);
-            EXPECT_EQ(events[0], std::make_pair(std::string("put"), std::string(R"({"path":"/","data":null})")));
-            EXPECT_EQ(events[1], std::make_pair(std::string("patch"), std::string(R"({"a":1})")));
-        }
-    }
-}
-
-TEST(EventStreamParser, JoinsDataLinesAndDropsEventsWithoutData) {
-    std::vector<std::pair<std::string, std::string>> events;
-    Load::EventStreamParser parser(
-        [&](std::string_view name, std::string_view data) { events.emplace_back(name, data); });
-    parser.Feed("event: lonely\n\ndata: one\ndata: two\n\n");
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0], std::make_pair(std::string("message"), std::string("one\ntwo")));
 }
 
 TEST(PlayerRecordBody, SequenceTravelsInTheRecord) {
