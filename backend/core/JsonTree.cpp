@@ -17,14 +17,10 @@ bool IsEmpty(const Json& value) { return value.is_null() || (value.is_structured
 
 Result<std::optional<Json>> JsonTree::Row(const std::string& key) {
     using R = Result<std::optional<Json>>;
-    Result<Statement*> statement = store.Prepare("SELECT value FROM nodes WHERE path = ?1");
-    if (!statement.Ok()) return R::Fail(statement.error);
-    Statement& select = *statement.value;
-    select.Bind(1, key);
-    Result<bool> row = select.Step();
-    if (!row.Ok()) return R::Fail(row.error);
-    if (!row.value) return R::Of(std::nullopt);
-    Json value = Json::parse(select.Text(0), nullptr, false);
+    Result<std::optional<std::string>> text = RowText(key);
+    if (!text.Ok()) return R::Fail(text.error);
+    if (!text.value) return R::Of(std::nullopt);
+    Json value = Json::parse(*text.value, nullptr, false);
     if (value.is_discarded()) return R::Fail("stored value at " + key + " is damaged (not JSON)");
     return R::Of(std::move(value));
 }
