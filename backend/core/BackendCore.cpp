@@ -335,21 +335,32 @@ struct BackendCore::Impl {
     // Runs queued notifications outside the lock, one thread at a time, in queue order.
     void Deliver() {
         std::unique_lock lock(mutex);
-        DeliverLocked(lock);
+        DeliverPasses(lock);
     }
 
     // Deliver, from a thread that must not wait for the lock (the one that flushes, while the
-    // next group commits): a thread that holds the lock delivers once it lets go (Guard).
+    // next group commits): the thread that holds the lock delivers once it lets go (Guard,
+    // or the one delivering).
     void DeliverOrLeave() {
         deliverLater.store(true);  // before trying, so a holder letting go meanwhile sees it
         std::unique_lock lock(mutex, std::try_to_lock);
-        if (!lock.owns_lock()) return;
-        deliverLater.store(false);
-        DeliverLocked(lock);
+        if (lock.owns_lock()) DeliverPasses(lock);
     }
 
-    void DeliverLocked(std::unique_lock<std::mutex>& lock) {
-        if (delivering) return;
+    // Passes over the queue until no thread asks for another; the lock is held on entry.
+    // Only one thread delivers at a time: one that finds another at it leaves, and the one at
+    // it makes the pass asked for meanwhile.
+    void DeliverPasses(std::unique_lock<std::mutex>& lock) {
+        while (!delivering) {
+            deliverLater.store(false);
+            DeliverPass(lock);
+            lock.unlock();
+            if (!deliverLater.load()) return;
+            lock.lock();
+        }
+    }
+
+    void DeliverPass(std::unique_lock<std::mutex>& lock) {
         delivering = true;
         while (!notices.empty() && notices.front().commit <= store->Durable()) {
             Notice notice = std::move(notices.front());
@@ -465,7 +476,7 @@ struct Guard {
 Guard::~Guard() {
     impl.store->ResetAll();
     lock.unlock();
-    if (impl.deliverLater.exchange(false)) impl.Deliver();
+    if (impl.deliverLater.load()) impl.Deliver();
 }
 
 // Brings this core's subscribers what other writers changed: the values a write of those rows
