@@ -504,11 +504,17 @@ Status NoticeStoreChanges(BackendCore::Impl& impl, const StoreChanges& changes) 
             }
         }
         const std::set<SubscriptionId> ids(found.begin(), found.end());
+        // Read once for every subscriber of the same path and view (many streams watch one record).
+        std::map<std::pair<std::string, bool>, SharedText> read;
         for (SubscriptionId id : ids) {
             const Subscription& subscription = impl.subscriptions.at(id);
-            Result<SharedText> value = impl.CurrentShared(subscription);
-            if (!value.Ok()) return Status::Fail(value.error);
-            if (!SameText(value.value, subscription.last)) batch.notices.push_back(Notice{id, std::move(value.value), nullptr});
+            const auto [slot, fresh] = read.try_emplace({subscription.key, subscription.publicView});
+            if (fresh) {
+                Result<SharedText> value = impl.CurrentShared(subscription);
+                if (!value.Ok()) return Status::Fail(value.error);
+                slot->second = std::move(value.value);
+            }
+            if (!SameText(slot->second, subscription.last)) batch.notices.push_back(Notice{id, slot->second, nullptr});
         }
         impl.DropUnreadableLocked(batch);
         impl.Enqueue(batch, impl.store->LastCommit());
