@@ -26,7 +26,6 @@ using Engine::Node;
 constexpr Color Shade{0, 0, 0, 0.5f};
 constexpr Color Night{0.15f, 0.1f, 0.3f, 0.85f};
 constexpr Color Violet{0.55f, 0.35f, 0.9f, 1};
-constexpr Color Go{0.3f, 0.7f, 0.3f, 1};
 constexpr Color Stop{0.85f, 0.25f, 0.2f, 1};
 
 void BuildClockAndBar(Node& energyBox, GameRoot& gameRoot) {

@@ -53,7 +53,7 @@ void BuildCameraView(Node& window, MealSendPanels& panels) {
 }
 
 void BuildConfirmation(Node& window, MealSendPanels& panels) {
-    Node& confirmation = UiPanel(window, "SentConfirmation", {0, 0}, {CanvasWidth, CanvasHeight}, QuestShade);
+    Node& confirmation = UiPanel(window, "SentConfirmation", {0, 0}, {CanvasWidth, CanvasHeight}, Backdrop);
     UiIcon(confirmation, "Card", {0, -360}, {900, 520}, "Quests/sent");
     auto* hijacker = confirmation.AddComponent<QuestSubmissionHijacker>();
     hijacker->text = UiText(confirmation, "Text", {0, -370}, {820, 200}, "", 38, Ink).GetComponent<Engine::Text>();

@@ -28,9 +28,6 @@ namespace {
 using Engine::Color;
 using Engine::Node;
 
-constexpr Color RowColor{1, 1, 1, 0.9f};
-constexpr Color Raid{0.85f, 0.2f, 0.2f, 1};
-constexpr Color Danger{0.85f, 0.25f, 0.2f, 1};
 constexpr Color Mail{0.25f, 0.55f, 0.85f, 1};
 constexpr Color Fresh{0.95f, 0.55f, 0.1f, 1};
 constexpr float InboxRowSpacing = 140;

@@ -6,6 +6,7 @@
 
 #include "engine/Math.h"
 #include "engine/Sprite.h"
+#include "scenes/UiKit.h"
 
 namespace Engine {
 class Button;
@@ -14,8 +15,6 @@ class Node;
 
 namespace Scenes {
 
-inline constexpr Engine::Color QuestShade{0, 0, 0, 0.55f};
-inline constexpr Engine::Color QuestMuted{0.45f, 0.42f, 0.38f, 1};
 inline constexpr Engine::Color QuestGreen{0.3f, 0.7f, 0.35f, 1};
 inline constexpr Engine::Color QuestGrey{0.45f, 0.47f, 0.53f, 1};
 inline constexpr Engine::Color QuestGold{0.95f, 0.65f, 0.1f, 1};

@@ -79,7 +79,7 @@ void BuildPage(Node& pages, int index, TaskWnd& wnd, GameRoot& gameRoot, UIButto
     Node& page = UiFill(pages, std::string(Meals[index].name) + "Page");
     Thing(UiText(page, "QuestName", {0, 290}, {880, 80}, "", 52, Ink), Detail::QuestName, SetType::Text, 0, gameRoot);
     Thing(UiText(page, "QuestBody", {0, 155}, {860, 190}, "", 32, Ink), Detail::Body, SetType::Text, 0, gameRoot);
-    UiText(page, "RewardLabel", {-350, 30}, {200, 60}, "Reward", 34, QuestMuted);
+    UiText(page, "RewardLabel", {-350, 30}, {200, 60}, "Reward", 34, Muted);
     for (int32_t gift = 0; gift < 2; ++gift) {
         const float x = -200.0f + 250.0f * static_cast<float>(gift);
         Node& icon = BlankIcon(page, "GiftIcon" + std::to_string(gift), {x, 30}, {90, 90});
@@ -96,7 +96,7 @@ void BuildPage(Node& pages, int index, TaskWnd& wnd, GameRoot& gameRoot, UIButto
     // The reviewer's reply covers the waiting line while there is one.
     Node& reply = UiNode(page, "Reply", {0, -190}, {900, 250});
     reply.AddComponent<SetQuestRewardVisibility>()->ID = quest;
-    UiText(reply, "Waiting", {0, 0}, {860, 120}, "No reply yet. A reviewer answers every meal you send.", 32, QuestMuted);
+    UiText(reply, "Waiting", {0, 0}, {860, 120}, "No reply yet. A reviewer answers every meal you send.", 32, Muted);
     Node& card = UiIcon(reply, "Card", {0, 0}, {900, 250}, "Quests/reply");
     card.GetComponent<Engine::Image>()->raycastTarget = true;
     Thing(UiText(card, "Tip", {-85, 15}, {500, 150}, "", 32, Ink), Detail::Tip, SetType::Text, 0, gameRoot);
@@ -137,7 +137,7 @@ void BuildTabs(Node& board, Node& pages, GameRoot& gameRoot) {
 void BuildSendArea(Node& board, MealSendPanels& panels, Node& weekly) {
     UiText(board, "SendHeading", {0, -340}, {800, 60}, "Send today's meal", 38, Ink);
     Node& field = UiPanel(board, "NoteInput", {-130, -440}, {640, 110}, Color::White());
-    UiText(field, "Placeholder", {0, 0}, {600, 100}, "What did you eat?", 34, QuestMuted)
+    UiText(field, "Placeholder", {0, 0}, {600, 100}, "What did you eat?", 34, Muted)
         .GetComponent<Engine::Text>()
         ->alignment = Engine::TextAlignment::MiddleLeft;
     auto* input = field.AddComponent<Engine::InputField>();
@@ -161,18 +161,18 @@ void BuildSendArea(Node& board, MealSendPanels& panels, Node& weekly) {
     Node* weeklyNode = &weekly;
     UiButton(board, "BtnWeekly", {270, -600}, {320, 110}, {0.55f, 0.4f, 0.85f, 1}, "Weekly quests", "OpenWeeklyQuests",
              [weeklyNode] { weeklyNode->SetActive(true); });
-    UiText(board, "Rules", {0, -712}, {880, 50}, "Each meal: one photo and one note a day.", 28, QuestMuted);
+    UiText(board, "Rules", {0, -712}, {880, 50}, "Each meal: one photo and one note a day.", 28, Muted);
 }
 
 Node& BuildDetailWindow(Node& window) {
-    Node& detailNode = UiPanel(window, "TaskDetailWnd", {0, 0}, {CanvasWidth, CanvasHeight}, QuestShade);
+    Node& detailNode = UiPanel(window, "TaskDetailWnd", {0, 0}, {CanvasWidth, CanvasHeight}, Backdrop);
     auto* detail = detailNode.AddComponent<TaskDetailWnd>();
     CloseOnEscape(detailNode, [detail] { detail->BtnClose(); });
     Node& card = UiPanel(detailNode, "Card", {0, 0}, {860, 900}, {1, 0.97f, 0.88f, 1});
     detail->txtTips = &UiText(card, "Title", {0, 360}, {780, 80}, "", 52, Ink);
     auto* requirements = detailNode.AddComponent<TaskRequirements>();
     requirements->text = UiText(card, "Requirement", {0, 210}, {760, 160}, "", 34, Ink).GetComponent<Engine::Text>();
-    UiText(card, "RewardsLabel", {0, 70}, {600, 60}, "Quest rewards", 36, QuestMuted);
+    UiText(card, "RewardsLabel", {0, 70}, {600, 60}, "Quest rewards", 36, Muted);
     Node& gifts = UiNode(card, "GiftCtt", {0, -100}, {760, 240});
     for (int i = 0; i < 2; ++i) {
         Node& slot = UiNode(gifts, "Gift" + std::to_string(i), {-180.0f + 360.0f * static_cast<float>(i), 0}, {300, 220});
@@ -197,7 +197,7 @@ void BuildMailbox(Node& village, MainCity& mainCity, GameRoot& gameRoot) {
 }  // namespace
 
 void BuildQuestWindows(Node& canvas, Node& village, MainCity& mainCity, GameRoot& gameRoot) {
-    Node& window = UiPanel(canvas, "TaskWnd", {0, 0}, {CanvasWidth, CanvasHeight}, QuestShade);
+    Node& window = UiPanel(canvas, "TaskWnd", {0, 0}, {CanvasWidth, CanvasHeight}, Backdrop);
     auto* wnd = window.AddComponent<TaskWnd>();
     CloseOnEscape(window, [wnd] { wnd->BtnCloseWnd(); });
     Node& board = UiIcon(window, "Board", {0, 20}, {1000, 1700}, "Quests/board");

@@ -21,9 +21,6 @@ namespace {
 using Engine::Color;
 using Engine::Node;
 
-constexpr Color RowColor{1, 1, 1, 0.9f};
-constexpr Color Raid{0.85f, 0.2f, 0.2f, 1};
-constexpr Color Muted{0.45f, 0.42f, 0.38f, 1};
 constexpr float SmokeSeconds = 1.5f;
 
 // The picture element of a row: the default avatar until the friend's picture arrives.

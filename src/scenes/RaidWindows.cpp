@@ -39,10 +39,7 @@ using Engine::Node;
 constexpr Color Shade{0, 0, 0, 0.5f};
 constexpr Color Bar{0.55f, 0.15f, 0.15f, 0.88f};
 constexpr Color Pill{1, 1, 1, 0.88f};
-constexpr Color Danger{0.85f, 0.25f, 0.2f, 1};
-constexpr Color Go{0.3f, 0.7f, 0.3f, 1};
 constexpr Color Sky{0.3f, 0.65f, 0.95f, 1};
-constexpr Color Muted{0.45f, 0.42f, 0.38f, 1};
 
 Node& LeftText(Node& parent, const char* name, Engine::Vec2 centre, Engine::Vec2 size, const std::string& text,
                int fontSize, Color color) {

@@ -23,6 +23,11 @@ inline constexpr Engine::Color Ink{0.2f, 0.16f, 0.12f, 1};
 inline constexpr Engine::Color Muted{0.45f, 0.42f, 0.38f, 1};
 inline constexpr Engine::Color Cream{1, 0.97f, 0.88f, 1};
 inline constexpr Engine::Color Backdrop{0, 0, 0, 0.55f};
+// Buttons and rows: go ahead, stop or lose something, a raid, a list's row.
+inline constexpr Engine::Color Go{0.3f, 0.7f, 0.3f, 1};
+inline constexpr Engine::Color Danger{0.85f, 0.25f, 0.2f, 1};
+inline constexpr Engine::Color Raid{0.85f, 0.2f, 0.2f, 1};
+inline constexpr Engine::Color RowColor{1, 1, 1, 0.9f};
 
 // A node with a rect of `size` centred at `centre`.
 Engine::Node& UiNode(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size);

@@ -26,7 +26,7 @@ constexpr const char* GiverSprites[] = {"Quests/giver_nuts", "Quests/giver_lemon
 
 Node& BuildWeeklyQuestWindow(Node& canvas, GameRoot& gameRoot) {
     Engine::Runtime& runtime = canvas.GetRuntime();
-    Node& window = UiPanel(canvas, "WeeklyQuestScreen", {0, 0}, {CanvasWidth, CanvasHeight}, QuestShade);
+    Node& window = UiPanel(canvas, "WeeklyQuestScreen", {0, 0}, {CanvasWidth, CanvasHeight}, Backdrop);
     auto* screen = window.AddComponent<WeeklyQuestScreen>();
     CloseOnEscape(window, [node = &window] { node->SetActive(false); });
     screen->gameRoot = &gameRoot;
@@ -51,7 +51,7 @@ Node& BuildWeeklyQuestWindow(Node& canvas, GameRoot& gameRoot) {
     }
     Node& bar = UiIcon(board, "ProgressBar", {0, -250}, {700, 70}, "Quests/progress_bar");
     Node& fill = UiIcon(bar, "Fill", {0, 0}, {700, 70}, "Quests/progress_fill");
-    UiText(bar, "Days", {0, -70}, {500, 50}, "7 yes answers win 200 coins", 28, QuestMuted);
+    UiText(bar, "Days", {0, -70}, {500, 50}, "7 yes answers win 200 coins", 28, Muted);
     screen->ProgressBar = bar.GetComponent<Engine::Image>();
     screen->ProgressBarFill = fill.GetComponent<Engine::Image>();
     screen->QuestionText = UiText(board, "Question", {0, -390}, {820, 80}, "", 40, Ink).GetComponent<Engine::Text>();

@@ -33,7 +33,6 @@ using Engine::Node;
 using Engine::Vec2;
 
 constexpr Color Shade{0.08f, 0.05f, 0.2f, 0.7f};
-constexpr Color Danger{0.85f, 0.25f, 0.2f, 1};
 // The open window's position (DrawWnd::OpenPosition) is not the screen's centre; the content
 // sits back by as much, so that the open window shows it centred.
 constexpr Vec2 ContentOffset{-DrawWnd::OpenPosition.x, -DrawWnd::OpenPosition.y};
