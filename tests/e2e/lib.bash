@@ -57,6 +57,10 @@ tool() {
 # field NAME JSON: the number a record's field holds.
 field() { grep -oE "\"$1\":-?[0-9.]+" <<<"$2" | head -n 1 | cut -d: -f2; }
 
+# player_name RECORD: the playerName of a player's record as the driver's `db` prints it (keys
+# are sorted, so the record's own name comes after its friends').
+player_name() { grep -o '"playerName":"[^"]*"' <<<"$1" | tail -n 1 | cut -d'"' -f4; }
+
 # start_server: `mealvillaged serve` on a free loopback port with its database in $WORK;
 # sets SERVER (its pid) and URL. $SERVED is mealvillaged; stop it with the EXIT trap.
 start_server() {

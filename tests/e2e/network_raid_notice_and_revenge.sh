@@ -8,8 +8,6 @@ SERVED="$2"
 trap '[ -n "${SERVER:-}" ] && kill $SERVER 2>/dev/null; [ -n "${GAME_A:-}" ] && kill $GAME_A 2>/dev/null; rm -rf "$WORK"' EXIT
 start_server
 
-name_of() { grep -o '"playerName":"[^"]*"' <<<"$1" | tail -n 1 | cut -d'"' -f4; }  # keys are sorted: the record's own name comes last
-
 PROFILE="$WORK/A"
 play "press GuestLogin
 wait 3
@@ -17,7 +15,7 @@ prefs playerId" --backend "$URL"
 expect_rc 0
 A_ID="$OUT"
 play "db PlayerData/$A_ID" --backend "$URL"
-A_NAME="$(name_of "$OUT")"
+A_NAME="$(player_name "$OUT")"
 [ -n "$A_NAME" ] || fail "A's record has no player name"
 
 # A's game keeps running, reading its commands from a pipe as the test sends them.
@@ -50,7 +48,7 @@ B_ID="$(sed -n 1p <<<"$OUT")"
 [ "$(sed -n 2,3p <<<"$OUT")" = "$A_NAME
 true" ] || fail "B did not raid A's village and come home"
 play "db PlayerData/$B_ID" --backend "$URL"
-B_NAME="$(name_of "$OUT")"
+B_NAME="$(player_name "$OUT")"
 
 REVENGE="GameRoot/Canvas/BeAttackFriendWnd/Board/RevengePage/ListCtt/RevengeLstPfb (Clone)"
 printf 'wait 1\nactive %s\ntext %s/Count\npress OpenPlayerInfoWnd\npress OpenInboxWnd\nframes 3\n' "$BADGE" "$BADGE" >&3

@@ -3,12 +3,8 @@
 source "$(dirname "$0")/lib.bash"
 SERVED="$2"
 
-"$SERVED" --db "$WORK/server.sqlite" serve --listen 127.0.0.1:0 2>"$WORK/serve.log" &
-SERVER=$!
-trap 'kill $SERVER 2>/dev/null; [ -n "${GAME_A:-}" ] && kill $GAME_A 2>/dev/null; rm -rf "$WORK"' EXIT
-for _ in $(seq 100); do grep -q "serving on" "$WORK/serve.log" && break; sleep 0.1; done
-URL="$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$WORK/serve.log" | head -n 1)"
-[ -n "$URL" ] || fail "the server did not start: $(cat "$WORK/serve.log")"
+trap '[ -n "${SERVER:-}" ] && kill $SERVER 2>/dev/null; [ -n "${GAME_A:-}" ] && kill $GAME_A 2>/dev/null; rm -rf "$WORK"' EXIT
+start_server
 
 COINS=GameRoot/Canvas/PlayerInfoWnd/Board/TxtCoinNum
 PROFILE="$WORK/A"
@@ -18,7 +14,7 @@ prefs playerId" --backend "$URL"
 expect_rc 0
 A_ID="$OUT"
 play "db PlayerData/$A_ID" --backend "$URL"
-A_NAME="$(grep -o '"playerName":"[^"]*"' <<<"$OUT" | tail -n 1 | cut -d'"' -f4)"  # keys are sorted: the record's own name comes last
+A_NAME="$(player_name "$OUT")"
 [ -n "$A_NAME" ] || fail "A's record has no player name"
 
 # A's game keeps running, reading its commands from a pipe as the test sends them.
