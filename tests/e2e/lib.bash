@@ -30,6 +30,14 @@ expect_driver_failed() {
   grep -qxF -- "$1" <<<"$ERR" || fail "the driver did not stop with: $1"
 }
 
+# new_guest [extra options…]: signs a new guest in on the profile; OUT is the guest's player id.
+new_guest() {
+  play "press GuestLogin
+wait 3
+prefs playerId" "$@"
+  expect_rc 0
+}
+
 # fresh_profile: the runs after it use a new, empty profile folder (another device).
 fresh_profile() { PROFILE="$(mktemp -d "$WORK/profile.XXXXXX")"; }
 

@@ -9,10 +9,7 @@ trap '[ -n "${SERVER:-}" ] && kill $SERVER 2>/dev/null; [ -n "${GAME_A:-}" ] && 
 start_server
 
 PROFILE="$WORK/A"
-play "press GuestLogin
-wait 3
-prefs playerId" --backend "$URL"
-expect_rc 0
+new_guest --backend "$URL"
 A_ID="$OUT"
 play "db PlayerData/$A_ID" --backend "$URL"
 A_NAME="$(player_name "$OUT")"

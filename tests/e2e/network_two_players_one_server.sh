@@ -8,10 +8,7 @@ start_server
 
 COINS=GameRoot/Canvas/PlayerInfoWnd/Board/TxtCoinNum
 PROFILE="$WORK/A"
-play "press GuestLogin
-wait 3
-prefs playerId" --backend "$URL"
-expect_rc 0
+new_guest --backend "$URL"
 A_ID="$OUT"
 play "db PlayerData/$A_ID" --backend "$URL"
 A_NAME="$(player_name "$OUT")"

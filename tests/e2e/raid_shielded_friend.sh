@@ -2,10 +2,7 @@
 # no building is damaged, no coins change hands, and the guest gets home.
 source "$(dirname "$0")/lib.bash"
 
-play "press GuestLogin
-wait 3
-prefs playerId"
-expect_rc 0
+new_guest
 GUEST="$OUT"
 HOUSE="$(tool accounts | awk '$2 == "house@mealvillage.dev" {print $1}')"
 tool set "PlayerData/$HOUSE/shield" 2 >/dev/null

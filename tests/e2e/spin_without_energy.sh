@@ -2,10 +2,7 @@
 # spends nothing.
 source "$(dirname "$0")/lib.bash"
 
-play "press GuestLogin
-wait 3
-prefs playerId"
-expect_rc 0
+new_guest
 ID="$OUT"
 tool set "PlayerData/$ID/energy" 0 >/dev/null || fail "the backend tool could not set the energy"
 

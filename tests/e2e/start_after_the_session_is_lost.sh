@@ -3,10 +3,7 @@
 # form with a tip, and signing in by hand reaches the village.
 source "$(dirname "$0")/lib.bash"
 
-play "press GuestLogin
-wait 3
-prefs playerId"
-expect_rc 0
+new_guest
 GUEST="$OUT"
 rm -rf "$PROFILE/session"
 play "wait 3

@@ -1,10 +1,7 @@
 # The next launch with the same profile resumes the saved player without any sign-in.
 source "$(dirname "$0")/lib.bash"
 
-play "press GuestLogin
-wait 3
-prefs playerId"
-expect_rc 0
+new_guest
 ID="$OUT"
 
 play "frames 2
