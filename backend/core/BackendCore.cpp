@@ -303,14 +303,17 @@ struct BackendCore::Impl {
     }
 
     // A notice tells of a value only once the value is on disk; flushes if needed.
-    void DeliverWhenDurable(uint64_t commit) {
-        if (!store->MakeDurable(commit).Ok()) {
+    // Returns how the flush went.
+    Status DeliverWhenDurable(uint64_t commit) {
+        Status flushed = store->MakeDurable(commit);
+        if (!flushed.Ok()) {
             // The store has failed: what it kept is unknown, so nothing more is told.
             std::lock_guard lock(mutex);
             std::erase_if(notices, [this](const Notice& notice) { return notice.commit > store->Durable(); });
-            return;
+            return flushed;
         }
         DeliverOrLeave();
+        return flushed;
     }
 
     // The whole record at path[0]/path[1] as a write would leave it, for the rules that judge
@@ -839,13 +842,12 @@ std::vector<Result<std::string>> BackendCore::Impl::FinishGroup(CommittedGroup c
     const std::shared_ptr<CommittedGroup::Data> group = committed.Get();
     if (!group) return {};
     if (group->commit > 0) {
-        const Status flushed = store->MakeDurable(group->commit);
+        const Status flushed = DeliverWhenDurable(group->commit);
         if (!flushed.Ok()) {
             for (size_t i = 0; i < group->results.size(); ++i) {
                 if (group->unflushed[i]) group->results[i] = Result<std::string>::Fail(flushed.error);
             }
         }
-        DeliverWhenDurable(group->commit);
         if (flushed.Ok() && !group->raidNotices.empty()) {
             // In a transaction of its own: the messages taken for the watchers go out with its commit.
             Guard lock(*this);
