@@ -39,6 +39,9 @@ public:
                 self->Read();
             });
         } else {
+            // Answers are written straight away where the socket takes them (Write).
+            beast::error_code ignored;
+            beast::get_lowest_layer(stream).socket().non_blocking(true, ignored);
             Read();
         }
     }
@@ -192,7 +195,6 @@ private:
             // in the background.
             auto& socket = beast::get_lowest_layer(stream).socket();
             beast::error_code error;
-            socket.non_blocking(true, error);
             while (!error && !serializer->is_done()) http::write_some(socket, *serializer, error);
             if (!error) return Written(response->keep_alive());
             if (error != net::error::would_block && error != net::error::try_again) return Close();
