@@ -79,7 +79,7 @@ std::string Quoted(const std::string& text) {
 
 // Where the reviewer looks at a photo of the player; `read` makes sure it is there.
 std::string PhotoPlace(OperatorAccess& access, const Submission& s, bool read) {
-    if (s.uploading) return "-";
+    if (s.placeholder) return "-";
     const std::optional<ObjectAddress> object = ParseObjectAddress(s.imageUrl);
     // Players name their photos after themselves; an address to anything else is not theirs.
     if (!object || !object->name.starts_with(s.ref.playerId)) return Quoted(s.imageUrl);
@@ -91,7 +91,16 @@ std::string PhotoPlace(OperatorAccess& access, const Submission& s, bool read) {
 
 std::string Kind(const Submission& s) {
     if (s.uploading) return "photo (still uploading)";
+    if (s.placeholder) return "placeholder of a photo";
     return s.isPhoto ? "photo" : "note";
+}
+
+std::string PendingText(const Submission& s) {
+    if (s.pending) return "yes";
+    // The game stops a placeholder waiting when it files the photo; a reviewer may also have
+    // answered one whose upload failed. The record does not tell which.
+    if (s.placeholder) return "no: its photo was filed, or it was answered";
+    return "no, answered";
 }
 
 std::string RecordPath(const std::string& playerId) { return "PlayerQuestData/" + playerId; }
@@ -122,8 +131,10 @@ std::string ShowCommand(OperatorAccess& access, const SubmissionRef& ref, std::o
         << "kind        " << Kind(s) << '\n'
         << "time        " << UtcTime(s.time) << '\n'
         << "id          " << Quoted(s.submissionId) << '\n'
-        << "pending     " << (s.pending ? "yes" : "no, answered") << '\n';
-    if (s.isPhoto) {
+        << "pending     " << PendingText(s) << '\n';
+    if (s.placeholder) {
+        out << "photo       none of its own: the game files the uploaded photo as a submission of its own\n";
+    } else if (s.isPhoto) {
         out << "photo       " << PhotoPlace(access, s, true) << '\n';
     } else {
         out << "note        " << Quoted(s.text) << '\n';

@@ -49,8 +49,9 @@ Submission Describe(const Json& entry, const Json& meal, SubmissionRef ref) {
     s.pending = Flag(entry, "pending");
     s.text = Text(entry, "text");
     s.imageUrl = Text(entry, "imageUrl");
-    s.uploading = s.submissionId == Placeholder;
-    s.isPhoto = s.uploading || !s.imageUrl.empty();
+    s.placeholder = s.submissionId == Placeholder;
+    s.uploading = s.placeholder && s.pending;
+    s.isPhoto = s.placeholder || !s.imageUrl.empty();
     if (const Json* replies = List(meal, "unseenReplies")) s.repliesWaiting = replies->size();
     return s;
 }

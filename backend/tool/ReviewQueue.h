@@ -28,7 +28,8 @@ struct Submission {
     std::string submissionId;
     bool pending = false;
     bool isPhoto = false;        // otherwise a note
-    bool uploading = false;      // a photo whose upload has not finished (the "None" placeholder)
+    bool placeholder = false;    // the game's stand-in ("None") for a photo while it uploads
+    bool uploading = false;      // a placeholder still pending: its photo has not been filed
     std::string text;            // a note's text
     std::string imageUrl;        // a photo's download address
     size_t repliesWaiting = 0;   // replies of the meal the player has not taken yet
