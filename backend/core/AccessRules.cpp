@@ -126,6 +126,8 @@ Result<ReadView> AccessRules::CanRead(const Identity& who, const std::vector<std
     if (!who.SignedIn()) return R::Fail(Refused("sign in to read", path).error);
     if (top == questConstants) return R::Of(ReadView::Whole);
     if (top == playerQuestData && who.reviewer) return R::Of(ReadView::Whole);
+    // Reviewers address the players they answer by name; nothing else of the record.
+    if (top == playerData && who.reviewer && path.size() == 3 && path[2] == "playerName") return R::Of(ReadView::Whole);
     if (OwnRecord(who, path)) return R::Of(ReadView::Whole);
     if (top == playerData && path.size() >= 2 && IsFriend(who.userId, path[1])) {
         if (path.size() == 2) return R::Of(ReadView::Public);
@@ -141,6 +143,7 @@ std::optional<std::vector<std::string>> AccessRules::ReadRightDependsOn(const Id
     if (who.admin || path.empty() || path[0] == version || !who.SignedIn()) return std::nullopt;
     const std::string& top = path[0];
     if (top == questConstants || (top == playerQuestData && who.reviewer) || OwnRecord(who, path)) return std::nullopt;
+    if (top == playerData && who.reviewer && path.size() == 3 && path[2] == "playerName") return std::nullopt;
     if (top == playerData && path.size() >= 2) return std::vector<std::string>{playerData, who.userId, "friends"};
     return std::nullopt;
 }

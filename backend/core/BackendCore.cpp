@@ -1356,9 +1356,15 @@ Status BackendCore::LogEvent(const Identity& who, std::string_view name, double 
 
 Result<std::vector<Event>> BackendCore::Events(const Identity& who, const std::optional<std::string>& name) {
     return Shielded("Events", [&]() -> Result<std::vector<Event>> {
-        if (!who.admin) return Result<std::vector<Event>>::Fail("permission denied: only the admin reads events");
+        using R = Result<std::vector<Event>>;
+        if (!who.admin && !who.reviewer) return R::Fail("permission denied: only the admin reads events");
         Guard lock(*impl);
-        return impl->events.List(name);
+        R list = impl->events.List(name);
+        // A reviewer sees the events of their own account (their replies' turnaround) only.
+        if (list.Ok() && !who.admin) {
+            std::erase_if(list.value, [&](const Event& event) { return event.userId != who.userId; });
+        }
+        return list;
     });
 }
 

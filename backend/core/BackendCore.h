@@ -206,6 +206,7 @@ public:
     // ---- analytics and push ----
     // Signed-in callers only.
     Status LogEvent(const Identity& who, std::string_view name, double value, std::string_view paramsJson);
+    // The admin reads every event, a reviewer those of their own account.
     Result<std::vector<Event>> Events(const Identity& who, const std::optional<std::string>& name);
     // The signed-in account's token on this installation; the same token at every call of
     // that account, and never one of another account.

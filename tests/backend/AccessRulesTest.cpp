@@ -65,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"u1", "PlayerData", false},        // nobody reads every player
                     ReadCase{"u1", "PlayerQuestData/u1", true}, ReadCase{"u1", "PlayerQuestData/u2", false},
                     ReadCase{"reviewer", "PlayerQuestData/u2", true}, ReadCase{"reviewer", "PlayerQuestData", true},
-                    ReadCase{"reviewer", "PlayerData/u2", false}, ReadCase{"u1", "QuestConstants/default_id", true},
+                    ReadCase{"reviewer", "PlayerData/u2", false},
+                    ReadCase{"reviewer", "PlayerData/u2/playerName", true},  // to address the player
+                    ReadCase{"reviewer", "PlayerData/u2/coin", false}, ReadCase{"u1", "QuestConstants/default_id", true},
                     ReadCase{"anon", "QuestConstants/default_id", false}, ReadCase{"anon", "Version", true},
                     ReadCase{"anon", "PlayerData/u1", false}, ReadCase{"u1", "PlayerDeviceToken/u1", true},
                     ReadCase{"u1", "PlayerDeviceToken/u2", false}, ReadCase{"u1", "Activities/u11700000000", true},
