@@ -6,7 +6,7 @@
 export const meals = ['breakfast', 'lunch', 'dinner'];
 export const mealTitles = { breakfast: 'Breakfast', lunch: 'Lunch', dinner: 'Dinner' };
 
-// The game's placeholder for a photo whose upload has not finished.
+// The game's placeholder for a photo while it uploads.
 const placeholderId = 'None';
 
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
@@ -17,7 +17,8 @@ const whole = (value) => (Number.isInteger(value) ? value : 0);
 function describe(playerId, meal, index, entry) {
   const submissionId = text(entry.submissionId);
   const imageUrl = text(entry.imageUrl);
-  const uploading = submissionId === placeholderId;
+  const placeholder = submissionId === placeholderId;
+  const pending = entry.pending === true;
   return {
     key: `${playerId}/${meal}/${index}`,
     playerId,
@@ -25,9 +26,11 @@ function describe(playerId, meal, index, entry) {
     index,
     time: whole(entry.time),
     submissionId,
-    pending: entry.pending === true,
-    kind: uploading || imageUrl ? 'photo' : 'note',
-    uploading,
+    pending,
+    kind: placeholder || imageUrl ? 'photo' : 'note',
+    // The game's stand-in while a photo uploads; it stops waiting once the photo is filed.
+    placeholder,
+    uploading: placeholder && pending,
     text: text(entry.text),
     imageUrl,
   };
