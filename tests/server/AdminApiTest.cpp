@@ -41,14 +41,15 @@ TEST(AdminApi, EachEndpointAnswersOnlyTheAdmin) {
         const char* method;
         const char* action;
         const char* body;
+        bool reviewerReadsOwn = false;  // the events of the reviewer's own account
     };
     for (const Case& c : {Case{"GET", "accounts", ""}, Case{"POST", "role", R"({"id":"x","role":"reviewer"})"},
-                          Case{"GET", "events/daily", ""}, Case{"GET", "events", ""},
+                          Case{"GET", "events/daily", "", true}, Case{"GET", "events", "", true},
                           Case{"POST", "push", R"({"playerId":"x","message":{}})"}}) {
         SCOPED_TRACE(c.action);
         for (const Account* caller : {&player, &reviewer}) {
             const HttpResponse refused = Http({c.method, AdminUrl(c.action, caller->idToken), c.body, {}, ""});
-            EXPECT_EQ(refused.status, 403) << refused.body;
+            EXPECT_EQ(refused.status, caller == &reviewer && c.reviewerReadsOwn ? 200 : 403) << refused.body;
         }
         const HttpResponse anonymous = Http({c.method, TestServer::Get().Base() + "/admin/v1/" + c.action, c.body, {}, ""});
         EXPECT_EQ(anonymous.status, 401) << anonymous.body;
