@@ -5,7 +5,15 @@ GAME="$1"
 TOOL="${2:-}"
 WORK="$(mktemp -d)"
 PROFILE="$WORK/profile"
-trap 'rm -rf "$WORK"' EXIT
+PIPE_PID=""  # the game on a pipe (pipe_game), while it runs
+SERVER=""    # the server of start_server
+# Whatever the case started ends with it, passed or failed.
+finish() {
+  [ -n "$PIPE_PID" ] && kill "$PIPE_PID" 2>/dev/null
+  [ -n "$SERVER" ] && kill "$SERVER" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap finish EXIT
 
 # play SCRIPT-TEXT [extra options…]: runs the game headless on the script; sets OUT, ERR, RC.
 play() {
@@ -79,3 +87,51 @@ start_server() {
   [ -n "$URL" ] || fail "the server did not start: $(cat "$WORK/serve.log")"
 }
 
+# The game on a pipe: a game that keeps running while the case does other things (plays
+# another profile, runs mealvillaged), reading driver commands as the case sends them.
+# pipe_game NAME [options…]: starts it headless on $PROFILE; its answers go to
+# $WORK/NAME.out, its log to $WORK/NAME.err.
+pipe_game() {
+  PIPE_NAME="$1"; shift
+  mkfifo "$WORK/$PIPE_NAME.in"
+  "$GAME" --headless --profile "$PROFILE" --drive - "$@" \
+    <"$WORK/$PIPE_NAME.in" >"$WORK/$PIPE_NAME.out" 2>"$WORK/$PIPE_NAME.err" &
+  PIPE_PID=$!
+  # Read-write, so that opening never waits: a game that failed to start cannot hang the case.
+  exec 3<>"$WORK/$PIPE_NAME.in"
+}
+
+# pipe_say LINE…: driver commands to the game on the pipe.
+pipe_say() { printf '%s\n' "$@" >&3; }
+
+pipe_answered() { wc -l <"$WORK/$PIPE_NAME.out"; }
+
+# pipe_ask COMMANDS [LINES]: sends the commands (one or more lines) and prints the answers
+# they gave (one line unless told); fails when they do not come.
+pipe_ask() {
+  local count="${2:-1}" before tries=0
+  before="$(pipe_answered)"
+  pipe_say "$1"
+  until [ "$(pipe_answered)" -ge $((before + count)) ]; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 400 ] || ! kill -0 "$PIPE_PID" 2>/dev/null; then
+      OUT="$(cat "$WORK/$PIPE_NAME.out")"; ERR="$(cat "$WORK/$PIPE_NAME.err")"
+      fail "no answer to: $1" >&2  # pipe_ask runs inside $(…): its output would be swallowed
+    fi
+    sleep 0.05
+  done
+  sed -n "$((before + 1)),$((before + count))p" "$WORK/$PIPE_NAME.out"
+}
+
+# pipe_close: ends the game's input (send quit first to end it sooner) and waits for it;
+# sets RC, OUT and ERR.
+pipe_close() {
+  exec 3>&-
+  set +e
+  wait "$PIPE_PID"
+  RC=$?
+  set -e
+  PIPE_PID=""
+  OUT="$(cat "$WORK/$PIPE_NAME.out")"
+  ERR="$(cat "$WORK/$PIPE_NAME.err")"
+}
