@@ -129,7 +129,7 @@ describe('console', () => {
     const named = (name, player) => ({ player: name, id: `Player id ${player.id}` });
 
     test('sees every pending meal, oldest first, the photo shown, each player by name', async () => {
-      await waitFor('the players\' names', async () => (await items()).every((i) => i.player !== i.id.slice(10)));
+      await waitFor('the players\' names', async () => (await page.$$('.item .player:not(.no-name)')).length === 2);
       assert.deepEqual(await items(), [
         { meal: 'Breakfast', kind: 'Note', ...named('Ann Meadows', people.ann) },
         { meal: 'Lunch', kind: 'Photo', ...named('Ben', people.ben) },
