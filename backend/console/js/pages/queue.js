@@ -6,10 +6,11 @@ import { el, formatTime, replace } from '../dom.js';
 import { LiveValue } from '../live.js';
 import { PlayerNames } from '../names.js';
 import { AnswerError, mealGifts, mealTitles, pendingQueue } from '../quests.js';
-import { forgetReply, saveReply, savedReplies } from '../savedReplies.js';
+import { savedReplies } from '../savedReplies.js';
 import { renderHistory } from './queue/history.js';
 import { queueKeys } from './queue/keys.js';
 import { queueList } from './queue/list.js';
+import { savedReplyChoices } from './queue/savedChoices.js';
 import { writeAnswer } from './queue/answer.js';
 import { mealContent, nowSeconds, waitedText } from './queue/meal.js';
 
@@ -70,30 +71,7 @@ export function mount(page, { api, notify }) {
     });
     const sendButton = el('button', { type: 'submit', class: 'primary', id: 'send' }, 'Send reply');
     const formStatus = el('p', { class: 'form-status', role: 'status' });
-    const choices = el('ol', { class: 'saved-replies' });
-    const showChoices = () => replace(choices, savedReplies().map((r, i) => el('li', {},
-      el('button', {
-        type: 'button', class: 'choice', title: r.text,
-        onclick: () => {
-          text.value = r.text;
-          text.focus();
-        },
-      }, i < 9 ? el('kbd', {}, String(i + 1)) : null, r.text),
-      r.own ? el('button', {
-        type: 'button', class: 'quiet forget', title: 'Forget this saved reply', 'aria-label': 'Forget this saved reply',
-        onclick: () => {
-          forgetReply(r.text);
-          showChoices();
-        },
-      }, '×') : null)));
-    showChoices();
-    const remember = el('button', {
-      type: 'button', class: 'quiet',
-      onclick: () => {
-        if (saveReply(text.value)) showChoices();
-        else replace(formStatus, text.value.trim() ? 'That reply is saved already.' : 'Write the reply to save first.');
-      },
-    }, 'Save as a saved reply');
+    const { choices, remember } = savedReplyChoices(text, formStatus);
     const answerForm = el('form', { class: 'answer' },
       el('h2', {}, 'Answer'),
       choices,
