@@ -36,7 +36,9 @@ bool SyncFolder(const std::filesystem::path& folder) {
     const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return false;
     const bool synced = ::fsync(dir) == 0;
+    const int savedErrno = errno;
     ::close(dir);
+    errno = savedErrno;  // the caller's message names the fsync's fault, not the close's
     return synced;
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <deque>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -595,8 +596,10 @@ Result<std::unique_ptr<BackendCore>> BackendCore::Open(CoreOptions options) {
         if (!version.Ok()) return R::Fail(version.error);
         impl->dataVersion = version.value;
         Impl* opened = impl.get();
+        WarningSink warn = opened->options.warn;
+        if (!warn) warn = [](const std::string& line) { std::cerr << "mealvillaged: " << line << "\n"; };
         if (Status status = opened->store->WatchChanges(
-                [opened](const StoreChanges& changes) { return NoticeStoreChanges(*opened, changes); });
+                [opened](const StoreChanges& changes) { return NoticeStoreChanges(*opened, changes); }, warn);
             !status.Ok()) {
             return R::Fail(status.error);
         }
@@ -958,8 +961,8 @@ Status BackendCore::NoticeOtherWriters() {
             seen = impl->store->LastCommit();
             impl->Enqueue(batch, seen);
         }
-        impl->DeliverWhenDurable(seen);
-        return Status::Success();
+        // A failed flush dropped what was queued: the caller must hear of it, not success.
+        return impl->DeliverWhenDurable(seen);
     });
 }
 
@@ -1033,7 +1036,11 @@ Result<SubscriptionId> BackendCore::SubscribeShared(const Identity& who, std::st
             seen = impl->store->LastCommit();
             impl->notices.push_back(Notice{id, std::move(value.value), nullptr, seen});
         }
-        impl->DeliverWhenDurable(seen);
+        // Its first value was dropped with the failed flush: an id now would wait for ever.
+        if (Status durable = impl->DeliverWhenDurable(seen); !durable.Ok()) {
+            Unsubscribe(id);
+            return R::Fail(durable.error);
+        }
         return R::Of(id);
     });
 }

@@ -96,6 +96,7 @@ struct CoreOptions {
     int64_t refreshSeconds = 30 * 24 * 3600;
     std::function<int64_t()> now;            // UTC seconds; empty: the system clock
     std::shared_ptr<SocialVerifier> socialVerifier;  // empty: a DevSocialVerifier with a random key
+    WarningSink warn;  // what the core's own threads cannot answer to anyone; empty: standard error
 };
 
 class BackendCore {

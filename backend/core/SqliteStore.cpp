@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/AtomicFile.h"
+
 namespace Core {
 namespace {
 
@@ -377,11 +379,12 @@ Result<std::unique_ptr<char[]>> SqliteStore::OpenWalFile() {
     }
     // The file's name must be on disk too, should it have been made since the last full flush.
     if (!walFolderSynced) {
-        const std::string folder = std::filesystem::path(walPath).parent_path().string();
-        const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (directory >= 0) {
-            ::fsync(directory);
-            ::close(directory);
+        const std::filesystem::path folder = std::filesystem::path(walPath).parent_path();
+        if (!Common::SyncFolder(folder)) {
+            const std::string why = std::strerror(errno);
+            opened->pMethods->xClose(opened);
+            return R::Fail("database error: cannot flush the folder of " + walPath + " (" + why +
+                           "); the WAL's name may not be on disk");
         }
         walFolderSynced = true;
     }
