@@ -78,7 +78,7 @@ void DroppingProxy::Carry(int client) {
     bool open = ::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     bool dropping = false;
     char buffer[65536];
-    while (open && !stopping) {
+    while (open && !stopping && !away) {
         pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
         if (::poll(ends, 2, pollMilliseconds) <= 0) continue;
         if (ends[0].revents) {
@@ -93,6 +93,7 @@ void DroppingProxy::Carry(int client) {
             const ssize_t n = ::recv(server, buffer, sizeof buffer, 0);
             if (n <= 0) break;
             if (dropping) {
+                if (goAwayAfterDrop) away = true;
                 ++dropped;
                 break;  // the answer goes nowhere, and the client's connection ends
             }

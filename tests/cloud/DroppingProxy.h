@@ -2,7 +2,7 @@
 // A loopback proxy in front of a server that loses answers on their way back, as a network
 // failing at the wrong moment does: armed, it passes the next PUT on to the server and drops
 // the server's answer to it, closing the client's connection. It can also take the write ids
-// out of the requests, as a server that does not know them would ignore them.
+// out of the requests, as a server that does not know them would ignore them, or go away.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -20,7 +20,13 @@ public:
     DroppingProxy& operator=(const DroppingProxy&) = delete;
 
     std::string Address() const { return "http://127.0.0.1:" + std::to_string(port); }
-    void DropNextPutAnswer() { dropArmed = true; }
+    // `thenGoAway`: from the dropped answer on, every connection is refused or cut, as if
+    // the network were gone, until ComeBack.
+    void DropNextPutAnswer(bool thenGoAway = false) {
+        goAwayAfterDrop = thenGoAway;
+        dropArmed = true;
+    }
+    void ComeBack() { away = false; }
     void StripWriteIds(bool strip) { stripIds = strip; }
     int AnswersDropped() const { return dropped; }
 
@@ -34,6 +40,8 @@ private:
     std::atomic<bool> stopping{false};
     std::atomic<bool> dropArmed{false};
     std::atomic<bool> stripIds{false};
+    std::atomic<bool> goAwayAfterDrop{false};
+    std::atomic<bool> away{false};
     std::atomic<int> dropped{0};
     std::mutex mutex;
     std::vector<std::thread> connections;

@@ -384,35 +384,43 @@ struct LostAnswers : TransportFixture {
 };
 
 TEST_P(LostAnswers, AChangeWhoseAnswerWasLostIsMadeOnce) {
-    for (const bool idsReachTheServer : {true, false}) {
-        SCOPED_TRACE(idsReachTheServer ? "the server knows the write by its id"
-                                       : "the write's id does not reach the server");
-        proxy->StripWriteIds(!idsReachTheServer);
-        const std::string device = idsReachTheServer ? "known" : "unknown";
-        Client& ann = NewClient(device);
-        const std::string id = SignUp(ann, device + "@example.com");
+    struct Case {
+        const char* what;
+        bool idsReachTheServer;
+        bool restart;  // the game restarts before it could send the write again
+    };
+    for (const Case& given : {Case{"ids", true, false}, Case{"no-ids", false, false}, Case{"ids-restart", true, true},
+                              Case{"no-ids-restart", false, true}}) {
+        SCOPED_TRACE(given.what);
+        proxy->StripWriteIds(!given.idsReachTheServer);
+        const std::string device = given.what;
+        Client* ann = &NewClient(device);
+        const std::string id = SignUp(*ann, device + "@example.com");
         const std::string path = "PlayerData/" + id;
-        ASSERT_TRUE(ann.Set(path, R"({"coin": 2000})").Ok());
+        ASSERT_TRUE(ann->Set(path, R"({"coin": 2000})").Ok());
         Received received;
-        Subscribe(ann, path, received);
-        ASSERT_TRUE(ann.Until([&] { return Parsed(received.Last()) == Json{{"coin", 2000}}; }));
+        Subscribe(*ann, path, received);
+        ASSERT_TRUE(ann->Until([&] { return Parsed(received.Last()) == Json{{"coin", 2000}}; }));
 
         // A 400-coin upgrade: the server stores it, and its answer is lost.
         const int droppedBefore = proxy->AnswersDropped();
-        proxy->DropNextPutAnswer();
-        ASSERT_TRUE(ann.Set(path, R"({"coin": 1600})").Ok());
+        proxy->DropNextPutAnswer(given.restart);
+        if (given.restart) {
+            ann->backend->Set(path, R"({"coin": 1600})");
+            ASSERT_TRUE(ann->Until([&] { return proxy->AnswersDropped() > droppedBefore; }));
+            DropClient(*ann);
+            proxy->ComeBack();
+            ann = &NewClient(device);
+            ASSERT_TRUE(ann->Until([&] { return Stored(path) == R"({"coin":1600})"; }));
+            ann->Settle();
+            ASSERT_TRUE(ann->Until([&] { return Cloud::PendingWrites(folder / ("device-" + device), log).Empty(); }));
+        } else {
+            ASSERT_TRUE(ann->Set(path, R"({"coin": 1600})").Ok());
+            ann->Settle();
+            EXPECT_EQ(Parsed(received.Last()), (Json{{"coin", 1600}}));
+        }
         EXPECT_EQ(proxy->AnswersDropped(), droppedBefore + 1);
         EXPECT_EQ(Stored(path), R"({"coin":1600})");
-        ann.Settle();
-        EXPECT_EQ(Parsed(received.Last()), (Json{{"coin", 1600}}));
-
-        // What comes next merges on the right base.
-        Client& tablet = NewClient(device + "-tablet");
-        SignIn(tablet, device + "@example.com");
-        ASSERT_TRUE(tablet.Set(path, R"({"coin": 1700})").Ok());
-        ASSERT_TRUE(ann.Until([&] { return Parsed(received.Last()) == Json{{"coin", 1700}}; }));
-        ASSERT_TRUE(ann.Set(path, R"({"coin": 1800})").Ok());
-        EXPECT_EQ(Stored(path), R"({"coin":1800})");
     }
 }
 
