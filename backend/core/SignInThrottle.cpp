@@ -51,10 +51,6 @@ std::string SignInGuard::DeviceKey(const SignInAttempt& attempt, int64_t now) co
     return pair;
 }
 
-bool SignInGuard::KnownDevice(const SignInAttempt& attempt, int64_t now) const {
-    return !DeviceKey(attempt, now).empty();
-}
-
 int64_t SignInGuard::WaitFor(const SignInAttempt& attempt, int64_t now) const {
     if (const std::string device = DeviceKey(attempt, now); !device.empty()) return devices.WaitFor(device, now);
     int64_t wait = std::max(pairs.WaitFor(PairKey(attempt), now), accounts.WaitFor(attempt.account, now));

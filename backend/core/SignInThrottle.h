@@ -61,13 +61,10 @@ struct SignInAttempt {
 
 class SignInGuard {
 public:
-    SignInGuard() = default;
-
     int64_t WaitFor(const SignInAttempt& attempt, int64_t now) const;
     void Failed(const SignInAttempt& attempt, int64_t now);
     // Forgives what judged the try and remembers its address as one the account signs in from.
     void Succeeded(const SignInAttempt& attempt, int64_t now);
-    bool KnownDevice(const SignInAttempt& attempt, int64_t now) const;
 
     static constexpr int64_t knownForSeconds = 30 * 24 * 3600;
 
