@@ -77,7 +77,8 @@ void SignInGuard::Succeeded(const SignInAttempt& attempt, int64_t now) {
     if (attempt.client.empty()) return;
     if (knownPairs.size() >= maxKnownPairs && !knownPairs.contains(PairKey(attempt))) {
         std::erase_if(knownPairs, [&](const auto& entry) { return now - entry.second >= knownForSeconds; });
-        while (knownPairs.size() >= maxKnownPairs) {
+        // Down to nine tenths, so that the search for the oldest is not made for every success.
+        while (knownPairs.size() >= maxKnownPairs / 10 * 9) {
             knownPairs.erase(std::min_element(knownPairs.begin(), knownPairs.end(), [](const auto& a, const auto& b) {
                 return a.second < b.second;
             }));

@@ -77,7 +77,7 @@ private:
     SignInThrottle clients{ThrottleLimits{10, 300, 15 * 60, 100000}};
     SignInThrottle accounts{ThrottleLimits{50, 10, 15 * 60, 100000}};
     std::map<std::string, int64_t> knownPairs;  // pair key -> time of its latest success
-    size_t maxKnownPairs = 100000;
+    static constexpr size_t maxKnownPairs = 100000;
 };
 
 }  // namespace Core

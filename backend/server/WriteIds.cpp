@@ -45,7 +45,8 @@ void WriteIds::MakeRoom(Clock::time_point now) {
     std::erase_if(accounts, [&](const auto& account) {
         return account.second.empty() || now - account.second.back().claimed >= keepFor;
     });
-    while (accounts.size() > accountsKept) {
+    // Down to nine tenths, so that the search for the oldest is not made for every new account.
+    while (accounts.size() > accountsKept / 10 * 9) {
         const auto oldest = std::min_element(accounts.begin(), accounts.end(), [](const auto& a, const auto& b) {
             return a.second.back().claimed < b.second.back().claimed;
         });
