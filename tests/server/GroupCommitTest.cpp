@@ -181,6 +181,58 @@ TEST(GroupCommitGroups, EachWriteOfAMixedGroupGetsItsOwnAnswer) {
     writes.Stop();
 }
 
+// A write sent again while the first is still on its way to the disk, in the same group or
+// the next, is answered as done and not judged again (its tag would no longer match).
+TEST(GroupCommitGroups, AWriteSentAgainWithItsIdIsDoneOnceWhateverGroupItLandsIn) {
+    for (const bool sameGroup : {true, false}) {
+        SCOPED_TRACE(sameGroup ? "in the same group" : "in the next group");
+        HeldClock clock;
+        Core::CoreOptions options;
+        options.passwordCost = Core::PasswordCost::Minimum();
+        options.now = [&clock] { return clock.Now(); };
+        Core::Result<std::unique_ptr<Core::BackendCore>> opened = Core::BackendCore::Open(std::move(options));
+        ASSERT_TRUE(opened.Ok()) << opened.error;
+        Core::BackendCore& core = *opened.value;
+        const Core::Result<Core::Session> ann = core.CreateAccount("ann@again.example.com", "secret-123");
+        ASSERT_TRUE(ann.Ok());
+        const std::string path = "PlayerData/" + ann.value.user.id;
+        const Core::Result<std::string> start =
+            core.SetTagged(Core::Identity::User(ann.value.user.id), path, R"({"coin":2000})", std::nullopt);
+        ASSERT_TRUE(start.Ok()) << start.error;
+
+        Outcomes outcomes;
+        Server::GroupCommit writes(core);
+        const auto Write = [&](const std::string& name, const std::string& json, const std::string& writeId) {
+            Server::QueuedWrite write;
+            write.idToken = ann.value.idToken;
+            write.write = core.PrepareSet(writeId.empty() ? "PlayerQuestData/" + ann.value.user.id : path, json);
+            if (!writeId.empty()) write.ifMatch = start.value;
+            write.wantTag = true;
+            write.writeId = writeId;
+            write.done = outcomes.For(name);
+            writes.Submit(std::move(write));
+        };
+        clock.Arm();
+        if (sameGroup) {
+            Write("blocker", R"({"firebase_anchor":"x"})", "");
+            clock.WaitUntilHolding();
+            Write("first", R"({"coin":1600})", "upgrade");
+        } else {
+            Write("first", R"({"coin":1600})", "upgrade");
+            clock.WaitUntilHolding();
+        }
+        Write("again", R"({"coin":1600})", "upgrade");
+        clock.Release();
+
+        std::map<std::string, Server::WriteOutcome> answered = outcomes.WaitFor(sameGroup ? 3 : 2);
+        ASSERT_TRUE(answered["again"].identity);
+        EXPECT_TRUE(answered["again"].written.Ok()) << answered["again"].written.error;
+        EXPECT_TRUE(answered["again"].replayed);
+        EXPECT_FALSE(answered["first"].replayed);
+        writes.Stop();
+    }
+}
+
 TEST(GroupCommitOverHttp, WritesAnsweredTogetherAreAllOnDisk) {
     FileServer files("durable");
     for (const HttpResponse& answer : files.WriteAll(7)) EXPECT_EQ(answer.status, 200) << answer.body;
