@@ -109,8 +109,7 @@ struct BackendCore::Impl {
     EventLog events;
     PushRegistry push;
     Mailbox mail;
-    SignInThrottle accountThrottle{ThrottleLimits{5, 60, 15 * 60, 100000}};
-    SignInThrottle clientThrottle{ThrottleLimits{10, 300, 15 * 60, 100000}};
+    SignInGuard signIns;
 
     std::mutex mutex;
     std::map<SubscriptionId, Subscription> subscriptions;
@@ -1112,23 +1111,26 @@ Result<Session> BackendCore::CreateAccount(std::string_view email, std::string_v
     });
 }
 
-Result<Session> BackendCore::SignIn(std::string_view email, std::string_view password, std::string_view client) {
+Result<Session> BackendCore::SignIn(std::string_view email, std::string_view password, std::string_view client,
+                                   std::string_view refreshToken) {
     return Shielded("SignIn", [&]() -> Result<Session> {
         using R = Result<Session>;
         // Bounded, so that keys of any length cannot fill the throttle's memory.
-        const std::string account = Accounts::EmailKey(email).substr(0, 320);
-        const std::string from(client.substr(0, 320));
+        SignInAttempt attempt{Accounts::EmailKey(email).substr(0, 320), std::string(client.substr(0, 320)), ""};
         std::optional<PasswordLogin> login;
         {
             Guard lock(*impl);
             const int64_t now = impl->Now();
-            int64_t wait = impl->accountThrottle.WaitFor(account, now);
-            if (!from.empty()) wait = std::max(wait, impl->clientThrottle.WaitFor(from, now));
-            // Refused unchecked: a guess made while waiting tells nothing.
-            if (wait > 0) return R::Fail(TooManySignIns(wait));
-            Result<std::optional<PasswordLogin>> found = impl->accounts.LoginFor(account);
+            Result<std::optional<PasswordLogin>> found = impl->accounts.LoginFor(attempt.account);
             if (!found.Ok()) return R::Fail(found.error);
             login = std::move(found.value);
+            if (login && !refreshToken.empty() && refreshToken.size() <= 1024) {
+                Result<std::optional<std::string>> owner = impl->accounts.RefreshOwner(refreshToken, now);
+                if (!owner.Ok()) return R::Fail(owner.error);
+                if (owner.value == login->userId) attempt.deviceKey = TokenDigest(refreshToken);
+            }
+            // Refused unchecked: a guess made while waiting tells nothing.
+            if (const int64_t wait = impl->signIns.WaitFor(attempt, now); wait > 0) return R::Fail(TooManySignIns(wait));
         }
         // An unknown e-mail costs the same hash check as a known one, so timing tells nothing either.
         const bool verified = password.size() <= 1024 &&
@@ -1136,13 +1138,10 @@ Result<Session> BackendCore::SignIn(std::string_view email, std::string_view pas
                                      : (VerifyPassword(impl->DummyHash(), password) && false));
         Guard lock(*impl);
         if (!verified) {
-            impl->accountThrottle.Failed(account, impl->Now());
-            if (!from.empty()) impl->clientThrottle.Failed(from, impl->Now());
+            impl->signIns.Failed(attempt, impl->Now());
             return R::Fail(wrongLogin);
         }
-        // The client's failures stay: signing in to an account of one's own between guesses at
-        // others must not wipe them.
-        impl->accountThrottle.Succeeded(account);
+        impl->signIns.Succeeded(attempt, impl->Now());
         Transaction transaction(*impl->store);
         if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
         R session = impl->accounts.StartSession(login->userId, impl->Now());
@@ -1255,14 +1254,15 @@ Result<UserInfo> BackendCore::AttachEmail(const Identity& who, std::string_view 
         if (who.userId.empty()) return R::Fail("permission denied: sign in to change your account");
         if (Status status = Accounts::CheckEmail(email); !status.Ok()) return R::Fail(status.error);
         if (Status status = Accounts::CheckPassword(password); !status.Ok()) return R::Fail(status.error);
-        std::string throttleKey;
+        SignInAttempt attempt;
         std::optional<std::string> hash;
         {
             Guard lock(*impl);
             Result<UserInfo> user = impl->accounts.User(who.userId);
             if (!user.Ok()) return R::Fail(user.error);
-            throttleKey = Accounts::EmailKey(user.value.email).substr(0, 320);
-            if (const int64_t wait = impl->accountThrottle.WaitFor(throttleKey, impl->Now()); wait > 0) {
+            // The caller is signed in: a device of the account's own, which others' failures do not hold up.
+            attempt = SignInAttempt{Accounts::EmailKey(user.value.email).substr(0, 320), "", "signed in " + who.userId};
+            if (const int64_t wait = impl->signIns.WaitFor(attempt, impl->Now()); wait > 0) {
                 return R::Fail(TooManySignIns(wait));
             }
             Result<std::optional<std::string>> stored = impl->accounts.PasswordHashOf(who.userId);
@@ -1276,13 +1276,13 @@ Result<UserInfo> BackendCore::AttachEmail(const Identity& who, std::string_view 
         // Both hash checks are slow on purpose; they run outside the lock.
         if (currentPassword.size() > 1024 || !VerifyPassword(*hash, currentPassword)) {
             Guard lock(*impl);
-            impl->accountThrottle.Failed(throttleKey, impl->Now());
+            impl->signIns.Failed(attempt, impl->Now());
             return R::Fail(wrongLogin);
         }
         Result<std::string> newHash = HashPassword(password, impl->options.passwordCost);
         if (!newHash.Ok()) return R::Fail(newHash.error);
         Guard lock(*impl);
-        impl->accountThrottle.Succeeded(throttleKey);
+        impl->signIns.Succeeded(attempt, impl->Now());
         Transaction transaction(*impl->store);
         if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
         Result<std::optional<std::string>> owner = impl->accounts.IdForEmail(Accounts::EmailKey(email));
@@ -1410,6 +1410,41 @@ Status BackendCore::QueuePushMessage(const Identity& who, std::string_view token
         }
         impl->Deliver();
         return Status::Success();
+    });
+}
+
+Result<size_t> BackendCore::QueuePushToAccount(const Identity& who, std::string_view userId,
+                                              std::string_view messageJson) {
+    return Shielded("QueuePushToAccount", [&]() -> Result<size_t> {
+        using R = Result<size_t>;
+        if (!who.admin) return R::Fail("permission denied: only the admin sends push messages");
+        Result<Json> message = ParseValue(messageJson, maxPathDepth);
+        if (!message.Ok() || !message.value.is_object()) return R::Fail("a push message must be a JSON object");
+        const std::string text = message.value.dump();
+        size_t sent = 0;
+        {
+            Guard lock(*impl);
+            Transaction transaction(*impl->store);
+            if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
+            Result<std::vector<std::string>> tokens = impl->push.TokensOf(std::string(userId));
+            if (!tokens.Ok()) return R::Fail(tokens.error);
+            const size_t queued = impl->notices.size();
+            for (const std::string& token : tokens.value) {
+                Status status = impl->push.Queue(token, text, impl->Now());
+                if (status.Ok()) status = impl->DeliverPushLocked(token);
+                if (!status.Ok()) {
+                    impl->notices.resize(queued);
+                    return R::Fail(status.error);
+                }
+            }
+            if (Status status = transaction.Commit(); !status.Ok()) {
+                impl->notices.resize(queued);
+                return R::Fail(status.error);
+            }
+            sent = tokens.value.size();
+        }
+        impl->Deliver();
+        return R::Of(sent);
     });
 }
 

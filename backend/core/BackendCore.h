@@ -165,9 +165,12 @@ public:
     // ---- accounts ----
     Result<Session> CreateAccount(std::string_view email, std::string_view password);
     // Wrong password and unknown e-mail give the same error, so accounts cannot be probed.
-    // Repeated failures for one e-mail, and from one client (a network address; empty when
-    // unknown), make the next try wait: "too many failed sign-ins; try again in N seconds".
-    Result<Session> SignIn(std::string_view email, std::string_view password, std::string_view client = {});
+    // Repeated failures make the next try wait: "too many failed sign-ins; try again in N
+    // seconds" (see SignInGuard for whose failures count). `client` is the caller's network
+    // address (empty when unknown or shared); `refreshToken`, a refresh token the device was
+    // given for this account earlier, shows that the try comes from a device of the owner's.
+    Result<Session> SignIn(std::string_view email, std::string_view password, std::string_view client = {},
+                           std::string_view refreshToken = {});
     Result<Session> SignInWithProvider(std::string_view provider, std::string_view accessToken);
     Status SignOut(std::string_view idToken);
     Result<Session> Refresh(std::string_view refreshToken);
@@ -213,6 +216,8 @@ public:
     // that account, and never one of another account.
     Result<std::string> RegisterInstallation(const Identity& who, std::string_view installationId);
     Status QueuePushMessage(const Identity& who, std::string_view token, std::string_view messageJson);
+    // The admin's message to every installation the account registered; returns how many.
+    Result<size_t> QueuePushToAccount(const Identity& who, std::string_view userId, std::string_view messageJson);
     // Delivers the messages queued for the token, now and as they come; each message once.
     // Only the token's account watches it.
     Result<SubscriptionId> WatchPush(const Identity& who, std::string_view token, ValueCallback callback);

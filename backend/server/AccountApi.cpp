@@ -84,12 +84,13 @@ HttpReply SignInWithPassword(const Json& fields, const HttpRequest& request, Sha
     const std::string password = Text(fields, "password");
     if (email.empty()) return Error(400, "MISSING_EMAIL");
     if (password.empty()) return Error(400, "MISSING_PASSWORD");
-    // Failures are slowed per account, and per client address where the address is the
-    // client's own: on loopback every local program (and a proxy in front) shares one.
+    // Failures are slowed per account and client address where the address is the client's
+    // own: on loopback every local program (and a proxy in front) shares one. A refresh token
+    // the device holds for the account lets its owner past others' failures.
     const bool sharedAddress = request.remoteAddress.starts_with("127.") || request.remoteAddress == "::1" ||
                                request.remoteAddress.empty();
-    Core::Result<Core::Session> session =
-        state.core.SignIn(email, password, sharedAddress ? std::string() : request.remoteAddress);
+    Core::Result<Core::Session> session = state.core.SignIn(
+        email, password, sharedAddress ? std::string() : request.remoteAddress, Text(fields, "refreshToken"));
     if (!session.Ok()) {
         if (IsStorageFault(session.error)) return Internal(state, session.error);
         if (session.error.starts_with("too many failed sign-ins")) {

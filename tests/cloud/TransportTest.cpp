@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "DroppingProxy.h"
 #include "TransportFixture.h"
 #include "cloud/ClientDatabase.h"
 #include "cloud/PendingWrites.h"
@@ -362,6 +363,68 @@ TEST_P(ShortSessions, TheSessionIsRenewedBeforeItEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rest, ShortSessions, testing::Values(Kind::Rest), KindName);
+
+// The server's answers go astray on their way back through a proxy.
+struct LostAnswers : TransportFixture {
+    void SetUp() override {
+        TransportFixture::SetUp();
+        const std::string& address = server->Address();
+        proxy = std::make_unique<DroppingProxy>(static_cast<uint16_t>(std::stoi(address.substr(address.rfind(':') + 1))));
+    }
+    void TearDown() override {
+        TransportFixture::TearDown();
+        proxy.reset();
+    }
+    Cloud::RestBackendOptions RestOptions(const std::filesystem::path& profile) const override {
+        Cloud::RestBackendOptions options = TransportFixture::RestOptions(profile);
+        options.address = proxy->Address();
+        return options;
+    }
+    std::unique_ptr<DroppingProxy> proxy;
+};
+
+TEST_P(LostAnswers, AChangeWhoseAnswerWasLostIsMadeOnce) {
+    struct Case {
+        const char* what;
+        bool idsReachTheServer;
+        bool restart;  // the game restarts before it could send the write again
+    };
+    for (const Case& given : {Case{"ids", true, false}, Case{"no-ids", false, false}, Case{"ids-restart", true, true},
+                              Case{"no-ids-restart", false, true}}) {
+        SCOPED_TRACE(given.what);
+        proxy->StripWriteIds(!given.idsReachTheServer);
+        const std::string device = given.what;
+        Client* ann = &NewClient(device);
+        const std::string id = SignUp(*ann, device + "@example.com");
+        const std::string path = "PlayerData/" + id;
+        ASSERT_TRUE(ann->Set(path, R"({"coin": 2000})").Ok());
+        Received received;
+        Subscribe(*ann, path, received);
+        ASSERT_TRUE(ann->Until([&] { return Parsed(received.Last()) == Json{{"coin", 2000}}; }));
+
+        // A 400-coin upgrade: the server stores it, and its answer is lost.
+        const int droppedBefore = proxy->AnswersDropped();
+        proxy->DropNextPutAnswer(given.restart);
+        if (given.restart) {
+            ann->backend->Set(path, R"({"coin": 1600})");
+            ASSERT_TRUE(ann->Until([&] { return proxy->AnswersDropped() > droppedBefore; }));
+            DropClient(*ann);
+            proxy->ComeBack();
+            ann = &NewClient(device);
+            ASSERT_TRUE(ann->Until([&] { return Stored(path) == R"({"coin":1600})"; }));
+            ann->Settle();
+            ASSERT_TRUE(ann->Until([&] { return Cloud::PendingWrites(folder / ("device-" + device), log).Empty(); }));
+        } else {
+            ASSERT_TRUE(ann->Set(path, R"({"coin": 1600})").Ok());
+            ann->Settle();
+            EXPECT_EQ(Parsed(received.Last()), (Json{{"coin", 1600}}));
+        }
+        EXPECT_EQ(proxy->AnswersDropped(), droppedBefore + 1);
+        EXPECT_EQ(Stored(path), R"({"coin":1600})");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rest, LostAnswers, testing::Values(Kind::Rest), KindName);
 
 }  // namespace
 }  // namespace TransportTests

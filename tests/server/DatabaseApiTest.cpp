@@ -129,6 +129,32 @@ TEST(DatabaseApi, ConditionalWritesCompareETags) {
     EXPECT_EQ(Get(url).body, "null");
 }
 
+// A write sent again with its id (its answer was lost) is done once; the value after it is
+// what the second answer says.
+TEST(DatabaseApi, AWriteSentAgainWithItsIdIsDoneOnce) {
+    const Account player = SignUp(Unique("again"));
+    const Account other = SignUp(Unique("other"));
+    const std::string url = DbUrl("PlayerData/" + player.id, player.idToken);
+    const HttpResponse start = Put(url, R"({"coin":2000})", {"X-Firebase-ETag: true"});
+    ASSERT_EQ(start.status, 200);
+    const std::vector<std::string> upgrade = {"if-match: " + start.headers.at("etag"), "X-Write-Id: upgrade-1"};
+    ASSERT_EQ(Put(url, R"({"coin":1600})", upgrade).status, 200);
+    const HttpResponse again = Put(url, R"({"coin":1600})", upgrade);
+    EXPECT_EQ(again.status, 200) << "not 412: it was done";
+    EXPECT_EQ(again.body, R"({"coin":1600})");
+    EXPECT_EQ(again.headers.at("etag"), Get(url, {"X-Firebase-ETag: true"}).headers.at("etag"));
+
+    // Ids are the account's own, and a refused write leaves its id free.
+    const std::string othersUrl = DbUrl("PlayerData/" + other.id, other.idToken);
+    EXPECT_EQ(Put(othersUrl, R"({"coin":5})", {"X-Write-Id: upgrade-1"}).status, 200);
+    EXPECT_EQ(Get(othersUrl).body, R"({"coin":5})");
+    const std::vector<std::string> stale = {"if-match: " + start.headers.at("etag"), "X-Write-Id: upgrade-2"};
+    EXPECT_EQ(Put(url, R"({"coin":1})", stale).status, 412);
+    EXPECT_EQ(Put(url, R"({"coin":1})", {"X-Write-Id: upgrade-2"}).status, 200);
+    EXPECT_EQ(Get(url).body, R"({"coin":1})");
+    EXPECT_EQ(Put(url, R"({"coin":1})", {"X-Write-Id: not/an id"}).status, 400);
+}
+
 TEST(DatabaseApi, ActivityMarksAreTheCallersOwn) {
     const Account player = SignUp(Unique("active"));
     const Account other = SignUp(Unique("idle"));
