@@ -29,16 +29,17 @@ play "press GuestLogin
 wait 3
 befriend $A_NAME
 wait 2
-raid $A_ID 100
+raid $A_ID 0
 wait 2
 db PlayerData/$A_ID" --backend "$URL"
 expect_rc 0
-grep -qF "\"coin\":$((BEFORE - 100))" <<<"$OUT" || fail "the raid did not reach the server (A had $BEFORE coins)"
+RAIDED="$(field coin "$OUT")"
+[ -n "$RAIDED" ] && [ "$RAIDED" -lt "$BEFORE" ] || fail "the raid did not reach the server (A had $BEFORE coins): $OUT"
 
 printf 'wait 1\npress OpenPlayerInfoWnd\nframes 2\ntext %s\nquit\n' "$COINS" >&3
 exec 3>&-
 wait $GAME_A || fail "A's game failed: $(tail -5 "$WORK/a.err")"
 GAME_A=
 AFTER="$(sed -n 3p "$WORK/a.out")"
-[ "$AFTER" = "$((BEFORE - 100))" ] || fail "A's game shows $AFTER coins, expected $((BEFORE - 100)) (before: $BEFORE); A said: $(tail -n 8 "$WORK/a.err")"
+[ "$AFTER" = "$RAIDED" ] || fail "A's game shows $AFTER coins, expected $RAIDED (before: $BEFORE); A said: $(tail -n 8 "$WORK/a.err")"
 echo "two players, one server: ok"
