@@ -817,7 +817,13 @@ CommittedGroup BackendCore::Impl::CommitGroup(std::vector<GroupWrite>& writes, c
             }
             std::vector<std::vector<std::string>> paths;
             for (size_t i = 0; i < writes.size(); ++i) {
-                if (results[i].Ok()) paths.push_back(writes[i].write.Get()->path);
+                if (!results[i].Ok()) continue;
+                const std::vector<std::string>& p = writes[i].write.Get()->path;
+                paths.push_back(p);
+                // A raid hit also takes a charge from the raider's own record.
+                const Identity& who = writes[i].who;
+                if (!who.admin && p.size() >= 2 && p[0] == "PlayerData" && p[1] != who.userId && who.SignedIn())
+                    paths.push_back({"PlayerData", who.userId});
             }
             if (Status locked = store->LockForWrite(paths); !locked.Ok()) {
                 failAll(locked.error);
