@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "cloud/DataInterface.h"
-#include "common/BuildingConfig.h"
 #include "cloud/FirebaseController.h"
+#include "common/BuildingConfig.h"
 #include "engine/GameLog.h"
 #include "engine/Node.h"
 #include "framework/RFrameWork.h"
