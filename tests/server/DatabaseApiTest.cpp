@@ -75,6 +75,10 @@ TEST(DatabaseApi, FriendWritesOnlyAsARaidDoes) {
     EXPECT_EQ(Put(url, Json{{"coin", 60}, {"shield", 1}, {"playerName", victim.email}}.dump()).status, 401)
         << "coins are taken by a hit only";
     EXPECT_EQ(Put(DbUrl("PlayerData/" + victim.id + "/coin", raider.idToken), "0").status, 401);
+    HttpCall removal;
+    removal.method = "DELETE";
+    removal.url = DbUrl("PlayerData/" + victim.id + "/coin", raider.idToken);
+    EXPECT_EQ(Http(removal).status, 401);
     EXPECT_EQ(Put(url, Json{{"coin", 100}, {"shield", 0}, {"playerName", "renamed"}}.dump()).status, 401);
     EXPECT_EQ(Put(url, Json{{"coin", 100}, {"shield", 0}, {"playerName", victim.email}}.dump()).status, 200)
         << "the shield takes the hit";
