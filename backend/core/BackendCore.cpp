@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <fstream>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/DataFolder.h"
 #include "core/AccessRules.h"
 #include "core/DbPath.h"
 #include "core/ETag.h"
@@ -97,6 +99,17 @@ auto Shielded(const char* call, Body&& body) noexcept -> decltype(body()) {
     }
 }
 
+// The game's building configuration, which prices raid hits.
+RaidPrices LoadRaidPrices(std::filesystem::path file) {
+    if (file.empty()) {
+        const Common::DataFolderLookup assets = Common::FindDataFolder("assets");
+        if (!assets.Found()) return RaidPrices{{}, assets.error};
+        file = assets.folder / Common::BuildingConfigFile;
+    }
+    Common::BuildingRowsRead read = Common::ReadBuildingConfigFile(file);
+    return RaidPrices{std::move(read.rows), std::move(read.error)};
+}
+
 }  // namespace
 
 struct BackendCore::Impl {
@@ -135,7 +148,7 @@ struct BackendCore::Impl {
         : options(std::move(givenOptions)),
           store(std::move(givenStore)),
           tree(*store),
-          rules(tree),
+          rules(tree, LoadRaidPrices(options.buildingConfigFile)),
           accounts(*store, options.sessionSeconds, options.refreshSeconds),
           files(*store, options.bucketFolder, options.downloadAddressBase),
           events(*store),
@@ -630,6 +643,19 @@ Result<std::optional<std::string>> AddRaidNoticeLocked(BackendCore::Impl* impl, 
     return R::Of(RaidNoticeText(raiderName, *hit));
 }
 
+// The charge an accepted raid hit costs, taken from the raider's own record, which the rules
+// have found holding one. Whole counts stay integers, as the game reads them.
+Status TakeRaidChargeLocked(BackendCore::Impl& impl, const Identity& raider, Batch& batch) {
+    Result<std::optional<Json>> record = impl.tree.Get({"PlayerData", raider.userId});
+    if (!record.Ok()) return Status::Fail(record.error);
+    Result<double> charges = impl.rules.ChargesOf(raider.userId);
+    if (!charges.Ok()) return Status::Fail(charges.error);
+    const double left = charges.value - 1;
+    if (std::trunc(left) == left && std::abs(left) < 9e15) (*record.value)["charge"] = static_cast<int64_t>(left);
+    else (*record.value)["charge"] = left;
+    return impl.WriteLocked({"PlayerData", raider.userId}, TreeValue::OfJson(std::move(record.value)), batch);
+}
+
 // After the raid's commit: every device of the victim hears of it. Best effort: the inbox
 // holds the notice whatever happens here.
 void PushRaidNoticeLocked(BackendCore::Impl* impl, const std::string& victimId, const std::string& raiderId,
@@ -699,6 +725,7 @@ Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& bat
         Result<std::optional<std::string>> notice = AddRaidNoticeLocked(&impl, who, *stored, *merged);
         if (!notice.Ok()) return Refusal(notice.error);
         applied.raidNotice = std::move(notice.value);
+        if (Status paid = TakeRaidChargeLocked(impl, who, batch); !paid.Ok()) return Fault(paid.error);
     }
     const Status written = merged ? impl.WriteLocked({p[0], p[1]}, TreeValue::OfJson(std::move(merged)), batch)
                                   : impl.WriteLocked(p, data.value, batch);
@@ -792,7 +819,13 @@ CommittedGroup BackendCore::Impl::CommitGroup(std::vector<GroupWrite>& writes, c
             }
             std::vector<std::vector<std::string>> paths;
             for (size_t i = 0; i < writes.size(); ++i) {
-                if (results[i].Ok()) paths.push_back(writes[i].write.Get()->path);
+                if (!results[i].Ok()) continue;
+                const std::vector<std::string>& p = writes[i].write.Get()->path;
+                paths.push_back(p);
+                // A raid hit also takes a charge from the raider's own record.
+                const Identity& who = writes[i].who;
+                if (!who.admin && p.size() >= 2 && p[0] == "PlayerData" && p[1] != who.userId && who.SignedIn())
+                    paths.push_back({"PlayerData", who.userId});
             }
             if (Status locked = store->LockForWrite(paths); !locked.Ok()) {
                 failAll(locked.error);

@@ -97,6 +97,10 @@ struct CoreOptions {
     std::function<int64_t()> now;            // UTC seconds; empty: the system clock
     std::shared_ptr<SocialVerifier> socialVerifier;  // empty: a DevSocialVerifier with a random key
     WarningSink warn;  // what the core's own threads cannot answer to anyone; empty: standard error
+    // The building configuration that prices raid hits: the game's own file
+    // (Common::BuildingConfigFile in the assets folder). Empty: the data folder's. Without a
+    // readable one, hits that damage a building are refused.
+    std::filesystem::path buildingConfigFile;
 };
 
 class BackendCore {
@@ -107,6 +111,8 @@ public:
     BackendCore& operator=(const BackendCore&) = delete;
 
     // ---- realtime database ----
+    // A write to a friend's PlayerData is one raid hit (AccessRules.h): accepted, it also takes
+    // one attack charge from the writer's own record, in the same transaction.
     // Replaces the value at the path whole. Nulls, empty objects and empty arrays are
     // dropped at every depth; a value that ends up empty removes the path.
     Status Set(const Identity& who, std::string_view path, std::string_view json);

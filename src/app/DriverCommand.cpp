@@ -141,10 +141,10 @@ ParsedLine ParseDriverLine(const std::string& rawLine) {
             return Ok(command);
         }
         case DriverVerb::Raid: {
-            const auto coins = ParseCount(second);
-            if (first.empty() || !coins || !extra.empty()) return Fail("raid takes a friend's id and the coins taken, e.g. 'raid ID 100'");
+            const auto slot = ParseCount(second);
+            if (first.empty() || !slot || !extra.empty()) return Fail("raid takes a friend's id and the building hit, e.g. 'raid ID 0'");
             command.target = first;
-            command.count = *coins;
+            command.count = *slot;
             return Ok(command);
         }
         case DriverVerb::Key: case DriverVerb::Text: case DriverVerb::Active: case DriverVerb::Drawn: case DriverVerb::Db:

@@ -247,6 +247,7 @@ std::unique_ptr<LocalBackend> LocalBackend::Open(LocalBackendOptions options, En
     core.houseAccountEmail = impl->options.houseAccountEmail;
     if (impl->options.fastPasswordHashing) core.passwordCost = Core::PasswordCost::Minimum();
     core.socialVerifier = impl->options.socialVerifier;
+    core.buildingConfigFile = impl->options.buildingConfigFile;
     Impl* raw = impl.get();
     core.now = [raw] { return raw->requestTime.load(); };
     impl->requestTime = impl->FrameNow();

@@ -48,7 +48,7 @@ void BeAttackFriendWnd::InitWnd() {
 void BeAttackFriendWnd::AttackRandomFriend() {
     GameRoot* root = GameRoot::instance();
     if (!root) return;
-    // The visit's own charge reset must not start a second raid.
+    // A charge won while a visit is under way must not start a second raid.
     if (root->VisitUnderWay()) {
         Engine::GameLog().Info("BeAttackFriendWnd.AttackRandomFriend: a visit is under way; no second raid");
         return;

@@ -168,7 +168,7 @@ public:
 
     // Raid mode (GameRootRaid.cpp).
     // Starts a visit: the village's change-over, whose continuation loads the friend's
-    // village in friend mode and leaves the player exactly one charge.
+    // village in friend mode. Without an attack charge, a tip and no visit: each hit costs one.
     void LoadFriendScene(const std::string& playerId);
     void LoadToFriend(const PlayerData& /*friendPd*/) {}
     void RefreshFriendScene(int32_t areaId, const PlayerData& friendRecord);
@@ -176,7 +176,8 @@ public:
     void FriendUseShield();
     // A hit: the slot's brokenness rises, a tenth of its row's coinCost moves from the
     // friend (never below 0, the fraction dropped) into the raid's purse, the friend's
-    // record is written. The purse keeps the coins only if that write is stored.
+    // record is written; the backend takes the player's charge with it. The purse keeps the
+    // coins only if that write is stored.
     void AddBreakenLevel(int32_t area, int32_t pos, int32_t level);
     // The slot's row at the friend's brokenness, or the last row beyond them; null when the
     // configuration has no row for the slot.

@@ -28,15 +28,16 @@ play "press GuestLogin
 wait 3
 befriend $A_NAME
 wait 2
-raid $A_ID 100
+raid $A_ID 0
 wait 2
 db PlayerData/$A_ID" --backend "$URL"
 expect_rc 0
-grep -qF "\"coin\":$((BEFORE - 100))" <<<"$OUT" || fail "the raid did not reach the server (A had $BEFORE coins)"
+RAIDED="$(field coin "$OUT")"
+[ -n "$RAIDED" ] && [ "$RAIDED" -lt "$BEFORE" ] || fail "the raid did not reach the server (A had $BEFORE coins): $OUT"
 
 pipe_say "wait 1" "press OpenPlayerInfoWnd" "frames 2" "text $COINS" quit
 pipe_close
 [ "$RC" -eq 0 ] || fail "A's game failed"
 AFTER="$(sed -n 3p <<<"$OUT")"
-[ "$AFTER" = "$((BEFORE - 100))" ] || fail "A's game shows $AFTER coins, expected $((BEFORE - 100)) (before: $BEFORE); A said: $(tail -n 8 "$WORK/a.err")"
+[ "$AFTER" = "$RAIDED" ] || fail "A's game shows $AFTER coins, expected $RAIDED (before: $BEFORE); A said: $(tail -n 8 "$WORK/a.err")"
 echo "two players, one server: ok"

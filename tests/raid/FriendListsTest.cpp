@@ -12,6 +12,7 @@
 #include "raid/BeAttackFriendWnd.h"
 #include "raid/FriendListWnd.h"
 #include "raid/ProfilePicture.h"
+#include "raid/RaidButtonGate.h"
 #include "village/MainCity.h"
 
 namespace RaidTests {
@@ -48,6 +49,37 @@ TEST_F(FriendListsTest, TheAttackWindowBuildsItsRowsOnceFromTheFriendsOfThatMome
     Engine::Node* list = runtime.FindByPath("GameRoot/Canvas/BeAttackFriendWnd/Board/ListCtt");
     EXPECT_EQ(list->Child(1)->GetComponent<AttackerLstPfb>()->picture->imageURL, "https://pictures.example.com/cy.png");
     EXPECT_EQ(list->Child(0)->GetComponent<AttackerLstPfb>()->picture->imageURL, "");
+}
+
+// Without a charge there is no raid to start: the rows' Raid and Revenge buttons are dimmed
+// and say why, and come back as soon as a charge arrives.
+TEST_F(FriendListsTest, RaidButtonsAreDimmedWithoutACharge) {
+    const std::string bob = MakeFriend("bob@example.com");
+    Record()->menu = Menu{std::vector<Revenge>{Revenge{"Bo", bob, Now}}, std::nullopt};
+    ASSERT_TRUE(Press("OpenAttackerWnd"));
+    ASSERT_TRUE(Press("ShowRevengeTab"));
+    Run(0.1f);
+    Engine::Node* raid = runtime.FindByPath("GameRoot/Canvas/BeAttackFriendWnd/Board/ListCtt/AttackerLstPfb (Clone)/BtnAttack", true);
+    Engine::Node* revenge = runtime.FindByPath(
+        "GameRoot/Canvas/BeAttackFriendWnd/Board/RevengePage/ListCtt/RevengeLstPfb (Clone)/BtnRevenge", true);
+    ASSERT_TRUE(raid && revenge);
+    const auto caption = [](Engine::Node* button) { return button->GetComponent<Engine::Text>()->text; };
+    EXPECT_EQ(caption(revenge), "Revenge");
+    EXPECT_TRUE(revenge->GetComponent<Engine::Button>()->interactable);
+
+    Record()->charge = 0;
+    Run(0.1f);
+    EXPECT_EQ(caption(revenge), RaidButtonGate::NoChargeCaption);
+    EXPECT_FALSE(revenge->GetComponent<Engine::Button>()->interactable);
+    ASSERT_TRUE(Press("ShowFriendsTab"));
+    Run(0.1f);
+    EXPECT_EQ(caption(raid), RaidButtonGate::NoChargeCaption);
+    EXPECT_EQ(Button("BtnAttack"), nullptr) << "a dimmed button takes no press";
+
+    GiveCharge();
+    Run(0.1f);
+    EXPECT_EQ(caption(raid), "Raid");
+    EXPECT_NE(Button("BtnAttack"), nullptr);
 }
 
 TEST_F(FriendListsTest, ARowsRaidButtonClosesTheWindowsAndVisitsItsFriend) {

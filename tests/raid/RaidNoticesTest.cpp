@@ -2,7 +2,11 @@
 // window's revenge page, whose rows raid the raider back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "RaidFixture.h"
+#include "common/BuildingConfig.h"
 #include "raid/InboxWnd.h"
 #include "raid/RevengeLst.h"
 #include "raid/RevengeLstPfb.h"
@@ -36,12 +40,14 @@ protected:
     }
 
     // Bob, who has ann on his friends list, hits her first building through the backend, as
-    // his own game would.
+    // his own game would, with a charge he has just won.
     std::string BobRaidsAnn(const std::string& bob) {
         SignInOnBackend("bob@example.com");
+        local->Set("PlayerData/" + bob + "/charge", "1");
         auto victim = FromJson<PlayerData>(*Stored("PlayerData/" + playerId));
-        victim.record->areas->at(0).buildings->at(0).brokenness += 1;
-        victim.record->coin -= 30;
+        const int32_t brokenness = ++victim.record->areas->at(0).buildings->at(0).brokenness;
+        const auto rows = Common::ParseBuildingConfig(TestSupport::TestBuildingConfigXml()).rows;
+        victim.record->coin = std::max(0.0, std::trunc(victim.record->coin - *Common::RaidHitCoins(rows, 0, 0, brokenness)));
         std::optional<Cloud::BackendStatus> hit;
         local->Set("PlayerData/" + playerId, ToJson(*victim.record), [&](const Cloud::BackendStatus& s) { hit = s; });
         local->WaitForIdle();
@@ -72,7 +78,7 @@ TEST_F(RaidNoticesTest, AFriendsRaidReachesTheRunningGamesInboxAndIsReadWhenShow
     ASSERT_TRUE(Press("OpenPlayerInfoWnd"));
     ASSERT_TRUE(Press("OpenInboxWnd"));
     Run(0.1f);
-    EXPECT_EQ(Rows("InboxWnd/Board/ListCtt", "TxtMessage"), std::vector<std::string>{"Bo raided your village and took 30 coins"});
+    EXPECT_EQ(Rows("InboxWnd/Board/ListCtt", "TxtMessage"), std::vector<std::string>{"Bo raided your village and took 25 coins"});
     EXPECT_EQ(NewMarks(), std::vector<bool>{true});
     EXPECT_FALSE(Shown("GameRoot/Canvas/InboxWnd/Board/Empty"));
     EXPECT_EQ(Stored().menu->inbox->unreadCount, 0) << "shown is read";
@@ -82,7 +88,7 @@ TEST_F(RaidNoticesTest, AFriendsRaidReachesTheRunningGamesInboxAndIsReadWhenShow
     BobRaidsAnn(bob);
     Run(0.1f);
     EXPECT_EQ(Rows("InboxWnd/Board/ListCtt", "TxtMessage"),
-              (std::vector<std::string>{"Bo raided your village and took 30 coins", "Bo raided your village and took 30 coins"}));
+              (std::vector<std::string>{"Bo raided your village and took 40 coins", "Bo raided your village and took 25 coins"}));
     EXPECT_EQ(NewMarks(), (std::vector<bool>{true, true}));
     EXPECT_EQ(Stored().menu->inbox->unreadCount, 0);
     ASSERT_TRUE(Press("CloseInboxWnd"));

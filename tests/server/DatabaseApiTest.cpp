@@ -72,10 +72,22 @@ TEST(DatabaseApi, FriendWritesOnlyAsARaidDoes) {
     const std::string url = DbUrl("PlayerData/" + victim.id, raider.idToken);
 
     EXPECT_EQ(Get(url).status, 200) << "a friend's record is readable";
-    EXPECT_EQ(Put(url, Json{{"coin", 60}, {"shield", 1}, {"playerName", victim.email}}.dump()).status, 200);
-    EXPECT_EQ(Put(url, Json{{"coin", 500}, {"shield", 1}, {"playerName", victim.email}}.dump()).status, 401);
-    EXPECT_EQ(Put(url, Json{{"coin", 60}, {"shield", 1}, {"playerName", "renamed"}}.dump()).status, 401);
-    EXPECT_EQ(Body(Get(DbUrl("PlayerData/" + victim.id, victim.idToken)))["coin"], 60);
+    EXPECT_EQ(Put(url, Json{{"coin", 60}, {"shield", 1}, {"playerName", victim.email}}.dump()).status, 401)
+        << "coins are taken by a hit only";
+    EXPECT_EQ(Put(DbUrl("PlayerData/" + victim.id + "/coin", raider.idToken), "0").status, 401);
+    HttpCall removal;
+    removal.method = "DELETE";
+    removal.url = DbUrl("PlayerData/" + victim.id + "/coin", raider.idToken);
+    EXPECT_EQ(Http(removal).status, 401);
+    EXPECT_EQ(Put(url, Json{{"coin", 100}, {"shield", 0}, {"playerName", "renamed"}}.dump()).status, 401);
+    EXPECT_EQ(Put(url, Json{{"coin", 100}, {"shield", 0}, {"playerName", victim.email}}.dump()).status, 200)
+        << "the shield takes the hit";
+    EXPECT_EQ(Put(url, Json{{"coin", 100}, {"shield", 0}, {"playerName", victim.email}}.dump()).status, 401)
+        << "nothing more to write, and no charge left";
+    const Json stored = Body(Get(DbUrl("PlayerData/" + victim.id, victim.idToken)));
+    EXPECT_EQ(stored["coin"], 100);
+    EXPECT_EQ(stored["shield"], 0);
+    EXPECT_EQ(Body(Get(DbUrl("PlayerData/" + raider.id, raider.idToken)))["charge"], 0) << "the hit took the charge";
 }
 
 TEST(DatabaseApi, FriendSearchGivesKeysOnly) {
