@@ -16,9 +16,9 @@ ID="$(ask "prefs playerId")"
 
 say "press OpenTaskWnd" "press SetQuestIndex 1" "type NoteInput lentil salad with greens" "press SendNote" "frames 1"
 [ "$(ask "text $CONFIRMATION" 2)" = "Your submission will be evaluated in 24 hours.
-(1 pending submissions)" ] || fail "the lunch note's confirmation"
+(1 pending submission)" ] || fail "the lunch note's confirmation"
 say "press CloseSentPanels" "press SetQuestIndex 2" "press StartCamera" "frames 5" "press SendPhoto" "wait 1"
-[ "$(ask "text $CONFIRMATION" 2 | tail -n 1)" = "(1 pending submissions)" ] || fail "the dinner photo's confirmation"
+[ "$(ask "text $CONFIRMATION" 2 | tail -n 1)" = "(1 pending submission)" ] || fail "the dinner photo's confirmation"
 [ "$(ask "drawn $BADGE")" = "false" ] || fail "the badge shows before any reply"
 
 # The reviewer's side, on the running game's database.

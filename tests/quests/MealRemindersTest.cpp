@@ -121,6 +121,18 @@ TEST_F(MealReminders, ATimeChosenTurnsTheReminderOnAndIsKeptInTheQuestRecord) {
     EXPECT_EQ(StoredQuests().reminders->front(), (MealReminder{1, false, 12, 45}));
 }
 
+TEST_F(MealReminders, LeavingATimeFieldAsItWasChangesNothing) {
+    window->OpenWnd();
+    const int writes = QuestWrites();
+    window->SetReminderTime(1, window->timeFields[1]->GetText());
+    EXPECT_EQ(Toggle(1), "Off");
+    EXPECT_EQ(QuestWrites(), writes);
+    window->SetReminderTime(1, "12:45");
+    window->ToggleReminder(1);
+    window->SetReminderTime(1, "12:45");
+    EXPECT_EQ(Toggle(1), "Off") << "a reminder switched off stays off";
+}
+
 TEST_F(MealReminders, ABadTimeIsRefusedWithATipAndChangesNothing) {
     window->OpenWnd();
     const int writes = QuestWrites();
