@@ -51,12 +51,12 @@ say "press CloseSentPanels" "press SetQuestIndex 1" "frames 2"
 [ "$(ask "drawn $BADGE")" = "true" ] || fail "the badge is not drawn"
 [ "$(ask "active $PAGE/LunchPage/Reply/Card/BtnTakeReward")" = "true" ] || fail "no reward button"
 say "press TakeQuestReward" "frames 2"
-[ "$(ask "text $COINS")" = "$((BEFORE + COIN_GIFT * 100))" ] || fail "the lunch gifts were not paid once ($BEFORE + $COIN_GIFT x 100)"
+[ "$(ask "text $COINS")" = "$((BEFORE + COIN_GIFT))" ] || fail "the lunch gifts were not paid once ($BEFORE + $COIN_GIFT)"
 [ "$(ask "active $PAGE/LunchPage/Reply/Card/BtnTakeReward")" = "false" ] || fail "the reward button stays"
 [ "$(ask "drawn $BADGE")" = "false" ] || fail "the badge stays"
 STORED="$(ask "db PlayerQuestData/$ID/lunch")"
 grep -q unseenReplies <<<"$STORED" && fail "the taken reply is still stored"
-grep -qF "\"coin\":$((BEFORE + COIN_GIFT * 100))" <<<"$(ask "db PlayerData/$ID")" || fail "the coins are not saved"
+grep -qF "\"coin\":$((BEFORE + COIN_GIFT))" <<<"$(ask "db PlayerData/$ID")" || fail "the coins are not saved"
 stop_game
 expect_rc 0
 
