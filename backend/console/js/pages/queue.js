@@ -5,11 +5,12 @@
 import { el, formatDuration, formatTime, replace, typing } from '../dom.js';
 import { LiveValue } from '../live.js';
 import {
-  AnswerError, answerRecord, mealGifts, mealTitles, pendingQueue, photoSource, repliesOf, streakOf, submissionsOf,
+  AnswerError, answerRecord, describeReward, maxGiftAmount, mealGifts, mealTitles, pendingQueue, photoSource, repliesOf,
+  rewardOf, streakOf, submissionsOf,
 } from '../quests.js';
 import { forgetReply, saveReply, savedReplies } from '../savedReplies.js';
 
-const maxAmount = 2147483647;
+const maxAmount = maxGiftAmount;
 const attempts = 5;
 
 function nowSeconds() {
@@ -110,9 +111,10 @@ export function mount(page, { api, notify }) {
           el('span', { class: 'state' }, s.pending ? 'waiting' : 'answered')),
         content(s, 'small'),
         answers.map((r) => el('div', { class: 'reply' },
-          el('div', { class: 'reply-head' }, `Reply${r.sent ? ` after ${formatDuration(r.time - r.sent)}` : ''}`),
+          el('div', { class: 'reply-head' }, `Reply${r.sent ? ` after ${formatDuration(r.time - r.sent)}` : ''}`,
+            r.taken ? ' · taken' : ''),
           el('p', {}, r.text),
-          r.gifts.length ? el('p', { class: 'gifts' }, r.gifts.map((g) => `${g.amount} ${g.type}`).join(', ')) : null)),
+          r.named ? el('p', { class: 'gifts' }, `Worth ${describeReward(rewardOf(r.gifts))}`) : null)),
         !s.pending && answers.length === 0 ? el('p', { class: 'hint' }, 'The player has taken the reply.') : null);
     });
     const streak = streakOf(record, nowSeconds());
@@ -175,7 +177,7 @@ export function mount(page, { api, notify }) {
         el('label', { for: 'gift-coin' }, 'Coins'), coin,
         el('label', { for: 'gift-energy' }, 'Energy'), energy,
         remember),
-      el('p', { class: 'hint' }, 'The gifts travel with the reply; taking it pays the meal\'s quest gifts in the game.'),
+      el('p', { class: 'hint' }, 'The player gets exactly these gifts on taking the reply (the meal\'s quest gifts unless you change them).'),
       el('div', { class: 'send-row' }, sendButton, formStatus));
     answerForm.addEventListener('submit', (event) => {
       event.preventDefault();
