@@ -162,9 +162,11 @@ public:
     Common::Reward ReplyWorth(QuestType qt, const QuestUnseenReplies& reply) const;
     Common::Reward MealWorth(QuestType qt) const;
     // Pays what every waiting reply of the current meal is worth, keeps the replies in the
-    // meal's history and empties the list. Returns what was paid.
+    // meal's history and empties the list. Returns what the replies are worth.
     Common::Reward TakeRewardAndResetReward();
-    // The last reward taken, and how many have been taken since the game started.
+    // The last reward taken: what its replies are worth and what reached the counters (energy
+    // stops at its cap); and how many have been taken since the game started.
+    Common::Reward lastRewardWorth;
     Common::Reward lastRewardTaken;
     int32_t rewardsTaken = 0;
     // Pays count coins or count energy; other kinds pay nothing.
