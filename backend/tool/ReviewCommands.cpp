@@ -129,6 +129,11 @@ std::string ShowCommand(OperatorAccess& access, const SubmissionRef& ref, std::o
         out << "note        " << Quoted(s.text) << '\n';
     }
     out << "replies     " << s.repliesWaiting << " not yet taken by the player\n";
+    Core::Result<std::optional<std::string>> constants = access.Get("QuestConstants/default_id");
+    if (constants.Ok()) {
+        out << "a reply     gives " << DescribeGifts(MealGifts(constants.value.value_or("null"), ref.meal))
+            << " (the meal's gifts; --gift gives others)\n";
+    }
     return "";
 }
 

@@ -34,6 +34,7 @@ IFS=$'\t' read -r REF _ PLAYER MEAL KIND CONTENT <<<"$(sed -n 2p <<<"$TOOL_OUT")
 tool review show "$REF"
 expect_tool_rc 0
 grep -qF "photo       $CONTENT" <<<"$TOOL_OUT" || tool_fail "show gives the photo's file"
+grep -qF "a reply     gives 150 coins and 2 energy" <<<"$TOOL_OUT" || tool_fail "show gives what a reply is worth"
 
 GIFTS="$("$TOOL" --db "$PROFILE/backend.sqlite" get QuestConstants/default_id/lunch/gift)"
 COIN_GIFT="$(grep -o '"type":"coin","amount":[0-9]*' <<<"$GIFTS" | grep -o '[0-9]*$')"

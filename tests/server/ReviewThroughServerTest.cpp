@@ -147,6 +147,9 @@ TEST(ReviewThroughServer, AReviewerListsShowsAndAnswersAcrossPlayers) {
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_NE(shown.out.find("photo       " + address + "\n"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("pending     yes\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("a reply     gives nothing (the meal's gifts; --gift gives others)\n"), std::string::npos)
+        << "this database has no quest constants"
+        << shown.out;
 
     const Ran replied = review({"reply", ann.id + "/lunch/0", "Lovely soup!", "--gift", "coin:3"});
     ASSERT_EQ(replied.status, 0) << replied.err;
