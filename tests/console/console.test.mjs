@@ -283,6 +283,17 @@ describe('console', () => {
       assert.deepEqual((await backend.stored('QuestConstants/default_id')).streakBonus,
         [{ days: 3, coin: 300 }, { days: 7, coin: 1200 }]);
 
+      // A gift the game would not pay is refused.
+      const lunch = page.locator('fieldset', { has: page.locator('#lunch-name') });
+      await lunch.locator('text=Add a gift').click();
+      await lunch.locator('.gift-type').last().fill('shield');
+      await page.click('#save-constants');
+      await waitFor('the refusal', async () => /pays only coin and energy/.test(await page.textContent('body')));
+      assert.deepEqual((await backend.stored('QuestConstants/default_id')).lunch.gift,
+        [{ type: 'coin', amount: 150 }, { type: 'energy', amount: 2 }]);
+      await page.reload();
+      await page.waitForSelector('#version');
+
       await page.fill('#version', '0.2.0');
       await page.click('#save-version');
       await waitFor('the new version', async () => (await backend.stored('Version')) === '0.2.0');
