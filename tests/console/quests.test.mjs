@@ -4,7 +4,7 @@ import { test } from 'node:test';
 
 import {
   answerRecord, AnswerError, dailyTurnaround, describeReward, localDay, mealGifts, median, pendingQueue, percentile,
-  photoSource, rewardOf, streakBonuses, streakOf, turnarounds, withStreakBonuses,
+  photoSource, repliesOf, rewardOf, streakBonuses, streakOf, turnarounds, withStreakBonuses,
 } from '../../backend/console/js/quests.js';
 
 const meal = (allSubmissions = [], unseenReplies = []) => ({ allSubmissions, unseenReplies, firebase_anchor: '' });
@@ -116,6 +116,17 @@ test('turnaround counts each answer once, from the records and the reply log', (
     { day: localDay(t), count: 1, median: 600, p90: 600 },
     { day: localDay(t + day), count: 2, median: 660, p90: 1200 },
   ]);
+});
+
+test('a player\'s replies are those waiting and those taken, each marked', () => {
+  const record = {
+    dinner: {
+      ...meal([note('p', 100, false), note('p', 200, false)], [{ time: 260, submissionId: 'p200', text: 'new' }]),
+      pastReplies: [{ time: 150, submissionId: 'p100', text: 'old', gift: [{ type: 'coin', amount: 150 }] }],
+    },
+  };
+  assert.deepEqual(repliesOf('p', record).map((r) => `${r.text} ${r.taken} ${r.sent} ${describeReward(rewardOf(r.gifts))}`),
+    ['new false 200 nothing', 'old true 100 150 coins']);
 });
 
 test('photos load from this server, whatever host the game was given', () => {
