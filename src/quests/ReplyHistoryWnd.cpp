@@ -15,8 +15,8 @@ std::string ReplyHistoryWnd::Worth(const QuestUnseenReplies& reply) {
     if (reply.gift) {
         for (const Gifts& gift : *reply.gift) gifts.push_back({gift.type.value_or(""), gift.amount});
     }
-    const Common::Reward paid = Common::RewardOf(gifts);
-    return paid.Empty() ? "No gifts" : "Paid " + Common::DescribeReward(paid);
+    const Common::Reward given = Common::RewardOf(gifts);
+    return given.Empty() ? "No gifts" : "Gave " + Common::DescribeReward(given);
 }
 
 void ReplyHistoryWnd::OpenWnd(int32_t number) {

@@ -1,6 +1,6 @@
 #pragma once
-// The replies a meal's reviewer gave that the player has taken, newest first, each with what
-// it paid; kept in the meal's quest record, so they follow the player to every device.
+// The replies a meal's reviewer gave that the player has taken, newest first, each with the
+// gifts it gave; kept in the meal's quest record, so they follow the player to every device.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -126,7 +126,7 @@ struct ChildQuest {
     Records::List<QuestUnseenReplies> unseenReplies;
     Records::Text firebase_anchor = std::string();
     // Added later, written only when set: the replies taken, oldest first, each with the
-    // gifts it paid.
+    // gifts it was worth.
     Records::List<QuestUnseenReplies> pastReplies;
     bool operator==(const ChildQuest&) const = default;
 };

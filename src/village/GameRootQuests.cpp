@@ -60,8 +60,8 @@ std::vector<Common::RewardGift> RewardGifts(const std::vector<Gifts>& gifts) {
     return converted;
 }
 
-// The gifts a reward paid, as a reply's gift list.
-std::vector<Gifts> PaidGifts(const Common::Reward& reward) {
+// What a reply was worth, as its gift list.
+std::vector<Gifts> WorthGifts(const Common::Reward& reward) {
     const auto gift = [](const char* type, int64_t amount) {
         Gifts paid;
         paid.type = type;
@@ -208,7 +208,7 @@ Common::Reward GameRoot::TakeRewardAndResetReward() {
     for (QuestUnseenReplies reply : *meal->unseenReplies) {
         const Common::Reward worth = ReplyWorth(qt, reply);
         total += worth;
-        reply.gift = PaidGifts(worth);
+        reply.gift = WorthGifts(worth);
         meal->pastReplies->push_back(std::move(reply));
     }
     std::vector<QuestUnseenReplies>& past = *meal->pastReplies;

@@ -224,7 +224,7 @@ TEST_F(MealLoopTest, TheHistoryListsTheRepliesTakenNewestFirst) {
     EXPECT_EQ(TextOf(history->rows[0]->Child(0)), "well tried");
     EXPECT_EQ(TextOf(history->rows[0]->Child(1)), "No gifts");
     EXPECT_EQ(TextOf(history->rows[1]->Child(0)), "second");
-    EXPECT_EQ(TextOf(history->rows[1]->Child(1)), "Paid 5 coins and 2 energy");
+    EXPECT_EQ(TextOf(history->rows[1]->Child(1)), "Gave 5 coins and 2 energy");
     history->OpenWnd(0);
     EXPECT_EQ(TextOf(history->title), "Lunch replies") << "no such meal: nothing changes";
 }
