@@ -223,6 +223,7 @@ private:
     void ClearPlaceholders(QuestType qt);
     // Refreshes the counters, then saves.
     void SaveQuests();
+    std::vector<Common::RewardGift> MealGifts(QuestType qt) const;
 
     static inline Engine::ComponentRef<GameRoot> _instance;
 };

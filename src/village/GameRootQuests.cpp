@@ -186,16 +186,15 @@ void GameRoot::ResetSubmissionReward(int32_t i) {
     SaveQuests();
 }
 
-Common::Reward GameRoot::MealWorth(QuestType qt) const {
+std::vector<Common::RewardGift> GameRoot::MealGifts(QuestType qt) const {
     const std::shared_ptr<const ChildQuestConstants> constants = GetQuestConstant(qt);
-    return Common::RewardOf(constants && constants->gift ? RewardGifts(*constants->gift) : std::vector<Common::RewardGift>{});
+    return constants && constants->gift ? RewardGifts(*constants->gift) : std::vector<Common::RewardGift>{};
 }
 
+Common::Reward GameRoot::MealWorth(QuestType qt) const { return Common::RewardOf(MealGifts(qt)); }
+
 Common::Reward GameRoot::ReplyWorth(QuestType qt, const QuestUnseenReplies& reply) const {
-    const std::shared_ptr<const ChildQuestConstants> constants = GetQuestConstant(qt);
-    const std::vector<Common::RewardGift> mealGifts =
-        constants && constants->gift ? RewardGifts(*constants->gift) : std::vector<Common::RewardGift>{};
-    return Common::ReplyWorth(reply.gift ? std::optional(RewardGifts(*reply.gift)) : std::nullopt, mealGifts);
+    return Common::ReplyWorth(reply.gift ? std::optional(RewardGifts(*reply.gift)) : std::nullopt, MealGifts(qt));
 }
 
 Common::Reward GameRoot::TakeRewardAndResetReward() {
