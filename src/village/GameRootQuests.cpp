@@ -213,7 +213,7 @@ Common::Reward GameRoot::TakeRewardAndResetReward() {
     std::vector<QuestUnseenReplies>& past = *meal->pastReplies;
     if (past.size() > PastRepliesKept) past.erase(past.begin(), past.end() - PastRepliesKept);
     constexpr int64_t most = std::numeric_limits<int32_t>::max();
-    const std::shared_ptr<PlayerData> record = FirebaseController::instance().playerData();
+    const std::shared_ptr<PlayerData> record = Record();
     const int32_t energyBefore = record ? record->energy : 0;
     if (total.coin > 0) AddCoins(static_cast<double>(total.coin));
     if (total.energy > 0) AddEnergy(static_cast<int32_t>(std::min(total.energy, most)));
