@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ReplyReward.h"
 #include "engine/Handles.h"
 #include "framework/StageActorSimplify.h"
 #include "records/QuestTypes.h"
@@ -156,8 +157,19 @@ public:
     void RemoveNonSubmissions();
     void ResetSubmissions(int32_t i);
     void ResetSubmissionReward(int32_t i);
-    // Pays the current meal's gifts from the quest constants once and empties its replies.
-    void TakeRewardAndResetReward();
+    // What a reply of the meal pays when taken, and what one the reviewer's tools give by
+    // default is worth (the meal's gifts): common/ReplyReward.h.
+    Common::Reward ReplyWorth(QuestType qt, const QuestUnseenReplies& reply) const;
+    Common::Reward MealWorth(QuestType qt) const;
+    // Pays what every waiting reply of the current meal is worth, keeps the replies in the
+    // meal's history and empties the list. Returns what the replies are worth.
+    Common::Reward TakeRewardAndResetReward();
+    // The last reward taken: what its replies are worth and what reached the counters (energy
+    // stops at its cap); and how many have been taken since the game started.
+    Common::Reward lastRewardWorth;
+    Common::Reward lastRewardTaken;
+    int32_t rewardsTaken = 0;
+    // Pays count coins or count energy; other kinds pay nothing.
     void AddQuestReward(const std::string& type, int32_t count);
     // A simulated reviewer reply; debug use only.
     void SetSubmissionsReward(int32_t i);
@@ -212,6 +224,7 @@ private:
     void ClearPlaceholders(QuestType qt);
     // Refreshes the counters, then saves.
     void SaveQuests();
+    std::vector<Common::RewardGift> MealGifts(QuestType qt) const;
 
     static inline Engine::ComponentRef<GameRoot> _instance;
 };

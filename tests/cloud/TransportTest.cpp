@@ -245,6 +245,49 @@ TEST_P(SameMoment, SaveRaidAndReplyAllStay) {
     }
 }
 
+
+// The player takes the reward of the first reply while the reviewer answers the second meal:
+// the emptied reply list is stored without the taken reply, and the new one stays waiting.
+TEST_P(SameMoment, AReplyGivenWhileTheRewardIsTakenStays) {
+    Client& ann = NewClient("ann");
+    const std::string annId = SignUp(ann, "ann@example.com");
+    const std::string questRecord = "PlayerQuestData/" + annId;
+    const Json first = {{"submissionId", "s1"}, {"text", "first"}};
+    const Json second = {{"submissionId", "s2"}, {"text", "second"}};
+    const Json quests = {{"dinner",
+                          {{"allSubmissions",
+                            {{{"submissionId", "s1"}, {"pending", false}, {"time", 1}},
+                             {{"submissionId", "s2"}, {"pending", true}, {"time", 2}}}},
+                           {"unseenReplies", {first}},
+                           {"firebase_anchor", ""}}}};
+    ASSERT_TRUE(ann.Set(questRecord, quests.dump()).Ok());
+    Received annQuests;
+    Subscribe(ann, questRecord, annQuests);
+    ann.Settle();
+
+    for (int attempt = 0;; ++attempt) {
+        ASSERT_LT(attempt, 10) << "the reply was never written";
+        Core::Result<std::optional<std::string>> now = Operator().Get(Core::Identity::Admin(), questRecord);
+        ASSERT_TRUE(now.Ok()) << now.error;
+        Json record = Parsed(now.value);
+        record["dinner"]["allSubmissions"][1]["pending"] = false;
+        record["dinner"]["unseenReplies"].push_back(second);
+        if (Operator().SetTagged(Core::Identity::Admin(), questRecord, record.dump(), Core::ETagOf(now.value)).Ok()) break;
+    }
+    Json taken = quests;
+    taken["dinner"]["unseenReplies"] = Json::array();
+    std::optional<Cloud::BackendStatus> take;
+    ann.backend->Set(questRecord, taken.dump(), [&](const Cloud::BackendStatus& s) { take = s; });
+    ASSERT_TRUE(ann.Until([&] { return take.has_value(); }));
+    EXPECT_TRUE(take->Ok()) << take->error;
+
+    Json expected = quests;
+    expected["dinner"]["allSubmissions"][1]["pending"] = false;
+    expected["dinner"]["unseenReplies"] = Json::array({second});
+    EXPECT_EQ(Parsed(Stored(questRecord)), expected);
+    ASSERT_TRUE(ann.Until([&] { return Parsed(annQuests.Last()) == expected; })) << annQuests.Last().value_or("none");
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, SameMoment, testing::Values(Kind::Local, Kind::Rest), KindName);
 
 // Only the network breaks: these run on the rest transport.

@@ -171,6 +171,8 @@ describe('console', () => {
       const sent = nowSeconds();
       await page.keyboard.press('r');
       await page.keyboard.type('Berries and oats: a great start to the day!');
+      await waitFor('the meal\'s gifts in the fields', async () => await page.inputValue('#gift-coin') === '150' &&
+        await page.inputValue('#gift-energy') === '2');
       await page.fill('#gift-coin', '3');
       await page.fill('#gift-energy', '2');
       await page.keyboard.press('Control+Enter');
@@ -289,7 +291,7 @@ describe('console', () => {
       const constants = await backend.stored('QuestConstants/default_id');
       assert.equal(constants.lunch.name, 'Colourful Lunch');
       assert.deepEqual(constants.lunch.body, ['Half the plate vegetables.', 'Water, not a sweet drink.']);
-      assert.deepEqual(constants.lunch.gift, [{ type: 'coin', amount: 100 }, { type: 'energy', amount: 5 }]);
+      assert.deepEqual(constants.lunch.gift, [{ type: 'coin', amount: 150 }, { type: 'energy', amount: 2 }]);
       assert.equal(constants.breakfast.name, 'Healthy Breakfast', 'the other meals stay');
       assert.deepEqual(constants.streakBonus, [{ days: 3, coin: 300 }, { days: 7, coin: 1000 }, { days: 30, coin: 5000 }],
         'the seed\'s streak bonuses stay');
@@ -301,6 +303,17 @@ describe('console', () => {
       await waitFor('the new streak bonuses', async () => (await backend.stored('QuestConstants/default_id')).streakBonus.length === 2);
       assert.deepEqual((await backend.stored('QuestConstants/default_id')).streakBonus,
         [{ days: 3, coin: 300 }, { days: 7, coin: 1200 }]);
+
+      // A gift the game would not pay is refused.
+      const lunch = page.locator('fieldset', { has: page.locator('#lunch-name') });
+      await lunch.locator('text=Add a gift').click();
+      await lunch.locator('.gift-type').last().fill('shield');
+      await page.click('#save-constants');
+      await waitFor('the refusal', async () => /pays only coin and energy/.test(await page.textContent('body')));
+      assert.deepEqual((await backend.stored('QuestConstants/default_id')).lunch.gift,
+        [{ type: 'coin', amount: 150 }, { type: 'energy', amount: 2 }]);
+      await page.reload();
+      await page.waitForSelector('#version');
 
       await page.fill('#version', '0.2.0');
       await page.click('#save-version');

@@ -5,7 +5,7 @@
 import { el, formatTime, replace } from '../dom.js';
 import { LiveValue } from '../live.js';
 import { PlayerNames } from '../names.js';
-import { AnswerError, mealGifts, mealTitles, pendingQueue } from '../quests.js';
+import { AnswerError, maxGiftAmount, mealGifts, mealTitles, pendingQueue } from '../quests.js';
 import { savedReplies } from '../savedReplies.js';
 import { renderHistory } from './queue/history.js';
 import { queueKeys } from './queue/keys.js';
@@ -14,7 +14,7 @@ import { savedReplyChoices } from './queue/savedChoices.js';
 import { writeAnswer } from './queue/answer.js';
 import { mealContent, nowSeconds, waitedText } from './queue/meal.js';
 
-const maxAmount = 2147483647;
+const maxAmount = maxGiftAmount;
 
 export function mount(page, { api, notify }) {
   let all = undefined;
@@ -80,7 +80,7 @@ export function mount(page, { api, notify }) {
         el('label', { for: 'gift-coin' }, 'Coins'), coin,
         el('label', { for: 'gift-energy' }, 'Energy'), energy,
         remember),
-      el('p', { class: 'hint' }, 'The gifts travel with the reply; taking it pays the meal\'s quest gifts in the game.'),
+      el('p', { class: 'hint' }, 'The player gets exactly these gifts on taking the reply (the meal\'s quest gifts unless you change them).'),
       el('div', { class: 'send-row' }, sendButton, formStatus));
     answerForm.addEventListener('submit', (event) => {
       event.preventDefault();

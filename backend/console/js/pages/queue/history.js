@@ -2,7 +2,7 @@
 // they sent with the replies still in the record. The game's placeholders for photos that
 // have since been filed are left out: the photo itself is in the list.
 import { el, formatDuration, formatTime, replace } from '../../dom.js';
-import { mealTitles, repliesOf, streakOf, submissionsOf } from '../../quests.js';
+import { describeReward, mealTitles, repliesOf, rewardOf, streakOf, submissionsOf } from '../../quests.js';
 import { mealContent, nowSeconds } from './meal.js';
 
 const days = (n) => `${n} ${n === 1 ? 'day' : 'days'}`;
@@ -23,9 +23,10 @@ export function renderHistory(history, submission, record, names) {
         el('span', { class: 'state' }, s.pending ? 'waiting' : 'answered')),
       mealContent(s, 'small', playerText),
       answers.map((r) => el('div', { class: 'reply' },
-        el('div', { class: 'reply-head' }, `Reply${r.sent ? ` after ${formatDuration(r.time - r.sent)}` : ''}`),
+        el('div', { class: 'reply-head' }, `Reply${r.sent ? ` after ${formatDuration(r.time - r.sent)}` : ''}`,
+          r.taken ? ' · taken' : ''),
         el('p', {}, r.text),
-        r.gifts.length ? el('p', { class: 'gifts' }, r.gifts.map((g) => `${g.amount} ${g.type}`).join(', ')) : null)),
+        r.named ? el('p', { class: 'gifts' }, `Worth ${describeReward(rewardOf(r.gifts))}`) : null)),
       !s.pending && answers.length === 0 ? el('p', { class: 'hint' }, 'The player has taken the reply.') : null);
   });
   const streak = streakOf(record, nowSeconds());
