@@ -1,18 +1,21 @@
 #pragma once
 // The game's cloud records while it runs: the cached PlayerData of the current player and
 // their friends, the player's quest record and the shared quest constants, each kept up to
-// date by one subscription per database path. Game code changes a cached record in place
+// date by one subscription per database path. The subscriptions belong to the account
+// they were made for (the backend fixes what a subscription shows when it starts: a
+// friend's record without its private part): they all end, and the cache is emptied, when
+// the account signs out or another player becomes the current one. Game code changes a cached record in place
 // and writes it back whole; a notification replaces the cached object by a new one, so a
 // pointer kept from before keeps the older record. Also forwards the game's other backend
 // requests to FirebaseUtils. One instance per process (StartUp); frame thread only.
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "cloud/Backend.h"
 #include "cloud/Credentials.h"
+#include "cloud/FirebaseUtils.h"
 #include "records/Records.h"
 
 class DataInterface {
@@ -36,7 +39,11 @@ public:
     std::shared_ptr<PlayerQuestData> playerQuestData;
     std::shared_ptr<QuestConstants> questConstants;
 
+    // When `playerId` is not the current player, first ends what the previous one had
+    // (StopListening), so every path is subscribed anew for the account signed in now.
     void StartListening(const std::string& playerId);
+    // Ends every subscription, empties the cache and leaves no current player.
+    void StopListening();
     void SetPlayerDataListener(const std::string& playerId);
     void SetPlayerQuestDataListener(const std::string& playerId);
     void SetQuestConstantsListener();
@@ -71,11 +78,9 @@ public:
     bool UploadImage(const std::string& imagePath, const std::string& playerId);
 
 private:
-    // Records the path as subscribed; false when it was already.
-    bool MarkSubscribed(const std::string& path);
+    // Subscribes to the path unless it is subscribed already.
+    void Listen(const std::string& referenceName, const std::string& childName, FirebaseUtils::ValueHandler handler);
 
-    std::set<std::string> subscribedPaths;
-    // The last quest record notified for each player, so that switching back to an earlier
-    // player in the same run finds it again (that path is never subscribed a second time).
-    std::map<std::string, std::shared_ptr<PlayerQuestData>> questDataByPlayer;
+    // By path; none where no subscription could be made (the path is counted all the same).
+    std::map<std::string, std::optional<FirebaseUtils::ListenerId>> subscriptions;
 };

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "cloud/Backend.h"
+#include "cloud/ClientDatabase.h"
 #include "cloud/Credentials.h"
 #include "cloud/GameSettings.h"
 #include "cloud/SocialKit.h"
@@ -53,7 +54,12 @@ public:
     }
     static void WriteJson(const std::string& referenceName, const std::string& childName, const std::string& json,
                           Cloud::Backend::Done<Cloud::BackendStatus> done = {});
-    static void SetListener(const std::string& referenceName, const std::string& childName, ValueHandler handler);
+    using ListenerId = Cloud::ClientDatabase::SubscriptionId;
+    // None when no subscription was made (nothing installed, or no valid path).
+    static std::optional<ListenerId> SetListener(const std::string& referenceName, const std::string& childName,
+                                                 ValueHandler handler);
+    // Ends a subscription of SetListener; its handler hears nothing more.
+    static void RemoveListener(ListenerId id);
     static void HandleValueChanged(const Cloud::ValueResult& args, const std::string& childId,
                                    const ValueHandler& handler);
     // After a social sign-in: makes the records of a new player when the user has none.

@@ -166,6 +166,8 @@ void FirebaseUtils::SignOut() {
     Installed* installed = Get("SignOut");
     if (!installed) return;
     GameLog().Info("Signing out.");
+    // Nothing of this account may reach the next one: what it subscribed and cached ends here.
+    Data().StopListening();
     installed->session = SessionWatch{};
     installed->backend.SignOut();
 }

@@ -24,7 +24,7 @@ struct PendingWrite {
     bool forKeptSession = false;  // made while the session of an earlier run was being restored
     std::string path;
     JsonText value;                // none: the write removes the value
-    std::optional<JsonText> base;  // none: unknown, the write replaces whatever is there
+    std::optional<JsonText> base;  // none: unknown, merged as if it started from nothing
 };
 
 class PendingWrites {

@@ -478,26 +478,11 @@ struct RestBackend::Impl {
     void Step(const PendingWrite& write, int round, std::optional<TaggedValue> current) {
         const uint64_t id = write.id;
         const std::string path = write.path;
-        if (!write.base) {
-            HttpCall call = Call("PUT", DatabaseUrl(path));
-            call.headers.push_back("X-Firebase-ETag: true");
-            call.headers.push_back("Content-Type: application/json");
-            call.body = write.value.value_or("null");
-            const JsonText sent = write.value;
-            Request(std::move(call), true, [this, id, path, sent](HttpAnswer answer) {
-                if (!Answered(id, answer)) return;
-                if (answer.status == 200) {
-                    tags[path] = TaggedValue{sent, answer.etag};
-                    FinishWrite(id, "", sent);
-                    return;
-                }
-                FinishWrite(id, Refusal(answer), std::nullopt);
-            });
-            return;
-        }
+        // Never seen here: merged as if it started from nothing, so what it does not name stays.
+        const JsonText base = write.base.value_or(JsonText());
         if (!current) {
             const auto known = tags.find(path);
-            if (known != tags.end() && SameJson(known->second.value, *write.base)) current = known->second;
+            if (known != tags.end() && SameJson(known->second.value, base)) current = known->second;
         }
         if (!current) {
             HttpCall call = Call("GET", DatabaseUrl(path));
@@ -514,7 +499,7 @@ struct RestBackend::Impl {
             });
             return;
         }
-        const JsonText target = ResolveWrite(*write.base, write.value, current->value);
+        const JsonText target = ResolveWrite(base, write.value, current->value);
         if (SameJson(target, current->value)) {
             FinishWrite(id, "", target);
             return;

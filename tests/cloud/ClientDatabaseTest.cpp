@@ -19,6 +19,9 @@ struct ClientDatabaseTest : CloudFixture {
         userId = MakeAccount("ann@example.com");
         local->SignIn("ann@example.com", password, {});
         Settle();
+        // Read first, as the game does: a write to a path never read keeps what it does not name.
+        local->GetOnce("PlayerQuestData/" + userId, {});
+        Settle();
         local->Set("PlayerQuestData/" + userId, R"({"firebase_anchor":"x"})");
         Settle();
     }
