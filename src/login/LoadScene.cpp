@@ -63,12 +63,13 @@ void LoadScene::Update() {
         return;
     }
 
-    if (prefs.HasKey(PlayerIdKey)) {
+    if (!resumeCancelled && prefs.HasKey(PlayerIdKey)) {
         const std::string savedId = prefs.GetString(PlayerIdKey);
         // A damaged preference file must not become a database path, nor a signed-in state.
         if (FirebaseUtils::ValidKey(savedId) && (FirebaseController::signedIn || FirebaseUtils::SignedInAs(savedId))) {
             DataInterface::RefreshDataInterface(savedId);
             FirebaseController::signedIn = true;
+            resuming = true;
         } else if (FirebaseUtils::ValidKey(savedId)) {
             // No session signs this player in any more (it has ended, or the profile lost it):
             // every record would be refused, so sign in again rather than wait for them.
@@ -111,13 +112,26 @@ void LoadScene::PasswordInputBoxChanges(const std::string& inputStr) {
     MakeEnterUsable();
 }
 
+void LoadScene::CancelResume() {
+    resumeCancelled = true;
+    if (!resuming) return;
+    resuming = false;
+    GetRuntime().GetLog().Info("LoadScene: the saved player is not resumed; another sign-in was asked for");
+    // Its records would otherwise finish loading and take the player into the wrong village,
+    // and its subscriptions would go on under the next account.
+    FirebaseController::signedIn = false;
+    if (DataInterface* data = DataInterface::instance()) data->StopListening();
+}
+
 void LoadScene::EnterGame() {
+    CancelResume();
     GetRuntime().GetLog().Info(inputEmail);
     FirebaseController::instance().email = inputEmail;
     if (DataInterface* data = Data(GetRuntime().GetLog(), "EnterGame")) data->SignIn(inputEmail, password);
 }
 
 void LoadScene::CreateNewAccount() {
+    CancelResume();
     if (DataInterface* data = Data(GetRuntime().GetLog(), "CreateNewAccount")) data->SignUp(inputEmail, password);
 }
 
@@ -137,6 +151,7 @@ void LoadScene::TakeTypedCredentials(const std::vector<Engine::InputField*>& box
 }
 
 void LoadScene::GuestLogin() {
+    CancelResume();
     const Cloud::Credentials guest = NewGuest();
     // Random e-mails may still be taken (the same seed, or plain bad luck): draw another.
     Engine::ComponentRef<LoadScene> self = this;
@@ -160,12 +175,16 @@ Cloud::Credentials LoadScene::NewGuest() {
     return guest;
 }
 
-void LoadScene::LoginWithFb() { DataInterface::SignWithFb(); }
+void LoadScene::LoginWithFb() {
+    CancelResume();
+    DataInterface::SignWithFb();
+}
 
 void LoadScene::LoadPlayerData() {
     DevicePrefsController* devicePrefs = DevicePrefsController::instance();
     if (!devicePrefs || !devicePrefs->IsAutoLoggedIn() || isAutoSignedIn) return;
     isAutoSignedIn = true;
+    CancelResume();
     if (DataInterface* data = Data(GetRuntime().GetLog(), "LoadPlayerData"))
         data->SignIn(devicePrefs->GetEmail(), devicePrefs->GetPassword());
 }

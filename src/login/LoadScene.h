@@ -50,6 +50,9 @@ public:
     void InputBoxChanged(const std::string& inputStr);
     void PasswordInputBoxChanges(const std::string& inputStr);
 
+    // A request the player starts here (these five and the forms' buttons) takes the place
+    // of a resume of the saved player that is still loading: the gate resumes nobody on
+    // this scene from then on, and the saved player's records and signed-in state are let go.
     void EnterGame();
     void CreateNewAccount();
     // The forms' own buttons (and Return in their password fields): what the player sees in
@@ -77,5 +80,8 @@ private:
     void TakeTypedCredentials(const std::vector<Engine::InputField*>& boxes);
     // New guest credentials, kept in the fields and on the device.
     Cloud::Credentials NewGuest();
+    void CancelResume();
     bool warnedAboutPlayerId = false;
+    bool resuming = false;         // the saved player is made current by the gate, not yet loaded
+    bool resumeCancelled = false;  // the player asked for another sign-in on this scene
 };

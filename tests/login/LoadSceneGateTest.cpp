@@ -112,6 +112,48 @@ TEST_F(LoadSceneGateTest, ASavedPlayerIdThatIsNoPlayerIdIsIgnoredWithOneWarningA
     }
 }
 
+// While the saved player is still loading (or before the gate has even resumed it), the
+// player signs in otherwise: that account reaches the game, and nothing of the resume is
+// left to switch back to or to be refused for the new account.
+struct AnotherSignInDuringAResume : LoginFixture, testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+TEST_P(AnotherSignInDuringAResume, TakesOverCleanly) {
+    const auto [afterTheFirstFrame, asGuest] = GetParam();
+    const std::string ann = MakeAccount("ann@example.com");
+    const std::string bo = MakeAccount("bo@example.com");
+    BackendSignedInAs("ann@example.com");
+    Prefs().SetString("playerId", ann);
+    LoadLogin();
+    if (afterTheFirstFrame) {
+        runtime.Step(0.02f);
+        ASSERT_EQ(CurrentPlayer(), ann);
+        ASSERT_FALSE(Data().isLoading());
+    }
+    if (asGuest) {
+        scene->GuestLogin();
+    } else {
+        scene->InputBoxChanged("bo@example.com");
+        scene->PasswordInputBoxChanges(TestSupport::password);
+        scene->EnterGame();
+    }
+    EXPECT_FALSE(FirebaseController::signedIn) << "the resume's signed-in state stayed";
+    Settle();
+    EXPECT_EQ(runtime.ActiveSceneName(), "MainCity");
+    ASSERT_TRUE(CurrentPlayer());
+    EXPECT_NE(*CurrentPlayer(), ann);
+    if (!asGuest) {
+        EXPECT_EQ(CurrentPlayer(), bo);
+    }
+    EXPECT_EQ(Prefs().GetString("playerId"), *CurrentPlayer());
+    EXPECT_FALSE(logs.ContainsPart(LogLevel::Error, "permission denied"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WhenAndHow, AnotherSignInDuringAResume, testing::Combine(testing::Bool(), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<bool, bool>>& info) {
+                             return std::string(std::get<0>(info.param) ? "WhileLoading" : "BeforeTheFirstFrame") +
+                                    (std::get<1>(info.param) ? "AsAGuest" : "WithTheForm");
+                         });
+
 TEST_F(LoadSceneGateTest, CachedRecordsWithoutASignInDoNotHandOver) {
     const std::string id = MakeAccount("ann@example.com");
     BackendSignedInAs("ann@example.com");
