@@ -202,10 +202,10 @@ void DataInterface::AddFriends(const Records::Text& friendId, const Records::Tex
     GameLog().Info("write player data");
 }
 
-bool DataInterface::SignUp(const std::string& email, const std::string& password,
-                           Cloud::OtherCredentials other) {
+bool DataInterface::SignUp(const std::string& email, const std::string& password, Cloud::OtherCredentials other,
+                           const std::string& playerName) {
     FirebaseController::instance().email = email;
-    FirebaseUtils::SignUp(email, password, std::move(other));
+    FirebaseUtils::SignUp(email, password, std::move(other), playerName);
     return true;
 }
 

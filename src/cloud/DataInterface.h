@@ -68,8 +68,10 @@ public:
     std::shared_ptr<QuestConstants> GetQuestConstants() const { return questConstants; }
     void AddFriends(const Records::Text& friendId, const Records::Text& playerId, const std::string& email);
 
-    // `other`: credentials to try instead when the sign-up fails (a generated guest e-mail).
-    bool SignUp(const std::string& email, const std::string& password, Cloud::OtherCredentials other = {});
+    // `other`: credentials to try instead when the sign-up fails (a generated guest e-mail);
+    // `playerName`: the new player's name (empty: the e-mail).
+    bool SignUp(const std::string& email, const std::string& password, Cloud::OtherCredentials other = {},
+                const std::string& playerName = "");
     bool SignIn(const std::string& email, const std::string& password);
     void InviteFriendsByEmail(const std::string& email);
     void SaveDeviceToken();

@@ -74,7 +74,9 @@ public:
 
     // ---- authentication ----
     // A failed sign-up asks `other` for credentials to try instead before it reports Invalid.
-    static void SignUp(const std::string& email, const std::string& password, Cloud::OtherCredentials other = {});
+    // `playerName`: the new player's name; empty: the account's e-mail.
+    static void SignUp(const std::string& email, const std::string& password, Cloud::OtherCredentials other = {},
+                       const std::string& playerName = "");
     // `then` hears whether the sign-in succeeded, after its completion's own steps.
     static void SignIn(const std::string& email, const std::string& password,
                        std::function<void(bool signedIn)> then = {});

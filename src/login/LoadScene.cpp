@@ -57,8 +57,9 @@ void LoadScene::Update() {
     if (FirebaseController::ErrorMessage) {
         const std::string message = *FirebaseController::ErrorMessage;
         // The sign-up has made the account: sign in with what was typed (or generated).
-        if (message == SignUpSuccessMessage) EnterGame();
-        Lumenkit::RFrameWork::Instance()->AddTips(message);
+        const bool created = message == FirebaseController::AccountCreatedMessage;
+        if (created) EnterGame();
+        Lumenkit::RFrameWork::Instance()->AddTips(created && guestSignUp ? GuestWelcomeMessage : message);
         FirebaseController::ErrorMessage.reset();
         return;
     }
@@ -132,6 +133,7 @@ void LoadScene::EnterGame() {
 
 void LoadScene::CreateNewAccount() {
     CancelResume();
+    guestSignUp = false;
     if (DataInterface* data = Data(GetRuntime().GetLog(), "CreateNewAccount")) data->SignUp(inputEmail, password);
 }
 
@@ -152,6 +154,7 @@ void LoadScene::TakeTypedCredentials(const std::vector<Engine::InputField*>& box
 
 void LoadScene::GuestLogin() {
     CancelResume();
+    guestSignUp = true;
     const Cloud::Credentials guest = NewGuest();
     // Random e-mails may still be taken (the same seed, or plain bad luck): draw another.
     Engine::ComponentRef<LoadScene> self = this;
@@ -161,7 +164,8 @@ void LoadScene::GuestLogin() {
         --left;
         return scene->NewGuest();
     };
-    if (DataInterface* data = Data(GetRuntime().GetLog(), "GuestLogin")) data->SignUp(guest.email, guest.password, other);
+    if (DataInterface* data = Data(GetRuntime().GetLog(), "GuestLogin"))
+        data->SignUp(guest.email, guest.password, other, GuestName());
 }
 
 Cloud::Credentials LoadScene::NewGuest() {
@@ -204,6 +208,13 @@ std::string LoadScene::RandomString(int length) {
     std::string text;
     for (int i = 0; i < length; ++i) text += RandomAlphabet[random.Range(0, RandomAlphabetSize)];
     return text;
+}
+
+std::string LoadScene::GuestName() {
+    Engine::Random& random = Engine::Runtime::Current().GetRandom();
+    int lowest = 1;
+    for (int i = 1; i < GuestAccount::NameDigits; ++i) lowest *= 10;
+    return std::string(GuestAccount::NamePrefix) + std::to_string(random.Range(lowest, lowest * 10));
 }
 
 void LoadScene::MakeEnterUsable() {

@@ -29,7 +29,8 @@ public:
     static constexpr const char* GuestPasswordKey = GuestAccount::PasswordKey;  // protected
     // Further guest e-mails tried when a sign-up with the generated one fails (it is taken).
     static constexpr int GuestSignUpRetries = 3;
-    static constexpr const char* SignUpSuccessMessage = "Success! Please verify your email and login.";
+    // Shown instead of the sign-up's message when the new account is a guest's.
+    static constexpr const char* GuestWelcomeMessage = "Welcome! You are playing as a guest.";
 
     // Set by the scene.
     Engine::Node* signIn = nullptr;
@@ -69,6 +70,8 @@ public:
 
     // `length` characters drawn uniformly from A-Z and 0-9 with the engine's random numbers.
     static std::string RandomString(int length);
+    // A new guest's name: "Guest " and four digits drawn with the engine's random numbers.
+    static std::string GuestName();
 
 protected:
     void Awake() override;
@@ -84,4 +87,5 @@ private:
     bool warnedAboutPlayerId = false;
     bool resuming = false;         // the saved player is made current by the gate, not yet loaded
     bool resumeCancelled = false;  // the player asked for another sign-in on this scene
+    bool guestSignUp = false;      // the last sign-up started here was a guest's
 };

@@ -175,7 +175,7 @@ TEST_F(LoadSceneGateTest, ASignUpSuccessSignsInWithTheSameCredentialsOnTheSameFr
 
     EXPECT_TRUE(Logged(LogLevel::Info, "sign in state CreatedEmailSuccessfully"));
     ASSERT_FALSE(Tips().empty());
-    EXPECT_EQ(Tips().front(), "Success! Please verify your email and login.");
+    EXPECT_EQ(Tips().front(), "Your account is ready. Welcome to Meal Village!");
     EXPECT_EQ(FirebaseController::instance().email, "new@example.com");
     EXPECT_TRUE(Logged(LogLevel::Info, "sign in success"));
     EXPECT_EQ(runtime.ActiveSceneName(), "MainCity");
@@ -212,7 +212,12 @@ TEST_F(LoadSceneGateTest, AGuestAccountHasTheGeneratedShapeAndKeepsItsPasswordIn
     EXPECT_EQ(runtime.ActiveSceneName(), "MainCity");
     std::shared_ptr<PlayerData> stored = StoredPlayer(Prefs().GetString("playerId"));
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->playerName, email);
+    // Named like a person, not like the generated e-mail, which stays the account's.
+    EXPECT_TRUE(std::regex_match(stored->playerName.value_or(""), std::regex("Guest [1-9][0-9]{3}")))
+        << stored->playerName.value_or("");
+    ASSERT_TRUE(local->CurrentUser());
+    EXPECT_EQ(local->CurrentUser()->email, email);
+    EXPECT_EQ(FirebaseController::instance().email, email);
 }
 
 TEST_F(LoadSceneGateTest, AResumeWithoutASessionSignsTheKeptGuestInAgainAndReachesTheGame) {
@@ -287,7 +292,8 @@ TEST_F(LoadSceneGateTest, ASecondGuestDrawingAnEmailThatIsTakenDrawsAnotherAndRe
     Settle();
     EXPECT_EQ(runtime.ActiveSceneName(), "MainCity");
     ASSERT_TRUE(CurrentPlayer());
-    const std::string second = StoredPlayer(*CurrentPlayer())->playerName.value_or("");
+    ASSERT_TRUE(local->CurrentUser());
+    const std::string second = local->CurrentUser()->email;
     EXPECT_NE(second, first);
     EXPECT_EQ(Prefs().GetString("guest_email"), second);
     EXPECT_EQ(Prefs().Protected().Get("guest_password").value_or("").size(), 8u);
