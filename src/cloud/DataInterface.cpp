@@ -82,7 +82,7 @@ void DataInterface::StopListening() {
 }
 
 void DataInterface::Listen(const std::string& referenceName, const std::string& childName,
-                           FirebaseUtils::ValueHandler handler) {
+                           std::function<void(const std::string&, const std::optional<std::string>&)> handler) {
     const std::string path = referenceName + "/" + childName;
     if (subscriptions.count(path)) return;
     subscriptions[path] = FirebaseUtils::SetListener(referenceName, childName, std::move(handler));

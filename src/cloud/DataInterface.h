@@ -4,10 +4,13 @@
 // date by one subscription per database path. The subscriptions belong to the account
 // they were made for (the backend fixes what a subscription shows when it starts: a
 // friend's record without its private part): they all end, and the cache is emptied, when
-// the account signs out or another player becomes the current one. Game code changes a cached record in place
-// and writes it back whole; a notification replaces the cached object by a new one, so a
-// pointer kept from before keeps the older record. Also forwards the game's other backend
-// requests to FirebaseUtils. One instance per process (StartUp); frame thread only.
+// the account signs out or another player becomes the current one. Game code changes a
+// cached record in place and writes it back whole; a notification replaces the cached
+// object by a new one, so a pointer kept from before keeps the older record. Also forwards
+// the game's other backend requests to FirebaseUtils. One instance per process (StartUp);
+// frame thread only.
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,7 +18,6 @@
 
 #include "cloud/Backend.h"
 #include "cloud/Credentials.h"
-#include "cloud/FirebaseUtils.h"
 #include "records/Records.h"
 
 class DataInterface {
@@ -81,8 +83,10 @@ public:
 
 private:
     // Subscribes to the path unless it is subscribed already.
-    void Listen(const std::string& referenceName, const std::string& childName, FirebaseUtils::ValueHandler handler);
+    void Listen(const std::string& referenceName, const std::string& childName,
+                std::function<void(const std::string&, const std::optional<std::string>&)> handler);
 
-    // By path; none where no subscription could be made (the path is counted all the same).
-    std::map<std::string, std::optional<FirebaseUtils::ListenerId>> subscriptions;
+    // FirebaseUtils's listener ids by path; none where no subscription could be made (the
+    // path is counted all the same).
+    std::map<std::string, std::optional<int64_t>> subscriptions;
 };
