@@ -58,8 +58,14 @@ void LoadScene::Update() {
         const std::string message = *FirebaseController::ErrorMessage;
         // The sign-up has made the account: sign in with what was typed (or generated).
         const bool created = message == FirebaseController::AccountCreatedMessage;
-        if (created) EnterGame();
-        Lumenkit::RFrameWork::Instance()->AddTips(created && guestSignUp ? GuestWelcomeMessage : message);
+        const bool guest = guestRequest;
+        if (created) {
+            EnterGame();
+            guestRequest = guest;  // the guest's own sign-in
+        }
+        std::string tip = message;
+        if (guest) tip = created ? GuestWelcomeMessage : GuestFailedMessage;
+        Lumenkit::RFrameWork::Instance()->AddTips(tip);
         FirebaseController::ErrorMessage.reset();
         return;
     }
@@ -126,6 +132,7 @@ void LoadScene::CancelResume() {
 
 void LoadScene::EnterGame() {
     CancelResume();
+    guestRequest = false;
     GetRuntime().GetLog().Info(inputEmail);
     FirebaseController::instance().email = inputEmail;
     if (DataInterface* data = Data(GetRuntime().GetLog(), "EnterGame")) data->SignIn(inputEmail, password);
@@ -133,7 +140,7 @@ void LoadScene::EnterGame() {
 
 void LoadScene::CreateNewAccount() {
     CancelResume();
-    guestSignUp = false;
+    guestRequest = false;
     if (DataInterface* data = Data(GetRuntime().GetLog(), "CreateNewAccount")) data->SignUp(inputEmail, password);
 }
 
@@ -154,7 +161,7 @@ void LoadScene::TakeTypedCredentials(const std::vector<Engine::InputField*>& box
 
 void LoadScene::GuestLogin() {
     CancelResume();
-    guestSignUp = true;
+    guestRequest = true;
     const Cloud::Credentials guest = NewGuest();
     // Random e-mails may still be taken (the same seed, or plain bad luck): draw another.
     Engine::ComponentRef<LoadScene> self = this;
@@ -181,6 +188,7 @@ Cloud::Credentials LoadScene::NewGuest() {
 
 void LoadScene::LoginWithFb() {
     CancelResume();
+    guestRequest = false;
     DataInterface::SignWithFb();
 }
 
@@ -189,6 +197,7 @@ void LoadScene::LoadPlayerData() {
     if (!devicePrefs || !devicePrefs->IsAutoLoggedIn() || isAutoSignedIn) return;
     isAutoSignedIn = true;
     CancelResume();
+    guestRequest = false;
     if (DataInterface* data = Data(GetRuntime().GetLog(), "LoadPlayerData"))
         data->SignIn(devicePrefs->GetEmail(), devicePrefs->GetPassword());
 }

@@ -29,8 +29,10 @@ public:
     static constexpr const char* GuestPasswordKey = GuestAccount::PasswordKey;  // protected
     // Further guest e-mails tried when a sign-up with the generated one fails (it is taken).
     static constexpr int GuestSignUpRetries = 3;
-    // Shown instead of the sign-up's message when the new account is a guest's.
+    // Shown instead of the sign-up's messages when the account is a guest's, who typed no
+    // e-mail or password.
     static constexpr const char* GuestWelcomeMessage = "Welcome! You are playing as a guest.";
+    static constexpr const char* GuestFailedMessage = "A guest game could not be started. Please try again.";
 
     // Set by the scene.
     Engine::Node* signIn = nullptr;
@@ -87,5 +89,5 @@ private:
     bool warnedAboutPlayerId = false;
     bool resuming = false;         // the saved player is made current by the gate, not yet loaded
     bool resumeCancelled = false;  // the player asked for another sign-in on this scene
-    bool guestSignUp = false;      // the last sign-up started here was a guest's
+    bool guestRequest = false;     // the last request started here is a guest's (its sign-up, then its sign-in)
 };

@@ -220,6 +220,34 @@ TEST_F(LoadSceneGateTest, AGuestAccountHasTheGeneratedShapeAndKeepsItsPasswordIn
     EXPECT_EQ(FirebaseController::instance().email, email);
 }
 
+TEST_F(LoadSceneGateTest, AGuestIsToldOfItsGameNeverOfAnEmailOrAPassword) {
+    struct Case {
+        const char* name;
+        const char* domain;  // "": every generated e-mail is refused
+        const char* tip;
+        const char* scene;
+    };
+    const Case cases[] = {
+        {"welcomed", guestDomain, "Welcome! You are playing as a guest.", "MainCity"},
+        {"refused", "", "A guest game could not be started. Please try again.", "LoadScene"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.guestEmailDomain = c.domain;
+        FirebaseUtils::Install(*backend, *kit, settings);
+        LoadLogin();
+        Tips().clear();
+        scene->GuestLogin();
+        Settle();
+        ASSERT_EQ(Tips().size(), 1u);
+        EXPECT_EQ(Tips().front(), c.tip);
+        EXPECT_EQ(runtime.ActiveSceneName(), c.scene);
+        FirebaseUtils::SignOut();
+        FirebaseController::signedIn = false;
+        Prefs().DeleteAll();
+    }
+}
+
 TEST_F(LoadSceneGateTest, AResumeWithoutASessionSignsTheKeptGuestInAgainAndReachesTheGame) {
     const std::string id = MakeAccount("guestABC@guests.test");  // no session: the profile lost it
     Prefs().SetString("playerId", id);
