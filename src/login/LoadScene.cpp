@@ -119,6 +119,11 @@ void LoadScene::PasswordInputBoxChanges(const std::string& inputStr) {
     MakeEnterUsable();
 }
 
+void LoadScene::StartRequest(bool guest) {
+    CancelResume();
+    guestRequest = guest;
+}
+
 void LoadScene::CancelResume() {
     resumeCancelled = true;
     if (!resuming) return;
@@ -131,16 +136,14 @@ void LoadScene::CancelResume() {
 }
 
 void LoadScene::EnterGame() {
-    CancelResume();
-    guestRequest = false;
+    StartRequest(false);
     GetRuntime().GetLog().Info(inputEmail);
     FirebaseController::instance().email = inputEmail;
     if (DataInterface* data = Data(GetRuntime().GetLog(), "EnterGame")) data->SignIn(inputEmail, password);
 }
 
 void LoadScene::CreateNewAccount() {
-    CancelResume();
-    guestRequest = false;
+    StartRequest(false);
     if (DataInterface* data = Data(GetRuntime().GetLog(), "CreateNewAccount")) data->SignUp(inputEmail, password);
 }
 
@@ -160,8 +163,7 @@ void LoadScene::TakeTypedCredentials(const std::vector<Engine::InputField*>& box
 }
 
 void LoadScene::GuestLogin() {
-    CancelResume();
-    guestRequest = true;
+    StartRequest(true);
     const Cloud::Credentials guest = NewGuest();
     // Random e-mails may still be taken (the same seed, or plain bad luck): draw another.
     Engine::ComponentRef<LoadScene> self = this;
@@ -187,8 +189,7 @@ Cloud::Credentials LoadScene::NewGuest() {
 }
 
 void LoadScene::LoginWithFb() {
-    CancelResume();
-    guestRequest = false;
+    StartRequest(false);
     DataInterface::SignWithFb();
 }
 
@@ -196,8 +197,7 @@ void LoadScene::LoadPlayerData() {
     DevicePrefsController* devicePrefs = DevicePrefsController::instance();
     if (!devicePrefs || !devicePrefs->IsAutoLoggedIn() || isAutoSignedIn) return;
     isAutoSignedIn = true;
-    CancelResume();
-    guestRequest = false;
+    StartRequest(false);
     if (DataInterface* data = Data(GetRuntime().GetLog(), "LoadPlayerData"))
         data->SignIn(devicePrefs->GetEmail(), devicePrefs->GetPassword());
 }
@@ -220,10 +220,10 @@ std::string LoadScene::RandomString(int length) {
 }
 
 std::string LoadScene::GuestName() {
-    Engine::Random& random = Engine::Runtime::Current().GetRandom();
-    int lowest = 1;
-    for (int i = 1; i < GuestAccount::NameDigits; ++i) lowest *= 10;
-    return std::string(GuestAccount::NamePrefix) + std::to_string(random.Range(lowest, lowest * 10));
+    static_assert(GuestAccount::NameDigits == 4);
+    // Never a leading zero, so that it reads as a number.
+    const int32_t digits = Engine::Runtime::Current().GetRandom().Range(1000, 10000);
+    return std::string(GuestAccount::NamePrefix) + std::to_string(digits);
 }
 
 void LoadScene::MakeEnterUsable() {

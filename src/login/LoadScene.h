@@ -85,6 +85,8 @@ private:
     void TakeTypedCredentials(const std::vector<Engine::InputField*>& boxes);
     // New guest credentials, kept in the fields and on the device.
     Cloud::Credentials NewGuest();
+    // Every request the player starts here: the resume gives way, and whether it is a guest's.
+    void StartRequest(bool guest);
     void CancelResume();
     bool warnedAboutPlayerId = false;
     bool resuming = false;         // the saved player is made current by the gate, not yet loaded
