@@ -4,7 +4,7 @@ source "$(dirname "$0")/lib.bash"
 ENERGY_TEXT=GameRoot/Canvas/MainCity/TopBar/TxtEnergyNumBox/TxtEnergyNum
 CLOCK_TEXT=GameRoot/Canvas/MainCity/TopBar/TxtEnergyNumBox/EnergyClockBack/EnergyClock
 
-# A spin that pays no energy leaves 9 of 10 (seed 1 draws no energy).
+# A spin that pays no energy leaves 9 of 10 (seed 1 draws 100 coins).
 play "press GuestLogin
 wait 3
 press OpenDrowWnd
