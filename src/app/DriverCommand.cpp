@@ -136,8 +136,9 @@ ParsedLine ParseDriverLine(const std::string& rawLine) {
             return Ok(command);
         }
         case DriverVerb::Befriend: {
-            if (first.empty() || !second.empty()) return Fail("befriend takes the friend's player name, e.g. 'befriend a@b.c'");
-            command.target = first;
+            // A name may have blanks ("Guest 4821"): the rest of the line is the name.
+            if (first.empty()) return Fail("befriend takes the friend's player name, e.g. 'befriend a@b.c'");
+            command.target = Trim(rest);
             return Ok(command);
         }
         case DriverVerb::Raid: {

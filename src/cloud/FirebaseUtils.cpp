@@ -111,14 +111,19 @@ void FirebaseUtils::WriteJson(const std::string& referenceName, const std::strin
     installed->database.Set(referenceName + "/" + childName, json, std::move(answered));
 }
 
-void FirebaseUtils::SetListener(const std::string& referenceName, const std::string& childName, ValueHandler handler) {
+std::optional<FirebaseUtils::ListenerId> FirebaseUtils::SetListener(const std::string& referenceName,
+                                                                   const std::string& childName, ValueHandler handler) {
     Installed* installed = Get("SetListener");
-    if (!installed || !ValidPath(referenceName, childName, "SetListener")) return;
+    if (!installed || !ValidPath(referenceName, childName, "SetListener")) return std::nullopt;
     GameLog().Info("listening " + referenceName + " " + childName);
-    installed->database.Subscribe(referenceName + "/" + childName,
+    return installed->database.Subscribe(referenceName + "/" + childName,
                                   [childName, handler = std::move(handler)](const Cloud::ValueResult& args) {
                                       HandleValueChanged(args, childName, handler);
                                   });
+}
+
+void FirebaseUtils::RemoveListener(ListenerId id) {
+    if (Installed* installed = FirebaseUtilsDetail::InstalledNow()) installed->database.Unsubscribe(id);
 }
 
 void FirebaseUtils::HandleValueChanged(const Cloud::ValueResult& args, const std::string& childId,

@@ -25,7 +25,7 @@ struct PendingWrite {
     bool forKeptSession = false;  // made while the session of an earlier run was being restored
     std::string path;
     JsonText value;                // none: the write removes the value
-    std::optional<JsonText> base;  // none: unknown, the write replaces whatever is there
+    std::optional<JsonText> base;  // none: unknown, merged as if it started from nothing
     // Names the write to the backend, which does it once however often it is sent; made here
     // when the write is pushed without one.
     std::string writeId;

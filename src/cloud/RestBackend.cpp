@@ -478,25 +478,11 @@ struct RestBackend::Impl {
     void Step(const PendingWrite& write, int round, std::optional<TaggedValue> current) {
         const uint64_t id = write.id;
         const std::string path = write.path;
-        if (!write.base) {
-            HttpCall call = WriteCall(write, write.value);
-            call.headers.push_back("X-Firebase-ETag: true");
-            const JsonText sent = write.value;
-            Request(std::move(call), true, [this, id, path, sent](HttpAnswer answer) {
-                if (!WriteAnswered(id, answer, sent)) return;
-                if (answer.status == 200) {
-                    const JsonText stored = StoredValue(answer, sent);
-                    tags[path] = TaggedValue{stored, answer.etag};
-                    FinishWrite(id, "", stored);
-                    return;
-                }
-                FinishWrite(id, Refusal(answer), std::nullopt);
-            });
-            return;
-        }
+        // Never seen here: merged as if it started from nothing, so what it does not name stays.
+        const JsonText base = write.base.value_or(JsonText());
         if (!current) {
             const auto known = tags.find(path);
-            if (known != tags.end() && SameJson(known->second.value, *write.base)) current = known->second;
+            if (known != tags.end() && SameJson(known->second.value, base)) current = known->second;
         }
         if (!current) {
             HttpCall call = Call("GET", DatabaseUrl(path));
@@ -519,7 +505,7 @@ struct RestBackend::Impl {
             FinishWrite(id, "", current->value);
             return;
         }
-        const JsonText target = ResolveWrite(*write.base, write.value, current->value);
+        const JsonText target = ResolveWrite(base, write.value, current->value);
         if (SameJson(target, current->value)) {
             FinishWrite(id, "", target);
             return;

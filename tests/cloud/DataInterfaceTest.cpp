@@ -144,16 +144,63 @@ TEST_F(DataInterfaceTest, AfterASwitchThePreviousPlayersQuestNotificationsAreIgn
     ASSERT_TRUE(Data().GetPlayerData());
     EXPECT_EQ(Data().GetPlayerData()->playerId, bob) << "an unset id means the current player";
 
-    // Back to Ann in the same run: her quest path is not subscribed again, and loading still ends.
+    // Back to Ann in the same run: her paths are subscribed anew, for her, and loading ends
+    // with what is stored (a notification handed in by hand meanwhile counts for nothing).
     FirebaseUtils::SignOut();
     local->SignIn("ann@example.com", password, {});
     Settle();
     DataInterface::RefreshDataInterface(ann);
     Settle();
     ASSERT_TRUE(Data().playerQuestData);
-    EXPECT_EQ(Data().playerQuestData->firebase_anchor, "late");
+    EXPECT_EQ(Data().playerQuestData->firebase_anchor, "");
     EXPECT_TRUE(Data().isLoading());
-    EXPECT_EQ(backend->subscribes["PlayerQuestData/" + ann], 1);
+    EXPECT_EQ(backend->subscribes["PlayerQuestData/" + ann], 2);
+}
+
+// Bo's subscription to his friend Ann's record shows it without its private part (friends,
+// menu, energy): none of that view may be Ann's own when she signs in next on this device,
+// nor may Ann's whole record stay readable to Bo after she signed out.
+TEST_F(DataInterfaceTest, EachAccountCachesOnlyWhatItMayReadAndSavesKeepTheRest) {
+    const std::string carl = MakeAccount("carl@example.com");
+    const std::string dan = MakeAccount("dan@example.com");
+    const std::string ann = MakeAccount("ann@example.com", "", {carl});
+    const std::string bo = MakeAccount("bo@example.com", "", {ann});
+    SignInAs("ann@example.com");
+    std::shared_ptr<PlayerData> own = Data().GetPlayerData();
+    ASSERT_TRUE(own);
+    own->energy = 7;
+    own->menu = Menu{std::vector<Revenge>{Revenge{"Bo", bo, Now}}, Inbox{1, std::vector<UnreadMessages>{{"raided", ""}}}};
+    Data().SetPlayerData(ann, own);
+    Settle();
+
+    FirebaseUtils::SignOut();
+    EXPECT_TRUE(Data().playerDataDict.empty());
+    EXPECT_FALSE(Data().playerId);
+    EXPECT_FALSE(Data().playerQuestData);
+    SignInAs("bo@example.com");
+    ASSERT_TRUE(Data().isLoading());
+    const std::shared_ptr<PlayerData> annAsFriend = Data().GetPlayerData(ann);
+    ASSERT_TRUE(annAsFriend);
+    EXPECT_FALSE(annAsFriend->menu) << "Ann's own view stayed readable to Bo";
+    EXPECT_EQ(annAsFriend->energy, 0);
+
+    FirebaseUtils::SignOut();
+    SignInAs("ann@example.com");
+    ASSERT_TRUE(Data().isLoading());
+    const std::shared_ptr<PlayerData> mine = Data().GetPlayerData();
+    ASSERT_TRUE(mine);
+    EXPECT_TRUE(mine->menu) << "Ann's cache holds Bo's view of her record";
+    EXPECT_EQ(mine->energy, 7);
+    Data().AddFriends(dan, ann, "dan@example.com");
+    Settle();
+    const std::shared_ptr<PlayerData> stored = StoredPlayer(ann);
+    ASSERT_TRUE(stored && stored->friends);
+    std::vector<std::string> friendIds;
+    for (const Friend& each : *stored->friends) friendIds.push_back(each.playerId.value_or(""));
+    EXPECT_NE(std::find(friendIds.begin(), friendIds.end(), carl), friendIds.end());
+    EXPECT_NE(std::find(friendIds.begin(), friendIds.end(), dan), friendIds.end());
+    EXPECT_EQ(stored->energy, 7);
+    EXPECT_EQ(stored->menu, own->menu);
 }
 
 struct FriendSearchTest : CloudFixture, testing::WithParamInterface<int> {};

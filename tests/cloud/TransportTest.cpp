@@ -79,6 +79,24 @@ TEST_P(BackendSemantics, RefusalsComeBackAsErrors) {
     EXPECT_FALSE(ann.Set("PlayerData/" + annId, R"({"coin": 2})").Ok()) << "signed out";
 }
 
+// A device that never read a path (another device wrote it, or the view it read was reset
+// by a sign-in) does not wipe with its write what it never saw there.
+TEST_P(BackendSemantics, AWriteToAPathNeverReadKeepsWhatItDoesNotName) {
+    Client& ann = NewClient("ann");
+    const std::string id = SignUp(ann, "ann@example.com");
+    const std::string path = "PlayerData/" + id;
+    const Json before = {{"coin", 5}, {"energy", 9}, {"friends", {{{"playerId", "f1"}}}}, {"menu", {{"inbox", {{"unreadCount", 1}}}}}};
+    ASSERT_TRUE(Operator().Set(Core::Identity::Admin(), path, before.dump()).Ok());
+    ann.WaitForIdle();
+    ASSERT_TRUE(ann.Set(path, R"({"coin": 6, "playerId": "me"})").Ok());
+    Json expected = before;
+    expected["coin"] = 6;
+    expected["playerId"] = "me";
+    EXPECT_EQ(Parsed(Stored(path)), expected);
+    ASSERT_TRUE(ann.Set("PlayerDeviceToken/" + id, R"({"token": "t1"})").Ok()) << "a path that holds nothing takes the write";
+    EXPECT_EQ(Parsed(Stored("PlayerDeviceToken/" + id)), Json::parse(R"({"token": "t1"})"));
+}
+
 // A guest keeps its village by attaching an e-mail: the same account, its session going on,
 // and afterwards a sign-in with the new e-mail reaches it.
 TEST_P(BackendSemantics, AnAttachedEmailSignsInToTheSameAccount) {

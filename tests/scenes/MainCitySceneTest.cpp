@@ -218,7 +218,12 @@ TEST_F(MainCitySceneTest, SignOutLeavesNoWindowOrTextOfThePlayerAndTheShopWholeF
         EXPECT_EQ(node->GetComponent<Engine::Text>()->text, "") << text;
     }
 
-    // The next player starts at level 1 everywhere and can buy every upgrade.
+    // The next player (the same account here, signed in again: signing out emptied the cache)
+    // starts at level 1 everywhere and can buy every upgrade.
+    EXPECT_FALSE(Record()) << "the signed-out player's record stayed cached";
+    FirebaseUtils::SignIn("ann@example.com", TestSupport::password);
+    Settle([] { return DataInterface::instance()->isLoading(); });
+    ASSERT_TRUE(Record());
     for (int p = 0; p < 6; ++p) Slot(p).level = 1;
     root->hasInitialized = true;
     ASSERT_TRUE(runtime.LoadScene(Scenes::MainCitySceneName));
