@@ -158,7 +158,8 @@ struct BackendCore::Impl {
     int64_t Now() const { return options.now ? options.now() : SystemNow(); }
 
     // SetGroup's two steps (see CommitGroup); `call` names the one asked, in an internal error.
-    CommittedGroup CommitGroup(std::vector<GroupWrite>& writes, const char* call);
+    // `allOrNothing`: one write's refusal refuses the group (SetAtomic).
+    CommittedGroup CommitGroup(std::vector<GroupWrite>& writes, const char* call, bool allOrNothing = false);
     std::vector<Result<std::string>> FinishGroup(CommittedGroup committed);
 
     // Entries of `index` that a write at `path` touches: at it, above it or below it.
@@ -690,6 +691,31 @@ Applied Fault(std::string error) {
     return applied;
 }
 
+// Writes made as one leave each subscriber one value: the last.
+void KeepLastNotices(Batch& batch) {
+    std::set<SubscriptionId> seen;
+    std::vector<Notice> kept;
+    for (auto it = batch.notices.rbegin(); it != batch.notices.rend(); ++it) {
+        if (seen.insert(it->id).second) kept.push_back(std::move(*it));
+    }
+    batch.notices.assign(std::make_move_iterator(kept.rbegin()), std::make_move_iterator(kept.rend()));
+}
+
+// A resolved write's value, from the value now at its path as its writer reads it.
+Result<TreeValue> ResolvedLocked(BackendCore::Impl& impl, const GroupWrite& write) {
+    using R = Result<TreeValue>;
+    const PreparedWrite::Data& data = *write.write.Get();
+    Result<ReadView> readable = impl.rules.CanRead(write.who, data.path);
+    if (!readable.Ok()) return R::Fail(readable.error);
+    Result<std::optional<Json>> current = impl.tree.Get(data.path);
+    if (!current.Ok()) return R::Fail(current.error);
+    Result<std::string> made = write.resolve(Dumped(Viewed(std::move(current.value), readable.value == ReadView::Public)));
+    if (!made.Ok()) return R::Fail(made.error);
+    Result<Json> value = ParseValue(made.value, maxPathDepth - data.path.size());
+    if (!value.Ok()) return R::Fail("bad value for " + data.pathText + ": " + value.error);
+    return R::Of(TreeValue::OfJson(std::move(value.value)));
+}
+
 // SetTagged's work on one write, under the lock in an open transaction.
 Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& batch) {
     const PreparedWrite::Data& data = *write.write.Get();
@@ -706,8 +732,15 @@ Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& bat
         const std::optional<Json> seen = Viewed(std::move(current.value), readable.value == ReadView::Public);
         if (ETagOf(Dumped(seen)) != *write.ifMatch) return Refusal(etagMismatch);
     }
+    TreeValue resolved;
+    if (write.resolve) {
+        Result<TreeValue> made = ResolvedLocked(impl, write);
+        if (!made.Ok()) return Refusal(made.error);
+        resolved = std::move(made.value);
+    }
+    const TreeValue& value = write.resolve ? resolved : data.value;
     // The raid and answer rules judge the whole record as this write would leave it.
-    Result<std::optional<Json>> after = impl.RecordAfter(who, p, data.value);
+    Result<std::optional<Json>> after = impl.RecordAfter(who, p, value);
     if (!after.Ok()) return Refusal(after.error);
     if (Status allowed = impl.rules.CanWrite(who, p, after.value); !allowed.Ok()) return Refusal(allowed.error);
     // A raid changes the public part only: the raider never saw the rest.
@@ -728,7 +761,7 @@ Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& bat
         if (Status paid = TakeRaidChargeLocked(impl, who, batch); !paid.Ok()) return Fault(paid.error);
     }
     const Status written = merged ? impl.WriteLocked({p[0], p[1]}, TreeValue::OfJson(std::move(merged)), batch)
-                                  : impl.WriteLocked(p, data.value, batch);
+                                  : impl.WriteLocked(p, value, batch);
     if (!written.Ok()) return Fault(written.error);
     if (!write.wantTag) return applied;
     Result<ReadView> readable = impl.rules.CanRead(who, p);
@@ -737,7 +770,7 @@ Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& bat
     // tag is taken after the lock is let go.
     if (!stored && !publicView && p.size() == 2) {
         applied.tagFromText = true;
-        applied.tagText = data.value.Text();
+        applied.tagText = value.Text();
         return applied;
     }
     Result<std::optional<Json>> now = impl.tree.Get(p);
@@ -790,7 +823,7 @@ struct CommittedGroup::Data {
     std::vector<RaidNoticePush> raidNotices;
 };
 
-CommittedGroup BackendCore::Impl::CommitGroup(std::vector<GroupWrite>& writes, const char* call) {
+CommittedGroup BackendCore::Impl::CommitGroup(std::vector<GroupWrite>& writes, const char* call, bool allOrNothing) {
     auto group = std::make_shared<CommittedGroup::Data>();
     std::vector<Result<std::string>>& results = group->results;
     results.resize(writes.size());
@@ -807,6 +840,14 @@ CommittedGroup BackendCore::Impl::CommitGroup(std::vector<GroupWrite>& writes, c
             if (!data) results[i] = Result<std::string>::Fail("a write of a group was not prepared");
             else if (!data->error.empty()) results[i] = Result<std::string>::Fail(data->error);
             else any = true;
+        }
+        if (allOrNothing) {
+            for (const Result<std::string>& result : results) {
+                if (!result.Ok()) {
+                    failAll(result.error);
+                    return CommittedGroup(std::move(group));
+                }
+            }
         }
         if (!any) return CommittedGroup(std::move(group));
         std::vector<Applied> applied(writes.size());
@@ -846,7 +887,12 @@ CommittedGroup BackendCore::Impl::CommitGroup(std::vector<GroupWrite>& writes, c
                     return CommittedGroup(std::move(group));
                 }
                 if (!applied[i].status.Ok()) results[i] = Result<std::string>::Fail(applied[i].status.error);
+                if (allOrNothing && !results[i].Ok()) {
+                    failAll(results[i].error);
+                    return CommittedGroup(std::move(group));
+                }
             }
+            if (allOrNothing) KeepLastNotices(batch);
             if (Status status = transaction.Commit(); !status.Ok()) {
                 failAll(status.error);
                 return CommittedGroup(std::move(group));
@@ -911,6 +957,13 @@ std::vector<Result<std::string>> BackendCore::FinishGroup(CommittedGroup group) 
         // Only running out of memory gets here; the group's answers are lost with it.
         return {};
     }
+}
+
+std::vector<Result<std::string>> BackendCore::SetAtomic(std::vector<GroupWrite> writes) {
+    const size_t count = writes.size();
+    std::vector<Result<std::string>> results = FinishGroup(impl->CommitGroup(writes, "SetAtomic", true));
+    results.resize(count, Result<std::string>::Fail("internal error in SetAtomic"));
+    return results;
 }
 
 std::vector<Result<std::string>> BackendCore::SetGroup(std::vector<GroupWrite> writes) {
@@ -1001,7 +1054,8 @@ Status BackendCore::NoticeOtherWriters() {
 Result<std::optional<std::string>> BackendCore::Get(const Identity& who, std::string_view pathText) {
     return Shielded("Get", [&]() -> Result<std::optional<std::string>> {
         using R = Result<std::optional<std::string>>;
-        Result<std::vector<std::string>> path = ParsePath(pathText);
+        if (pathText.empty() && !who.admin) return R::Fail("permission denied: only the admin reads the whole database");
+        Result<std::vector<std::string>> path = pathText.empty() ? Result<std::vector<std::string>>::Of({}) : ParsePath(pathText);
         if (!path.Ok()) return R::Fail(path.error);
         R read;
         uint64_t seen = 0;
@@ -1009,7 +1063,7 @@ Result<std::optional<std::string>> BackendCore::Get(const Identity& who, std::st
             Guard lock(*impl);
             Result<ReadView> view = impl->rules.CanRead(who, path.value);
             if (!view.Ok()) return R::Fail(view.error);
-            Result<std::optional<Json>> value = impl->tree.Get(path.value);
+            Result<std::optional<Json>> value = path.value.empty() ? impl->tree.Root() : impl->tree.Get(path.value);
             if (!value.Ok()) return R::Fail(value.error);
             read = R::Of(Dumped(Viewed(std::move(value.value), view.value == ReadView::Public)));
             seen = impl->store->LastCommit();
