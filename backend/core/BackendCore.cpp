@@ -1054,8 +1054,7 @@ Status BackendCore::NoticeOtherWriters() {
 Result<std::optional<std::string>> BackendCore::Get(const Identity& who, std::string_view pathText) {
     return Shielded("Get", [&]() -> Result<std::optional<std::string>> {
         using R = Result<std::optional<std::string>>;
-        if (pathText.empty() && !who.admin) return R::Fail("permission denied: only the admin reads the whole database");
-        Result<std::vector<std::string>> path = pathText.empty() ? Result<std::vector<std::string>>::Of({}) : ParsePath(pathText);
+        Result<std::vector<std::string>> path = ParsePath(pathText);
         if (!path.Ok()) return R::Fail(path.error);
         R read;
         uint64_t seen = 0;
@@ -1063,12 +1062,30 @@ Result<std::optional<std::string>> BackendCore::Get(const Identity& who, std::st
             Guard lock(*impl);
             Result<ReadView> view = impl->rules.CanRead(who, path.value);
             if (!view.Ok()) return R::Fail(view.error);
-            Result<std::optional<Json>> value = path.value.empty() ? impl->tree.Root() : impl->tree.Get(path.value);
+            Result<std::optional<Json>> value = impl->tree.Get(path.value);
             if (!value.Ok()) return R::Fail(value.error);
             read = R::Of(Dumped(Viewed(std::move(value.value), view.value == ReadView::Public)));
             seen = impl->store->LastCommit();
         }
         // Nobody reads a value that is not yet on disk.
+        if (Status durable = impl->store->MakeDurable(seen); !durable.Ok()) return R::Fail(durable.error);
+        return read;
+    });
+}
+
+Result<std::optional<std::string>> BackendCore::GetRoot(const Identity& who) {
+    return Shielded("GetRoot", [&]() -> Result<std::optional<std::string>> {
+        using R = Result<std::optional<std::string>>;
+        if (!who.admin) return R::Fail("permission denied: only the admin reads the whole database");
+        R read;
+        uint64_t seen = 0;
+        {
+            Guard lock(*impl);
+            Result<std::optional<Json>> value = impl->tree.Root();
+            if (!value.Ok()) return R::Fail(value.error);
+            read = R::Of(Dumped(value.value));
+            seen = impl->store->LastCommit();
+        }
         if (Status durable = impl->store->MakeDurable(seen); !durable.Ok()) return R::Fail(durable.error);
         return read;
     });

@@ -146,8 +146,9 @@ public:
     std::vector<Result<std::string>> FinishGroup(CommittedGroup group);
     // Needs no lock; any thread.
     PreparedWrite PrepareSet(std::string_view path, std::string_view json);
-    // The empty path is the whole tree, which only a caller who may read everything reads.
     Result<std::optional<std::string>> Get(const Identity& who, std::string_view path);
+    // The whole tree, which only the admin reads.
+    Result<std::optional<std::string>> GetRoot(const Identity& who);
     // First notification: the value now (or absent); then one per change of the value.
     Result<SubscriptionId> Subscribe(const Identity& who, std::string_view path, ValueCallback callback);
     // Subscribe, and after every write check that the caller may still read the path; when

@@ -109,7 +109,8 @@ std::string CommonParameters(const HttpRequest& request, bool reading, Print& pr
 
 HttpReply Read(const HttpRequest& request, SharedState& state, const Caller& caller, const std::string& path,
                const DatabaseQuery& query, Print print) {
-    Core::Result<std::optional<std::string>> value = state.core.Get(caller.identity, path);
+    Core::Result<std::optional<std::string>> value =
+        path.empty() ? state.core.GetRoot(caller.identity) : state.core.Get(caller.identity, path);
     if (!value.Ok()) {
         // The friend search runs over records nobody may read: it answers with their keys only.
         if (query.IsFieldEquality() && value.error.starts_with("permission denied")) {
