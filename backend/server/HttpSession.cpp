@@ -148,6 +148,7 @@ private:
         busy = true;
         slot->Busy();
         const auto& request = parser->get();
+        head = request.method() == http::verb::head;  // a refusal too is sent without a body
         // What the body will hold is reserved now, before it comes: past the server's budget
         // it is refused before a byte of it is sent or kept.
         const size_t length = parser->content_length().value_or(0);
@@ -197,7 +198,6 @@ private:
         auto message = parser->release();
         version = message.version();
         keepAlive = message.keep_alive();
-        head = message.method() == http::verb::head;
         HttpRequest request;
         if (Core::Status taken = ToHttpRequest(message, remote, request); !taken.Ok()) return Reject(400, taken.error);
         // The reply of a request whose answer comes later, from any thread.
