@@ -121,6 +121,10 @@ TEST(ConnectionLimits, RequestsBelowTheLeastPaceAreDropped) {
         bool dropped = false;
         for (int byte = 0; byte < 50 && !dropped; ++byte) dropped = !RawSend(fd, "a") || ClosedByServer(fd, 100ms);
         EXPECT_TRUE(dropped) << c.what;
+        // The socket closes at the deadline; the line is written just after.
+        for (int waited = 0; waited < 20 && LogLinesWith("the request came in too slowly") == droppedBefore; ++waited) {
+            std::this_thread::sleep_for(50ms);
+        }
         EXPECT_EQ(LogLinesWith("the request came in too slowly"), droppedBefore + 1) << c.what;
         close(fd);
     }
