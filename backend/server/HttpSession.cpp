@@ -101,8 +101,7 @@ private:
     void ReadSome() {
         bool ignored = false;
         beast::get_lowest_layer(stream).expires_at(Deadline(ignored));
-        // Beast reads as much as the buffer has room for: with room for a whole record's
-        // write the request comes in one read, not seven.
+        // Room for a whole record's write: the request comes in one read, not seven.
         reading = true;
         stream.async_read_some(buffer.prepare(readRoom),
                                [self = this->shared_from_this()](beast::error_code error, std::size_t bytes) {

@@ -3,7 +3,6 @@
 // options, the caps on connections, streams and request bodies, the sessions to reach at a
 // stop or a sign-out, the worker pool and the log.
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -66,7 +65,6 @@ private:
 class BodyReservation {
 public:
     BodyReservation() = default;
-    BodyReservation(std::atomic<size_t>* inFlight, size_t bytes) : inFlight(inFlight), bytes(bytes) {}
     ~BodyReservation() { Release(); }
     BodyReservation(const BodyReservation&) = delete;
     BodyReservation& operator=(const BodyReservation&) = delete;
