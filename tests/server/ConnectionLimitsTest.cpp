@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <thread>
 
@@ -159,8 +160,21 @@ TEST(ConnectionLimits, BodiesInFlightHaveAServerWideBudget) {
     const int holder = RawConnect(server->Port());
     ASSERT_TRUE(RawSend(holder, header + value.substr(0, 1000)));
     std::this_thread::sleep_for(100ms);
-    const std::string refused = RawExchange(server->Port(), header + value, 2000ms);
-    EXPECT_TRUE(refused.starts_with("HTTP/1.1 503")) << "past the budget: " << refused.substr(0, 80);
+    char chunkLength[16];
+    std::snprintf(chunkLength, sizeof chunkLength, "%zx", value.size());
+    const struct {
+        const char* what;
+        std::string request;
+    } pastTheBudget[] = {
+        {"with a length", header + value},
+        {"chunked, counted as it comes",
+         "PUT /Budget.json HTTP/1.1\r\nHost: x\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n" +
+             std::string(chunkLength) + "\r\n" + value + "\r\n0\r\n\r\n"},
+    };
+    for (const auto& c : pastTheBudget) {
+        const std::string refused = RawExchange(server->Port(), c.request, 2000ms);
+        EXPECT_TRUE(refused.starts_with("HTTP/1.1 503")) << c.what << ": " << refused.substr(0, 80);
+    }
 
     close(holder);
     std::this_thread::sleep_for(100ms);
