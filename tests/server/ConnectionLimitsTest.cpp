@@ -62,7 +62,7 @@ public:
                         if (client.fd >= 0) RawSend(client.fd, "GET /Version.json HTTP/1.1\r\nHost: x\r\nX-Slow: ");
                     }
                 }
-                std::this_thread::sleep_for(100ms);
+                std::this_thread::sleep_for(250ms);
             }
             for (Client& client : clients) {
                 if (client.fd >= 0) close(client.fd);
@@ -92,7 +92,7 @@ TEST(ConnectionLimits, SlowClientsFromManyAddressesDoNotStarveOthers) {
     std::unique_ptr<Server::Server> server = StartServer(options);
     ASSERT_TRUE(server);
     SlowClients slow(server->Port(), 6, 8);
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(400ms);
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::string answer = RawExchange(server->Port(), versionRequest, 2000ms);
         EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << "attempt " << attempt << ": " << answer.substr(0, 80);
