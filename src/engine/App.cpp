@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <fmt/format.h>
+#include <system_error>
 
 #include "Log.h"
 #include "common/PrivateFolder.h"
@@ -104,7 +105,7 @@ void App::SpawnOpener(const std::string& address) {
     }
     if (result != 0) {
         log.Error(fmt::format("Cannot open \"{}\": starting {} failed: {}.", Printable(address), program,
-                              std::strerror(result)));
+                              std::generic_category().message(result)));
         return;
     }
     children.push_back(pid);

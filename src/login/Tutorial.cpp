@@ -7,6 +7,7 @@
 
 std::vector<std::string> Tutorial::SlideTexts() {
     return {
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one slide's text, written over two lines
         "Sign up using the mail. You will receive a mail to verify your account. Click on the link to verify your "
         "account. Get back to the game and Login now.",
         "Spend coins in the shop to upgrade your six buildings. Every level makes your village grander.",
