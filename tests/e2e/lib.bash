@@ -79,3 +79,26 @@ start_server() {
   [ -n "$URL" ] || fail "the server did not start: $(cat "$WORK/serve.log")"
 }
 
+
+# expect_spin_paid LOG RECORD: the one spin LOG finished ("DrawWnd.FinishDraw: sector …") was
+# paid into RECORD (a new guest's, `db PlayerData/ID`), less the energy the spin cost.
+expect_spin_paid() {
+  [ "$(grep -c "DrawWnd.FinishDraw: sector" <<<"$1")" = 1 ] || fail "expected exactly one finished spin"
+  local won kind num coin=2000 charge=1 shield=0 energy=9
+  won="$(grep -oE "sector [0-9]+ gives reward kind [0-9]+ x [0-9]+" <<<"$1")"
+  kind="$(awk '{print $6}' <<<"$won")"
+  num="$(awk '{print $8}' <<<"$won")"
+  case "$kind" in
+    1) coin=$((coin + num)) ;;
+    3) charge=$((charge + num)) ;;
+    4) shield=$((num < 3 ? num : 3)) ;;
+    5) energy=$((energy + num < 10 ? energy + num : 10)) ;;
+    6) coin=$((coin + num)); energy=10; shield=1 ;;
+    *) fail "the wheel paid an unknown reward: $won" ;;
+  esac
+  [ "$(field energy "$2")" = "$energy" ] || fail "energy $(field energy "$2"), expected $energy after: $won"
+  [ "$(field coin "$2")" = "$coin" ] || fail "coins $(field coin "$2"), expected $coin after: $won"
+  [ "$(field charge "$2")" = "$charge" ] || fail "charges $(field charge "$2"), expected $charge after: $won"
+  [ "$(field shield "$2")" = "$shield" ] || fail "shields $(field shield "$2"), expected $shield after: $won"
+  WON="$won"
+}
