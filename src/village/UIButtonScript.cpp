@@ -4,6 +4,7 @@
 #include "cloud/FirebaseController.h"
 #include "cloud/FirebaseUtils.h"
 #include "engine/App.h"
+#include "engine/Handles.h"
 #include "engine/Image.h"
 #include "engine/InputField.h"
 #include "engine/Log.h"
@@ -90,6 +91,18 @@ void UIButtonScript::DisableAutoLogin() {
 
 void UIButtonScript::GoToURL() { GetRuntime().GetApp().OpenURL(stringInput); }
 
+const char* UIButtonScript::FriendTip(FriendAdded added) {
+    switch (added) {
+        case FriendAdded::Added: return FriendAddedTip;
+        case FriendAdded::AlreadyFriends: return AlreadyFriendsTip;
+        case FriendAdded::NotFound: return UnknownFriendTip;
+        case FriendAdded::Self: return SelfFriendTip;
+        case FriendAdded::NoRecord:
+        case FriendAdded::SearchFailed: break;
+    }
+    return FriendSearchFailedTip;
+}
+
 void UIButtonScript::AddFriend() {
     Engine::InputField* field = enableThese.empty() || !enableThese[0]
                                     ? nullptr
@@ -100,8 +113,15 @@ void UIButtonScript::AddFriend() {
             "UIButtonScript.AddFriend: enableThese[0] needs the e-mail input field, and the data interface must be started");
         return;
     }
-    data->InviteFriendsByEmail(field->GetText());
-    field->SetTextWithoutNotify("");
+    const std::string email = field->GetText();
+    if (email.empty()) return Lumenkit::RFrameWork::Instance()->AddTips(NoFriendEmailTip);
+    // The field keeps what was typed until a friend is added, so a mistyped address can be mended.
+    Engine::ComponentRef<Engine::InputField> typed(field);
+    data->InviteFriendsByEmail(email, [typed, email](FriendAdded added) {
+        Engine::InputField* input = typed.Get();
+        if (added == FriendAdded::Added && input && input->GetText() == email) input->SetTextWithoutNotify("");
+        if (auto* tips = Lumenkit::RFrameWork::Instance()) tips->AddTips(FriendTip(added));
+    });
 }
 
 void UIButtonScript::SetProfilePic() {

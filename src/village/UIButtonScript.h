@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cloud/FriendAdded.h"
 #include "engine/Behaviour.h"
 #include "engine/Sprite.h"
 
@@ -35,6 +36,13 @@ public:
     MainCity* mainCity = nullptr;
 
     static constexpr const char* NotEnoughCoinsTip = "Not enough coins.";
+    static constexpr const char* NoFriendEmailTip = "Type your friend's e-mail first.";
+    static constexpr const char* FriendAddedTip = "Friend added: you can raid their village now.";
+    static constexpr const char* AlreadyFriendsTip = "That player is already your friend.";
+    static constexpr const char* UnknownFriendTip = "No player has that e-mail. Check it and try again.";
+    static constexpr const char* SelfFriendTip = "That is your own e-mail: you cannot add yourself as a friend.";
+    static constexpr const char* FriendSearchFailedTip = "The friend could not be added. Try again in a moment.";
+    static const char* FriendTip(FriendAdded added);
     static constexpr const char* LoginSceneName = "LoadScene";
 
     void AddEnergyPoints(int32_t num);
