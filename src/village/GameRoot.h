@@ -113,6 +113,12 @@ public:
     void AddEnergy(int32_t num);
     void SetEnergyCap();
     void AddShield(int32_t num);
+    // What rewards pay (the wheel, meals, reviewers' gifts): AddEnergy and AddShield, and a
+    // tip when the cap keeps some of it out, so that nothing is lost without a word.
+    void PayEnergy(int32_t num);
+    void PayShield(int32_t num);
+    // "Energy is full at 10: 3 of 4 energy could not be added."; empty when nothing was lost.
+    static std::string CapTip(bool shields, int32_t cap, int32_t num, int32_t lost);
     void AddCharge(int32_t num);
     bool UseCharge(int32_t num);
     // Credits a reward by kind (1 coins … 6 coins + energy + shield), then saves once more.

@@ -178,7 +178,7 @@ void GameRoot::AddQuestReward(const std::string& type, int32_t count) {
     if (type == "coin") {
         AddCoins(static_cast<double>(count) * 100);
     } else if (type == "energy") {
-        AddEnergy(count);
+        PayEnergy(count);
     }
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <thread>
 
 #include "GameRootFixture.h"
+#include "framework/RFrameWork.h"
 #include "cloud/UploadImage.h"
 #include "support/TestFolder.h"
 
@@ -93,6 +95,35 @@ TEST_F(GameRootTest, TheCombinedRewardAtTheEnergyCapSavesThreeTimes) {
     EXPECT_EQ(PlayerWrites(), 3);
     EXPECT_EQ(TextOf(txtCoin), std::to_string(static_cast<int>(coins + 100)));
     EXPECT_EQ(TextOf(txtShield), "1");
+}
+
+// A reward the cap swallows, whole or in part, says so; one that fits says nothing.
+TEST_F(GameRootTest, WhatTheCapKeepsOutOfARewardIsToldInATip) {
+    struct Case {
+        const char* name;
+        int32_t energy, shield;
+        std::function<void(GameRoot&)> pay;
+        std::deque<std::string> tips;
+    };
+    const std::vector<Case> cases = {
+        {"energy at the cap", 10, 0, [](GameRoot& r) { r.PayEnergy(4); }, {"Energy is full at 10: 4 energy could not be added."}},
+        {"energy above the cap", 30, 0, [](GameRoot& r) { r.PayEnergy(4); }, {"Energy is full at 10: 4 energy could not be added."}},
+        {"energy near the cap", 9, 0, [](GameRoot& r) { r.AddProp(5, 3); }, {"Energy is full at 10: 2 of 3 energy could not be added."}},
+        {"energy that fits", 5, 0, [](GameRoot& r) { r.AddProp(5, 3); }, {}},
+        {"a shield at the cap", 5, 3, [](GameRoot& r) { r.AddProp(4, 1); }, {"Shields are full at 3: 1 shield could not be added."}},
+        {"shields near the cap", 5, 1, [](GameRoot& r) { r.AddProp(4, 3); }, {"Shields are full at 3: 1 of 3 shields could not be added."}},
+        {"the bundle at full energy", 10, 0, [](GameRoot& r) { r.AddProp(6, 100); }, {"Energy is full at 10: 1 energy could not be added."}},
+        {"spending energy", 10, 0, [](GameRoot& r) { r.AddEnergy(-1); }, {}},
+    };
+    auto& tips = Lumenkit::RFrameWork::Instance()->tipsQueue;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tips.clear();
+        Record()->energy = c.energy;
+        Record()->shield = c.shield;
+        c.pay(*root);
+        EXPECT_EQ(tips, c.tips);
+    }
 }
 
 TEST_F(GameRootTest, StarsAndUnknownKindsChangeNoCounterButStillSave) {

@@ -181,8 +181,8 @@ TEST_F(UIButtonScriptTest, AddFriendSearchesTheTypedAddressAndEmptiesTheField) {
     field->SetTextAndNotify("bob@example.com");
     button->enableThese = {field->GetNode()};
     button->AddFriend();
-    EXPECT_EQ(field->GetText(), "");
     Settle([&] { return Record()->friends && !Record()->friends->empty(); });
+    EXPECT_EQ(field->GetText(), "") << "once the friend is added";
     ASSERT_TRUE(Record()->friends);
     ASSERT_EQ(Record()->friends->size(), 1u);
     EXPECT_EQ(Record()->friends->at(0).playerId, bobId);
