@@ -338,7 +338,8 @@ void GameRoot::AddBuildingLevel(int32_t area, int32_t pos, int32_t level, int32_
     if (DamageUIController* damage = DamageUIController::instance.Get()) damage->SetFixing(buildInd);
     slot->level = SaturatingAdd(slot->level, level);
     if (mainCity) mainCity->AddBuildingLvl(area, pos);
-    if (shopWnd) shopWnd->Hide();
+    // The shop stays open on the new levels and prices, for the next upgrade.
+    if (shopWnd && shopWnd->GetNode()->ActiveInHierarchy()) shopWnd->RefreshWndByLevel();
     SaveToFirebase();
 }
 

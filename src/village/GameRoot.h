@@ -136,7 +136,8 @@ public:
     static int32_t GetBreakenLvlByPos(int32_t area, int32_t pos, const PlayerData& pd);
     static SlotTable GetBuildingLevelsDictionary(const PlayerData& d);
     static SlotTable GetBrokenessDictionary(const PlayerData& d);
-    // The shop's upgrade: effect, level, look, shop hidden, save — in that order.
+    // The shop's upgrade: effect, level, look, the open shop's entries refreshed, save — in
+    // that order.
     void AddBuildingLevel(int32_t area, int32_t pos, int32_t level, int32_t buildInd);
     void FixBuilding(int32_t i);
     void SetDamaged();

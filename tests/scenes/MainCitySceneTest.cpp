@@ -97,7 +97,9 @@ TEST_F(MainCitySceneTest, ShopOpensFromTheVillageAndUpgradesWithItsEffect) {
     shop->Child(0)->FindChild(ShopPfb::AddLevelButtonName)->GetComponent<Engine::Button>()->Click();
     EXPECT_EQ(Slot(0).level, 2);
     EXPECT_EQ(Record()->coin, 1600);
-    EXPECT_FALSE(runtime.FindByPath("GameRoot/Canvas/ShopWnd"));
+    EXPECT_TRUE(runtime.FindByPath("GameRoot/Canvas/ShopWnd")) << "the shop stays open for the next upgrade";
+    EXPECT_EQ(Text("GameRoot/Canvas/ShopWnd/Board/ShopCtt/0Farm/Level"), "Level 2");
+    EXPECT_NE(Text("GameRoot/Canvas/ShopWnd/Board/ShopCtt/0Farm/Cost"), "400coins");
     EXPECT_TRUE(runtime.FindByPath("Empty/BuildingRoot/Slot0/Level2"));
     // On the scene's canvas, which is drawn under the game root's windows and tips.
     EXPECT_TRUE(runtime.FindByPath("Canvas/HammerEff (Clone)"));

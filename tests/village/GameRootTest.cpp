@@ -233,14 +233,14 @@ TEST(GameRootTables, SlotDictionariesFollowTheRecord) {
     EXPECT_TRUE(GameRoot::GetBuildingLevelsDictionary(PlayerData{}).empty());
 }
 
-TEST_F(GameRootTest, AddBuildingLevelPlaysTheEffectRaisesShowsHidesTheShopAndSaves) {
+TEST_F(GameRootTest, AddBuildingLevelPlaysTheEffectRaisesShowsKeepsTheShopAndSaves) {
     BuildVillage();
     shop->Show();
     root->AddBuildingLevel(0, 4, 1, 2);
     EXPECT_TRUE(root->buildingFX->cor.IsRunning());  // the upgrade effect
     EXPECT_EQ(Record()->areas->at(0).buildings->at(4).level, 2);
     EXPECT_EQ(LookShown(4), 2);  // the look was refreshed after the level rose
-    EXPECT_FALSE(shop->GetNode()->ActiveSelf());
+    EXPECT_TRUE(shop->GetNode()->ActiveSelf()) << "the shop stays open for the next upgrade";
     EXPECT_EQ(PlayerWrites(), 1);
     Settle();
     EXPECT_EQ(Stored().areas->at(0).buildings->at(4).level, 2);
