@@ -72,10 +72,22 @@ void UIButtonScript::ToggleMute() {
     const bool soundOn = image->sprite == spriteList[0];
     GetRuntime().SetMasterVolume(soundOn ? 0.0f : 1.0f);
     image->sprite = soundOn ? spriteList[1] : spriteList[0];
+    GetRuntime().GetPrefs().SetInt(MutedPrefKey, soundOn ? 1 : 0);
+}
+
+void UIButtonScript::RestoreMute() {
+    const bool muted = GetRuntime().GetPrefs().GetInt(MutedPrefKey) == 1;
+    GetRuntime().SetMasterVolume(muted ? 0.0f : 1.0f);
+    Engine::Image* image = GetNode()->GetComponent<Engine::Image>();
+    if (image && spriteList.size() >= 2) image->sprite = spriteList[muted ? 1 : 0];
 }
 
 void UIButtonScript::DisableAutoLogin() {
-    GetRuntime().GetPrefs().DeleteAll();
+    // The player's keys go; the device's sound choice stays.
+    Engine::Prefs& prefs = GetRuntime().GetPrefs();
+    const bool muted = prefs.GetInt(MutedPrefKey) == 1;
+    prefs.DeleteAll();
+    if (muted) prefs.SetInt(MutedPrefKey, 1);
     // The backend's session ends too: a player who signs out leaves no live credential on
     // the device (nothing after this relies on it; the next player signs in afresh).
     FirebaseUtils::SignOut();

@@ -44,13 +44,17 @@ public:
     static constexpr const char* FriendSearchFailedTip = "The friend could not be added. Try again in a moment.";
     static const char* FriendTip(FriendAdded added);
     static constexpr const char* LoginSceneName = "LoadScene";
+    static constexpr const char* MutedPrefKey = "SoundMuted";  // 1 while muted
 
     void AddEnergyPoints(int32_t num);
     void AddChargePoints(int32_t num);
     // Pays the repair price of building i of the village's area, then clears its damage
     // and plays the repair effect.
     void FixBuilding(int32_t i);
+    // Mutes or unmutes the game, and keeps the choice on the device for the next run.
     void ToggleMute();
+    // The choice kept on the device: the master volume and the button's picture follow it.
+    void RestoreMute();
     // Local sign-out: every device preference goes, and the login scene comes back.
     void DisableAutoLogin();
     void GoToURL();
