@@ -203,20 +203,23 @@ void TellCapped(const std::string& tip) {
 
 }  // namespace
 
-void GameRoot::PayEnergy(int32_t num) {
-    const std::shared_ptr<PlayerData> record = Record();
-    if (!record) return NoRecord("PayEnergy");
-    const int32_t before = record->energy;
-    AddEnergy(num);
-    if (const auto now = Record()) TellCapped(CapTip(false, energyCap, num, KeptOut(num, before, now->energy)));
-}
+void GameRoot::PayEnergy(int32_t num) { PayCapped(false, num); }
 
-void GameRoot::PayShield(int32_t num) {
+void GameRoot::PayShield(int32_t num) { PayCapped(true, num); }
+
+void GameRoot::PayCapped(bool shields, int32_t num) {
     const std::shared_ptr<PlayerData> record = Record();
-    if (!record) return NoRecord("PayShield");
-    const int32_t before = record->shield;
-    AddShield(num);
-    if (const auto now = Record()) TellCapped(CapTip(true, shieldCap, num, KeptOut(num, before, now->shield)));
+    if (!record) return NoRecord(shields ? "PayShield" : "PayEnergy");
+    const int32_t before = shields ? record->shield : record->energy;
+    if (shields) {
+        AddShield(num);
+    } else {
+        AddEnergy(num);
+    }
+    const std::shared_ptr<PlayerData> now = Record();
+    if (!now) return;
+    const int32_t after = shields ? now->shield : now->energy;
+    TellCapped(CapTip(shields, shields ? shieldCap : energyCap, num, KeptOut(num, before, after)));
 }
 
 void GameRoot::AddCharge(int32_t num) {

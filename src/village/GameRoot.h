@@ -205,6 +205,7 @@ protected:
 
 private:
     void VisitFriend(const std::string& playerId);
+    void PayCapped(bool shields, int32_t num);
     // Writes friendDt; `stored` hears whether the backend kept it. A refused write puts the
     // friend's record as it was before the hit back into the cache and the view.
     void WriteFriendHit(const PlayerData& before, std::function<void(bool stored)> stored);

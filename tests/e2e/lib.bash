@@ -102,3 +102,49 @@ expect_spin_paid() {
   [ "$(field shield "$2")" = "$shield" ] || fail "shields $(field shield "$2"), expected $shield after: $won"
   WON="$won"
 }
+
+# server_guest DIR: a new guest signed in through the server at $URL on the profile DIR, which
+# stays the profile; sets GUEST_ID and GUEST_NAME (the record's player name).
+server_guest() {
+  PROFILE="$1"
+  new_guest --backend "$URL"
+  GUEST_ID="$OUT"
+  play "db PlayerData/$GUEST_ID" --backend "$URL"
+  GUEST_NAME="$(player_name "$OUT")"
+  [ -n "$GUEST_NAME" ] || fail "the guest's record on $1 has no player name"
+}
+
+# keep_running DIR: the game on the profile DIR keeps running against $URL, reading the
+# commands the test writes to descriptor 3; its output goes to DIR.out and DIR.err, its pid is
+# RUNNING (the EXIT trap should kill it). finish_running waits for it after a `quit`.
+keep_running() {
+  mkfifo "$1.in"
+  "$GAME" --headless --profile "$1" --backend "$URL" --drive - <"$1.in" >"$1.out" 2>"$1.err" &
+  RUNNING=$!
+  exec 3>"$1.in"
+}
+finish_running() {
+  exec 3>&-
+  wait "$RUNNING" || fail "the running game failed: $(tail -5 "$1.err")"
+  RUNNING=
+}
+# lines_from FILE N: waits (10 s at most) until FILE holds N lines.
+lines_from() {
+  for _ in $(seq 100); do [ "$(wc -l <"$1")" -ge "$2" ] && break; sleep 0.1; done
+}
+
+# listen SCRIPT: plays it in a window on SDL's dummy display, with SDL's disk audio device
+# standing in for a sound card; sets OUT, ERR, RC, RAW (what was written) and LEVEL (its
+# loudness: the root mean square of the interleaved 32-bit floats).
+listen() {
+  RAW="$WORK/audio.raw"
+  rm -f "$RAW"
+  set +e
+  printf '%s\n' "$1" | SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$RAW" \
+    "$GAME" --profile "$PROFILE" --drive - >"$WORK/out" 2>"$WORK/err"
+  RC=$?
+  set -e
+  OUT="$(cat "$WORK/out")"
+  ERR="$(cat "$WORK/err")"
+  LEVEL="$(od -An -v -f -w4 "$RAW" 2>/dev/null | awk '{ s += $1 * $1; n++ } END { if (n) printf "%.4f", sqrt(s / n); else print 0 }')"
+}

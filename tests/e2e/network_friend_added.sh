@@ -4,32 +4,20 @@
 source "$(dirname "$0")/lib.bash"
 SERVED="$2"
 
-trap '[ -n "${SERVER:-}" ] && kill $SERVER 2>/dev/null; [ -n "${GAME_A:-}" ] && kill $GAME_A 2>/dev/null; rm -rf "$WORK"' EXIT
+trap '[ -n "${SERVER:-}" ] && kill $SERVER 2>/dev/null; [ -n "${RUNNING:-}" ] && kill $RUNNING 2>/dev/null; rm -rf "$WORK"' EXIT
 start_server
 
-PROFILE="$WORK/A"
-new_guest --backend "$URL"
-A_ID="$OUT"
-play "db PlayerData/$A_ID" --backend "$URL"
-A_NAME="$(player_name "$OUT")"
-[ -n "$A_NAME" ] || fail "A's record has no player name"
-
-mkfifo "$WORK/a.in"
-"$GAME" --headless --profile "$WORK/A" --backend "$URL" --drive - <"$WORK/a.in" >"$WORK/a.out" 2>"$WORK/a.err" &
-GAME_A=$!
-exec 3>"$WORK/a.in"
+server_guest "$WORK/A"
+A_NAME="$GUEST_NAME"
+keep_running "$WORK/A"
 BADGE=GameRoot/Canvas/MainCity/BtnProfile/UnreadBadge
 printf 'wait 3\nactive BuildingRoot\nactive %s\n' "$BADGE" >&3
-for _ in $(seq 100); do [ "$(wc -l <"$WORK/a.out")" -ge 2 ] && break; sleep 0.1; done
-[ "$(sed -n 1,2p "$WORK/a.out")" = "true
-false" ] || fail "A's game did not reach the village with nothing unread: $(tail -5 "$WORK/a.err")"
+lines_from "$WORK/A.out" 2
+[ "$(sed -n 1,2p "$WORK/A.out")" = "true
+false" ] || fail "A's game did not reach the village with nothing unread: $(tail -5 "$WORK/A.err")"
 
-PROFILE="$WORK/B"
-new_guest --backend "$URL"
-B_ID="$OUT"
-play "db PlayerData/$B_ID" --backend "$URL"
-B_NAME="$(player_name "$OUT")"
-ROW="GameRoot/Canvas/BeAttackFriendWnd/Board/ListCtt/AttackerLstPfb (Clone)"
+server_guest "$WORK/B"
+B_NAME="$GUEST_NAME"
 play "wait 2
 press OpenAttackerWnd
 buttons
@@ -51,10 +39,8 @@ ATTACKS_AFTER="$(sed -n 3p <<<"$OUT" | grep -oE 'BtnAttack(\*[0-9]+)?' || true)"
 
 printf 'wait 1\nactive %s\ntext %s/Count\npress OpenPlayerInfoWnd\npress OpenInboxWnd\nframes 3\n' "$BADGE" "$BADGE" >&3
 printf 'text GameRoot/Canvas/InboxWnd/Board/ListCtt/InboxLstPfb (Clone)/TxtMessage\nquit\n' >&3
-exec 3>&-
-wait $GAME_A || fail "A's game failed: $(tail -5 "$WORK/a.err")"
-GAME_A=
-OUT="$(sed -n '3,$p' "$WORK/a.out")"
+finish_running "$WORK/A"
+OUT="$(sed -n '3,$p' "$WORK/A.out")"
 [ "$(sed -n 1,2p <<<"$OUT")" = "true
 1" ] || fail "A's game does not show one unread message: $OUT"
 [ "$(sed -n 3p <<<"$OUT")" = "$B_NAME added you as a friend" ] || fail "A's inbox shows: $(sed -n 3p <<<"$OUT")"

@@ -5,26 +5,19 @@
 source "$(dirname "$0")/lib.bash"
 SERVED="$2"
 
-trap '[ -n "${SERVER:-}" ] && kill $SERVER 2>/dev/null; [ -n "${GAME_A:-}" ] && kill $GAME_A 2>/dev/null; rm -rf "$WORK"' EXIT
+trap '[ -n "${SERVER:-}" ] && kill $SERVER 2>/dev/null; [ -n "${RUNNING:-}" ] && kill $RUNNING 2>/dev/null; rm -rf "$WORK"' EXIT
 start_server
 
-PROFILE="$WORK/A"
-new_guest --backend "$URL"
-A_ID="$OUT"
-play "db PlayerData/$A_ID" --backend "$URL"
-A_NAME="$(player_name "$OUT")"
-[ -n "$A_NAME" ] || fail "A's record has no player name"
+server_guest "$WORK/A"
+A_ID="$GUEST_ID" A_NAME="$GUEST_NAME"
 
-# A's game keeps running, reading its commands from a pipe as the test sends them.
-mkfifo "$WORK/a.in"
-"$GAME" --headless --profile "$WORK/A" --backend "$URL" --drive - <"$WORK/a.in" >"$WORK/a.out" 2>"$WORK/a.err" &
-GAME_A=$!
-exec 3>"$WORK/a.in"
+# A's game keeps running, reading its commands as the test sends them.
+keep_running "$WORK/A"
 BADGE=GameRoot/Canvas/MainCity/BtnProfile/UnreadBadge
 printf 'wait 3\nactive BuildingRoot\nactive %s\n' "$BADGE" >&3
-for _ in $(seq 100); do [ "$(wc -l <"$WORK/a.out")" -ge 2 ] && break; sleep 0.1; done
-[ "$(sed -n 1,2p "$WORK/a.out")" = "true
-false" ] || fail "A's game did not reach the village with nothing unread: $(tail -5 "$WORK/a.err")"
+lines_from "$WORK/A.out" 2
+[ "$(sed -n 1,2p "$WORK/A.out")" = "true
+false" ] || fail "A's game did not reach the village with nothing unread: $(tail -5 "$WORK/A.err")"
 
 # B's real raid: the attack window's row of A (after the house account), then a building.
 PROFILE="$WORK/B"
@@ -53,10 +46,8 @@ printf 'text GameRoot/Canvas/InboxWnd/Board/ListCtt/InboxLstPfb (Clone)/TxtMessa
 printf 'active GameRoot/Canvas/InboxWnd/Board/ListCtt/InboxLstPfb (Clone)/New\n' >&3
 printf 'press CloseInboxWnd\npress ClosePlayerInfoWnd\nwait 1\nactive %s\n' "$BADGE" >&3
 printf 'press OpenAttackerWnd\npress ShowRevengeTab\nframes 3\ntext %s/TxtName\ntext %s/TxtWhen\nquit\n' "$REVENGE" "$REVENGE" >&3
-exec 3>&-
-wait $GAME_A || fail "A's game failed: $(tail -5 "$WORK/a.err")"
-GAME_A=
-OUT="$(sed -n '3,$p' "$WORK/a.out")"
+finish_running "$WORK/A"
+OUT="$(sed -n '3,$p' "$WORK/A.out")"
 MESSAGE="$(sed -n 3p <<<"$OUT")"
 # Two: B's befriending of A, then the raid.
 [ "$(sed -n 1,2p <<<"$OUT")" = "true
@@ -66,7 +57,7 @@ grep -qxE "$B_NAME raided your village and took [0-9]+ coins?" <<<"$MESSAGE" || 
 false" ] || fail "the message was not marked new, or stayed unread once shown: $OUT"
 [ "$(sed -n 6,7p <<<"$OUT")" = "$B_NAME
 raided you just now" ] || fail "A's revenge page does not list B: $OUT"
-grep -qF "body: $MESSAGE" "$WORK/a.err" || fail "no push message reached A's device"
+grep -qF "body: $MESSAGE" "$WORK/A.err" || fail "no push message reached A's device"
 
 PROFILE="$WORK/A"
 play "db PlayerData/$A_ID" --backend "$URL"

@@ -33,6 +33,23 @@ protected:
     swordShineFX& Sword() {
         return *root->mainCity->changeToFriend->GetComponentInChildren<swordShineFX>(true);
     }
+    // One random raid, its change-over cut short, then back to the village; whom it visited.
+    std::string RandomRaidVisit() {
+        Attack().AttackRandomFriend();
+        EXPECT_TRUE(root->IsRandomAttack);
+        if (!Sword().callBack) {
+            ADD_FAILURE() << "no change-over started";
+            return "";
+        }
+        auto visit = std::move(Sword().callBack);
+        Sword().callBack = nullptr;
+        visit();
+        EXPECT_FALSE(root->IsRandomAttack);
+        EXPECT_TRUE(Attack().GetNode()->ActiveSelf()) << "a random raid shows the attack window on arrival";
+        root->IsInFriendMode = false;
+        root->mainCity->changeToFriend->SetActive(false);
+        return root->viewFriendId.value_or("");
+    }
 };
 
 TEST_F(FriendListsTest, TheAttackWindowShowsTheFriendsOfThePlayerSignedInNow) {
@@ -74,17 +91,7 @@ TEST_F(FriendListsTest, ARandomRaidDrawsFromTheFriendsOfNow) {
     ASSERT_TRUE(Press("CloseAttackerWnd"));
     const std::string cy = MakeFriend("cy@example.com");
     std::map<std::string, int> visits;
-    for (int i = 0; i < 40; ++i) {
-        Attack().AttackRandomFriend();
-        ASSERT_TRUE(Sword().callBack);
-        auto visit = std::move(Sword().callBack);
-        Sword().callBack = nullptr;
-        visit();
-        ASSERT_TRUE(root->viewFriendId);
-        ++visits[*root->viewFriendId];
-        root->IsInFriendMode = false;
-        root->mainCity->changeToFriend->SetActive(false);
-    }
+    for (int i = 0; i < 40; ++i) ++visits[RandomRaidVisit()];
     EXPECT_GT(visits[cy], 0) << "a friend added after the first raid is never drawn";
 }
 
@@ -103,21 +110,7 @@ TEST_F(FriendListsTest, ARandomRaidDrawsEachFriendAlikeAndNoneBeyondTheList) {
     const std::string ids[] = {MakeFriend("bob@example.com"), MakeFriend("cy@example.com"), MakeFriend("dee@example.com")};
     std::map<std::string, int> visits;
     constexpr int draws = 300;
-    for (int i = 0; i < draws; ++i) {
-        Attack().AttackRandomFriend();
-        ASSERT_TRUE(root->IsRandomAttack);
-        ASSERT_TRUE(Sword().callBack);
-        auto visit = std::move(Sword().callBack);
-        Sword().callBack = nullptr;
-        visit();
-        ASSERT_TRUE(root->viewFriendId);
-        ++visits[*root->viewFriendId];
-        EXPECT_FALSE(root->IsRandomAttack);
-        EXPECT_TRUE(Attack().GetNode()->ActiveSelf()) << "a random raid shows the attack window on arrival";
-        // Back to the village before the next draw.
-        root->IsInFriendMode = false;
-        root->mainCity->changeToFriend->SetActive(false);
-    }
+    for (int i = 0; i < draws; ++i) ++visits[RandomRaidVisit()];
     ASSERT_EQ(visits.size(), 3u);
     for (const std::string& id : ids) {
         EXPECT_GT(visits[id], 70) << id;

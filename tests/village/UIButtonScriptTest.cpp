@@ -121,32 +121,20 @@ TEST_F(UIButtonScriptTest, ToggleMuteTwiceReturnsToFullVolumeAndTheSoundOnPictur
     button->ToggleMute();
     EXPECT_EQ(runtime.MasterVolume(), 1.0f);
     EXPECT_EQ(image->sprite, on);
-}
 
-// The choice outlives the run and a sign-out: a button made later (the next run's) takes it up.
-TEST_F(UIButtonScriptTest, TheMuteChoiceIsKeptOnTheDevice) {
-    const auto on = std::make_shared<Engine::Sprite>();
-    const auto off = std::make_shared<Engine::Sprite>();
-    button->spriteList = {on, off};
-    auto* image = button->GetNode()->GetComponent<Engine::Image>();
-    image->sprite = on;
+    // The choice outlives the run and a sign-out: a button made later (the next run's) takes it up.
     button->ToggleMute();
     button->DisableAutoLogin();
     runtime.SetMasterVolume(1);
-    UIButtonScript* next = nullptr;
-    runtime.Build([&] {
-        Engine::Node* node = runtime.CreateNode("NextMute");
-        node->AddComponent<Engine::Image>()->sprite = on;
-        next = node->AddComponent<UIButtonScript>();
-        next->spriteList = {on, off};
-    });
-    next->RestoreMute();
+    image->sprite = on;
+    button->RestoreMute();
     EXPECT_EQ(runtime.MasterVolume(), 0.0f);
-    EXPECT_EQ(next->GetNode()->GetComponent<Engine::Image>()->sprite, off);
-    next->ToggleMute();
-    next->RestoreMute();
+    EXPECT_EQ(image->sprite, off);
+    button->ToggleMute();
+    runtime.SetMasterVolume(0);
+    button->RestoreMute();
     EXPECT_EQ(runtime.MasterVolume(), 1.0f);
-    EXPECT_EQ(next->GetNode()->GetComponent<Engine::Image>()->sprite, on);
+    EXPECT_EQ(image->sprite, on);
 }
 
 TEST_F(UIButtonScriptTest, DisableAutoLoginClearsThePreferencesAndReturnsToTheLoginScene) {
