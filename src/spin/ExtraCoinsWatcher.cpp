@@ -37,7 +37,11 @@ int32_t ExtraCoinsWatcher::GetCounter() const {
     if (!record) return refCount;
     switch (countertype) {
         case Countertype::Coins: return WholeCoins(record->coin);
-        case Countertype::Energy: return record->energy;
+        // Above the cap reads as the cap: the energy bar pulls it down, which is no change to show.
+        case Countertype::Energy: {
+            const GameRoot* root = GameRoot::instance();
+            return root ? std::min(record->energy, root->energyCap) : record->energy;
+        }
         case Countertype::Shield: return record->shield;
         default: return refCount;
     }

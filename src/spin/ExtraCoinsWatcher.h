@@ -25,8 +25,9 @@ public:
     Timer countUpTimer{countUpTime};
     int32_t addedTime = 0;  // size and sign of the last change
 
-    // The watched value now: coins truncated to a whole number, energy, shields, or the
-    // visited friend's coins. Without a value to read (and for other kinds): refCount.
+    // The watched value now: coins truncated to a whole number, energy (no more than the
+    // cap), shields, or the visited friend's coins. Without a value to read (and for other
+    // kinds): refCount.
     int32_t GetCounter() const;
 
 protected:

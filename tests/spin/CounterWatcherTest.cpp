@@ -123,7 +123,7 @@ TEST_F(ExtraCoinsWatcherTest, TheFirstReadingOfEachPlayerIsSilent) {
     const std::vector<Case> cases = {
         {"coins", ExtraCoinsWatcher::Countertype::Coins, [](PlayerData& p) { p.coin = 2000; }},
         {"energy at nothing", ExtraCoinsWatcher::Countertype::Energy, [](PlayerData& p) { p.energy = 0; }},
-        {"energy", ExtraCoinsWatcher::Countertype::Energy, [](PlayerData& p) { p.energy = 30; }},
+        {"energy above the cap", ExtraCoinsWatcher::Countertype::Energy, [](PlayerData& p) { p.energy = 30; }},
         {"no shields", ExtraCoinsWatcher::Countertype::Shield, [](PlayerData& p) { p.shield = 0; }},
     };
     for (const Case& c : cases) {
@@ -134,6 +134,10 @@ TEST_F(ExtraCoinsWatcherTest, TheFirstReadingOfEachPlayerIsSilent) {
             for (const Frame& f : Watch(1.5f)) EXPECT_EQ(f.alpha, 0) << when << ": " << f.text;
         };
         silent("after set-up");
+        if (Record()->energy > root->energyCap) {
+            Record()->energy = root->energyCap;  // as the energy bar brings it down
+            silent("brought down to the cap");
+        }
         root->hasInitialized = false;
         Watch(0.1f);
         Record()->coin += 150;
@@ -148,6 +152,7 @@ TEST_F(ExtraCoinsWatcherTest, TheFirstReadingOfEachPlayerIsSilent) {
         Record()->shield += 1;
         silent("another player");
         Record()->playerId = own;
+        Record()->energy = 8;
         Watch(1.5f);
         Record()->coin -= 3;
         Record()->energy -= 3;
