@@ -702,11 +702,14 @@ Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& bat
         stored = std::move(record.value);
     }
     Applied applied;
+    // The friends list alone is compared, before and after the write.
+    std::vector<std::string> friendsPath;
     std::optional<Json> friendsBefore;
     if (MayChangeFriends(who, p, data.value)) {
-        Result<std::optional<Json>> record = impl.tree.Get({p[0], p[1]});
-        if (!record.Ok()) return Refusal(record.error);
-        friendsBefore = record.value ? std::move(*record.value) : Json();
+        friendsPath = {p[0], p[1], "friends"};
+        Result<std::optional<Json>> friends = impl.tree.Get(friendsPath);
+        if (!friends.Ok()) return Refusal(friends.error);
+        friendsBefore = Json{{"friends", friends.value.value_or(Json())}};
     }
     std::optional<Json> merged;
     if (stored) {
@@ -719,9 +722,9 @@ Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& bat
                                   : impl.WriteLocked(p, data.value, batch);
     if (!written.Ok()) return Fault(written.error);
     if (friendsBefore) {
-        Result<std::optional<Json>> record = impl.tree.Get({p[0], p[1]});
-        if (!record.Ok()) return Fault(record.error);
-        applied.friendsAdded = FriendsAdded(*friendsBefore, record.value.value_or(Json()), who.userId);
+        Result<std::optional<Json>> friends = impl.tree.Get(friendsPath);
+        if (!friends.Ok()) return Fault(friends.error);
+        applied.friendsAdded = FriendsAdded(*friendsBefore, Json{{"friends", friends.value.value_or(Json())}}, who.userId);
     }
     if (!write.wantTag) return applied;
     Result<ReadView> readable = impl.rules.CanRead(who, p);
