@@ -38,6 +38,8 @@ void BeAttackFriendWnd::InitWnd() {
     // The rows follow the friends of the player signed in now: one just added shows at
     // once, and the next account never sees the previous one's.
     std::vector<Friend> friends = record->friends.value_or(std::vector<Friend>{});
+    // A record may hold the player among their own friends (added before that was refused).
+    std::erase_if(friends, [&](const Friend& each) { return each.playerId && each.playerId == record->playerId; });
     if (friendLst && *friendLst == friends) return;
     friendLst = std::move(friends);
     if (listCtt) {

@@ -85,6 +85,21 @@ TEST_F(FriendListsTest, TheAttackWindowShowsTheFriendsOfThePlayerSignedInNow) {
     EXPECT_EQ(rows.size(), Attack().friendLst->size());
 }
 
+// A record that holds the player among their friends (stored before that was refused) offers
+// no raid on oneself.
+TEST_F(FriendListsTest, NoWayIntoARaidOnOneself) {
+    MakeFriend("bob@example.com");
+    Record()->friends->push_back(Friend{annEmail, playerId, std::nullopt});
+    ASSERT_TRUE(Press("OpenAttackerWnd"));
+    EXPECT_EQ(RowNames("BeAttackFriendWnd").size(), Record()->friends->size() - 1);
+    ASSERT_TRUE(Press("CloseAttackerWnd"));
+    ASSERT_TRUE(Press("OpenLstWnd"));
+    const std::vector<std::string> rows = RowNames("FriendListWnd");
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), annEmail), 0);
+    ASSERT_TRUE(Press("CloseWnd"));
+    for (int i = 0; i < 20; ++i) EXPECT_NE(RandomRaidVisit(), playerId);
+}
+
 TEST_F(FriendListsTest, ARandomRaidDrawsFromTheFriendsOfNow) {
     MakeFriend("bob@example.com");
     ASSERT_TRUE(Press("OpenAttackerWnd"));
