@@ -1,6 +1,6 @@
 # One server, two games: B adds A by e-mail from the friend list while both games run. B's
-# attack window lists A at once, without a restart; A's running game shows the message that
-# B added them in the inbox, with its unread count.
+# attack window lists A at once, without a restart, and its row visits A's village; A's
+# running game shows the message that B added them in the inbox, with its unread count.
 source "$(dirname "$0")/lib.bash"
 SERVED="$2"
 
@@ -29,13 +29,17 @@ wait 2
 tips
 press CloseWnd
 press OpenAttackerWnd
-buttons" --backend "$URL"
+buttons
+press BtnAttack 1
+wait 3
+text GameRoot/Canvas/FriendCity/FriendBar/TxtFriendName" --backend "$URL"
 expect_rc 0
 ATTACKS_BEFORE="$(sed -n 1p <<<"$OUT" | grep -oE 'BtnAttack(\*[0-9]+)?' || true)"
 grep -qF "Friend added" <<<"$(sed -n 2p <<<"$OUT")" || fail "B was not told that A was added: $OUT"
 ATTACKS_AFTER="$(sed -n 3p <<<"$OUT" | grep -oE 'BtnAttack(\*[0-9]+)?' || true)"
 [ "$ATTACKS_BEFORE" = "BtnAttack" ] && [ "$ATTACKS_AFTER" = "BtnAttack*2" ] ||
   fail "B's attack window did not gain A's row at once ($ATTACKS_BEFORE, then $ATTACKS_AFTER)"
+[ "$(sed -n 4p <<<"$OUT")" = "$A_NAME" ] || fail "B's new row did not visit A's village: $(sed -n 4p <<<"$OUT")"
 
 printf 'wait 1\nactive %s\ntext %s/Count\npress OpenPlayerInfoWnd\npress OpenInboxWnd\nframes 3\n' "$BADGE" "$BADGE" >&3
 printf 'text GameRoot/Canvas/InboxWnd/Board/ListCtt/InboxLstPfb (Clone)/TxtMessage\nquit\n' >&3
