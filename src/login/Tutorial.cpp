@@ -25,7 +25,9 @@ void Tutorial::Start() {
     texts = SlideTexts();
     if (TutorialImageButton) TutorialImageButton->onClick.AddListener("NextImage", [this] { NextImage(); });
     if (CloseButton) CloseButton->onClick.AddListener("Close", [this] { Close(); });
+    if (NextButton) NextButton->onClick.AddListener("NextImage", [this] { NextImage(); });
     LoadSprites(texts);
+    ShowWayOn();
 }
 
 void Tutorial::LoadSprites(const std::vector<std::string>& slideTexts) {
@@ -57,4 +59,12 @@ void Tutorial::ShowSlide(int index) {
     const Slide& slide = slides[static_cast<size_t>(index)];
     if (CurrentImageHolder) CurrentImageHolder->sprite = slide.image;
     if (Description) Description->text = slide.text;
+    ShowWayOn();
+}
+
+void Tutorial::ShowWayOn() {
+    const bool last = currentIndex + 1 >= static_cast<int>(slides.size());
+    if (NextLabel) NextLabel->text = last ? LastText : NextText;
+    if (PageLabel)
+        PageLabel->text = slides.empty() ? "" : std::to_string(currentIndex + 1) + " / " + std::to_string(slides.size());
 }
