@@ -56,7 +56,7 @@ grep -qxE "$B_NAME raided your village and took [0-9]+ coins?" <<<"$MESSAGE" || 
 false" ] || fail "the message was not marked new, or stayed unread once shown: $OUT"
 [ "$(sed -n 6,7p <<<"$OUT")" = "$B_NAME
 raided you just now" ] || fail "A's revenge page does not list B: $OUT"
-grep -qF "body: $MESSAGE" "$WORK/A.err" || fail "no push message reached A's device"
+grep -qF "body: $MESSAGE" "$WORK/a.err" || fail "no push message reached A's device"
 
 PROFILE="$WORK/A"
 play "db PlayerData/$A_ID" --backend "$URL"
