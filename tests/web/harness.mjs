@@ -80,6 +80,22 @@ export async function openGame(context, base) {
   return page;
 }
 
-export function drive(page, line) {
-  return page.evaluate((text) => window.mealVillage.drive(text), line);
+// The line the driver printed; a line it could not carry out rejects with its "line N: why".
+export async function drive(page, line) {
+  const answer = await page.evaluate((text) => window.mealVillage.drive(text).then(
+    (output) => ({ output }), (error) => ({ error: error instanceof Error ? error.message : `not an Error: ${error}` })), line);
+  if ('error' in answer) throw new Error(answer.error);
+  return answer.output;
+}
+
+// A point of the game's canvas as driver scripts name it (1080 × 1920 units, 0 0 at the top
+// left) in the page's units, where a finger would touch it: the picture is fitted whole
+// into the canvas and centred.
+export async function pagePoint(page, x, y) {
+  const box = await page.locator('#canvas').boundingBox();
+  const scale = Math.min(box.width / 1080, box.height / 1920);
+  return {
+    x: box.x + (box.width - 1080 * scale) / 2 + x * scale,
+    y: box.y + (box.height - 1920 * scale) / 2 + y * scale,
+  };
 }

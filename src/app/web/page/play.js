@@ -1,6 +1,7 @@
 // The page around the game: loads it with a progress bar, keeps the player's profile in the
 // browser's storage, hands fingers, the mouse and the phone's keyboard to it, and offers
-// window.mealVillage.drive(line) to run one driver command, as the headless game's scripts do.
+// window.mealVillage.drive(line) to run one driver command, as the headless game's scripts do
+// (and saveProfile(), which resolves once the profile is stored).
 'use strict';
 
 (function () {
@@ -36,8 +37,8 @@
   }
 
   // ---- the profile (preferences, the kept session) in IndexedDB ----
-  let saving = false;
-  let saveAgain = false;
+  let saving = null;   // the save under way
+  let queued = null;   // the one after it, which takes in whatever changed meanwhile
 
   function mountProfile() {
     const FS = Module.FS;
@@ -50,21 +51,25 @@
     });
   }
 
+  // Resolves once what the profile holds now is in IndexedDB.
   function saveProfile() {
-    if (!started) return;
+    if (!started) return Promise.resolve();
+    if (queued) return queued;
     if (saving) {
-      saveAgain = true;
-      return;
+      queued = saving.then(() => {
+        queued = null;
+        return saveProfile();
+      });
+      return queued;
     }
-    saving = true;
-    Module.FS.syncfs(false, (error) => {
-      saving = false;
-      if (error) console.warn(`the profile could not be saved in this browser's storage: ${error}`);
-      if (saveAgain) {
-        saveAgain = false;
-        saveProfile();
-      }
+    saving = new Promise((resolve) => {
+      Module.FS.syncfs(false, (error) => {
+        if (error) console.warn(`the profile could not be saved in this browser's storage: ${error}`);
+        saving = null;
+        resolve();
+      });
     });
+    return saving;
   }
 
   // ---- calls into the game ----
@@ -202,7 +207,7 @@
     onAbort: (what) => fail(String(what)),
   };
 
-  window.mealVillage = { ready, drive };
+  window.mealVillage = { ready, drive, saveProfile };
 
   function loadGame() {
     showProgress(0, 'Loading…');
