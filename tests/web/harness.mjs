@@ -6,6 +6,8 @@ import { createServer } from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { chromiumPath } from '../console/harness.mjs';
+
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repository = path.resolve(here, '..', '..');
 export const playFolder = process.env.MV_PLAY_DIR || path.join(repository, 'build', 'web', 'play');
@@ -39,15 +41,6 @@ export function servePlayFolder() {
       resolve(server);
     });
   });
-}
-
-function chromiumPath() {
-  if (process.env.MV_CHROMIUM) return process.env.MV_CHROMIUM;
-  for (const folder of (process.env.PATH || '').split(path.delimiter)) {
-    const candidate = path.join(folder, 'chromium');
-    if (existsSync(candidate)) return candidate;
-  }
-  return '/usr/bin/chromium';
 }
 
 export async function launchBrowser() {

@@ -11,6 +11,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/AddressText.h"
+
 namespace Engine {
 
 namespace {
@@ -66,16 +68,6 @@ std::optional<Parts> Parse(const std::string& address) {
     parts.queryOrFragment = json.value("queryOrFragment", false);
     parts.shown = json.value("shown", "");
     return parts;
-}
-
-// Text that is no address still leaves out what could be a query, a fragment or user info.
-std::string ShownAsText(std::string_view text) {
-    text = text.substr(0, text.find_first_of("?#"));
-    if (auto at = text.rfind('@'); at != std::string_view::npos) text.remove_prefix(at + 1);
-    std::string out(text);
-    for (auto& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return out;
 }
 
 int HexDigit(char c) {
