@@ -110,7 +110,8 @@
     startSound();
     canvas.setPointerCapture(event.pointerId);
     touching += 1;
-    pointer(event, phases.down);
+    // Keys that are no typing (the game's own) go to the canvas while no field has them.
+    if (!pointer(event, phases.down) && document.activeElement !== keyboardInput) canvas.focus({ preventScroll: true });
   });
   canvas.addEventListener('pointermove', (event) => {
     event.preventDefault();
@@ -133,11 +134,19 @@
 
   // ---- the phone's keyboard, through the hidden input ----
   let closing = false;
+  let selectAll = false;
   const keyboard = {
-    open(kind, text) {
+    // An e-mail or a password is typed as it is: no suggestions, corrections or capitals.
+    open(kind, text, allSelected) {
+      const plain = kind === 'email' || kind === 'password';
       keyboardInput.type = kind === 'password' ? 'password' : kind === 'email' ? 'email' : 'text';
       keyboardInput.inputMode = kind === 'number' ? 'decimal' : kind === 'email' ? 'email' : 'text';
+      keyboardInput.setAttribute('autocorrect', plain ? 'off' : 'on');
+      keyboardInput.setAttribute('autocapitalize', plain ? 'off' : 'sentences');
+      keyboardInput.spellcheck = !plain;
+      keyboardInput.autocomplete = kind === 'password' ? 'current-password' : kind === 'email' ? 'email' : 'off';
       keyboardInput.value = text;
+      selectAll = allSelected;
       if (touching > 0) {
         focusAtRelease = true;
       } else {
@@ -155,6 +164,9 @@
     },
     focusInput() {
       keyboardInput.focus({ preventScroll: true });
+      // The field's text is all selected: what is typed first replaces it.
+      if (selectAll) keyboardInput.select();
+      selectAll = false;
     },
   };
   keyboardInput.addEventListener('input', () => {
