@@ -1,7 +1,7 @@
 #include "app/web/WebGame.h"
 
 #include "app/GameScenes.h"
-#include "app/web/NoServerBackend.h"
+#include "app/web/PageBackend.h"
 #include "cloud/DevSocialKit.h"
 #include "cloud/FirebaseUtils.h"
 #include "cloud/GameSettings.h"
@@ -12,18 +12,9 @@
 namespace Web {
 namespace {
 
-// The page's way to its backend. There is no transport for the browser yet, so the game
-// runs as with the network down: it starts, and its sign-in fails with a tip. The browser
-// transport (fetch and event streams against the server that served the page) is to be
-// returned from here.
-std::unique_ptr<Cloud::Backend> OpenPageBackend(const GameSettings&, Engine::CompletionQueue& queue, Engine::Log&,
-                                                std::string&) {
-    return std::make_unique<NoServerBackend>(queue);
-}
-
 class PageGame : public WebGame {
 public:
-    PageGame(std::unique_ptr<Cloud::Backend> backend) : backend(std::move(backend)) {}
+    explicit PageGame(std::unique_ptr<Cloud::Backend> backend) : backend(std::move(backend)) {}
 
     ~PageGame() override {
         // Behaviours that outlive the game must not reach the backend through the bridge.
