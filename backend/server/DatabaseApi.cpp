@@ -184,7 +184,6 @@ Routed HandleDatabase(const HttpRequest& request, SharedState& state, const std:
     const std::optional<std::string> meant = MethodMeant(request, error);
     if (!meant) return Reply(DatabaseError(400, error));
     const std::string& method = *meant;
-    const bool head = method == "GET" && request.method == "HEAD";
     const bool reading = method == "GET" || request.method == "HEAD";
     Print print = Print::Normal;
     if (error = CommonParameters(request, reading, print); !error.empty()) return Reply(DatabaseError(400, error));
@@ -209,7 +208,7 @@ Routed HandleDatabase(const HttpRequest& request, SharedState& state, const std:
     std::optional<Caller> caller = Authenticate(request, state, expired);
     if (!caller) return Reply(DatabaseError(401, expired ? "Auth token is expired" : "Auth token is invalid"));
 
-    if (!head && WantsEventStream(request)) {
+    if (WantsEventStream(request)) {
         if (query.value.Any()) return Reply(DatabaseError(400, "streams of a query are not served; stream a path"));
         if (path.empty()) return Reply(DatabaseError(400, "the root is not streamed; stream a path"));
         // Refusals answer as a plain reply, before the connection turns into a stream.
@@ -217,9 +216,8 @@ Routed HandleDatabase(const HttpRequest& request, SharedState& state, const std:
         if (!readable.Ok()) return Reply(CoreError(readable.error, state, request));
         return Routed{HttpReply{}, StreamFor(StreamSpec::Kind::Database, path, *caller, state)};
     }
-    HttpReply reply = Read(request, state, *caller, path, query.value, print);
-    if (head) reply.body.clear();
-    return Reply(std::move(reply));
+    // A HEAD is answered as the GET, whose header the session sends without the body.
+    return Reply(Read(request, state, *caller, path, query.value, print));
 }
 
 }  // namespace Server

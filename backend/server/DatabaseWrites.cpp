@@ -106,7 +106,10 @@ std::optional<std::pair<std::string, std::string>> Overlap(std::vector<std::vect
 
 }  // namespace
 
-HttpReply DatabaseError(int status, const std::string& text) { return JsonReply(status, Json{{"error", text}}.dump()); }
+// The text may quote the request (an unknown query parameter), which need not be UTF-8.
+HttpReply DatabaseError(int status, const std::string& text) {
+    return JsonReply(status, Json{{"error", text}}.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
 
 HttpReply CoreError(const std::string& error, SharedState& state, const HttpRequest& request) {
     if (error.starts_with("permission denied")) return DatabaseError(401, "Permission denied");
