@@ -209,12 +209,14 @@ Routed HandleDatabase(const HttpRequest& request, SharedState& state, const std:
     if (!caller) return Reply(DatabaseError(401, expired ? "Auth token is expired" : "Auth token is invalid"));
 
     if (WantsEventStream(request)) {
-        if (query.value.Any()) return Reply(DatabaseError(400, "streams of a query are not served; stream a path"));
+        if (query.value.shallow) return Reply(DatabaseError(400, "shallow reads are not streamed; stream the path"));
         if (path.empty()) return Reply(DatabaseError(400, "the root is not streamed; stream a path"));
         // Refusals answer as a plain reply, before the connection turns into a stream.
         Core::Result<std::optional<std::string>> readable = state.core.Get(caller->identity, path);
         if (!readable.Ok()) return Reply(CoreError(readable.error, state, request));
-        return Routed{HttpReply{}, StreamFor(StreamSpec::Kind::Database, path, *caller, state)};
+        StreamSpec spec = StreamFor(StreamSpec::Kind::Database, path, *caller, state);
+        if (query.value.Any()) spec.shape = StreamShape(std::move(query.value));
+        return Routed{HttpReply{}, std::move(spec)};
     }
     // A HEAD is answered as the GET, whose header the session sends without the body.
     return Reply(Read(request, state, *caller, path, query.value, print));

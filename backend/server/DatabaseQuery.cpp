@@ -217,4 +217,22 @@ Json ApplyDatabaseQuery(const DatabaseQuery& query, const std::optional<Json>& v
     return result;
 }
 
+std::function<std::shared_ptr<const std::string>(const std::shared_ptr<const std::string>&)> StreamShape(
+    DatabaseQuery query) {
+    using Text = std::shared_ptr<const std::string>;
+    // Called on the stream's own thread, one value at a time.
+    auto last = std::make_shared<Text>();
+    return [query = std::move(query), last](const Text& value) -> Text {
+        std::optional<Json> parsed;
+        if (value) parsed = Json::parse(*value, nullptr, false);
+        if (parsed && parsed->is_discarded()) parsed.reset();
+        const Json shown = ApplyDatabaseQuery(query, parsed);
+        Text text;
+        if (!shown.is_null() && !(shown.is_object() && shown.empty())) text = std::make_shared<const std::string>(shown.dump());
+        const bool same = (!text && !*last) || (text && *last && **last == *text);
+        if (!same) *last = std::move(text);
+        return *last;
+    };
+}
+
 }  // namespace Server

@@ -2,6 +2,8 @@
 // The read parameters of a database GET: shallow reads and ordered, filtered, limited
 // queries of a node's children, applied to the value the caller may read.
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,5 +34,9 @@ Core::Result<DatabaseQuery> ParseDatabaseQuery(const HttpRequest& request);
 // The value the query answers with: for an ordered query an object of the chosen children in
 // their order (empty when nothing matches), for a shallow read the keys with `true`.
 nlohmann::ordered_json ApplyDatabaseQuery(const DatabaseQuery& query, const std::optional<nlohmann::ordered_json>& value);
+
+// A stream's view of each value under the query (StreamSpec::shape): no match is nothing.
+std::function<std::shared_ptr<const std::string>(const std::shared_ptr<const std::string>&)> StreamShape(
+    DatabaseQuery query);
 
 }  // namespace Server

@@ -3,6 +3,7 @@
 // (RouteOnArrival excepted).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +23,9 @@ struct StreamSpec {
     std::string idToken;      // empty: not signed in
     Core::Identity identity;
     std::optional<int64_t> expires;  // when the token stops working
+    // Set: what a database stream shows of each value (a query's children, say); the same
+    // pointer as the last one shown when nothing the stream shows changed.
+    std::function<std::shared_ptr<const std::string>(const std::shared_ptr<const std::string>&)> shape;
 };
 
 // Where a reply that comes later is sent; any thread, once.

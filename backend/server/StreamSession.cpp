@@ -126,9 +126,11 @@ private:
             if (value) SendChunk(EventText("message", *value));
             return;
         }
-        Send(sentFirst ? state->events.Change(last, value) : state->events.First(value));
+        const Core::SharedJson shown = spec.shape ? spec.shape(value) : value;
+        if (sentFirst && shown == last) return;  // nothing the stream shows changed
+        Send(sentFirst ? state->events.Change(last, shown) : state->events.First(shown));
         sentFirst = true;
-        last = value;
+        last = shown;
     }
 
     void OnReadLost() {

@@ -108,8 +108,34 @@ TEST(DatabaseQuery, InvalidCombinationsSayWhy) {
         EXPECT_NE(Body(response).value("error", "").find(c.error), std::string::npos) << c.parameters << ": " << response.body;
     }
     EXPECT_EQ(Http(HttpCall{"PUT", url + "orderBy=%22$key%22", "1", {}, ""}).status, 400) << "queries are for reads";
-    const HttpResponse stream = Get(url + "orderBy=%22$key%22", {"Accept: text/event-stream"});
-    EXPECT_EQ(stream.status, 400) << "a query is not streamed";
+    const HttpResponse stream = Get(url + "shallow=true", {"Accept: text/event-stream"});
+    EXPECT_EQ(stream.status, 400) << "a shallow read is not streamed";
+}
+
+// The next event that is no keep-alive.
+std::optional<StreamEvent> NextChange(EventStreamReader& stream) {
+    while (true) {
+        std::optional<StreamEvent> event = stream.Next();
+        if (!event || event->name != "keep-alive") return event;
+    }
+}
+
+TEST(DatabaseQuery, AStreamOfAQueryShowsTheChosenChildren) {
+    const Account admin = Admin();
+    const std::string path = "Board";
+    ASSERT_EQ(Put(DbUrl(path, admin.idToken), R"({"a":{"score":1},"b":{"score":2},"c":{"score":3}})").status, 200);
+    EventStreamReader stream(DbUrl(path, admin.idToken) + "&orderBy=%22score%22&limitToFirst=2");
+    std::optional<StreamEvent> first = NextChange(stream);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->name, "put");
+    EXPECT_EQ(Json::parse(first->data), Json::parse(R"({"path":"/","data":{"a":{"score":1},"b":{"score":2}}})"));
+
+    ASSERT_EQ(Put(DbUrl(path + "/c/score", admin.idToken), "4").status, 200);  // outside the first two
+    ASSERT_EQ(Put(DbUrl(path + "/d", admin.idToken), R"({"score":0})").status, 200);
+    std::optional<StreamEvent> change = NextChange(stream);
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->name, "patch") << "the change outside the query sent nothing";
+    EXPECT_EQ(Json::parse(change->data), Json::parse(R"({"path":"/","data":{"b":null,"d":{"score":0}}})"));
 }
 
 }  // namespace
