@@ -6,8 +6,9 @@ namespace Server {
 namespace {
 
 constexpr const char* methods = "GET, HEAD, PUT, POST, PATCH, DELETE, OPTIONS";
-constexpr const char* headers = "Authorization, Content-Type, Accept, If-Match, X-Firebase-ETag, X-Write-Id, "
-                                "X-HTTP-Method-Override";
+constexpr const char* headers =
+    "Authorization, Content-Type, Accept, If-Match, X-Firebase-ETag, X-Write-Id, "
+    "X-HTTP-Method-Override";
 
 bool Allowed(const HttpRequest& request, const std::vector<std::string>& allowed) {
     const std::string origin = request.Header("origin");

@@ -53,10 +53,14 @@ bool ValidTimeout(const std::string& text) {
     if (error != std::errc() || amount <= 0) return false;
     const std::string unit(end, text.data() + text.size());
     int64_t milliseconds = 0;
-    if (unit == "ms") milliseconds = amount;
-    else if (unit == "s") milliseconds = amount * 1000;
-    else if (unit == "min") milliseconds = amount * 60000;
-    else return false;
+    if (unit == "ms")
+        milliseconds = amount;
+    else if (unit == "s")
+        milliseconds = amount * 1000;
+    else if (unit == "min")
+        milliseconds = amount * 60000;
+    else
+        return false;
     return amount < 1000000 && milliseconds <= 15 * 60000;
 }
 
@@ -90,9 +94,12 @@ std::string CommonParameters(const HttpRequest& request, bool reading, Print& pr
                "equalTo, limitToFirst, limitToLast)";
     }
     if (const std::string* text = request.Query("print")) {
-        if (*text == "pretty") print = Print::Pretty;
-        else if (*text == "silent") print = Print::Silent;
-        else return "print must be pretty or silent";
+        if (*text == "pretty")
+            print = Print::Pretty;
+        else if (*text == "silent")
+            print = Print::Silent;
+        else
+            return "print must be pretty or silent";
     }
     if (const std::string* format = request.Query("format"); format && *format != "export") {
         return "format must be export";
@@ -153,7 +160,8 @@ std::optional<HttpReply> TooBig(const HttpRequest& request, SharedState& state, 
     }
     if (size <= *limit) return std::nullopt;
     return DatabaseError(413, "the write is " + std::to_string(size) + " bytes, more than writeSizeLimit=" + *name +
-                                  " lets through (" + std::to_string(*limit) + "); send a larger limit or smaller writes");
+                                  " lets through (" + std::to_string(*limit) +
+                                  "); send a larger limit or smaller writes");
 }
 
 Routed Refused405() {

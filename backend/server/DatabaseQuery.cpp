@@ -63,8 +63,10 @@ struct Child {
 
 Json OrderedBy(const DatabaseQuery& query, const std::string& key, const Json& value) {
     switch (query.order) {
-        case DatabaseQuery::Order::Key: return key;
-        case DatabaseQuery::Order::Value: return value;
+        case DatabaseQuery::Order::Key:
+            return key;
+        case DatabaseQuery::Order::Value:
+            return value;
         case DatabaseQuery::Order::Child: {
             const Json* node = &value;
             for (const std::string& segment : query.child) {
@@ -75,14 +77,17 @@ Json OrderedBy(const DatabaseQuery& query, const std::string& key, const Json& v
             }
             return *node;
         }
-        case DatabaseQuery::Order::None: break;
+        case DatabaseQuery::Order::None:
+            break;
     }
     return nullptr;
 }
 
 // The order of two children; ties are broken by key.
-int Compare(const DatabaseQuery& query, const Json& a, const std::string& keyA, const Json& b, const std::string& keyB) {
-    if (query.order == DatabaseQuery::Order::Key) return CompareKeys(a.get_ref<const std::string&>(), b.get_ref<const std::string&>());
+int Compare(const DatabaseQuery& query, const Json& a, const std::string& keyA, const Json& b,
+            const std::string& keyB) {
+    if (query.order == DatabaseQuery::Order::Key)
+        return CompareKeys(a.get_ref<const std::string&>(), b.get_ref<const std::string&>());
     if (const int order = CompareValues(a, b); order != 0) return order;
     return CompareKeys(keyA, keyB);
 }
@@ -101,8 +106,8 @@ std::optional<Json> Parameter(const HttpRequest& request, const char* name, std:
     if (!text) return std::nullopt;
     Json value = Json::parse(*text, nullptr, false);
     if (value.is_discarded() || value.is_structured()) {
-        error = std::string(name) + " must be a JSON number, boolean, string or null, for example " + name + "=\"a\" or " +
-                name + "=3";
+        error = std::string(name) + " must be a JSON number, boolean, string or null, for example " + name +
+                "=\"a\" or " + name + "=3";
         return std::nullopt;
     }
     return value;
@@ -150,7 +155,8 @@ Core::Result<DatabaseQuery> ParseDatabaseQuery(const HttpRequest& request) {
         return R::Of(std::move(query));
     }
     const Json field = Json::parse(*orderBy, nullptr, false);
-    if (!field.is_string()) return R::Fail("orderBy must be a JSON string, for example orderBy=\"$key\" or orderBy=\"score\"");
+    if (!field.is_string())
+        return R::Fail("orderBy must be a JSON string, for example orderBy=\"$key\" or orderBy=\"score\"");
     const std::string& name = field.get_ref<const std::string&>();
     if (name == "$key") {
         query.order = DatabaseQuery::Order::Key;
@@ -168,7 +174,8 @@ Core::Result<DatabaseQuery> ParseDatabaseQuery(const HttpRequest& request) {
     if (query.limitToFirst && query.limitToLast) return R::Fail("limitToFirst and limitToLast cannot be used together");
     if (query.order == DatabaseQuery::Order::Key) {
         for (const auto& bound : {query.startAt, query.endAt, query.equalTo}) {
-            if (bound && !bound->is_string()) return R::Fail("with orderBy=\"$key\", startAt, endAt and equalTo must be strings");
+            if (bound && !bound->is_string())
+                return R::Fail("with orderBy=\"$key\", startAt, endAt and equalTo must be strings");
         }
     }
     return R::Of(std::move(query));
@@ -200,7 +207,8 @@ Json ApplyDatabaseQuery(const DatabaseQuery& query, const std::optional<Json>& v
             children.push_back(Child{key, &(*value)[i], OrderedBy(query, key, (*value)[i])});
         }
     } else {
-        for (const auto& [key, child] : value->items()) children.push_back(Child{key, &child, OrderedBy(query, key, child)});
+        for (const auto& [key, child] : value->items())
+            children.push_back(Child{key, &child, OrderedBy(query, key, child)});
     }
     std::erase_if(children, [&query](const Child& child) {
         if (query.equalTo) return AgainstBound(query, child.ordered, *query.equalTo) != 0;
@@ -228,7 +236,8 @@ std::function<std::shared_ptr<const std::string>(const std::shared_ptr<const std
         if (parsed && parsed->is_discarded()) parsed.reset();
         const Json shown = ApplyDatabaseQuery(query, parsed);
         Text text;
-        if (!shown.is_null() && !(shown.is_object() && shown.empty())) text = std::make_shared<const std::string>(shown.dump());
+        if (!shown.is_null() && !(shown.is_object() && shown.empty()))
+            text = std::make_shared<const std::string>(shown.dump());
         const bool same = (!text && !*last) || (text && *last && **last == *text);
         if (!same) *last = std::move(text);
         return *last;

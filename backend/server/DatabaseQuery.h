@@ -33,7 +33,8 @@ Core::Result<DatabaseQuery> ParseDatabaseQuery(const HttpRequest& request);
 
 // The value the query answers with: for an ordered query an object of the chosen children in
 // their order (empty when nothing matches), for a shallow read the keys with `true`.
-nlohmann::ordered_json ApplyDatabaseQuery(const DatabaseQuery& query, const std::optional<nlohmann::ordered_json>& value);
+nlohmann::ordered_json ApplyDatabaseQuery(const DatabaseQuery& query,
+                                          const std::optional<nlohmann::ordered_json>& value);
 
 // A stream's view of each value under the query (StreamSpec::shape): no match is nothing.
 std::function<std::shared_ptr<const std::string>(const std::shared_ptr<const std::string>&)> StreamShape(

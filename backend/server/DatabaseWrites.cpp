@@ -33,13 +33,15 @@ HttpReply ValueReply(const std::optional<std::string>& value, bool withTag) {
     return reply;
 }
 
-std::string Joined(const std::string& path, const std::string& below) { return path.empty() ? below : path + "/" + below; }
+std::string Joined(const std::string& path, const std::string& below) {
+    return path.empty() ? below : path + "/" + below;
+}
 
 // Fills in the value's server values against what is stored, in the write's transaction;
 // what it wrote is kept in `written`, for the answer.
 Resolver ServerValuesOf(Json value, int64_t now, std::shared_ptr<std::string> written) {
-    return [value = std::move(value), now, written = std::move(written)](
-               const std::optional<std::string>& stored) -> Core::Result<std::string> {
+    return [value = std::move(value), now,
+            written = std::move(written)](const std::optional<std::string>& stored) -> Core::Result<std::string> {
         std::optional<Json> current;
         if (stored) current = Json::parse(*stored, nullptr, false);
         Core::Result<Json> resolved = ResolveServerValues(value, current, now);
@@ -85,7 +87,8 @@ HttpReply WriteReply(WriteOutcome outcome, SharedState& state, Echo& echo, bool 
         if (!current.Ok()) return CoreError(current.error, state, echo.request);
         return Printed(ValueReply(current.value, true), echo.print);
     }
-    std::string body = echo.resolved && !echo.resolved->empty() ? std::move(*echo.resolved) : std::move(echo.request.body);
+    std::string body =
+        echo.resolved && !echo.resolved->empty() ? std::move(*echo.resolved) : std::move(echo.request.body);
     HttpReply reply = JsonReply(200, std::move(body));
     if (tagged) reply.headers.emplace_back("ETag", written.value);
     return Printed(std::move(reply), echo.print);
@@ -157,12 +160,14 @@ Routed QueueWrite(const HttpRequest& request, SharedState& state, const std::str
     }
     write.write = state.core.PrepareSet(echo.path, value);
     if (const auto found = request.headers.find("if-match"); found != request.headers.end()) {
-        if (form.method == "POST") return Reply(DatabaseError(400, "if-match goes with PUT and DELETE; a POST makes a new child"));
+        if (form.method == "POST")
+            return Reply(DatabaseError(400, "if-match goes with PUT and DELETE; a POST makes a new child"));
         write.ifMatch = Unquoted(found->second);
     }
     write.wantTag = write.ifMatch || Flag(request, "x-firebase-etag");
     if (const auto found = request.headers.find("x-write-id"); found != request.headers.end()) {
-        if (form.method == "POST") return Reply(DatabaseError(400, "X-Write-Id goes with PUT and DELETE; a POST makes a new child each time"));
+        if (form.method == "POST")
+            return Reply(DatabaseError(400, "X-Write-Id goes with PUT and DELETE; a POST makes a new child each time"));
         if (!WriteIds::Valid(found->second)) {
             return Reply(DatabaseError(400, "X-Write-Id must be 1 to 128 letters, digits and - _ . ~"));
         }
@@ -171,13 +176,15 @@ Routed QueueWrite(const HttpRequest& request, SharedState& state, const std::str
     Routed routed;
     routed.later = [&state, echo = std::move(echo), write = std::move(write)](ReplyTo replyTo) mutable {
         const bool tagged = write.wantTag;
-        write.done = [&state, echo = std::move(echo), tagged, replyTo = std::move(replyTo)](WriteOutcome outcome) mutable {
+        write.done = [&state, echo = std::move(echo), tagged,
+                      replyTo = std::move(replyTo)](WriteOutcome outcome) mutable {
             if (outcome.stopping) return replyTo(DatabaseError(503, "the server is stopping"));
             // Its answer reads the value, which is a worker's to do, not the flushing thread's.
             if (outcome.written.error == Core::etagMismatch || outcome.replayed) {
-                return state.Work([&state, outcome = std::move(outcome), echo = std::move(echo), tagged, replyTo]() mutable {
-                    replyTo(WriteReply(std::move(outcome), state, echo, tagged));
-                });
+                return state.Work(
+                    [&state, outcome = std::move(outcome), echo = std::move(echo), tagged, replyTo]() mutable {
+                        replyTo(WriteReply(std::move(outcome), state, echo, tagged));
+                    });
             }
             replyTo(WriteReply(std::move(outcome), state, echo, tagged));
         };

@@ -10,8 +10,10 @@ std::string PushIds::Next(int64_t now) {
         // Count up the random part; past its end, into the next millisecond.
         size_t i = lastRandom.size();
         while (i > 0 && lastRandom[i - 1] == 63) lastRandom[--i] = 0;
-        if (i > 0) ++lastRandom[i - 1];
-        else ++lastTime;
+        if (i > 0)
+            ++lastRandom[i - 1];
+        else
+            ++lastTime;
         now = lastTime;
     } else {
         // 256 is a multiple of 64: each byte's low six bits are uniform.

@@ -69,7 +69,8 @@ bool HasServerValues(const Json& value) {
     return false;
 }
 
-Core::Result<Json> ResolveServerValues(const Json& written, const std::optional<Json>& current, int64_t nowMilliseconds) {
+Core::Result<Json> ResolveServerValues(const Json& written, const std::optional<Json>& current,
+                                       int64_t nowMilliseconds) {
     return Resolve(written, current ? &*current : nullptr, nowMilliseconds, "");
 }
 

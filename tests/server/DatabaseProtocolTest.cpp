@@ -30,7 +30,9 @@ TEST(DatabaseProtocol, AnswerShapesMethodsAndTheRoot) {
     const Account player = SignUp(Unique("shapes"));
     const Account admin = Admin();
     const std::string record = DbUrl("PlayerData/" + player.id, player.idToken);
-    const auto at = [&player](const std::string& below) { return DbUrl("PlayerData/" + player.id + below, player.idToken); };
+    const auto at = [&player](const std::string& below) {
+        return DbUrl("PlayerData/" + player.id + below, player.idToken);
+    };
     WriteRecord(player, {{"coin", 5}});
     const std::string absent = DbUrl("PlayerData/" + player.id + "/nothing", player.idToken);
     struct Case {
@@ -57,8 +59,13 @@ TEST(DatabaseProtocol, AnswerShapesMethodsAndTheRoot) {
         {"bad print", "GET", With(record, "print=loud"), {}, "", 400, ""},
         {"bad timeout", "GET", With(record, "timeout=2h"), {}, "", 400, ""},
         {"writeSizeLimit on a read", "GET", With(record, "writeSizeLimit=tiny"), {}, "", 400, ""},
-        {"write over its size limit", "PUT", With(at("/big"), "writeSizeLimit=tiny"), {},
-         "\"" + std::string(20000, 'x') + "\"", 413, ""},
+        {"write over its size limit",
+         "PUT",
+         With(at("/big"), "writeSizeLimit=tiny"),
+         {},
+         "\"" + std::string(20000, 'x') + "\"",
+         413,
+         ""},
         {"root for the admin", "GET", DbUrl("", admin.idToken) + "&shallow=true", {}, "", 200, ""},
         {"root for a player", "GET", DbUrl("", player.idToken), {}, "", 401, ""},
         {"root written whole", "PUT", DbUrl("", admin.idToken), {}, "{}", 400, ""},
@@ -66,15 +73,9 @@ TEST(DatabaseProtocol, AnswerShapesMethodsAndTheRoot) {
     for (const Case& c : cases) {
         const HttpResponse response = Http(HttpCall{c.method, c.url, c.body, c.headers, ""});
         EXPECT_EQ(response.status, c.status) << c.what << ": " << response.body;
-        if (c.status == 200 && !c.answer.empty()) {
-            EXPECT_EQ(response.body, c.answer) << c.what;
-        }
-        if (c.status == 204 || c.method == "HEAD") {
-            EXPECT_EQ(response.body, "") << c.what;
-        }
-        if (c.status >= 400) {
-            EXPECT_TRUE(Body(response).contains("error")) << c.what << ": " << response.body;
-        }
+        if (c.status == 200 && !c.answer.empty()) { EXPECT_EQ(response.body, c.answer) << c.what; }
+        if (c.status == 204 || c.method == "HEAD") { EXPECT_EQ(response.body, "") << c.what; }
+        if (c.status >= 400) { EXPECT_TRUE(Body(response).contains("error")) << c.what << ": " << response.body; }
     }
     EXPECT_EQ(Get(record).body, R"({"coin":7})") << "the silent write was made, the refused ones not";
     const Json root = Body(Get(DbUrl("", admin.idToken)));
@@ -92,13 +93,12 @@ TEST(DatabaseProtocol, PushIdsSortByTimeAndCountUpWithinAMillisecond) {
     Server::PushIds ids;
     const std::string alphabet = Server::PushIds::alphabet;
     std::vector<std::string> made;
-    for (int64_t now : std::vector<int64_t>{1000, 1000, 1000, 999, 1001, int64_t{1} << 42}) made.push_back(ids.Next(now));
+    for (int64_t now : std::vector<int64_t>{1000, 1000, 1000, 999, 1001, int64_t{1} << 42})
+        made.push_back(ids.Next(now));
     for (size_t i = 0; i < made.size(); ++i) {
         EXPECT_EQ(made[i].size(), 20u);
         EXPECT_EQ(made[i].find_first_not_of(alphabet), std::string::npos) << made[i];
-        if (i > 0) {
-            EXPECT_LT(made[i - 1], made[i]) << "made in order, sorted in order: " << i;
-        }
+        if (i > 0) { EXPECT_LT(made[i - 1], made[i]) << "made in order, sorted in order: " << i; }
     }
     EXPECT_EQ(made[0].substr(0, 8), "------Ec") << "1000 ms in the time part, most significant first";
     EXPECT_EQ(made[3].substr(0, 8), made[0].substr(0, 8)) << "a clock that went back keeps the last time";
@@ -184,9 +184,12 @@ TEST(DatabaseProtocol, ServerValuesAreFilledInInTheWrite) {
     const Account player = SignUp(Unique("values"));
     WriteRecord(player, {{"coin", 5}});
     const std::string record = DbUrl("PlayerData/" + player.id, player.idToken);
-    const auto at = [&player](const std::string& below) { return DbUrl("PlayerData/" + player.id + below, player.idToken); };
+    const auto at = [&player](const std::string& below) {
+        return DbUrl("PlayerData/" + player.id + below, player.idToken);
+    };
     const int64_t before = TestServer::Now() * 1000;
-    const HttpResponse stamped = Put(DbUrl("PlayerData/" + player.id + "/seen", player.idToken), R"({".sv":"timestamp"})");
+    const HttpResponse stamped =
+        Put(DbUrl("PlayerData/" + player.id + "/seen", player.idToken), R"({".sv":"timestamp"})");
     ASSERT_EQ(stamped.status, 200) << stamped.body;
     const int64_t stamp = Body(stamped).get<int64_t>();
     EXPECT_GE(stamp, before);
@@ -201,8 +204,8 @@ TEST(DatabaseProtocol, ServerValuesAreFilledInInTheWrite) {
     for (std::thread& device : devices) device.join();
     EXPECT_EQ(Body(Get(record))["coin"], 21);
 
-    const HttpResponse patched =
-        Http(HttpCall{"PATCH", record, R"({"coin":{".sv":{"increment":-1.5}},"gems":{".sv":{"increment":3}}})", {}, ""});
+    const HttpResponse patched = Http(
+        HttpCall{"PATCH", record, R"({"coin":{".sv":{"increment":-1.5}},"gems":{".sv":{"increment":3}}})", {}, ""});
     ASSERT_EQ(patched.status, 200) << patched.body;
     EXPECT_EQ(Body(patched), Json::parse(R"({"coin":19.5,"gems":3})")) << "absent counters start at the increment";
     const HttpResponse posted = Post(at("/log"), R"({"at":{".sv":"timestamp"}})");
@@ -257,7 +260,8 @@ TEST_F(CrossOrigin, AllowedOriginsOnlyGetTheHeaders) {
         {"admin endpoint", "GET", base + "/admin/v1/me?auth=" + player.idToken, {allowed}, 200, false},
     };
     for (const Case& c : cases) {
-        HttpResponse response = Http(HttpCall{c.method, c.url, c.method == "PUT" ? R"({"coin":1})" : "", c.headers, ""});
+        HttpResponse response =
+            Http(HttpCall{c.method, c.url, c.method == "PUT" ? R"({"coin":1})" : "", c.headers, ""});
         EXPECT_EQ(response.status, c.status) << c.what << ": " << response.body;
         EXPECT_EQ(response.headers.contains("access-control-allow-origin"), c.headersSent) << c.what;
         if (!c.headersSent) continue;

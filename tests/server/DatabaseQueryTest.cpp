@@ -105,7 +105,8 @@ TEST(DatabaseQuery, InvalidCombinationsSayWhy) {
     for (const Case& c : cases) {
         const HttpResponse response = Get(url + c.parameters);
         EXPECT_EQ(response.status, 400) << c.parameters << ": " << response.body;
-        EXPECT_NE(Body(response).value("error", "").find(c.error), std::string::npos) << c.parameters << ": " << response.body;
+        EXPECT_NE(Body(response).value("error", "").find(c.error), std::string::npos)
+            << c.parameters << ": " << response.body;
     }
     EXPECT_EQ(Http(HttpCall{"PUT", url + "orderBy=%22$key%22", "1", {}, ""}).status, 400) << "queries are for reads";
     const HttpResponse stream = Get(url + "shallow=true", {"Accept: text/event-stream"});
