@@ -7,12 +7,12 @@
 
 #include "engine/Behaviour.h"
 
-class BeAttackFriendWnd;
+class AttackFriendScreen;
 
 class ChargeWatcher : public Engine::Behaviour {
 public:
     int32_t lastRecordedCharges = -1;  // -1 until the first reading
-    BeAttackFriendWnd* beAttackFriendWnd = nullptr;
+    AttackFriendScreen* beAttackFriendWnd = nullptr;  // a raid/BeAttackFriendWnd, set in the scene
 
 protected:
     void Update() override;
