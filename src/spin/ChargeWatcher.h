@@ -12,7 +12,8 @@ class AttackFriendScreen;
 class ChargeWatcher : public Engine::Behaviour {
 public:
     int32_t lastRecordedCharges = -1;  // -1 until the first reading
-    AttackFriendScreen* beAttackFriendWnd = nullptr;  // a raid/BeAttackFriendWnd, set in the scene
+    // The attack window (a raid/BeAttackFriendWnd), set in the scene.
+    AttackFriendScreen* beAttackFriendWnd = nullptr;
 
 protected:
     void Update() override;
