@@ -138,7 +138,7 @@ struct BackendCore::Impl {
     std::optional<std::set<std::string, std::less<>>> recordTops;
     SubscriptionId nextId = 1;
     int64_t dataVersion = 0;  // SQLite's data_version at the last look for other writers
-    CanonicalJson canonical;
+    CompactJsonWriter compactJson;
     std::vector<std::shared_ptr<std::function<void()>>> onAccountsChanged;  // guarded by mutex
 
     std::once_flag dummyOnce;
@@ -759,7 +759,7 @@ PreparedWrite BackendCore::PrepareSet(std::string_view pathText, std::string_vie
         }
         data->path = std::move(path.value);
         const size_t depthAvailable = maxPathDepth - data->path.size();
-        if (std::optional<CanonicalText> fast = impl->canonical.Make(json, depthAvailable)) {
+        if (std::optional<CompactJsonText> fast = impl->compactJson.Make(json, depthAvailable)) {
             if (!fast->empty) data->value = TreeValue::OfText(std::move(fast->text));
             return PreparedWrite(std::move(data));
         }

@@ -365,7 +365,7 @@ void LocalBackend::RenewSession() {
 
 void LocalBackend::Set(const std::string& path, const std::string& json, Done<BackendStatus> done) {
     bool valid = true;
-    const JsonText mine = CanonicalJson(json, &valid);
+    const JsonText mine = SortedJsonText(json, &valid);
     if (!valid) {
         // Refused by the core as it stands, with the core's own words.
         impl->Post([impl = impl.get(), path, json, done = std::move(done)]() mutable {

@@ -58,7 +58,7 @@ std::string Refusal(const HttpAnswer& answer) {
 // Whether the backend cannot take the request now but may later (offline, a fault, busy).
 bool Unreachable(const HttpAnswer& answer) { return !answer.Answered() || answer.status >= 500; }
 
-JsonText BodyValue(const HttpAnswer& answer) { return CanonicalJson(answer.body); }
+JsonText BodyValue(const HttpAnswer& answer) { return SortedJsonText(answer.body); }
 
 std::string TextField(const Json& object, const char* key) {
     if (!object.is_object()) return {};
@@ -899,7 +899,7 @@ std::optional<BackendUser> RestBackend::CurrentUser() const { return impl->user;
 
 void RestBackend::Set(const std::string& path, const std::string& json, Done<BackendStatus> done) {
     bool valid = true;
-    const JsonText mine = CanonicalJson(json, &valid);
+    const JsonText mine = SortedJsonText(json, &valid);
     if (!valid) {
         impl->Complete(std::move(done), BackendStatus{"the value is not JSON"});
         return;
