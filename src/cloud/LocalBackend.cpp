@@ -501,4 +501,21 @@ std::string LocalBackend::IssueDevelopmentAccessToken(const std::string& provide
     return verifier->Issue(provider, Core::SocialProfile{subject, email, displayName, ""});
 }
 
+std::optional<std::string> ReadSeedFile(const std::filesystem::path& file, std::string& error) {
+    Core::Result<std::string> seed = Core::ReadSeedFile(file);
+    if (!seed.Ok()) {
+        error = seed.error;
+        return std::nullopt;
+    }
+    return std::move(seed.value);
+}
+
+DevelopmentTokenIssuer DevelopmentTokensSignedWith(const std::string& key) {
+    auto verifier = std::make_shared<Core::DevSocialVerifier>(key);
+    return [verifier](const std::string& provider, const std::string& subject, const std::string& email,
+                      const std::string& displayName) {
+        return verifier->Issue(provider, Core::SocialProfile{subject, email, displayName, ""});
+    };
+}
+
 }  // namespace Cloud
