@@ -17,7 +17,7 @@ try {
   console.log('skipped: playwright-core is not installed in tests/web (scripts/setup runs npm ci there)');
   process.exit(77);
 }
-if (!existsSync(path.join(playFolder, 'mealvillage.wasm'))) {
+if (!existsSync(path.join(playFolder, 'index.html'))) {
   console.log(`skipped: no web build in ${playFolder} (scripts/test builds the web preset)`);
   process.exit(77);
 }
@@ -121,7 +121,7 @@ describe('web build on a phone', () => {
     // One finger alone presses it.
     await page.touchscreen.tap(guest.x, guest.y);
     await drive(page, 'wait 1');
-    assert.equal(await drive(page, 'tips'), 'Invalid Email Or Password.');
+    assert.equal(await drive(page, 'tips'), 'A guest game could not be started. Please try again.');
     await page.done();
   });
 
