@@ -6,8 +6,10 @@
 //     will write: each write is judged in turn against the state the writes before it left
 //     (its ETag, then the access rules on the record as it would leave it), applied, and its
 //     subscribers' notices collected; a raid hit also takes the raider's charge and writes the
-//     victim's revenge list and inbox. A write's own refusal leaves the others alone; a fault
-//     rolls the whole group back. The commit may leave the disk for later.
+//     victim's revenge list and inbox. A write's own refusal leaves the others alone (but in
+//     SetAtomic, whose writes are stored all or none); a fault rolls the whole group back. A
+//     write with a `resolve` has its value made here, from the value stored. The commit may
+//     leave the disk for later.
 //  3. FinishGroup, without the lock: waits for the disk (one flush covers every group
 //     committed before), delivers the notices, and then pushes each raid's message to the
 //     victim's devices. Until then no writer is answered and nobody is told.
