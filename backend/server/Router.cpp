@@ -19,6 +19,11 @@ Routed Plain(HttpReply reply) { return Routed{std::move(reply), std::nullopt}; }
 Routed WithCors(Routed routed, const HttpRequest& request, const std::vector<std::string>& allowed) {
     if (allowed.empty() || request.Header("origin").empty()) return routed;
     AddCorsHeaders(request, allowed, routed.reply);
+    if (routed.stream) {
+        HttpReply streamHeaders;
+        AddCorsHeaders(request, allowed, streamHeaders);
+        routed.stream->headers = std::move(streamHeaders.headers);
+    }
     if (routed.later) {
         HttpRequest asked;
         asked.method = request.method;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/Identity.h"
 #include "server/HttpMessage.h"
@@ -26,6 +27,7 @@ struct StreamSpec {
     // Set: what a database stream shows of each value (a query's children, say); the same
     // pointer as the last one shown when nothing the stream shows changed.
     std::function<std::shared_ptr<const std::string>(const std::shared_ptr<const std::string>&)> shape;
+    std::vector<std::pair<std::string, std::string>> headers;  // more lines of the stream's header (CORS)
 };
 
 // Where a reply that comes later is sent; any thread, once.
