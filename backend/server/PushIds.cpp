@@ -1,6 +1,8 @@
 #include "server/PushIds.h"
 
-#include <openssl/rand.h>
+#include <string_view>
+
+#include "core/Secrets.h"
 
 namespace Server {
 
@@ -16,9 +18,13 @@ std::string PushIds::Next(int64_t now) {
             ++lastTime;
         now = lastTime;
     } else {
-        // 256 is a multiple of 64: each byte's low six bits are uniform.
-        if (RAND_bytes(lastRandom.data(), static_cast<int>(lastRandom.size())) != 1) lastRandom.fill(0);
-        for (uint8_t& digit : lastRandom) digit &= 63;
+        // Each character of a random token (URL-safe base64) carries six random bits.
+        constexpr std::string_view base64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+        const std::string token = Core::RandomToken();
+        for (size_t i = 0; i < lastRandom.size(); ++i) {
+            const size_t digit = i < token.size() ? base64.find(token[i]) : 0;
+            lastRandom[i] = static_cast<uint8_t>(digit == std::string_view::npos ? 0 : digit);
+        }
         lastTime = now;
     }
     std::string id(20, '-');
