@@ -1,21 +1,24 @@
 #pragma once
-// The browser console's static files under "/console/", from one folder. Only plain names
-// of known kinds are served (no "..", no hidden files, nothing outside the folder even by a
-// link), each with a Content-Security-Policy that lets the page run only its own scripts
-// and styles, and show images of this server.
-#include <string>
-
-#include "server/HttpMessage.h"
+// The two static sites of the server: the browser console under "/console/" and the web build
+// of the game under "/play/", each from a folder of its own (see StaticFiles.h).
+#include "server/StaticFiles.h"
 
 namespace Server {
 
-class SharedState;
-
+// The console runs only its own scripts and styles, and shows images of this server.
 inline constexpr const char* consoleSecurityPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
     "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
-// `path`: the request's whole path, "/console" or starting with "/console/".
-HttpReply HandleConsoleFiles(const HttpRequest& request, SharedState& state, const std::string& path);
+// The game compiles its own WebAssembly, runs a service worker, plays sounds it decodes, shows
+// the camera's picture and photos as blobs, and talks only to this server.
+inline constexpr const char* gameSecurityPolicy =
+    "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; "
+    "img-src 'self' blob: data:; media-src 'self' blob: mediastream:; connect-src 'self'; "
+    "worker-src 'self'; manifest-src 'self'; font-src 'self'; "
+    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+StaticSite ConsoleSite(const std::string& folder);
+StaticSite GameSite(const std::string& folder);
 
 }  // namespace Server

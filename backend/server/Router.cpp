@@ -18,7 +18,7 @@ Routed Plain(HttpReply reply) { return Routed{std::move(reply), std::nullopt}; }
 
 // Database paths end in ".json", except under the prefixes of the other endpoints.
 bool IsDatabase(const std::string& path) {
-    for (const char* prefix : {"/v1/accounts:", "/v0/b/", "/push/v1/", "/admin/v1/", "/console/"}) {
+    for (const char* prefix : {"/v1/accounts:", "/v0/b/", "/push/v1/", "/admin/v1/", "/console/", "/play/"}) {
         if (path.starts_with(prefix)) return false;
     }
     return path.size() > 6 && path.ends_with(".json");
@@ -57,7 +57,18 @@ Routed Route(const HttpRequest& request, SharedState& state) {
     if (path.starts_with("/push/v1/")) return HandlePush(request, state, path.substr(9));
     if (path == "/events/v1/log") return Plain(HandleEvents(request, state));
     if (path.starts_with("/admin/v1/")) return Plain(HandleAdmin(request, state, path.substr(10)));
-    if (path == "/console" || path.starts_with("/console/")) return Plain(HandleConsoleFiles(request, state, path));
+    if (const StaticSite console = ConsoleSite(state.options.consoleFolder); IsUnder(console, path)) {
+        return Plain(HandleStaticFiles(request, state, console, path));
+    }
+    if (const StaticSite game = GameSite(state.options.webFolder); IsUnder(game, path)) {
+        return Plain(HandleStaticFiles(request, state, game, path));
+    }
+    // A phone pointed at the server's address lands in the game.
+    if (path == "/" && !state.options.webFolder.empty() && (request.method == "GET" || request.method == "HEAD")) {
+        HttpReply reply = JsonReply(302, "{\"error\":\"the game is at /play/\"}");
+        reply.headers.emplace_back("Location", "/play/");
+        return Plain(std::move(reply));
+    }
     return Plain(JsonReply(404, "{\"error\":\"no such endpoint; database paths end in .json\"}"));
 }
 

@@ -24,6 +24,7 @@ struct ServerOptions {
     std::string publicUrl;          // start of links the server hands out; empty: from the listen address
     std::string bucket = "mealvillage";
     std::string consoleFolder;      // the browser console's files, served at /console/; empty: none
+    std::string webFolder;          // the game's web build, served at /play/; empty: none
 
     size_t maxHeaderBytes = 16 * 1024;
     size_t maxBodyBytes = 11 * 1024 * 1024;  // a photo of the bucket's largest size, with room to spare

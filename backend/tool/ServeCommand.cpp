@@ -29,6 +29,18 @@ std::string DefaultConsoleFolder() {
     }
     return "";
 }
+
+std::string DefaultWebFolder() {
+    if (const Common::DataFolderLookup installed = Common::FindDataFolder("web"); installed.Found()) {
+        return installed.folder.string();
+    }
+    if (const Common::DataFolderLookup build = Common::FindDataFolder("build");
+        build.Found() && std::filesystem::is_regular_file(build.folder / "web" / "play" / "index.html")) {
+        return (build.folder / "web" / "play").string();
+    }
+    return "";
+}
+
 namespace {
 
 int Fail(const std::string& message) {
@@ -77,6 +89,9 @@ CLI::App* AddServeCommand(CLI::App& app, ServeArguments& arguments) {
     serve->add_option("--console", arguments.consoleFolder, "folder of the browser console served at /console/ "
                                                             "(empty: none)")
         ->capture_default_str();
+    serve->add_option("--web", arguments.webFolder, "folder of the game's web build served at /play/ "
+                                                    "(empty: none)")
+        ->capture_default_str();
     serve->add_option("--keep-alive", arguments.keepAliveSeconds, "seconds between keep-alive events")
         ->check(CLI::Range(1, 3600))
         ->capture_default_str();
@@ -114,6 +129,12 @@ int RunServe(const ServeArguments& arguments, const std::string& settingsFile, C
     if (!serverOptions.consoleFolder.empty() && !std::filesystem::is_directory(serverOptions.consoleFolder)) {
         std::cerr << "mealvillaged: no console folder at " << serverOptions.consoleFolder
                   << "; /console/ answers 404 (give --console DIR)\n";
+    }
+    serverOptions.webFolder = arguments.webFolder;
+    if (!serverOptions.webFolder.empty() && !std::filesystem::is_regular_file(
+                                                std::filesystem::path(serverOptions.webFolder) / "index.html")) {
+        std::cerr << "mealvillaged: no web build at " << serverOptions.webFolder
+                  << " (no index.html); /play/ answers 404 (build it with scripts/play --web, or give --web DIR)\n";
     }
     if (serverOptions.bucket.empty()) {
         Core::Result<Core::ToolSettings> settings = Core::ReadToolSettings(settingsFile);

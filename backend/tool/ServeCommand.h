@@ -11,6 +11,9 @@ namespace Tool {
 // The console beside the installed program (share/mealvillage/console), or the checkout's
 // backend/console for a program run from its build folder; empty when there is neither.
 std::string DefaultConsoleFolder();
+// The game's web build beside the installed program (share/mealvillage/web), or the checkout's
+// build/web/play for a program run from its build folder; empty when there is neither.
+std::string DefaultWebFolder();
 
 struct ServeArguments {
     std::string listen = "127.0.0.1:8080";
@@ -23,6 +26,7 @@ struct ServeArguments {
     std::string bucket;        // empty: MyStorageBucket of the settings
     std::string socialKeyFile;
     std::string consoleFolder = DefaultConsoleFolder();  // empty: no console
+    std::string webFolder = DefaultWebFolder();          // empty: no game at /play/
     int keepAliveSeconds = 20;  // below the 30 s after which clients take a silent stream for dead
     int64_t sessionSeconds = 3600;
     size_t maxConnections = 1024;
