@@ -3,84 +3,15 @@
 // Debian's Chromium; the admin tool reads and writes the same database beside it. A second
 // browser context is a second device.
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { promisify } from 'node:util';
 
 import { launchBrowser } from '../web/harness.mjs';
+import { Server, daemon, repository, waitFor } from './server.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const repository = path.resolve(here, '..', '..');
-const daemon = process.env.MV_DAEMON || path.join(repository, 'build', 'default', 'backend', 'mealvillaged');
 const probeFolder = process.env.MV_PROBE_DIR || path.join(repository, 'build', 'web', 'transport-probe');
 const password = 'probe-secret-1';
-const run = promisify(execFile);
-
-async function waitFor(what, check, timeout = 15000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
-
-// One server on one database; stopped and started again on the same port, so that the
-// page it served keeps its origin.
-class Server {
-  async start() {
-    this.work = mkdtempSync(path.join(tmpdir(), 'mv-transport-'));
-    this.db = path.join(this.work, 'db.sqlite');
-    await this.tool('seed');
-    await this.listen('127.0.0.1:0');
-  }
-
-  async listen(address) {
-    this.process = spawn(daemon, ['--db', this.db, 'serve', '--listen', address, '--web', probeFolder,
-      '--files', path.join(this.work, 'files'), '--bucket', 'mealvillage', '--keep-alive', '1'],
-    { stdio: ['ignore', 'ignore', 'pipe'] });
-    let log = '';
-    this.base = await new Promise((resolve, reject) => {
-      this.process.stderr.setEncoding('utf8');
-      this.process.stderr.on('data', (chunk) => {
-        log += chunk;
-        const found = /serving on (http:\/\/127\.0\.0\.1:\d+)/.exec(log);
-        if (found) resolve(found[1]);
-      });
-      this.process.once('exit', (code) => reject(new Error(`mealvillaged serve ended (${code}):\n${log}`)));
-    });
-  }
-
-  async stop() {
-    if (!this.process || this.process.exitCode !== null) return;
-    const ended = new Promise((resolve) => this.process.once('exit', resolve));
-    this.process.kill('SIGTERM');
-    await ended;
-  }
-
-  async restart() {
-    await this.listen(new URL(this.base).host);
-  }
-
-  async remove() {
-    await this.stop();
-    rmSync(this.work, { recursive: true, force: true });
-  }
-
-  async tool(...args) {
-    const { stdout } = await run(daemon, ['--db', this.db, ...args]);
-    return stdout;
-  }
-
-  async stored(pathText) {
-    return JSON.parse(await this.tool('get', pathText));
-  }
-}
 
 let server;
 let browser;
@@ -89,7 +20,7 @@ let emails = 0;
 before(async () => {
   assert.ok(existsSync(path.join(probeFolder, 'transport_probe.wasm')), `no probe page in ${probeFolder}`);
   assert.ok(existsSync(daemon), `no mealvillaged at ${daemon}`);
-  server = new Server();
+  server = new Server(probeFolder);
   await server.start();
   browser = await launchBrowser();
 });
