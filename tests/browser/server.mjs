@@ -25,9 +25,10 @@ export async function waitFor(what, check, timeout = 15000) {
 // One server on one database; stopped and started again on the same port, so that the
 // page it served keeps its origin.
 export class Server {
-  // `web`: the folder served at /play/.
-  constructor(web) {
+  // `web`: the folder served at /play/; `options` go to `mealvillaged serve` after the rest.
+  constructor(web, options = []) {
     this.web = web;
+    this.options = options;
   }
 
   async start() {
@@ -39,7 +40,8 @@ export class Server {
 
   async listen(address) {
     this.process = spawn(daemon, ['--db', this.db, 'serve', '--listen', address, '--web', this.web,
-      '--files', path.join(this.work, 'files'), '--bucket', 'mealvillage', '--keep-alive', '1'],
+      '--files', path.join(this.work, 'files'), '--bucket', 'mealvillage', '--keep-alive', '1',
+      ...this.options],
     { stdio: ['ignore', 'ignore', 'pipe'] });
     let log = '';
     this.base = await new Promise((resolve, reject) => {

@@ -225,6 +225,29 @@ test('a new visit resumes the session and sends the writes an earlier one kept',
   await phone.context.close();
 });
 
+test('a visit that starts offline resumes the session and sends its writes once the network is back', async () => {
+  const phone = await device();
+  const ann = await signedUp(phone);
+  await phone.page.evaluate(() => window.probeSaved());
+  await phone.page.close();
+
+  const again = await phone.context.newPage();
+  await again.goto(`${server.base}/play/`);
+  await phone.context.setOffline(true);
+  // Pauses far longer than the test waits: only the online event brings the session back in time.
+  await call(again, 'open', { firstRetryMs: 60000, longestRetryMs: 60000 });
+  await call(again, 'setLater', { key: 'early', path: `PlayerData/${ann.id}`, json: '{"coin": 33}' });
+  await waitFor('the session to fail to come back', async () =>
+    (await call(again, 'log')).lines.some((line) => line.includes('cannot reach the backend')));
+  assert.equal((await call(again, 'currentUser')).user, null, 'not known yet');
+  await phone.context.setOffline(false);
+  await waitFor('the kept session', async () => (await call(again, 'currentUser')).user, 10000);
+  assert.equal((await call(again, 'currentUser')).user.id, ann.id);
+  await waitFor('the write made meanwhile', async () => (await call(again, 'written')).early, 10000);
+  assert.deepEqual(await server.stored(`PlayerData/${ann.id}`), { coin: 33 }, 'made for the player whose session came back');
+  await phone.context.close();
+});
+
 test('photos upload and have a download address; push messages and events reach the server', async () => {
   const phone = await device();
   const ann = await signedUp(phone);
@@ -255,4 +278,31 @@ test('photos upload and have a download address; push messages and events reach 
   await phone.call('logEvent', { name: 'meal_sent', value: 1 });
   await waitFor('the event', async () => (await server.tool('events')).includes('meal_sent'));
   await phone.context.close();
+});
+
+test('a session shorter than the visit is renewed before it ends, streams and writes going on', async () => {
+  const short = new Server(probeFolder, ['--session-seconds', '10']);
+  await short.start();
+  const saved = server;
+  server = short;
+  try {
+    const phone = await device();
+    const ann = await signedUp(phone);
+    const record = `PlayerData/${ann.id}`;
+    const { id } = await phone.call('subscribe', { path: record });
+    const tablet = await device();
+    await tablet.call('signIn', { email: ann.email, password });
+    for (let coin = 1; coin <= 12; coin += 1) {
+      assert.deepEqual(await tablet.call('set', { path: record, json: JSON.stringify({ coin }) }), { ok: true });
+      await waitFor(`coin ${coin}`, async () => JSON.parse((await received(phone, id)).at(-1).json || '{}').coin === coin);
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+    }
+    assert.deepEqual(await phone.call('set', { path: record, json: '{"coin": 20}' }), { ok: true });
+    assert.equal((await phone.call('currentUser')).user.id, ann.id);
+    await tablet.context.close();
+    await phone.context.close();
+  } finally {
+    server = saved;
+    await short.remove();
+  }
 });
