@@ -6,6 +6,8 @@ import { createServer } from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { chromiumPath } from '../console/harness.mjs';
+
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repository = path.resolve(here, '..', '..');
 export const playFolder = process.env.MV_PLAY_DIR || path.join(repository, 'build', 'web', 'play');
@@ -41,15 +43,6 @@ export function servePlayFolder() {
   });
 }
 
-function chromiumPath() {
-  if (process.env.MV_CHROMIUM) return process.env.MV_CHROMIUM;
-  for (const folder of (process.env.PATH || '').split(path.delimiter)) {
-    const candidate = path.join(folder, 'chromium');
-    if (existsSync(candidate)) return candidate;
-  }
-  return '/usr/bin/chromium';
-}
-
 export async function launchBrowser() {
   const { chromium } = await import('playwright-core');
   const root = typeof process.getuid === 'function' && process.getuid() === 0;
@@ -80,6 +73,22 @@ export async function openGame(context, base) {
   return page;
 }
 
-export function drive(page, line) {
-  return page.evaluate((text) => window.mealVillage.drive(text), line);
+// The line the driver printed; a line it could not carry out rejects with its "line N: why".
+export async function drive(page, line) {
+  const answer = await page.evaluate((text) => window.mealVillage.drive(text).then(
+    (output) => ({ output }), (error) => ({ error: error instanceof Error ? error.message : `not an Error: ${error}` })), line);
+  if ('error' in answer) throw new Error(answer.error);
+  return answer.output;
+}
+
+// A point of the game's canvas as driver scripts name it (1080 × 1920 units, 0 0 at the top
+// left) in the page's units, where a finger would touch it: the picture is fitted whole
+// into the canvas and centred.
+export async function pagePoint(page, x, y) {
+  const box = await page.locator('#canvas').boundingBox();
+  const scale = Math.min(box.width / 1080, box.height / 1920);
+  return {
+    x: box.x + (box.width - 1080 * scale) / 2 + x * scale,
+    y: box.y + (box.height - 1920 * scale) / 2 + y * scale,
+  };
 }

@@ -33,8 +33,8 @@ const char* KeyboardKind(const Engine::InputField& field) {
 
 // The page's keyboard (mealvillage.js); a page without one keeps its canvas alone.
 // clang-format off
-EM_JS(void, MvKeyboardOpen, (const char* kind, const char* text), {
-    if (Module.keyboard) Module.keyboard.open(UTF8ToString(kind), UTF8ToString(text));
+EM_JS(void, MvKeyboardOpen, (const char* kind, const char* text, int allSelected), {
+    if (Module.keyboard) Module.keyboard.open(UTF8ToString(kind), UTF8ToString(text), allSelected !== 0);
 });
 EM_JS(void, MvKeyboardShowText, (const char* text), {
     if (Module.keyboard) Module.keyboard.showText(UTF8ToString(text));
@@ -157,7 +157,7 @@ void WebFrontEnd::SyncKeyboard() {
         keyboardField = field;
         keyboardText = field ? field->GetText() : std::string();
         if (field) {
-            MvKeyboardOpen(KeyboardKind(*field), keyboardText.c_str());
+            MvKeyboardOpen(KeyboardKind(*field), keyboardText.c_str(), input->AllSelected() ? 1 : 0);
         } else {
             MvKeyboardClose();
         }

@@ -9,13 +9,11 @@
 
 #include <algorithm>
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "engine/CompletionQueue.h"
+#include "engine/DownloadedPicture.h"
 #include "engine/WebAddress.h"
 
 namespace Engine {
@@ -26,43 +24,6 @@ struct Request {
     std::string address;
     std::function<void(DownloadResult)> done;
 };
-
-struct Fetched {
-    std::optional<std::vector<uint8_t>> bytes;
-    std::string error;
-};
-
-Fetched ReadLocal(const std::string& address) {
-    Fetched out;
-    auto path = LocalPathOfFileAddress(address, out.error);
-    if (!path) return out;
-    std::error_code ec;
-    auto size = std::filesystem::file_size(*path, ec);
-    if (ec) {
-        out.error = fmt::format("cannot read {}: {}", *path, ec.message());
-        return out;
-    }
-    if (size > MaxImageFileBytes) {
-        out.error = fmt::format("the picture {} is larger than {} bytes", *path, MaxImageFileBytes);
-        return out;
-    }
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    std::ifstream in(*path, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        out.error = fmt::format("cannot read {}", *path);
-        return out;
-    }
-    out.bytes = std::move(bytes);
-    return out;
-}
-
-void Deliver(CompletionQueue& queue, const std::shared_ptr<bool>& alive, std::function<void(DownloadResult)> done,
-             DownloadResult result) {
-    if (!done) return;
-    queue.Post([alive, done = std::move(done), result = std::move(result)]() mutable {
-        if (*alive) done(std::move(result));
-    });
-}
 
 }  // namespace
 
@@ -80,7 +41,7 @@ public:
             waiting.push_back(std::move(request));
             StartWaiting();
         } else if (scheme == "file") {
-            Answer(request, ReadLocal(request.address));
+            Answer(request, ReadLocalPicture(request.address));
         } else {
             Answer(request, {std::nullopt, fmt::format("cannot download \"{}\": only http, https and file addresses "
                                                        "are supported",
@@ -113,7 +74,7 @@ private:
 
     static void OnLoad(unsigned, void* context, void* data, unsigned size) {
         auto* transfer = static_cast<Transfer*>(context);
-        Fetched fetched;
+        FetchedBytes fetched;
         if (size > MaxImageFileBytes) {
             fetched.error = TooLarge(*transfer);
         } else {
@@ -126,7 +87,7 @@ private:
     static void OnError(unsigned, void* context, int status, const char* statusText) {
         auto* transfer = static_cast<Transfer*>(context);
         const std::string shown = ShownAddress(transfer->request.address);
-        Fetched fetched;
+        FetchedBytes fetched;
         if (status >= 400) {
             fetched.error = fmt::format("cannot download {}: the server answered HTTP status {}", shown, status);
         } else {
@@ -166,7 +127,7 @@ private:
         transfer.timer = 0;
     }
 
-    void Finish(Transfer* transfer, Fetched fetched) {
+    void Finish(Transfer* transfer, FetchedBytes fetched) {
         auto found = std::find_if(active.begin(), active.end(), [&](const auto& t) { return t.get() == transfer; });
         if (found == active.end()) return;
         std::unique_ptr<Transfer> owned = std::move(*found);
@@ -176,17 +137,8 @@ private:
         StartWaiting();
     }
 
-    void Answer(Request& request, Fetched fetched) {
-        DownloadResult result;
-        result.error = std::move(fetched.error);
-        if (fetched.bytes) {
-            std::string decodeError;
-            result.picture = DecodeImage(*fetched.bytes, &decodeError);
-            if (!result.picture)
-                result.error = fmt::format("the data at {} is not a usable picture: {}", ShownAddress(request.address),
-                                           decodeError);
-        }
-        Deliver(queue, alive, std::move(request.done), std::move(result));
+    void Answer(Request& request, FetchedBytes fetched) {
+        DeliverDownload(queue, alive, std::move(request.done), DecodeDownload(request.address, std::move(fetched)));
     }
 
     CompletionQueue& queue;

@@ -1,81 +1,61 @@
-// Web addresses in the browser, read by the browser's own URL parser: the one its fetch
-// connects with.
+// Web addresses where there is no libcurl (the browser build): read here by the same rules
+// the host's libcurl applies to what the engine asks of it (a scheme, then "//" and an
+// authority, or a file: path; control characters refused), so that both builds check and
+// show addresses alike. The browser's own requests then parse them once more.
 #include "engine/WebAddress.h"
 
-#include <emscripten/emscripten.h>
-
-#include <cstdlib>
-#include <memory>
+#include <algorithm>
+#include <cctype>
 #include <string_view>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
+
+#include "engine/AddressText.h"
 
 namespace Engine {
 
 namespace {
 
-// The address's parts as JSON, or "null" when the parser refuses it. The text comes back in
-// memory from malloc, which the caller frees.
-// clang-format off
-EM_JS(char*, MvParseAddress, (const char* text), {
-    let parts = null;
-    try {
-        const url = new URL(UTF8ToString(text));
-        const shown = new URL(url.href);
-        shown.username = "";
-        shown.password = "";
-        shown.search = "";
-        shown.hash = "";
-        parts = {
-            scheme: url.protocol.replace(/:$/, "").toLowerCase(),
-            host: url.hostname,
-            pathname: url.pathname,
-            // "?" or "#" alone leave search and hash empty, yet still cut a file name.
-            queryOrFragment: url.search !== "" || url.hash !== "" || /[?#]/.test(url.href),
-            shown: shown.href,
-        };
-    } catch (e) {
-        parts = null;
-    }
-    const json = JSON.stringify(parts);
-    const size = lengthBytesUTF8(json) + 1;
-    const out = _malloc(size);
-    stringToUTF8(json, out, size);
-    return out;
-});
-// clang-format on
-
 struct Parts {
-    std::string scheme;
-    std::string host;
-    std::string pathname;
+    std::string scheme;        // lower case
+    bool authority = false;    // "//" came after the colon
+    std::string host;          // with its port, without user info
+    std::string path;          // still escaped
     bool queryOrFragment = false;
-    std::string shown;
 };
 
-std::optional<Parts> Parse(const std::string& address) {
-    std::unique_ptr<char, decltype(&std::free)> text(MvParseAddress(address.c_str()), std::free);
-    if (!text) return std::nullopt;
-    const nlohmann::json json = nlohmann::json::parse(text.get(), nullptr, false);
-    if (!json.is_object()) return std::nullopt;
-    Parts parts;
-    parts.scheme = json.value("scheme", "");
-    parts.host = json.value("host", "");
-    parts.pathname = json.value("pathname", "");
-    parts.queryOrFragment = json.value("queryOrFragment", false);
-    parts.shown = json.value("shown", "");
-    return parts;
+bool SchemeCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
 }
 
-// Text that is no address still leaves out what could be a query, a fragment or user info.
-std::string ShownAsText(std::string_view text) {
-    text = text.substr(0, text.find_first_of("?#"));
-    if (auto at = text.rfind('@'); at != std::string_view::npos) text.remove_prefix(at + 1);
-    std::string out(text);
-    for (auto& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return out;
+std::optional<Parts> Parse(std::string_view address) {
+    if (std::any_of(address.begin(), address.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+        return std::nullopt;
+    const size_t colon = address.find(':');
+    if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(address[0])) ||
+        !std::all_of(address.begin(), address.begin() + static_cast<std::ptrdiff_t>(colon), SchemeCharacter))
+        return std::nullopt;
+    Parts parts;
+    parts.scheme = std::string(address.substr(0, colon));
+    std::transform(parts.scheme.begin(), parts.scheme.end(), parts.scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string_view rest = address.substr(colon + 1);
+    if (rest.starts_with("//")) {
+        rest.remove_prefix(2);
+        const size_t end = std::min(rest.find_first_of("/?#"), rest.size());
+        std::string_view authority = rest.substr(0, end);
+        if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+        parts.authority = true;
+        parts.host = std::string(authority);
+        rest.remove_prefix(end);
+    } else if (parts.scheme != "file") {
+        return std::nullopt;  // only file: goes without an authority
+    }
+    const size_t cut = std::min(rest.find_first_of("?#"), rest.size());
+    parts.path = std::string(rest.substr(0, cut));
+    parts.queryOrFragment = cut < rest.size();
+    return parts;
 }
 
 int HexDigit(char c) {
@@ -85,20 +65,21 @@ int HexDigit(char c) {
     return -1;
 }
 
-// Percent escapes decoded; none when one is broken or stands for a control character.
+// Percent escapes decoded (a '%' that starts none stays as typed); none when one stands for
+// a control character.
 std::optional<std::string> Decoded(const std::string& escaped) {
     std::string out;
     for (size_t i = 0; i < escaped.size(); ++i) {
         char c = escaped[i];
-        if (c == '%') {
-            if (i + 2 >= escaped.size()) return std::nullopt;
+        if (c == '%' && i + 2 < escaped.size()) {
             const int high = HexDigit(escaped[i + 1]);
             const int low = HexDigit(escaped[i + 2]);
-            if (high < 0 || low < 0) return std::nullopt;
-            c = static_cast<char>(high * 16 + low);
-            i += 2;
+            if (high >= 0 && low >= 0) {
+                c = static_cast<char>(high * 16 + low);
+                i += 2;
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
+            }
         }
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
         out += c;
     }
     return out;
@@ -108,8 +89,9 @@ std::optional<std::string> Decoded(const std::string& escaped) {
 
 std::string ShownAddress(const std::string& address) {
     const std::optional<Parts> parts = Parse(address);
-    if (!parts || parts->shown.empty()) return ShownAsText(address);
-    return ShownAsText(parts->shown);
+    if (!parts || !parts->authority) return ShownAsText(address);
+    const std::string path = parts->path.empty() && parts->scheme != "file" ? "/" : parts->path;
+    return ShownAsText(parts->scheme + "://" + parts->host + path);
 }
 
 std::string AddressScheme(const std::string& address) {
@@ -123,7 +105,7 @@ std::optional<std::string> LocalPathOfFileAddress(const std::string& address, st
         error = fmt::format("{} is not a file:// address", ShownAddress(address));
         return std::nullopt;
     }
-    if (!parts->host.empty() && parts->host != "localhost") {
+    if (parts->authority && ((!parts->host.empty() && parts->host != "localhost") || parts->path.empty())) {
         error = fmt::format("{} names no local file (write file:///PATH or file://localhost/PATH); "
                             "only local files can be read",
                             ShownAddress(address));
@@ -134,7 +116,7 @@ std::optional<std::string> LocalPathOfFileAddress(const std::string& address, st
         error = fmt::format("{} holds a '?' or '#'; escape them in file names as %3F and %23", ShownAddress(address));
         return std::nullopt;
     }
-    std::optional<std::string> path = Decoded(parts->pathname);
+    std::optional<std::string> path = Decoded(parts->path);
     if (!path) {
         error = fmt::format("{} holds an escaped control character", ShownAddress(address));
         return std::nullopt;

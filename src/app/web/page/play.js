@@ -1,6 +1,7 @@
 // The page around the game: loads it with a progress bar, keeps the player's profile in the
 // browser's storage, hands fingers, the mouse and the phone's keyboard to it, and offers
-// window.mealVillage.drive(line) to run one driver command, as the headless game's scripts do.
+// window.mealVillage.drive(line) to run one driver command, as the headless game's scripts do
+// (and saveProfile(), which resolves once the profile is stored).
 'use strict';
 
 (function () {
@@ -36,8 +37,8 @@
   }
 
   // ---- the profile (preferences, the kept session) in IndexedDB ----
-  let saving = false;
-  let saveAgain = false;
+  let saving = null;   // the save under way
+  let queued = null;   // the one after it, which takes in whatever changed meanwhile
 
   function mountProfile() {
     const FS = Module.FS;
@@ -50,21 +51,25 @@
     });
   }
 
+  // Resolves once what the profile holds now is in IndexedDB.
   function saveProfile() {
-    if (!started) return;
+    if (!started) return Promise.resolve();
+    if (queued) return queued;
     if (saving) {
-      saveAgain = true;
-      return;
+      queued = saving.then(() => {
+        queued = null;
+        return saveProfile();
+      });
+      return queued;
     }
-    saving = true;
-    Module.FS.syncfs(false, (error) => {
-      saving = false;
-      if (error) console.warn(`the profile could not be saved in this browser's storage: ${error}`);
-      if (saveAgain) {
-        saveAgain = false;
-        saveProfile();
-      }
+    saving = new Promise((resolve) => {
+      Module.FS.syncfs(false, (error) => {
+        if (error) console.warn(`the profile could not be saved in this browser's storage: ${error}`);
+        saving = null;
+        resolve();
+      });
     });
+    return saving;
   }
 
   // ---- calls into the game ----
@@ -105,7 +110,8 @@
     startSound();
     canvas.setPointerCapture(event.pointerId);
     touching += 1;
-    pointer(event, phases.down);
+    // Keys that are no typing (the game's own) go to the canvas while no field has them.
+    if (!pointer(event, phases.down) && document.activeElement !== keyboardInput) canvas.focus({ preventScroll: true });
   });
   canvas.addEventListener('pointermove', (event) => {
     event.preventDefault();
@@ -128,11 +134,19 @@
 
   // ---- the phone's keyboard, through the hidden input ----
   let closing = false;
+  let selectAll = false;
   const keyboard = {
-    open(kind, text) {
+    // An e-mail or a password is typed as it is: no suggestions, corrections or capitals.
+    open(kind, text, allSelected) {
+      const plain = kind === 'email' || kind === 'password';
       keyboardInput.type = kind === 'password' ? 'password' : kind === 'email' ? 'email' : 'text';
       keyboardInput.inputMode = kind === 'number' ? 'decimal' : kind === 'email' ? 'email' : 'text';
+      keyboardInput.setAttribute('autocorrect', plain ? 'off' : 'on');
+      keyboardInput.setAttribute('autocapitalize', plain ? 'off' : 'sentences');
+      keyboardInput.spellcheck = !plain;
+      keyboardInput.autocomplete = kind === 'password' ? 'current-password' : kind === 'email' ? 'email' : 'off';
       keyboardInput.value = text;
+      selectAll = allSelected;
       if (touching > 0) {
         focusAtRelease = true;
       } else {
@@ -150,6 +164,9 @@
     },
     focusInput() {
       keyboardInput.focus({ preventScroll: true });
+      // The field's text is all selected: what is typed first replaces it.
+      if (selectAll) keyboardInput.select();
+      selectAll = false;
     },
   };
   keyboardInput.addEventListener('input', () => {
@@ -202,7 +219,7 @@
     onAbort: (what) => fail(String(what)),
   };
 
-  window.mealVillage = { ready, drive };
+  window.mealVillage = { ready, drive, saveProfile };
 
   function loadGame() {
     showProgress(0, 'Loading…');
