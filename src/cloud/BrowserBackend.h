@@ -8,6 +8,12 @@
 // browser says the network is back, or on a later visit. The page runs everything on one
 // thread; completions and notifications still arrive through the engine's completion
 // queue, which must outlive this object, as must the log. Web build only.
+//
+// Streams are read with fetch rather than EventSource, which can neither send the token in
+// a header nor tell a refusal's status (an expired token to renew from a path the account
+// may not read), and reconnects on a schedule of its own. Over plain HTTP/1.1 a browser
+// opens about six connections to one server and each open stream holds one, so a page
+// keeps its streams few (the game has its records, the quest constants and push messages).
 #include <chrono>
 #include <filesystem>
 #include <functional>
