@@ -9,6 +9,7 @@ std::unique_ptr<Cloud::Backend> OpenPageBackend(const GameSettings& settings, co
                                                 Engine::CompletionQueue& queue, Engine::Log& log, std::string& error) {
     Cloud::BrowserBackendOptions options;
     options.profileFolder = profileFolder;
+    options.installationId = "browser";
     options.bucket = settings.MyStorageBucket;
     if (options.bucket.starts_with("gs://")) options.bucket.erase(0, 5);
     while (options.bucket.ends_with('/')) options.bucket.pop_back();
