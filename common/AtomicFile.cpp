@@ -5,11 +5,12 @@
 #include <fcntl.h>
 #include <random>
 #include <unistd.h>
+#include <system_error>
 
 namespace Common {
 namespace {
 
-std::string ErrnoText(int code) { return std::strerror(code); }
+std::string ErrnoText(int code) { return std::generic_category().message(code); }
 
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
     std::random_device entropy;
@@ -36,7 +37,9 @@ bool SyncFolder(const std::filesystem::path& folder) {
     const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return false;
     const bool synced = ::fsync(dir) == 0;
+    const int savedErrno = errno;
     ::close(dir);
+    errno = savedErrno;  // the caller's message names the fsync's fault, not the close's
     return synced;
 }
 

@@ -18,7 +18,7 @@ struct AtomicWriteOptions {
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, std::string& error,
                          AtomicWriteOptions options = {});
 
-// Makes a rename or a new entry in `folder` durable.
+// Makes a rename or a new entry in `folder` durable; false (errno set) when it cannot.
 bool SyncFolder(const std::filesystem::path& folder);
 
 }  // namespace Common

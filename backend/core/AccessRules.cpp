@@ -1,7 +1,9 @@
 #include "core/AccessRules.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "core/DbPath.h"
 
@@ -47,28 +49,41 @@ bool IsWholeInt32(double value) {
     return std::trunc(value) == value && value >= -2147483648.0 && value <= 2147483647.0;
 }
 
+// One building's brokenness and where it stands: area index, slot index.
+struct SlotBrokenness {
+    size_t area = 0;
+    size_t pos = 0;
+    double brokenness = 0;
+};
+
 // Takes every building's brokenness out of a record, in slot order.
-std::vector<double> TakeBrokenness(Json& record, bool& wellFormed) {
-    std::vector<double> values;
+std::vector<SlotBrokenness> TakeBrokenness(Json& record, bool& wellFormed) {
+    std::vector<SlotBrokenness> values;
     auto areas = record.find("areas");
     if (areas == record.end() || !areas->is_array()) return values;
-    for (Json& area : *areas) {
+    for (size_t a = 0; a < areas->size(); ++a) {
+        Json& area = (*areas)[a];
         if (!area.is_object()) continue;
         auto buildings = area.find("buildings");
         if (buildings == area.end() || !buildings->is_array()) continue;
-        for (Json& building : *buildings) {
+        for (size_t p = 0; p < buildings->size(); ++p) {
+            Json& building = (*buildings)[p];
             if (!building.is_object()) continue;
             const auto found = building.find("brokenness");
             if (found == building.end()) {
-                values.push_back(0);
+                values.push_back({a, p, 0});
                 continue;
             }
             if (!found->is_number()) wellFormed = false;
-            values.push_back(found->is_number() ? found->get<double>() : 0);
+            values.push_back({a, p, found->is_number() ? found->get<double>() : 0});
             building.erase("brokenness");
         }
     }
     return values;
+}
+
+std::string WholeText(double value) {
+    return std::to_string(static_cast<int64_t>(std::clamp(value, -9e15, 9e15)));
 }
 
 // Equal as the database means it: key order carries no meaning, 3 and 3.0 are one number.
@@ -96,8 +111,8 @@ const char* const publicFields[] = {"areas", "coin", "playerName", "playerId", "
 }  // namespace
 
 Status AccessRules::ChangeOnly(const std::vector<std::string>& path, const std::optional<Json>& after,
-                               Status (*rule)(const Json&, const Json&), const char* makeOrRemove,
-                               const char* where) {
+                               const std::function<Status(const Json&, const Json&)>& rule,
+                               const char* makeOrRemove, const char* where) {
     Result<std::optional<Json>> before = tree.Get({path[0], path[1]});
     if (!before.Ok()) return Status::Fail(before.error);
     if (!before.value || !after) return Refused(makeOrRemove, path);
@@ -126,6 +141,8 @@ Result<ReadView> AccessRules::CanRead(const Identity& who, const std::vector<std
     if (!who.SignedIn()) return R::Fail(Refused("sign in to read", path).error);
     if (top == questConstants) return R::Of(ReadView::Whole);
     if (top == playerQuestData && who.reviewer) return R::Of(ReadView::Whole);
+    // Reviewers address the players they answer by name; nothing else of the record.
+    if (top == playerData && who.reviewer && path.size() == 3 && path[2] == "playerName") return R::Of(ReadView::Whole);
     if (OwnRecord(who, path)) return R::Of(ReadView::Whole);
     if (top == playerData && path.size() >= 2 && IsFriend(who.userId, path[1])) {
         if (path.size() == 2) return R::Of(ReadView::Public);
@@ -141,6 +158,7 @@ std::optional<std::vector<std::string>> AccessRules::ReadRightDependsOn(const Id
     if (who.admin || path.empty() || path[0] == version || !who.SignedIn()) return std::nullopt;
     const std::string& top = path[0];
     if (top == questConstants || (top == playerQuestData && who.reviewer) || OwnRecord(who, path)) return std::nullopt;
+    if (top == playerData && who.reviewer && path.size() == 3 && path[2] == "playerName") return std::nullopt;
     if (top == playerData && path.size() >= 2) return std::vector<std::string>{playerData, who.userId, "friends"};
     return std::nullopt;
 }
@@ -158,7 +176,17 @@ Status AccessRules::CanWrite(const Identity& who, const std::vector<std::string>
     }
     if (top == playerData && path.size() >= 2 && IsFriend(who.userId, path[1])) {
         if (path.size() > 2 && !IsPublicField(path[2])) return Refused("a raid cannot change", path);
-        return ChangeOnly(path, after, RaidChangeOnly, "a raid cannot make or remove", " in a friend's record ");
+        const auto oneHit = [this](const Json& before, const Json& written) {
+            return RaidHitOnly(before, written, prices);
+        };
+        if (Status hit = ChangeOnly(path, after, oneHit, "a raid cannot make or remove", " in a friend's record ");
+            !hit.Ok()) {
+            return hit;
+        }
+        Result<double> charges = ChargesOf(who.userId);
+        if (!charges.Ok()) return Status::Fail("permission denied: " + charges.error);
+        if (charges.value < 1) return Refused("a raid hit costs an attack charge, and there is none left for", path);
+        return Status::Success();
     }
     return Refused("no write access to", path);
 }
@@ -195,29 +223,30 @@ Json AccessRules::WithPublicFieldsOf(const Json& stored, const Json& written) {
     return merged;
 }
 
-Status AccessRules::RaidChangeOnly(const Json& beforeRecord, const Json& afterRecord) {
+Result<double> AccessRules::ChargesOf(const std::string& userId) {
+    using R = Result<double>;
+    Result<std::optional<Json>> record = tree.Get({playerData, userId});
+    if (!record.Ok()) return R::Fail(record.error);
+    if (!record.value || !record.value->is_object()) return R::Fail("a raider needs a record of their own");
+    const std::optional<double> charges = NumberOr(*record.value, "charge", 1);
+    if (!charges) return R::Fail("the raider's charge is not a number");
+    return R::Of(*charges);
+}
+
+Status AccessRules::RaidHitOnly(const Json& beforeRecord, const Json& afterRecord, const RaidPrices& prices) {
     if (!beforeRecord.is_object() || !afterRecord.is_object()) return Status::Fail("records must be objects");
     Json before = PublicView(beforeRecord);
     Json after = PublicView(afterRecord);
     const auto oldCoin = NumberOr(before, "coin", 0);
     const auto newCoin = NumberOr(after, "coin", 0);
     if (!oldCoin || !newCoin) return Status::Fail("coin is not a number");
-    if (*newCoin > *oldCoin) return Status::Fail("coin may only go down");
-    if (*newCoin < 0) return Status::Fail("coin may not go below 0");
-
     const auto oldShield = NumberOr(before, "shield", 0);
     const auto newShield = NumberOr(after, "shield", 0);
     if (!oldShield || !newShield) return Status::Fail("shield is not a number");
-    if (*newShield != *oldShield) {
-        if (!IsWholeInt32(*newShield)) return Status::Fail("shield must stay a whole number");
-        if (*newShield > *oldShield) return Status::Fail("shield may only go down");
-        if (*newShield < 0) return Status::Fail("shield may not go below 0");
-        if (*oldShield - *newShield > 1) return Status::Fail("a raid hit uses at most one shield");
-    }
 
     bool wellFormed = true;
-    const std::vector<double> oldBroken = TakeBrokenness(before, wellFormed);
-    const std::vector<double> newBroken = TakeBrokenness(after, wellFormed);
+    const std::vector<SlotBrokenness> oldBroken = TakeBrokenness(before, wellFormed);
+    const std::vector<SlotBrokenness> newBroken = TakeBrokenness(after, wellFormed);
     if (!wellFormed) return Status::Fail("brokenness is not a number");
     for (Json* rest : {&before, &after}) {
         rest->erase("coin");
@@ -226,14 +255,36 @@ Status AccessRules::RaidChangeOnly(const Json& beforeRecord, const Json& afterRe
     if (!SameValue(before, after) || oldBroken.size() != newBroken.size()) {
         return Status::Fail("only coin, shield and brokenness may change");
     }
-    double raised = 0;
+    std::vector<size_t> damaged;
     for (size_t i = 0; i < oldBroken.size(); ++i) {
-        if (newBroken[i] == oldBroken[i]) continue;
-        if (!IsWholeInt32(newBroken[i])) return Status::Fail("brokenness must stay a whole number");
-        if (newBroken[i] < oldBroken[i]) return Status::Fail("brokenness may only go up");
-        raised += newBroken[i] - oldBroken[i];
+        if (newBroken[i].brokenness != oldBroken[i].brokenness) damaged.push_back(i);
     }
-    if (raised > 1) return Status::Fail("a raid hit raises one building's brokenness by one");
+
+    // The game's own test of a shield: its records hold shields as whole numbers.
+    if (*oldShield >= 1) {
+        if (!damaged.empty()) return Status::Fail("a shield takes the hit: no building may be damaged");
+        if (*newCoin != *oldCoin) return Status::Fail("a shield takes the hit: no coins may be taken");
+        if (*newShield != *oldShield - 1) return Status::Fail("a raid hit on a shielded friend uses one shield");
+        return Status::Success();
+    }
+    if (*newShield != *oldShield) return Status::Fail("a friend without a shield has none to use");
+    if (damaged.size() != 1) return Status::Fail("a raid hit damages exactly one building");
+    const SlotBrokenness& was = oldBroken[damaged[0]];
+    const double now = newBroken[damaged[0]].brokenness;
+    if (now != was.brokenness + 1 || !IsWholeInt32(now)) {
+        return Status::Fail("a raid hit raises one building's brokenness by one");
+    }
+    if (!prices.error.empty()) return Status::Fail("a raid hit cannot be priced (" + prices.error + ")");
+    const bool placed = was.area <= INT32_MAX && was.pos <= INT32_MAX;
+    const int32_t coins = placed ? Common::RaidHitCoins(prices.rows, static_cast<int32_t>(was.area),
+                                                        static_cast<int32_t>(was.pos), static_cast<int32_t>(now))
+                                       .value_or(0)
+                                 : 0;
+    const double expected = std::max(0.0, std::trunc(*oldCoin - coins));
+    if (*newCoin != expected) {
+        return Status::Fail("a raid hit on that building takes " + std::to_string(coins) +
+                            " coins, which leaves the friend " + WholeText(expected));
+    }
     return Status::Success();
 }
 

@@ -181,6 +181,19 @@ Result<Session> Accounts::Refresh(std::string_view refreshToken, int64_t now) {
     return StartSession(userId, now);
 }
 
+Result<std::optional<std::string>> Accounts::RefreshOwner(std::string_view refreshToken, int64_t now) {
+    using R = Result<std::optional<std::string>>;
+    Result<Statement*> statement =
+        store.Prepare("SELECT account_id, refresh_expires FROM sessions WHERE refresh_hash = ?1");
+    if (!statement.Ok()) return R::Fail(statement.error);
+    Statement& select = *statement.value;
+    select.Bind(1, TokenDigest(refreshToken));
+    Result<bool> row = select.Step();
+    if (!row.Ok()) return R::Fail(row.error);
+    if (!row.value || select.Int(1) <= now) return R::Of(std::nullopt);
+    return R::Of(select.Text(0));
+}
+
 Result<std::optional<std::string>> Accounts::LinkedAccount(const std::string& provider, const std::string& subject) {
     using R = Result<std::optional<std::string>>;
     Result<Statement*> statement =

@@ -59,6 +59,8 @@ public:
     Result<Identity> Authenticate(std::string_view idToken, int64_t now);
     Result<std::optional<int64_t>> SessionExpires(std::string_view idToken);
     Result<Session> Refresh(std::string_view refreshToken, int64_t now);
+    // The account of a refresh token that would renew its session now; none otherwise.
+    Result<std::optional<std::string>> RefreshOwner(std::string_view refreshToken, int64_t now);
 
     Result<std::optional<std::string>> LinkedAccount(const std::string& provider, const std::string& subject);
     Status Link(const std::string& provider, const std::string& subject, const std::string& accountId);

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
 
+#include "common/DataFolder.h"
 #include "core/AccessRules.h"
 #include "core/DbPath.h"
 #include "core/ETag.h"
@@ -18,6 +21,7 @@
 #include "core/JsonTree.h"
 #include "core/JsonValue.h"
 #include "core/PushRegistry.h"
+#include "core/FriendNotice.h"
 #include "core/RaidNotice.h"
 #include "core/SignInThrottle.h"
 #include "core/OpenStore.h"
@@ -96,6 +100,17 @@ auto Shielded(const char* call, Body&& body) noexcept -> decltype(body()) {
     }
 }
 
+// The game's building configuration, which prices raid hits.
+RaidPrices LoadRaidPrices(std::filesystem::path file) {
+    if (file.empty()) {
+        const Common::DataFolderLookup assets = Common::FindDataFolder("assets");
+        if (!assets.Found()) return RaidPrices{{}, assets.error};
+        file = assets.folder / Common::BuildingConfigFile;
+    }
+    Common::BuildingRowsRead read = Common::ReadBuildingConfigFile(file);
+    return RaidPrices{std::move(read.rows), std::move(read.error)};
+}
+
 }  // namespace
 
 struct BackendCore::Impl {
@@ -108,8 +123,7 @@ struct BackendCore::Impl {
     EventLog events;
     PushRegistry push;
     Mailbox mail;
-    SignInThrottle accountThrottle{ThrottleLimits{5, 60, 15 * 60, 100000}};
-    SignInThrottle clientThrottle{ThrottleLimits{10, 300, 15 * 60, 100000}};
+    SignInGuard signIns;
 
     std::mutex mutex;
     std::map<SubscriptionId, Subscription> subscriptions;
@@ -135,7 +149,7 @@ struct BackendCore::Impl {
         : options(std::move(givenOptions)),
           store(std::move(givenStore)),
           tree(*store),
-          rules(tree),
+          rules(tree, LoadRaidPrices(options.buildingConfigFile)),
           accounts(*store, options.sessionSeconds, options.refreshSeconds),
           files(*store, options.bucketFolder, options.downloadAddressBase),
           events(*store),
@@ -147,6 +161,7 @@ struct BackendCore::Impl {
     // SetGroup's two steps (see CommitGroup); `call` names the one asked, in an internal error.
     CommittedGroup CommitGroup(std::vector<GroupWrite>& writes, const char* call);
     std::vector<Result<std::string>> FinishGroup(CommittedGroup committed);
+    uint64_t TellFriendAdded(const std::string& addedId, const std::string& adderId);
 
     // Entries of `index` that a write at `path` touches: at it, above it or below it.
     static void Affected(const std::multimap<std::string, SubscriptionId>& index, const std::vector<std::string>& path,
@@ -595,8 +610,10 @@ Result<std::unique_ptr<BackendCore>> BackendCore::Open(CoreOptions options) {
         if (!version.Ok()) return R::Fail(version.error);
         impl->dataVersion = version.value;
         Impl* opened = impl.get();
+        WarningSink warn = opened->options.warn;
+        if (!warn) warn = [](const std::string& line) { std::cerr << "mealvillaged: " << line << "\n"; };
         if (Status status = opened->store->WatchChanges(
-                [opened](const StoreChanges& changes) { return NoticeStoreChanges(*opened, changes); });
+                [opened](const StoreChanges& changes) { return NoticeStoreChanges(*opened, changes); }, warn);
             !status.Ok()) {
             return R::Fail(status.error);
         }
@@ -628,6 +645,19 @@ Result<std::optional<std::string>> AddRaidNoticeLocked(BackendCore::Impl* impl, 
     return R::Of(RaidNoticeText(raiderName, *hit));
 }
 
+// The charge an accepted raid hit costs, taken from the raider's own record, which the rules
+// have found holding one. Whole counts stay integers, as the game reads them.
+Status TakeRaidChargeLocked(BackendCore::Impl& impl, const Identity& raider, Batch& batch) {
+    Result<std::optional<Json>> record = impl.tree.Get({"PlayerData", raider.userId});
+    if (!record.Ok()) return Status::Fail(record.error);
+    Result<double> charges = impl.rules.ChargesOf(raider.userId);
+    if (!charges.Ok()) return Status::Fail(charges.error);
+    const double left = charges.value - 1;
+    if (std::trunc(left) == left && std::abs(left) < 9e15) (*record.value)["charge"] = static_cast<int64_t>(left);
+    else (*record.value)["charge"] = left;
+    return impl.WriteLocked({"PlayerData", raider.userId}, TreeValue::OfJson(std::move(record.value)), batch);
+}
+
 // After the raid's commit: every device of the victim hears of it. Best effort: the inbox
 // holds the notice whatever happens here.
 void PushRaidNoticeLocked(BackendCore::Impl* impl, const std::string& victimId, const std::string& raiderId,
@@ -648,6 +678,7 @@ struct Applied {
     SharedText tagText;  // the written value as its writer reads it, when tagFromText
     std::string tag;
     std::optional<std::string> raidNotice;  // a raid hit's message, pushed to the victim once durable
+    std::vector<std::string> friendsAdded;  // players the writer just befriended, told once durable
 };
 
 Applied Refusal(std::string error) {
@@ -660,6 +691,14 @@ Applied Fault(std::string error) {
     Applied applied = Refusal(std::move(error));
     applied.fault = true;
     return applied;
+}
+
+// A player's write of their own record that may change its friends list.
+bool MayChangeFriends(const Identity& who, const std::vector<std::string>& p, const TreeValue& value) {
+    if (who.admin || p.size() < 2 || p[0] != "PlayerData" || p[1] != who.userId) return false;
+    if (p.size() > 2) return p[2] == "friends";
+    const SharedText& text = value.Text();
+    return text && text->find("\"friends\"") != std::string::npos;
 }
 
 // SetTagged's work on one write, under the lock in an open transaction.
@@ -691,16 +730,31 @@ Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& bat
         stored = std::move(record.value);
     }
     Applied applied;
+    // The friends list alone is compared, before and after the write.
+    std::vector<std::string> friendsPath;
+    std::optional<Json> friendsBefore;
+    if (MayChangeFriends(who, p, data.value)) {
+        friendsPath = {p[0], p[1], "friends"};
+        Result<std::optional<Json>> friends = impl.tree.Get(friendsPath);
+        if (!friends.Ok()) return Refusal(friends.error);
+        friendsBefore = Json{{"friends", friends.value.value_or(Json())}};
+    }
     std::optional<Json> merged;
     if (stored) {
         merged = AccessRules::WithPublicFieldsOf(*stored, *after.value);
         Result<std::optional<std::string>> notice = AddRaidNoticeLocked(&impl, who, *stored, *merged);
         if (!notice.Ok()) return Refusal(notice.error);
         applied.raidNotice = std::move(notice.value);
+        if (Status paid = TakeRaidChargeLocked(impl, who, batch); !paid.Ok()) return Fault(paid.error);
     }
     const Status written = merged ? impl.WriteLocked({p[0], p[1]}, TreeValue::OfJson(std::move(merged)), batch)
                                   : impl.WriteLocked(p, data.value, batch);
     if (!written.Ok()) return Fault(written.error);
+    if (friendsBefore) {
+        Result<std::optional<Json>> friends = impl.tree.Get(friendsPath);
+        if (!friends.Ok()) return Fault(friends.error);
+        applied.friendsAdded = FriendsAdded(*friendsBefore, Json{{"friends", friends.value.value_or(Json())}}, who.userId);
+    }
     if (!write.wantTag) return applied;
     Result<ReadView> readable = impl.rules.CanRead(who, p);
     const bool publicView = readable.Ok() && readable.value == ReadView::Public;
@@ -752,6 +806,11 @@ struct RaidNoticePush {
     std::string raiderId;
     std::string text;
 };
+
+struct FriendNotice {
+    std::string addedId;
+    std::string adderId;
+};
 }  // namespace
 
 struct CommittedGroup::Data {
@@ -759,6 +818,7 @@ struct CommittedGroup::Data {
     std::vector<bool> unflushed;  // written, but not to be acknowledged before the flush
     uint64_t commit = 0;          // the store's commit, when there was one
     std::vector<RaidNoticePush> raidNotices;
+    std::vector<FriendNotice> friendNotices;
 };
 
 CommittedGroup BackendCore::Impl::CommitGroup(std::vector<GroupWrite>& writes, const char* call) {
@@ -790,7 +850,13 @@ CommittedGroup BackendCore::Impl::CommitGroup(std::vector<GroupWrite>& writes, c
             }
             std::vector<std::vector<std::string>> paths;
             for (size_t i = 0; i < writes.size(); ++i) {
-                if (results[i].Ok()) paths.push_back(writes[i].write.Get()->path);
+                if (!results[i].Ok()) continue;
+                const std::vector<std::string>& p = writes[i].write.Get()->path;
+                paths.push_back(p);
+                // A raid hit also takes a charge from the raider's own record.
+                const Identity& who = writes[i].who;
+                if (!who.admin && p.size() >= 2 && p[0] == "PlayerData" && p[1] != who.userId && who.SignedIn())
+                    paths.push_back({"PlayerData", who.userId});
             }
             if (Status locked = store->LockForWrite(paths); !locked.Ok()) {
                 failAll(locked.error);
@@ -827,6 +893,8 @@ CommittedGroup BackendCore::Impl::CommitGroup(std::vector<GroupWrite>& writes, c
                 const std::vector<std::string>& p = writes[i].write.Get()->path;
                 group->raidNotices.push_back(RaidNoticePush{p[1], writes[i].who.userId, std::move(*applied[i].raidNotice)});
             }
+            for (std::string& added : applied[i].friendsAdded)
+                group->friendNotices.push_back(FriendNotice{std::move(added), writes[i].who.userId});
             if (!applied[i].tagFromText) results[i].value = std::move(applied[i].tag);
             else results[i].value = applied[i].tagText ? ETagOfText(*applied[i].tagText) : ETagOf(std::nullopt);
         }
@@ -860,9 +928,39 @@ std::vector<Result<std::string>> BackendCore::Impl::FinishGroup(CommittedGroup c
                 if (!transaction.Commit().Ok()) notices.resize(queued);
             }
         }
-        if (!group->raidNotices.empty()) Deliver();
+        if (flushed.Ok() && !group->friendNotices.empty()) {
+            uint64_t told = 0;
+            for (const FriendNotice& notice : group->friendNotices)
+                told = std::max(told, TellFriendAdded(notice.addedId, notice.adderId));
+            if (told > 0) (void)DeliverWhenDurable(told);
+        }
+        if (!group->raidNotices.empty() || !group->friendNotices.empty()) Deliver();
     }
     return std::move(group->results);
+}
+
+// Best effort, after the adder's write is durable: the added player's inbox gets the message
+// in a transaction of its own. A player with no record is not told. Returns the commit that
+// holds the message; 0 when there is none.
+uint64_t BackendCore::Impl::TellFriendAdded(const std::string& addedId, const std::string& adderId) {
+    Guard lock(*this);
+    Transaction transaction(*store);
+    if (!transaction.Started().Ok()) return 0;
+    const std::vector<std::string> record{"PlayerData", addedId};
+    if (!store->LockForWrite({record}).Ok()) return 0;
+    Result<std::optional<Json>> added = tree.Get(record);
+    if (!added.Ok() || !added.value || !added.value->is_object()) return 0;
+    Result<std::optional<Json>> name = tree.Get({"PlayerData", adderId, "playerName"});
+    if (!name.Ok()) return 0;
+    const std::string adderName = name.value && name.value->is_string() ? name.value->get<std::string>() : "";
+    const auto menu = added.value->find("menu");
+    Json told = WithInboxMessage(menu != added.value->end() ? *menu : Json::object(), FriendNoticeText(adderName));
+    Batch batch;
+    if (!WriteLocked({"PlayerData", addedId, "menu"}, TreeValue::OfJson(std::move(told)), batch).Ok()) return 0;
+    if (!transaction.Commit().Ok()) return 0;
+    DropUnreadableLocked(batch);
+    Enqueue(batch, store->LastCommit());
+    return store->LastCommit();
 }
 
 CommittedGroup BackendCore::CommitGroup(std::vector<GroupWrite> writes) {
@@ -958,8 +1056,8 @@ Status BackendCore::NoticeOtherWriters() {
             seen = impl->store->LastCommit();
             impl->Enqueue(batch, seen);
         }
-        impl->DeliverWhenDurable(seen);
-        return Status::Success();
+        // A failed flush dropped what was queued: the caller must hear of it, not success.
+        return impl->DeliverWhenDurable(seen);
     });
 }
 
@@ -1033,7 +1131,11 @@ Result<SubscriptionId> BackendCore::SubscribeShared(const Identity& who, std::st
             seen = impl->store->LastCommit();
             impl->notices.push_back(Notice{id, std::move(value.value), nullptr, seen});
         }
-        impl->DeliverWhenDurable(seen);
+        // Its first value was dropped with the failed flush: an id now would wait for ever.
+        if (Status durable = impl->DeliverWhenDurable(seen); !durable.Ok()) {
+            Unsubscribe(id);
+            return R::Fail(durable.error);
+        }
         return R::Of(id);
     });
 }
@@ -1105,23 +1207,26 @@ Result<Session> BackendCore::CreateAccount(std::string_view email, std::string_v
     });
 }
 
-Result<Session> BackendCore::SignIn(std::string_view email, std::string_view password, std::string_view client) {
+Result<Session> BackendCore::SignIn(std::string_view email, std::string_view password, std::string_view client,
+                                   std::string_view refreshToken) {
     return Shielded("SignIn", [&]() -> Result<Session> {
         using R = Result<Session>;
         // Bounded, so that keys of any length cannot fill the throttle's memory.
-        const std::string account = Accounts::EmailKey(email).substr(0, 320);
-        const std::string from(client.substr(0, 320));
+        SignInAttempt attempt{Accounts::EmailKey(email).substr(0, 320), std::string(client.substr(0, 320)), ""};
         std::optional<PasswordLogin> login;
         {
             Guard lock(*impl);
             const int64_t now = impl->Now();
-            int64_t wait = impl->accountThrottle.WaitFor(account, now);
-            if (!from.empty()) wait = std::max(wait, impl->clientThrottle.WaitFor(from, now));
-            // Refused unchecked: a guess made while waiting tells nothing.
-            if (wait > 0) return R::Fail(TooManySignIns(wait));
-            Result<std::optional<PasswordLogin>> found = impl->accounts.LoginFor(account);
+            Result<std::optional<PasswordLogin>> found = impl->accounts.LoginFor(attempt.account);
             if (!found.Ok()) return R::Fail(found.error);
             login = std::move(found.value);
+            if (login && !refreshToken.empty() && refreshToken.size() <= 1024) {
+                Result<std::optional<std::string>> owner = impl->accounts.RefreshOwner(refreshToken, now);
+                if (!owner.Ok()) return R::Fail(owner.error);
+                if (owner.value == login->userId) attempt.deviceKey = TokenDigest(refreshToken);
+            }
+            // Refused unchecked: a guess made while waiting tells nothing.
+            if (const int64_t wait = impl->signIns.WaitFor(attempt, now); wait > 0) return R::Fail(TooManySignIns(wait));
         }
         // An unknown e-mail costs the same hash check as a known one, so timing tells nothing either.
         const bool verified = password.size() <= 1024 &&
@@ -1129,13 +1234,10 @@ Result<Session> BackendCore::SignIn(std::string_view email, std::string_view pas
                                      : (VerifyPassword(impl->DummyHash(), password) && false));
         Guard lock(*impl);
         if (!verified) {
-            impl->accountThrottle.Failed(account, impl->Now());
-            if (!from.empty()) impl->clientThrottle.Failed(from, impl->Now());
+            impl->signIns.Failed(attempt, impl->Now());
             return R::Fail(wrongLogin);
         }
-        // The client's failures stay: signing in to an account of one's own between guesses at
-        // others must not wipe them.
-        impl->accountThrottle.Succeeded(account);
+        impl->signIns.Succeeded(attempt, impl->Now());
         Transaction transaction(*impl->store);
         if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
         R session = impl->accounts.StartSession(login->userId, impl->Now());
@@ -1248,14 +1350,15 @@ Result<UserInfo> BackendCore::AttachEmail(const Identity& who, std::string_view 
         if (who.userId.empty()) return R::Fail("permission denied: sign in to change your account");
         if (Status status = Accounts::CheckEmail(email); !status.Ok()) return R::Fail(status.error);
         if (Status status = Accounts::CheckPassword(password); !status.Ok()) return R::Fail(status.error);
-        std::string throttleKey;
+        SignInAttempt attempt;
         std::optional<std::string> hash;
         {
             Guard lock(*impl);
             Result<UserInfo> user = impl->accounts.User(who.userId);
             if (!user.Ok()) return R::Fail(user.error);
-            throttleKey = Accounts::EmailKey(user.value.email).substr(0, 320);
-            if (const int64_t wait = impl->accountThrottle.WaitFor(throttleKey, impl->Now()); wait > 0) {
+            // The caller is signed in: a device of the account's own, which others' failures do not hold up.
+            attempt = SignInAttempt{Accounts::EmailKey(user.value.email).substr(0, 320), "", "signed in " + who.userId};
+            if (const int64_t wait = impl->signIns.WaitFor(attempt, impl->Now()); wait > 0) {
                 return R::Fail(TooManySignIns(wait));
             }
             Result<std::optional<std::string>> stored = impl->accounts.PasswordHashOf(who.userId);
@@ -1269,13 +1372,13 @@ Result<UserInfo> BackendCore::AttachEmail(const Identity& who, std::string_view 
         // Both hash checks are slow on purpose; they run outside the lock.
         if (currentPassword.size() > 1024 || !VerifyPassword(*hash, currentPassword)) {
             Guard lock(*impl);
-            impl->accountThrottle.Failed(throttleKey, impl->Now());
+            impl->signIns.Failed(attempt, impl->Now());
             return R::Fail(wrongLogin);
         }
         Result<std::string> newHash = HashPassword(password, impl->options.passwordCost);
         if (!newHash.Ok()) return R::Fail(newHash.error);
         Guard lock(*impl);
-        impl->accountThrottle.Succeeded(throttleKey);
+        impl->signIns.Succeeded(attempt, impl->Now());
         Transaction transaction(*impl->store);
         if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
         Result<std::optional<std::string>> owner = impl->accounts.IdForEmail(Accounts::EmailKey(email));
@@ -1356,9 +1459,15 @@ Status BackendCore::LogEvent(const Identity& who, std::string_view name, double 
 
 Result<std::vector<Event>> BackendCore::Events(const Identity& who, const std::optional<std::string>& name) {
     return Shielded("Events", [&]() -> Result<std::vector<Event>> {
-        if (!who.admin) return Result<std::vector<Event>>::Fail("permission denied: only the admin reads events");
+        using R = Result<std::vector<Event>>;
+        if (!who.admin && !who.reviewer) return R::Fail("permission denied: only the admin reads events");
         Guard lock(*impl);
-        return impl->events.List(name);
+        R list = impl->events.List(name);
+        // A reviewer sees the events of their own account (their replies' turnaround) only.
+        if (list.Ok() && !who.admin) {
+            std::erase_if(list.value, [&](const Event& event) { return event.userId != who.userId; });
+        }
+        return list;
     });
 }
 
@@ -1397,6 +1506,41 @@ Status BackendCore::QueuePushMessage(const Identity& who, std::string_view token
         }
         impl->Deliver();
         return Status::Success();
+    });
+}
+
+Result<size_t> BackendCore::QueuePushToAccount(const Identity& who, std::string_view userId,
+                                              std::string_view messageJson) {
+    return Shielded("QueuePushToAccount", [&]() -> Result<size_t> {
+        using R = Result<size_t>;
+        if (!who.admin) return R::Fail("permission denied: only the admin sends push messages");
+        Result<Json> message = ParseValue(messageJson, maxPathDepth);
+        if (!message.Ok() || !message.value.is_object()) return R::Fail("a push message must be a JSON object");
+        const std::string text = message.value.dump();
+        size_t sent = 0;
+        {
+            Guard lock(*impl);
+            Transaction transaction(*impl->store);
+            if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
+            Result<std::vector<std::string>> tokens = impl->push.TokensOf(std::string(userId));
+            if (!tokens.Ok()) return R::Fail(tokens.error);
+            const size_t queued = impl->notices.size();
+            for (const std::string& token : tokens.value) {
+                Status status = impl->push.Queue(token, text, impl->Now());
+                if (status.Ok()) status = impl->DeliverPushLocked(token);
+                if (!status.Ok()) {
+                    impl->notices.resize(queued);
+                    return R::Fail(status.error);
+                }
+            }
+            if (Status status = transaction.Commit(); !status.Ok()) {
+                impl->notices.resize(queued);
+                return R::Fail(status.error);
+            }
+            sent = tokens.value.size();
+        }
+        impl->Deliver();
+        return R::Of(sent);
     });
 }
 

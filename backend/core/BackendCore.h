@@ -96,6 +96,11 @@ struct CoreOptions {
     int64_t refreshSeconds = 30 * 24 * 3600;
     std::function<int64_t()> now;            // UTC seconds; empty: the system clock
     std::shared_ptr<SocialVerifier> socialVerifier;  // empty: a DevSocialVerifier with a random key
+    WarningSink warn;  // what the core's own threads cannot answer to anyone; empty: standard error
+    // The building configuration that prices raid hits: the game's own file
+    // (Common::BuildingConfigFile in the assets folder). Empty: the data folder's. Without a
+    // readable one, hits that damage a building are refused.
+    std::filesystem::path buildingConfigFile;
 };
 
 class BackendCore {
@@ -106,6 +111,8 @@ public:
     BackendCore& operator=(const BackendCore&) = delete;
 
     // ---- realtime database ----
+    // A write to a friend's PlayerData is one raid hit (AccessRules.h): accepted, it also takes
+    // one attack charge from the writer's own record, in the same transaction.
     // Replaces the value at the path whole. Nulls, empty objects and empty arrays are
     // dropped at every depth; a value that ends up empty removes the path.
     Status Set(const Identity& who, std::string_view path, std::string_view json);
@@ -164,9 +171,12 @@ public:
     // ---- accounts ----
     Result<Session> CreateAccount(std::string_view email, std::string_view password);
     // Wrong password and unknown e-mail give the same error, so accounts cannot be probed.
-    // Repeated failures for one e-mail, and from one client (a network address; empty when
-    // unknown), make the next try wait: "too many failed sign-ins; try again in N seconds".
-    Result<Session> SignIn(std::string_view email, std::string_view password, std::string_view client = {});
+    // Repeated failures make the next try wait: "too many failed sign-ins; try again in N
+    // seconds" (see SignInGuard for whose failures count). `client` is the caller's network
+    // address (empty when unknown or shared); `refreshToken`, a refresh token the device was
+    // given for this account earlier, shows that the try comes from a device of the owner's.
+    Result<Session> SignIn(std::string_view email, std::string_view password, std::string_view client = {},
+                           std::string_view refreshToken = {});
     Result<Session> SignInWithProvider(std::string_view provider, std::string_view accessToken);
     Status SignOut(std::string_view idToken);
     Result<Session> Refresh(std::string_view refreshToken);
@@ -206,11 +216,14 @@ public:
     // ---- analytics and push ----
     // Signed-in callers only.
     Status LogEvent(const Identity& who, std::string_view name, double value, std::string_view paramsJson);
+    // The admin reads every event, a reviewer those of their own account.
     Result<std::vector<Event>> Events(const Identity& who, const std::optional<std::string>& name);
     // The signed-in account's token on this installation; the same token at every call of
     // that account, and never one of another account.
     Result<std::string> RegisterInstallation(const Identity& who, std::string_view installationId);
     Status QueuePushMessage(const Identity& who, std::string_view token, std::string_view messageJson);
+    // The admin's message to every installation the account registered; returns how many.
+    Result<size_t> QueuePushToAccount(const Identity& who, std::string_view userId, std::string_view messageJson);
     // Delivers the messages queued for the token, now and as they come; each message once.
     // Only the token's account watches it.
     Result<SubscriptionId> WatchPush(const Identity& who, std::string_view token, ValueCallback callback);

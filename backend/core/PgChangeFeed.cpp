@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <set>
 #include <thread>
 
@@ -19,6 +20,7 @@ struct PgChangeFeed::Impl {
     std::string url;
     std::function<int()> ownPid;
     ChangesHandler handler;
+    WarningSink warn;
     std::unique_ptr<PgConnection> connection;
     int wake[2] = {-1, -1};
     std::atomic<bool> stopping{false};
@@ -29,6 +31,14 @@ struct PgChangeFeed::Impl {
     std::set<std::string> pushTokens;
     bool accounts = false;
     bool everything = false;
+
+    // A failure is said once, when it starts, and its end once; a retry every second says nothing.
+    bool handlerFailing = false;
+    bool connectionLost = false;
+
+    void Warn(const std::string& line) const {
+        if (warn) warn(line);
+    }
 
     ~Impl() {
         for (int fd : wake) {
@@ -78,13 +88,23 @@ struct PgChangeFeed::Impl {
         Status handled = Status::Fail("no handler");
         try {
             handled = handler(changes);
+        } catch (const std::exception& e) {
+            handled = Status::Fail(std::string("it threw: ") + e.what());
         } catch (...) {
+            handled = Status::Fail("it threw");
         }
         if (!handled.Ok()) {
+            if (!handlerFailing) {
+                Warn("change feed: other servers' changes could not be handled (" + handled.error +
+                     "); their subscribers wait until a retry succeeds, every second");
+            }
+            handlerFailing = true;
             // What the failed try did not reach is unknown.
             everything = true;
             return false;
         }
+        if (handlerFailing) Warn("change feed: other servers' changes are handled again");
+        handlerFailing = false;
         nodes.clear();
         pushTokens.clear();
         accounts = false;
@@ -99,17 +119,26 @@ struct PgChangeFeed::Impl {
         while (!stopping) {
             if (!connection || connection->Lost()) {
                 Result<std::unique_ptr<PgConnection>> made = PgConnection::Connect(url);
+                std::string why = made.Ok() ? "" : made.error;
                 if (made.Ok()) {
                     connection = std::move(made.value);
-                    if (Listen().Ok()) {
+                    if (Status listening = Listen(); listening.Ok()) {
                         everything = true;  // what was written while nobody listened
                         retryWait = 100;
                         lastHeard = steady_clock::now();
+                        if (connectionLost) Warn("change feed: listening again");
+                        connectionLost = false;
                     } else {
+                        why = listening.error;
                         connection.reset();
                     }
                 }
                 if (!connection) {
+                    if (!connectionLost) {
+                        Warn("change feed: cannot listen for other servers' changes (" + why +
+                             "); trying again, waiting up to 5 s between tries");
+                    }
+                    connectionLost = true;
                     if (!Wait(-1, retryWait)) return;
                     retryWait = std::min(retryWait * 2, 5000);
                     continue;
@@ -150,12 +179,13 @@ PgChangeFeed::~PgChangeFeed() {
 }
 
 Result<std::unique_ptr<PgChangeFeed>> PgChangeFeed::Start(std::string url, std::function<int()> ownPid,
-                                                         ChangesHandler handler) {
+                                                         ChangesHandler handler, WarningSink warn) {
     using R = Result<std::unique_ptr<PgChangeFeed>>;
     auto impl = std::make_unique<Impl>();
     impl->url = std::move(url);
     impl->ownPid = std::move(ownPid);
     impl->handler = std::move(handler);
+    impl->warn = std::move(warn);
     if (::pipe2(impl->wake, O_CLOEXEC | O_NONBLOCK) != 0) return R::Fail("cannot make the change feed's wake-up pipe");
     Result<std::unique_ptr<PgConnection>> connection = PgConnection::Connect(impl->url);
     if (!connection.Ok()) return R::Fail(connection.error);

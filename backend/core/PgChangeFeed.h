@@ -16,7 +16,7 @@ class PgChangeFeed {
 public:
     // Listens before it returns, so nothing written after that goes unseen.
     static Result<std::unique_ptr<PgChangeFeed>> Start(std::string url, std::function<int()> ownPid,
-                                                       ChangesHandler handler);
+                                                       ChangesHandler handler, WarningSink warn = {});
     ~PgChangeFeed();  // stops; returns when the handler no longer runs
     PgChangeFeed(const PgChangeFeed&) = delete;
     PgChangeFeed& operator=(const PgChangeFeed&) = delete;

@@ -335,10 +335,10 @@ Result<std::optional<std::string>> PgStore::ReadObject(const std::string& name) 
     return R::Of(std::move(bytes));
 }
 
-Status PgStore::WatchChanges(ChangesHandler handler) {
+Status PgStore::WatchChanges(ChangesHandler handler, WarningSink warn) {
     StopWatching();
     Result<std::unique_ptr<PgChangeFeed>> started =
-        PgChangeFeed::Start(url, [this] { return ownPid.load(); }, std::move(handler));
+        PgChangeFeed::Start(url, [this] { return ownPid.load(); }, std::move(handler), std::move(warn));
     if (!started.Ok()) return Status::Fail(started.error);
     feed = std::move(started.value);
     return Status::Success();

@@ -44,7 +44,7 @@ public:
     Status PutObject(const std::string& name, std::string_view bytes) override;
     Result<std::optional<std::string>> ReadObject(const std::string& name) override;
 
-    Status WatchChanges(ChangesHandler handler) override;
+    Status WatchChanges(ChangesHandler handler, WarningSink warn) override;
     void StopWatching() override;
 
     // For the migration, which copies into the tables in one transaction of this connection.

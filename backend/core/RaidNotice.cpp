@@ -37,16 +37,17 @@ std::optional<RaidHit> RaidHitOf(const Json& before, const Json& after) {
     hit.shieldBroken = NumberOr(after, "shield") < NumberOr(before, "shield");
     const double lost = std::trunc(NumberOr(before, "coin")) - std::trunc(NumberOr(after, "coin"));
     hit.coinsTaken = static_cast<int64_t>(std::clamp(lost, 0.0, 9e15));
-    const bool damaged = TotalBrokenness(after) > TotalBrokenness(before);
-    if (!hit.shieldBroken && hit.coinsTaken == 0 && !damaged) return std::nullopt;
+    hit.buildingDamaged = TotalBrokenness(after) > TotalBrokenness(before);
+    if (!hit.shieldBroken && hit.coinsTaken == 0 && !hit.buildingDamaged) return std::nullopt;
     // A hit that took coins or did damage got past the shields.
-    if (hit.coinsTaken > 0 || damaged) hit.shieldBroken = false;
+    if (hit.coinsTaken > 0 || hit.buildingDamaged) hit.shieldBroken = false;
     return hit;
 }
 
 std::string RaidNoticeText(const std::string& raiderName, const RaidHit& hit) {
     const std::string name = raiderName.empty() ? std::string("A friend") : raiderName;
     if (hit.shieldBroken && hit.coinsTaken == 0) return name + " raided your village and broke a shield";
+    if (hit.coinsTaken == 0) return name + " raided your village and damaged a building";
     return name + " raided your village and took " + std::to_string(hit.coinsTaken) +
            (hit.coinsTaken == 1 ? " coin" : " coins");
 }

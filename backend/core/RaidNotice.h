@@ -18,13 +18,15 @@ inline constexpr size_t InboxLimit = 20;
 struct RaidHit {
     int64_t coinsTaken = 0;  // whole coins the victim lost
     bool shieldBroken = false;
+    bool buildingDamaged = false;
 };
 
 // What a raid write accepted by the rules did to the victim's record; none when it changed
 // nothing a raid changes (coins, shields, brokenness).
 std::optional<RaidHit> RaidHitOf(const Json& before, const Json& after);
 
-// "<name> raided your village and took N coins" or "<name> raided your village and broke a shield".
+// "<name> raided your village and took N coins", "... and damaged a building" (a hit that
+// found no coins to take) or "... and broke a shield".
 std::string RaidNoticeText(const std::string& raiderName, const RaidHit& hit);
 
 // `menu` with the raider first on its revenge list (newest first, no player twice, at most

@@ -1,9 +1,21 @@
 #pragma once
-// Internal: slows down password guessing. Each key (an account's e-mail, a client) may fail
-// a few times freely; after that it must wait before its next try, twice as long after each
-// further failure, up to a ceiling. A try made while waiting is refused unchecked and does
-// not lengthen the wait, so an attacker cannot keep an account's owner out for longer than
-// the ceiling. A success, or a quiet spell, forgives the failures.
+// Internal: slows down password guessing.
+//
+// SignInThrottle counts failures by key: each key may fail a few times freely; after that it
+// must wait before its next try, twice as long after each further failure, up to a ceiling.
+// A try made while waiting is refused unchecked and does not lengthen the wait. A success,
+// or a quiet spell, forgives the failures.
+//
+// SignInGuard decides which keys judge a sign-in, so that an attacker cannot keep an
+// account's owner out:
+//  - a known device (one holding a live refresh token of the account, or an address that has
+//    signed in to the account before) is judged by its own failures only, whoever else fails;
+//  - any other try is judged by the failures of its (account, address) pair, of its address
+//    across accounts, and of the account from all unknown devices together. The last guards
+//    against guesses spread over many addresses; its ceiling is short, so a guesser whose own
+//    pair is waiting leaves the owner room to sign in from a new device as well.
+// Callers on one shared address (loopback) are one client: there only a refresh token tells
+// the owner apart.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -37,6 +49,35 @@ private:
 
     ThrottleLimits limits;
     std::map<std::string, Failures> keys;
+};
+
+// Who tries to sign in to which account.
+struct SignInAttempt {
+    std::string account;  // the account's e-mail key
+    std::string client;   // the client's own network address; empty: unknown or shared
+    // Set when the try carries a live refresh token of this account: what names that device.
+    std::string deviceKey;
+};
+
+class SignInGuard {
+public:
+    int64_t WaitFor(const SignInAttempt& attempt, int64_t now) const;
+    void Failed(const SignInAttempt& attempt, int64_t now);
+    // Forgives what judged the try and remembers its address as one the account signs in from.
+    void Succeeded(const SignInAttempt& attempt, int64_t now);
+
+    static constexpr int64_t knownForSeconds = 30 * 24 * 3600;
+
+private:
+    static std::string PairKey(const SignInAttempt& attempt);
+    std::string DeviceKey(const SignInAttempt& attempt, int64_t now) const;  // empty: not known
+
+    SignInThrottle devices{ThrottleLimits{5, 60, 15 * 60, 100000}};
+    SignInThrottle pairs{ThrottleLimits{5, 60, 15 * 60, 100000}};
+    SignInThrottle clients{ThrottleLimits{10, 300, 15 * 60, 100000}};
+    SignInThrottle accounts{ThrottleLimits{50, 10, 15 * 60, 100000}};
+    std::map<std::string, int64_t> knownPairs;  // pair key -> time of its latest success
+    static constexpr size_t maxKnownPairs = 100000;
 };
 
 }  // namespace Core

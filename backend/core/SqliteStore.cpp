@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
+
+#include "common/AtomicFile.h"
 
 namespace Core {
 namespace {
@@ -87,7 +90,7 @@ Status MakePrivate(const std::string& file) {
     if (fd >= 0) {
         ::close(fd);
     } else if (errno != EEXIST) {
-        return Status::Fail("cannot create database " + file + ": " + std::strerror(errno));
+        return Status::Fail("cannot create database " + file + ": " + std::generic_category().message(errno));
     }
     for (const std::string& path : {file, file + "-wal", file + "-shm", file + "-journal"}) {
         struct stat info {};
@@ -377,11 +380,12 @@ Result<std::unique_ptr<char[]>> SqliteStore::OpenWalFile() {
     }
     // The file's name must be on disk too, should it have been made since the last full flush.
     if (!walFolderSynced) {
-        const std::string folder = std::filesystem::path(walPath).parent_path().string();
-        const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (directory >= 0) {
-            ::fsync(directory);
-            ::close(directory);
+        const std::filesystem::path folder = std::filesystem::path(walPath).parent_path();
+        if (!Common::SyncFolder(folder)) {
+            const std::string why = std::generic_category().message(errno);
+            opened->pMethods->xClose(opened);
+            return R::Fail("database error: cannot flush the folder of " + walPath + " (" + why +
+                           "); the WAL's name may not be on disk");
         }
         walFolderSynced = true;
     }

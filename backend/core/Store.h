@@ -49,6 +49,8 @@ struct StoreChanges {
     bool everything = false;              // changes may have gone unseen (a lost connection): look at all
 };
 using ChangesHandler = std::function<Status(const StoreChanges& changes)>;
+// Where a store's own threads say what went wrong (one line each); empty: nowhere.
+using WarningSink = std::function<void(const std::string& line)>;
 
 class Store {
 public:
@@ -112,10 +114,11 @@ public:
     }
 
     // Starts reporting other connections' writes to `handler`, on a thread of the store's
-    // own; a handler that fails is asked again about everything a moment later. A store
-    // that cannot tell does nothing.
-    virtual Status WatchChanges(ChangesHandler handler) {
-        (void)handler;
+    // own; a handler that fails is asked again about everything a moment later, and `warn`
+    // hears why (and of a lost connection) once per run of failures. A store that cannot
+    // tell does nothing.
+    virtual Status WatchChanges(ChangesHandler handler, WarningSink warn = {}) {
+        (void)handler, (void)warn;
         return Status::Success();
     }
     // Stops the reports; returns when the handler no longer runs.

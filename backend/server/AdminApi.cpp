@@ -17,7 +17,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-HttpReply Error(int status, const std::string& text) { return JsonReply(status, Json{{"error", text}}.dump()); }
+// The text may quote the request (an unknown endpoint), which need not be UTF-8.
+HttpReply Error(int status, const std::string& text) {
+    return JsonReply(status, Json{{"error", text}}.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
 
 HttpReply CoreError(const std::string& error, SharedState& state, const HttpRequest& request) {
     if (error.starts_with("permission denied")) return Error(403, "Permission denied");
@@ -138,8 +141,9 @@ HttpReply EventList(const HttpRequest& request, SharedState& state, const Caller
     return JsonReply(200, Json{{"events", std::move(list)}}.dump());
 }
 
-// The player's device token comes from their "PlayerDeviceToken" record, which the game
-// writes at each sign-in.
+// The message goes to the installations that registered for the account (the push
+// registry), never to a token a player's own record names: that record is the player's to
+// write, so it could point at anyone's device.
 HttpReply Push(const HttpRequest& request, SharedState& state, const Caller& caller) {
     std::optional<Json> body = ObjectBody(request);
     const std::string playerId = body ? TextField(*body, "playerId") : std::string();
@@ -148,15 +152,10 @@ HttpReply Push(const HttpRequest& request, SharedState& state, const Caller& cal
         return Error(400, "the body must be {\"playerId\": \"<id>\", \"message\": {...}}");
     }
     if (Core::Status key = Core::ValidateKey(playerId); !key.Ok()) return Error(400, "bad player id: " + key.error);
-    Core::Result<std::optional<std::string>> record = state.core.Get(caller.identity, "PlayerDeviceToken/" + playerId);
-    if (!record.Ok()) return CoreError(record.error, state, request);
-    const Json token = record.value ? Json::parse(*record.value, nullptr, false) : Json();
-    const std::string pushToken = token.is_object() ? TextField(token, "token") : std::string();
-    if (pushToken.empty()) {
+    Core::Result<size_t> sent = state.core.QueuePushToAccount(caller.identity, playerId, message->dump());
+    if (!sent.Ok()) return CoreError(sent.error, state, request);
+    if (sent.value == 0) {
         return Error(404, "the player " + playerId + " has no push registration yet (it comes with a sign-in on a device)");
-    }
-    if (Core::Status sent = state.core.QueuePushMessage(caller.identity, pushToken, message->dump()); !sent.Ok()) {
-        return CoreError(sent.error, state, request);
     }
     return JsonReply(200, "{}");
 }

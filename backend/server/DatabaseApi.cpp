@@ -14,7 +14,10 @@ using Json = nlohmann::ordered_json;
 
 Routed Reply(HttpReply reply) { return Routed{std::move(reply), std::nullopt}; }
 
-HttpReply Error(int status, const std::string& text) { return JsonReply(status, Json{{"error", text}}.dump()); }
+// The text may quote the request (an unknown query parameter), which need not be UTF-8.
+HttpReply Error(int status, const std::string& text) {
+    return JsonReply(status, Json{{"error", text}}.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
 
 // The core's refusals and faults as the hosted database answers them.
 HttpReply CoreError(const std::string& error, SharedState& state, const HttpRequest& request) {
@@ -69,6 +72,12 @@ HttpReply WriteReply(WriteOutcome outcome, SharedState& state, HttpRequest& requ
         return reply;
     }
     if (!written.Ok()) return CoreError(written.error, state, request);
+    if (outcome.replayed) {
+        // Done before, when its answer went astray: the value now, as a read gives it.
+        Core::Result<std::optional<std::string>> current = state.core.Get(*outcome.identity, path);
+        if (!current.Ok()) return CoreError(current.error, state, request);
+        return ValueReply(current.value, true);
+    }
     HttpReply reply = JsonReply(200, request.method == "DELETE" ? "null" : std::move(request.body));
     if (tagged) reply.headers.emplace_back("ETag", written.value);
     return reply;
@@ -84,6 +93,12 @@ Routed Write(const HttpRequest& request, SharedState& state, const std::string& 
         write.ifMatch = Unquoted(found->second);
     }
     write.wantTag = write.ifMatch || Flag(request, "x-firebase-etag");
+    if (const auto found = request.headers.find("x-write-id"); found != request.headers.end()) {
+        if (!WriteIds::Valid(found->second)) {
+            return Reply(Error(400, "X-Write-Id must be 1 to 128 letters, digits and - _ . ~"));
+        }
+        write.writeId = found->second;
+    }
     // What the answer needs of the request: the value it echoes, and its line for the log.
     HttpRequest echo;
     echo.method = request.method;
@@ -96,7 +111,7 @@ Routed Write(const HttpRequest& request, SharedState& state, const std::string& 
                       replyTo = std::move(replyTo)](WriteOutcome outcome) mutable {
             if (outcome.stopping) return replyTo(Error(503, "the server is stopping"));
             // Its answer reads the value, which is a worker's to do, not the flushing thread's.
-            if (outcome.written.error == Core::etagMismatch) {
+            if (outcome.written.error == Core::etagMismatch || outcome.replayed) {
                 return state.Work([&state, outcome = std::move(outcome), echo = std::move(echo), path, tagged,
                                    replyTo]() mutable {
                     replyTo(WriteReply(std::move(outcome), state, echo, path, tagged));

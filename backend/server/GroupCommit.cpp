@@ -98,10 +98,19 @@ GroupCommit::Committed GroupCommit::Commit(std::deque<QueuedWrite> writes) {
             continue;
         }
         group.outcomes[i].identity = identities[i].value;
+        WriteIds::Outcome claim;
+        // Claimed here, on the one committing thread, so a write sent again is never done
+        // twice, whichever group either lands in.
+        if (!writes[i].writeId.empty() && !identities[i].value.userId.empty() &&
+            !ids.Claim(identities[i].value.userId, writes[i].writeId, claim)) {
+            group.repeats.emplace_back(i, std::move(claim));
+            continue;
+        }
         // The write stays with the group too, so its value is freed on the flushing thread.
         members.push_back(Core::GroupWrite{std::move(identities[i].value), writes[i].write,
                                            std::move(writes[i].ifMatch), writes[i].wantTag});
         group.members.push_back(i);
+        group.claims.push_back(std::move(claim));
     }
     if (!members.empty()) group.group = core.CommitGroup(std::move(members));
     group.writes = std::move(writes);
@@ -112,9 +121,25 @@ void GroupCommit::Finish(Committed group) {
     if (!group.members.empty()) {
         std::vector<Core::Result<std::string>> results = core.FinishGroup(std::move(group.group));
         for (size_t k = 0; k < group.members.size(); ++k) {
-            group.outcomes[group.members[k]].written =
+            WriteOutcome& outcome = group.outcomes[group.members[k]];
+            outcome.written =
                 k < results.size() ? std::move(results[k]) : Core::Result<std::string>::Fail("internal error in a group");
+            if (group.claims[k]) {
+                ids.Settle(outcome.identity->userId, group.writes[group.members[k]].writeId, group.claims[k],
+                           outcome.written);
+            }
         }
+    }
+    // Groups finish in order, so the first write with an id has its answer by now, unless
+    // its group was lost: then nothing of it was written, and the id is free again.
+    for (auto& [i, claim] : group.repeats) {
+        WriteOutcome& outcome = group.outcomes[i];
+        if (!claim->has_value()) {
+            ids.Settle(outcome.identity->userId, group.writes[i].writeId, claim,
+                       Core::Result<std::string>::Fail("database error: the first write with this id was lost"));
+        }
+        outcome.written = **claim;
+        outcome.replayed = outcome.written.Ok();
     }
     for (size_t i = 0; i < group.writes.size(); ++i) {
         try {

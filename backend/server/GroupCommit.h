@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/BackendCore.h"
+#include "server/WriteIds.h"
 
 namespace Server {
 
@@ -25,6 +26,8 @@ struct WriteOutcome {
     std::optional<Core::Identity> identity;  // absent: the token names no live session
     bool expired = false;                    // ... because the session is past its time
     Core::Result<std::string> written;       // the core's answer, when the caller was known
+    // The caller's write with this id was done before: nothing was written now.
+    bool replayed = false;
 };
 
 struct QueuedWrite {
@@ -32,6 +35,8 @@ struct QueuedWrite {
     Core::PreparedWrite write;
     std::optional<std::string> ifMatch;
     bool wantTag = false;
+    // Set: the write is done at most once (WriteIds); sent again, it gets the first one's answer.
+    std::string writeId;
     // Runs on the flushing thread once the group is on disk; it should only hand the answer on.
     std::function<void(WriteOutcome)> done;
 };
@@ -56,6 +61,8 @@ private:
         std::deque<QueuedWrite> writes;
         std::vector<WriteOutcome> outcomes;
         std::vector<size_t> members;  // the writes in the core's group, in its order
+        std::vector<WriteIds::Outcome> claims;  // of each member: its id's outcome, when it has an id
+        std::vector<std::pair<size_t, WriteIds::Outcome>> repeats;  // writes whose id was claimed before
     };
 
     void RunCommitter();
@@ -65,6 +72,7 @@ private:
 
     Core::BackendCore& core;
     const size_t largestGroup;
+    WriteIds ids;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable flushWake;

@@ -10,6 +10,10 @@ namespace Tool {
 
 std::string FromEnvironmentOrTerminal(const char* variable, const std::string& prompt, bool hidden) {
     if (const char* value = std::getenv(variable); value && *value) return value;
+    return FromTerminal(prompt, hidden);
+}
+
+std::string FromTerminal(const std::string& prompt, bool hidden) {
     if (!isatty(STDIN_FILENO)) return {};
     std::cerr << prompt << std::flush;
     termios before{};

@@ -79,7 +79,7 @@ std::string Quoted(const std::string& text) {
 
 // Where the reviewer looks at a photo of the player; `read` makes sure it is there.
 std::string PhotoPlace(OperatorAccess& access, const Submission& s, bool read) {
-    if (s.uploading) return "-";
+    if (s.placeholder) return "-";
     const std::optional<ObjectAddress> object = ParseObjectAddress(s.imageUrl);
     // Players name their photos after themselves; an address to anything else is not theirs.
     if (!object || !object->name.starts_with(s.ref.playerId)) return Quoted(s.imageUrl);
@@ -91,7 +91,16 @@ std::string PhotoPlace(OperatorAccess& access, const Submission& s, bool read) {
 
 std::string Kind(const Submission& s) {
     if (s.uploading) return "photo (still uploading)";
+    if (s.placeholder) return "placeholder of a photo";
     return s.isPhoto ? "photo" : "note";
+}
+
+std::string PendingText(const Submission& s) {
+    if (s.pending) return "yes";
+    // The game stops a placeholder waiting when it files the photo; a reviewer may also have
+    // answered one whose upload failed. The record does not tell which.
+    if (s.placeholder) return "no: its photo was filed, or it was answered";
+    return "no, answered";
 }
 
 std::string RecordPath(const std::string& playerId) { return "PlayerQuestData/" + playerId; }
@@ -122,13 +131,20 @@ std::string ShowCommand(OperatorAccess& access, const SubmissionRef& ref, std::o
         << "kind        " << Kind(s) << '\n'
         << "time        " << UtcTime(s.time) << '\n'
         << "id          " << Quoted(s.submissionId) << '\n'
-        << "pending     " << (s.pending ? "yes" : "no, answered") << '\n';
-    if (s.isPhoto) {
+        << "pending     " << PendingText(s) << '\n';
+    if (s.placeholder) {
+        out << "photo       none of its own: the game files the uploaded photo as a submission of its own\n";
+    } else if (s.isPhoto) {
         out << "photo       " << PhotoPlace(access, s, true) << '\n';
     } else {
         out << "note        " << Quoted(s.text) << '\n';
     }
     out << "replies     " << s.repliesWaiting << " not yet taken by the player\n";
+    Core::Result<std::optional<std::string>> constants = access.Get("QuestConstants/default_id");
+    if (constants.Ok()) {
+        out << "a reply     gives " << DescribeGifts(MealGifts(constants.value.value_or("null"), ref.meal))
+            << " (the meal's gifts; --gift gives others)\n";
+    }
     return "";
 }
 
@@ -143,10 +159,13 @@ std::string ReplyCommand(OperatorAccess& access, const ReviewCommands& commands,
         answer.gifts.push_back(gift.value);
     }
     if (commands.gifts.empty()) {
-        // The game pays the meal's gifts of the quest constants; the reply names the same.
+        // Unless the reviewer gives others, a reply is worth the meal's gifts of the quest constants.
         Core::Result<std::optional<std::string>> constants = access.Get("QuestConstants/default_id");
-        if (constants.Ok() && constants.value) answer.gifts = MealGifts(*constants.value, ref.meal);
+        if (!constants.Ok()) return "cannot read the meal's gifts: " + constants.error + " (or give them with --gift)";
+        if (constants.value) answer.gifts = MealGifts(*constants.value, ref.meal);
     }
+    // Written as what the game pays for it, so the record says what the player gets.
+    answer.gifts = PaidGifts(answer.gifts);
     // Answered on the record as it is at the write: whatever the player saved meanwhile stays.
     Submission answered;
     const auto answerRecord = [&](const std::optional<std::string>& json) {
@@ -157,7 +176,8 @@ std::string ReplyCommand(OperatorAccess& access, const ReviewCommands& commands,
     };
     Core::Result<std::string> written = access.Update(RecordPath(ref.playerId), answerRecord);
     if (!written.Ok()) return written.error;
-    out << "answered " << ref.Text() << ": " << Quoted(answer.text) << '\n';
+    out << "answered " << ref.Text() << ": " << Quoted(answer.text) << "; the player gets " << DescribeGifts(answer.gifts)
+        << '\n';
     // Kept for the turnaround, as the console keeps it: the game drops replies once taken.
     const nlohmann::json params = {{"playerId", ref.playerId},
                                    {"meal", ref.meal},
@@ -193,7 +213,9 @@ void AddReviewCommands(CLI::App& app, ReviewCommands& c) {
     c.reply = c.review->add_subcommand("reply", "answer a submission: it stops waiting and the player gets the reply");
     c.reply->add_option("REF", c.ref, "PLAYER/MEAL/INDEX, as review pending lists it")->required();
     c.reply->add_option("TEXT", c.text, "the reply the player reads")->required();
-    c.reply->add_option("--gift", c.gifts, "KIND:AMOUNT, repeatable (default: the meal's gifts of the quest constants)");
+    c.reply->add_option("--gift", c.gifts,
+                        "what the player gets: coin:AMOUNT and energy:AMOUNT, repeatable; a kind not named gives none "
+                        "(default: the meal's gifts of the quest constants)");
 }
 
 int RunReviewCommands(OperatorAccess& access, const ReviewCommands& commands, std::ostream& out, std::ostream& errors) {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/ReplyReward.h"
 #include "core/DbPath.h"
 #include "core/FileStore.h"
 
@@ -49,8 +50,9 @@ Submission Describe(const Json& entry, const Json& meal, SubmissionRef ref) {
     s.pending = Flag(entry, "pending");
     s.text = Text(entry, "text");
     s.imageUrl = Text(entry, "imageUrl");
-    s.uploading = s.submissionId == Placeholder;
-    s.isPhoto = s.uploading || !s.imageUrl.empty();
+    s.placeholder = s.submissionId == Placeholder;
+    s.uploading = s.placeholder && s.pending;
+    s.isPhoto = s.placeholder || !s.imageUrl.empty();
     if (const Json* replies = List(meal, "unseenReplies")) s.repliesWaiting = replies->size();
     return s;
 }
@@ -170,6 +172,14 @@ Core::Result<Gift> ParseGift(std::string_view text) {
     for (const char c : gift.type) {
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')) return bad();
     }
+    // The player gets what the reviewer gives, so a kind the game cannot pay is refused here.
+    if (!Common::IsPaidGiftKind(gift.type)) {
+        return R::Fail(Quoted(text) + ": the game pays only " + Common::CoinGift + " and " + Common::EnergyGift +
+                       " gifts, as coin:150");
+    }
+    if (gift.amount > Common::MaxGiftAmount) {
+        return R::Fail(Quoted(text) + ": a reply gives at most " + std::to_string(Common::MaxGiftAmount) + " of a kind");
+    }
     return R::Of(std::move(gift));
 }
 
@@ -189,6 +199,24 @@ std::vector<Gift> MealGifts(std::string_view questConstants, const std::string& 
     }
     return gifts;
 }
+
+namespace {
+
+Common::Reward RewardOfGifts(const std::vector<Gift>& gifts) {
+    std::vector<Common::RewardGift> converted;
+    for (const Gift& gift : gifts) converted.push_back({gift.type, gift.amount});
+    return Common::RewardOf(converted);
+}
+
+}  // namespace
+
+std::vector<Gift> PaidGifts(const std::vector<Gift>& gifts) {
+    const Common::Reward reward = RewardOfGifts(gifts);
+    const auto clamp = [](int64_t amount) { return static_cast<int32_t>(std::min<int64_t>(amount, INT32_MAX)); };
+    return {Gift{Common::CoinGift, clamp(reward.coin)}, Gift{Common::EnergyGift, clamp(reward.energy)}};
+}
+
+std::string DescribeGifts(const std::vector<Gift>& gifts) { return Common::DescribeReward(RewardOfGifts(gifts)); }
 
 Core::Result<std::string> ApplyAnswer(std::string_view questRecord, const SubmissionRef& ref, const Answer& answer) {
     using R = Core::Result<std::string>;

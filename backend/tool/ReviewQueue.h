@@ -28,7 +28,8 @@ struct Submission {
     std::string submissionId;
     bool pending = false;
     bool isPhoto = false;        // otherwise a note
-    bool uploading = false;      // a photo whose upload has not finished (the "None" placeholder)
+    bool placeholder = false;    // the game's stand-in ("None") for a photo while it uploads
+    bool uploading = false;      // a placeholder still pending: its photo has not been filed
     std::string text;            // a note's text
     std::string imageUrl;        // a photo's download address
     size_t repliesWaiting = 0;   // replies of the meal the player has not taken yet
@@ -44,10 +45,15 @@ struct Gift {
     std::string type;
     int32_t amount = 0;
 };
-// "coin:5" → {coin, 5}.
+// "coin:5" → {coin, 5}; only the kinds the game pays, up to Common::MaxGiftAmount.
 Core::Result<Gift> ParseGift(std::string_view text);
 // The gifts of a meal in the quest constants' JSON ("QuestConstants/default_id").
 std::vector<Gift> MealGifts(std::string_view questConstants, const std::string& meal);
+// What the gifts pay, one entry per paid kind (zero included, so that a reply that gives
+// nothing says so): the gifts a reply is written with.
+std::vector<Gift> PaidGifts(const std::vector<Gift>& gifts);
+// "150 coins and 2 energy".
+std::string DescribeGifts(const std::vector<Gift>& gifts);
 
 struct Answer {
     std::string text;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cloud/DataInterface.h"
+#include "common/BuildingConfig.h"
 #include "engine/App.h"
 #include "engine/Button.h"
 #include "engine/Clock.h"
@@ -18,6 +19,7 @@
 #include "engine/Prefs.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"
+#include "village/ResSvc.h"
 
 namespace App {
 namespace {
@@ -279,13 +281,29 @@ std::string Driver::Befriend(const std::string& playerName) {
     return "";
 }
 
-// What a raid writes: the friend's record as this game holds it, with coins taken.
-std::string Driver::Raid(const std::string& friendId, int coins) {
+// What a raid's hit on building `slot` writes, as the game's own hit does but without the visit
+// (nothing is paid into the purse): the friend's record as this game holds it, with one shield
+// used, or the building damaged and the coins its configuration row prices taken.
+std::string Driver::Raid(const std::string& friendId, int slot) {
     DataInterface* data = DataInterface::instance();
     std::shared_ptr<PlayerData> cached = data ? data->GetPlayerData(friendId) : nullptr;
     if (!cached) return "no record of " + friendId + " has arrived here; befriend the player first";
     auto raided = std::make_shared<PlayerData>(*cached);
-    raided->coin = std::max(0.0, raided->coin - coins);
+    if (raided->shield > 0) {
+        raided->shield -= 1;
+    } else {
+        Building* building = nullptr;
+        if (raided->areas && !raided->areas->empty() && (*raided->areas)[0].buildings &&
+            static_cast<size_t>(slot) < (*raided->areas)[0].buildings->size())
+            building = &(*(*raided->areas)[0].buildings)[static_cast<size_t>(slot)];
+        if (!building) return "the friend's village has no building " + std::to_string(slot);
+        building->brokenness += 1;
+        const ResSvc* svc = ResSvc::Instance();
+        const std::vector<BuildingCfgPtr> rows = svc ? svc->GetBldCfgByPos(0, slot) : std::vector<BuildingCfgPtr>{};
+        const int32_t coins =
+            rows.empty() ? 0 : Common::RaidCoinsOf(rows[Common::RaidRowIndex(rows.size(), building->brokenness)]->coinCost);
+        raided->coin = std::max(0.0, std::trunc(raided->coin - coins));
+    }
     data->SetPlayerData(friendId, raided);
     return "";
 }

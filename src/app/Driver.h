@@ -60,7 +60,7 @@ private:
     std::string ShowTips(std::ostream& output);
     std::string ShowButtons(std::ostream& output);
     std::string Befriend(const std::string& playerName);
-    std::string Raid(const std::string& friendId, int coins);
+    std::string Raid(const std::string& friendId, int slot);
     std::string ShowDatabase(const std::string& path, std::ostream& output);
     std::string ShowPreference(const std::string& key, std::ostream& output);
     void Pointer(PointerEvent event, DriverPoint at);

@@ -136,15 +136,16 @@ ParsedLine ParseDriverLine(const std::string& rawLine) {
             return Ok(command);
         }
         case DriverVerb::Befriend: {
-            if (first.empty() || !second.empty()) return Fail("befriend takes the friend's player name, e.g. 'befriend a@b.c'");
-            command.target = first;
+            // A name may have blanks ("Guest 4821"): the rest of the line is the name.
+            if (first.empty()) return Fail("befriend takes the friend's player name, e.g. 'befriend a@b.c'");
+            command.target = Trim(rest);
             return Ok(command);
         }
         case DriverVerb::Raid: {
-            const auto coins = ParseCount(second);
-            if (first.empty() || !coins || !extra.empty()) return Fail("raid takes a friend's id and the coins taken, e.g. 'raid ID 100'");
+            const auto slot = ParseCount(second);
+            if (first.empty() || !slot || !extra.empty()) return Fail("raid takes a friend's id and the building hit, e.g. 'raid ID 0'");
             command.target = first;
-            command.count = *coins;
+            command.count = *slot;
             return Ok(command);
         }
         case DriverVerb::Key: case DriverVerb::Text: case DriverVerb::Active: case DriverVerb::Drawn: case DriverVerb::Db:

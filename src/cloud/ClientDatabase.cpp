@@ -31,12 +31,15 @@ std::optional<std::string> Text(const Value& value) {
 }
 
 struct Subscription {
+    ClientDatabase::SubscriptionId id = 0;
     std::string path;
     ClientDatabase::OnValue onValue;
     std::string madeFor;             // the account signed in when it was (last) made; empty: nobody
+    std::optional<Backend::SubscriptionId> backendId;  // while the backend holds it
     std::optional<Value> server;     // unset until the backend's first notification
     std::optional<Value> delivered;  // unset until the first delivery
     bool ended = false;
+    bool removed = false;  // unsubscribed: never made again
 };
 
 struct PendingWrite {
@@ -58,16 +61,20 @@ struct ClientDatabase::State {
     // By path: the newest write there, refused, waiting for its account to sign in again.
     std::map<std::string, PendingWrite> refused;
     uint64_t nextWrite = 1;
+    ClientDatabase::SubscriptionId nextSubscription = 1;
 
     std::weak_ptr<State> self;
 
     State(Backend& backend, Engine::CompletionQueue& queue, Engine::Log& log)
         : backend(backend), queue(queue), log(log) {}
 
-    // What the path shows: the newest unconfirmed write, otherwise the backend's value.
+    // What the path shows: the newest unconfirmed write of the subscription's account,
+    // otherwise the backend's value (a record written whole by its owner is not what a
+    // friend may read).
     std::optional<Value> Visible(const Subscription& subscription) const {
         const auto writes = pending.find(subscription.path);
-        if (writes != pending.end() && !writes->second.empty()) return writes->second.back().value;
+        if (writes != pending.end() && !writes->second.empty() && writes->second.back().madeFor == subscription.madeFor)
+            return writes->second.back().value;
         return subscription.server;
     }
 
@@ -133,13 +140,29 @@ struct ClientDatabase::State {
     }
 
     void Start(const std::shared_ptr<Subscription>& subscription) {
+        if (subscription->removed) return;
         subscription->ended = false;
         subscription->server.reset();
         subscription->madeFor = SignedInAccount();
         std::weak_ptr<State> weak = self;
-        backend.Subscribe(subscription->path, [weak, subscription](const ValueResult& result) {
+        subscription->backendId = backend.Subscribe(subscription->path, [weak, subscription](const ValueResult& result) {
             if (auto alive = weak.lock()) alive->Notify(subscription, result);
         });
+    }
+
+    void Unsubscribe(ClientDatabase::SubscriptionId id) {
+        for (auto it = subscriptions.begin(); it != subscriptions.end(); ++it) {
+            const std::shared_ptr<Subscription> subscription = it->second;
+            if (subscription->id != id) continue;
+            subscriptions.erase(it);
+            const bool held = !subscription->ended && subscription->backendId;
+            subscription->ended = true;
+            subscription->removed = true;
+            subscription->onValue = nullptr;
+            if (held) backend.Unsubscribe(*subscription->backendId);
+            subscription->backendId.reset();
+            return;
+        }
     }
 
     void SignedIn(const std::string& userId) {
@@ -170,6 +193,7 @@ struct ClientDatabase::State {
         if (subscription->ended) return;
         if (!result.Ok()) {
             subscription->ended = true;
+            subscription->backendId.reset();  // a refusal ends it on the backend too
             if (subscription->onValue) subscription->onValue(result);
             // Made for an account that has gone since: made again for the one signed in now.
             if (subscription->ended && subscription->madeFor != SignedInAccount()) Start(subscription);
@@ -208,13 +232,17 @@ void ClientDatabase::Set(const std::string& path, const std::string& json, Backe
     state->Write(path, PendingWrite{state->nextWrite++, std::move(*value), json, state->SignedInAccount(), std::move(done)});
 }
 
-void ClientDatabase::Subscribe(const std::string& path, OnValue onValue) {
+ClientDatabase::SubscriptionId ClientDatabase::Subscribe(const std::string& path, OnValue onValue) {
     auto subscription = std::make_shared<Subscription>();
+    subscription->id = state->nextSubscription++;
     subscription->path = path;
     subscription->onValue = std::move(onValue);
     state->subscriptions.emplace(path, subscription);
     state->Start(subscription);
+    return subscription->id;
 }
+
+void ClientDatabase::Unsubscribe(SubscriptionId id) { state->Unsubscribe(id); }
 
 void ClientDatabase::SignedIn(const std::string& userId) { state->SignedIn(userId); }
 

@@ -5,8 +5,9 @@
 //  - a write by this device notifies the subscriptions of exactly the written path at once
 //    (on the frame thread, before the backend confirms), with the value as the backend will
 //    store it: nulls, empty objects and empty arrays dropped at every depth;
-//  - while a write is unconfirmed its value is what the path shows, so the backend's echo
-//    of it is not delivered a second time;
+//  - while a write is unconfirmed its value is what the path shows to the subscriptions
+//    made for the account that wrote it, so the backend's echo of it is not delivered a
+//    second time (another account sees only what the backend shows it);
 //  - a refused write, read or query is logged as an error with its text; a refused write
 //    leaves the subscriptions with the written value. A refused subscription hands its
 //    error to the subscriber and waits;
@@ -32,6 +33,7 @@ namespace Cloud {
 class ClientDatabase {
 public:
     using OnValue = std::function<void(const ValueResult&)>;
+    using SubscriptionId = int64_t;
 
     // The queue must be the one the backend posts to; it and the log must outlive this.
     ClientDatabase(Backend& backend, Engine::CompletionQueue& queue, Engine::Log& log);
@@ -43,7 +45,9 @@ public:
     // logged; a write made again later is not reported twice), or at once when the write is
     // not made.
     void Set(const std::string& path, const std::string& json, Backend::Done<BackendStatus> done = {});
-    void Subscribe(const std::string& path, OnValue onValue);
+    SubscriptionId Subscribe(const std::string& path, OnValue onValue);
+    // Ends the subscription: nothing more reaches its handler, also what is on its way.
+    void Unsubscribe(SubscriptionId id);
     // `done` also runs on failure, after the error has been logged.
     void GetOnce(const std::string& path, Backend::Done<ValueResult> done);
     void QueryChildKeysEqual(const std::string& path, const std::string& field, const std::string& value,

@@ -64,39 +64,46 @@ void DataInterface::RefreshDataInterface(const std::string& playerId) {
 
 void DataInterface::StartListening(const std::string& newPlayerId) {
     GameLog().Info("start listening for user " + newPlayerId);
+    if (playerId && *playerId != newPlayerId) StopListening();
     SetPlayerDataListener(newPlayerId);
     SetPlayerQuestDataListener(newPlayerId);
-    if (playerId != newPlayerId) {
-        const auto seen = questDataByPlayer.find(newPlayerId);
-        playerQuestData = seen != questDataByPlayer.end() ? seen->second : nullptr;
-    }
     playerId = newPlayerId;
     SetQuestConstantsListener();
 }
 
-bool DataInterface::MarkSubscribed(const std::string& path) { return subscribedPaths.insert(path).second; }
+void DataInterface::StopListening() {
+    for (const auto& [path, id] : subscriptions)
+        if (id) FirebaseUtils::RemoveListener(*id);
+    subscriptions.clear();
+    playerDataDict.clear();
+    playerQuestData.reset();
+    questConstants.reset();
+    playerId.reset();
+}
+
+void DataInterface::Listen(const std::string& referenceName, const std::string& childName,
+                           std::function<void(const std::string&, const std::optional<std::string>&)> handler) {
+    const std::string path = referenceName + "/" + childName;
+    if (subscriptions.count(path)) return;
+    subscriptions[path] = FirebaseUtils::SetListener(referenceName, childName, std::move(handler));
+}
 
 void DataInterface::SetPlayerDataListener(const std::string& id) {
-    if (!MarkSubscribed(std::string(playerDataKey) + "/" + id)) return;
-    FirebaseUtils::SetListener(playerDataKey, id, [](const std::string& childId, const std::optional<std::string>& json) {
+    Listen(playerDataKey, id, [](const std::string& childId, const std::optional<std::string>& json) {
         if (DataInterface* self = instance()) self->PlayerDataListener(childId, json);
     });
 }
 
 void DataInterface::SetPlayerQuestDataListener(const std::string& id) {
-    if (!MarkSubscribed(std::string(playerQuestDataKey) + "/" + id)) return;
-    FirebaseUtils::SetListener(playerQuestDataKey, id,
-                               [](const std::string& childId, const std::optional<std::string>& json) {
-                                   if (DataInterface* self = instance()) self->PlayerQuestListener(childId, json);
-                               });
+    Listen(playerQuestDataKey, id, [](const std::string& childId, const std::optional<std::string>& json) {
+        if (DataInterface* self = instance()) self->PlayerQuestListener(childId, json);
+    });
 }
 
 void DataInterface::SetQuestConstantsListener() {
-    if (!MarkSubscribed(std::string(questConstantsKey) + "/" + questConstantsChild)) return;
-    FirebaseUtils::SetListener(questConstantsKey, questConstantsChild,
-                               [](const std::string& childId, const std::optional<std::string>& json) {
-                                   if (DataInterface* self = instance()) self->QuestConstantsListener(childId, json);
-                               });
+    Listen(questConstantsKey, questConstantsChild, [](const std::string& childId, const std::optional<std::string>& json) {
+        if (DataInterface* self = instance()) self->QuestConstantsListener(childId, json);
+    });
 }
 
 std::shared_ptr<PlayerData> DataInterface::PlayerDataListener(const std::string& childId,
@@ -121,7 +128,6 @@ std::shared_ptr<PlayerQuestData> DataInterface::PlayerQuestListener(const std::s
     std::shared_ptr<PlayerQuestData> record =
         ReadRecord<PlayerQuestData>(std::string(playerQuestDataKey) + "/" + childId, json, unreadable);
     if (unreadable) return nullptr;
-    questDataByPlayer[childId] = record;
     if (playerId != childId) return record;
     playerQuestData = record;
     return record;
@@ -178,12 +184,16 @@ void DataInterface::SetPlayerQuestData(const std::shared_ptr<PlayerQuestData>& r
     FirebaseUtils::Write(playerQuestDataKey, *playerId, *record);
 }
 
-void DataInterface::AddFriends(const Records::Text& friendId, const Records::Text& id, const std::string& email) {
-    if (!friendId) return;
+FriendAdded DataInterface::AddFriends(const Records::Text& friendId, const Records::Text& id, const std::string& email) {
+    if (!friendId) return FriendAdded::NotFound;
     std::shared_ptr<PlayerData> record = id ? GetPlayerData(id) : nullptr;
     if (!record) {
         GameLog().Info("player id is null");
-        return;
+        return FriendAdded::NoRecord;
+    }
+    if (friendId == id) {
+        GameLog().Info("player " + *id + " cannot befriend themselves; nothing is written");
+        return FriendAdded::Self;
     }
     GameLog().Info("player id = " + record->playerId.value_or(""));
     if (!record->friends) record->friends.emplace();
@@ -194,12 +204,13 @@ void DataInterface::AddFriends(const Records::Text& friendId, const Records::Tex
         SetPlayerData(*id, record);
     }
     GameLog().Info("write player data");
+    return known ? FriendAdded::AlreadyFriends : FriendAdded::Added;
 }
 
-bool DataInterface::SignUp(const std::string& email, const std::string& password,
-                           Cloud::OtherCredentials other) {
+bool DataInterface::SignUp(const std::string& email, const std::string& password, Cloud::OtherCredentials other,
+                           const std::string& playerName) {
     FirebaseController::instance().email = email;
-    FirebaseUtils::SignUp(email, password, std::move(other));
+    FirebaseUtils::SignUp(email, password, std::move(other), playerName);
     return true;
 }
 
@@ -210,7 +221,9 @@ bool DataInterface::SignIn(const std::string& email, const std::string& password
 
 void DataInterface::SignWithFb() { FirebaseUtils::SignInWithFB(); }
 
-void DataInterface::InviteFriendsByEmail(const std::string& email) { FirebaseUtils::InviteFriendsByEmail(email); }
+void DataInterface::InviteFriendsByEmail(const std::string& email, std::function<void(FriendAdded)> done) {
+    FirebaseUtils::InviteFriendsByEmail(email, std::move(done));
+}
 
 void DataInterface::SaveDeviceToken() {
     const Records::Text& current = FirebaseController::instance().playerId();

@@ -100,17 +100,20 @@ void FirebaseController::SetSignInState(SignInState sis, const std::string& id) 
             ErrorMessage = "Invalid Email Or Password.";
             break;
         case SignInState::CreatedEmailSuccessfully:
-            ErrorMessage = "Success! Please verify your email and login.";
+            ErrorMessage = AccountCreatedMessage;
             break;
         case SignInState::FacebookSuccess:
             break;
     }
 }
 
-void FirebaseController::InitializePlayerID(const std::string& id, const std::string& userEmail) {
+void FirebaseController::InitializePlayerID(const std::string& id, const std::string& userEmail,
+                                            const std::string& playerName) {
     DataInterface::StartUp();
     DataInterface& data = *DataInterface::instance();
-    data.SetPlayerData(id, std::make_shared<PlayerData>(GetInitializedPlayerData(id, userEmail)));
+    auto record = std::make_shared<PlayerData>(GetInitializedPlayerData(id, userEmail));
+    if (!playerName.empty()) record->playerName = playerName;
+    data.SetPlayerData(id, record);
     data.SetPlayerQuestData(std::make_shared<PlayerQuestData>(GetInitializedQuestData()));
 }
 

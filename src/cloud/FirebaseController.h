@@ -30,6 +30,8 @@ public:
     // For the player, whatever scene is up: the session has ended, or progress is not saved.
     // Shown as a tip and cleared by the login subsystem's SessionNotice.
     static inline Records::Text SessionMessage;
+    // Left for the login scene when a sign-up has made the account (which is signed in then).
+    static constexpr const char* AccountCreatedMessage = "Your account is ready. Welcome to Meal Village!";
 
     std::string email;
     SignInState signInState = SignInState::WrongEorP;
@@ -41,7 +43,9 @@ public:
 
     void SetSignInState(SignInState sis, const std::string& playerId = "");
     // Writes a new player's records; callers make `playerId` the current player first.
-    void InitializePlayerID(const std::string& playerId, const std::string& userEmail);
+    // `playerName`: the name to start with; empty: the e-mail.
+    void InitializePlayerID(const std::string& playerId, const std::string& userEmail,
+                            const std::string& playerName = "");
     PlayerData GetInitializedPlayerData(const std::string& playerId, const std::string& userEmail) const;
     PlayerQuestData GetInitializedQuestData() const;
     // Saves the current player's PlayerData and PlayerQuestData whole.

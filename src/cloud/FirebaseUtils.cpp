@@ -111,14 +111,19 @@ void FirebaseUtils::WriteJson(const std::string& referenceName, const std::strin
     installed->database.Set(referenceName + "/" + childName, json, std::move(answered));
 }
 
-void FirebaseUtils::SetListener(const std::string& referenceName, const std::string& childName, ValueHandler handler) {
+std::optional<FirebaseUtils::ListenerId> FirebaseUtils::SetListener(const std::string& referenceName,
+                                                                   const std::string& childName, ValueHandler handler) {
     Installed* installed = Get("SetListener");
-    if (!installed || !ValidPath(referenceName, childName, "SetListener")) return;
+    if (!installed || !ValidPath(referenceName, childName, "SetListener")) return std::nullopt;
     GameLog().Info("listening " + referenceName + " " + childName);
-    installed->database.Subscribe(referenceName + "/" + childName,
+    return installed->database.Subscribe(referenceName + "/" + childName,
                                   [childName, handler = std::move(handler)](const Cloud::ValueResult& args) {
                                       HandleValueChanged(args, childName, handler);
                                   });
+}
+
+void FirebaseUtils::RemoveListener(ListenerId id) {
+    if (Installed* installed = FirebaseUtilsDetail::InstalledNow()) installed->database.Unsubscribe(id);
 }
 
 void FirebaseUtils::HandleValueChanged(const Cloud::ValueResult& args, const std::string& childId,
@@ -169,18 +174,26 @@ void FirebaseUtils::AppVersionCheck() {
     });
 }
 
-void FirebaseUtils::InviteFriendsByEmail(const std::string& userName) {
+void FirebaseUtils::InviteFriendsByEmail(const std::string& userName, std::function<void(FriendAdded)> done) {
     Installed* installed = Get("InviteFriendsByEmail");
-    if (!installed) return;
+    if (!installed) {
+        if (done) done(FriendAdded::SearchFailed);
+        return;
+    }
     // Keys only, in key order: no client reads every player's record.
-    installed->database.QueryChildKeysEqual("PlayerData", "playerName", userName,
-                                            [userName](const Cloud::KeysResult& found) {
-                                                if (!found.Ok()) return;
-                                                Records::Text friendId;
-                                                if (!found.keys.empty()) friendId = found.keys.back();
-                                                FirebaseUtilsDetail::Data().AddFriends(
-                                                    friendId, FirebaseController::instance().playerId(), userName);
-                                            });
+    installed->database.QueryChildKeysEqual(
+        "PlayerData", "playerName", userName, [userName, done = std::move(done)](const Cloud::KeysResult& found) {
+            if (!found.Ok()) {
+                GameLog().Warning("the friend search for " + userName + " failed: " + found.error);
+                if (done) done(FriendAdded::SearchFailed);
+                return;
+            }
+            Records::Text friendId;
+            if (!found.keys.empty()) friendId = found.keys.back();
+            const FriendAdded added =
+                FirebaseUtilsDetail::Data().AddFriends(friendId, FirebaseController::instance().playerId(), userName);
+            if (done) done(added);
+        });
 }
 
 namespace {

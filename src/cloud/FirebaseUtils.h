@@ -17,7 +17,9 @@
 #include <string>
 
 #include "cloud/Backend.h"
+#include "cloud/ClientDatabase.h"
 #include "cloud/Credentials.h"
+#include "cloud/FriendAdded.h"
 #include "cloud/GameSettings.h"
 #include "cloud/SocialKit.h"
 #include "records/RecordJson.h"
@@ -53,14 +55,20 @@ public:
     }
     static void WriteJson(const std::string& referenceName, const std::string& childName, const std::string& json,
                           Cloud::Backend::Done<Cloud::BackendStatus> done = {});
-    static void SetListener(const std::string& referenceName, const std::string& childName, ValueHandler handler);
+    using ListenerId = Cloud::ClientDatabase::SubscriptionId;
+    // None when no subscription was made (nothing installed, or no valid path).
+    static std::optional<ListenerId> SetListener(const std::string& referenceName, const std::string& childName,
+                                                 ValueHandler handler);
+    // Ends a subscription of SetListener; its handler hears nothing more.
+    static void RemoveListener(ListenerId id);
     static void HandleValueChanged(const Cloud::ValueResult& args, const std::string& childId,
                                    const ValueHandler& handler);
     // After a social sign-in: makes the records of a new player when the user has none.
     static void CheckForFirstTime(const std::string& userId);
     static void AppVersionCheck();
-    // Adds the player whose playerName is userName as a friend of the current player.
-    static void InviteFriendsByEmail(const std::string& userName);
+    // Adds the player whose playerName is userName as a friend of the current player; `done`,
+    // when given, hears how it ended.
+    static void InviteFriendsByEmail(const std::string& userName, std::function<void(FriendAdded)> done = {});
     static void OnApplicationPause(bool pauseStatus);
     static void InitCallback();
     // The kit's screens cover (false) or uncover (true) the game: game time stops meanwhile.
@@ -68,7 +76,9 @@ public:
 
     // ---- authentication ----
     // A failed sign-up asks `other` for credentials to try instead before it reports Invalid.
-    static void SignUp(const std::string& email, const std::string& password, Cloud::OtherCredentials other = {});
+    // `playerName`: the new player's name; empty: the account's e-mail.
+    static void SignUp(const std::string& email, const std::string& password, Cloud::OtherCredentials other = {},
+                       const std::string& playerName = "");
     // `then` hears whether the sign-in succeeded, after its completion's own steps.
     static void SignIn(const std::string& email, const std::string& password,
                        std::function<void(bool signedIn)> then = {});

@@ -12,10 +12,11 @@ using FirebaseUtilsDetail::GameLog;
 using FirebaseUtilsDetail::NowSeconds;
 using FirebaseUtilsDetail::Data;
 
-void FirebaseUtils::SignUp(const std::string& email, const std::string& password, Cloud::OtherCredentials other) {
+void FirebaseUtils::SignUp(const std::string& email, const std::string& password, Cloud::OtherCredentials other,
+                           const std::string& playerName) {
     Installed* installed = Get("SignUp");
     if (!installed) return;
-    installed->backend.CreateAccount(email, password, [other = std::move(other)](const Cloud::AuthResult& result) {
+    installed->backend.CreateAccount(email, password, [other = std::move(other), playerName](const Cloud::AuthResult& result) {
         FirebaseController& controller = FirebaseController::instance();
         if (result.cancelled) {
             controller.SetSignInState(SignInState::Invalid);
@@ -28,7 +29,7 @@ void FirebaseUtils::SignUp(const std::string& email, const std::string& password
             if (other) {
                 if (std::optional<Cloud::Credentials> next = other()) {
                     GameLog().Info("signing up again with other credentials");
-                    SignUp(next->email, next->password, other);
+                    SignUp(next->email, next->password, other, playerName);
                     return;
                 }
             }
@@ -44,7 +45,7 @@ void FirebaseUtils::SignUp(const std::string& email, const std::string& password
         GameLog().Info("Firebase user created successfully: " + user.displayName + " " + user.email + " (" + user.id + ")");
         DataInterface::RefreshDataInterface(user.id);
         controller.email = user.email;
-        controller.InitializePlayerID(user.id, user.email);
+        controller.InitializePlayerID(user.id, user.email, playerName);
         LogLogin_signupEvent(user.email, static_cast<double>(NowSeconds()), false);
     });
 }
@@ -166,6 +167,8 @@ void FirebaseUtils::SignOut() {
     Installed* installed = Get("SignOut");
     if (!installed) return;
     GameLog().Info("Signing out.");
+    // Nothing of this account may reach the next one: what it subscribed and cached ends here.
+    Data().StopListening();
     installed->session = SessionWatch{};
     installed->backend.SignOut();
 }

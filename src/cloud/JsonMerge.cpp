@@ -34,6 +34,22 @@ bool IsMoment(const std::string& key) {
 
 Json Merge(const Json& base, const Json& mine, const Json& theirs, bool moment);
 
+// The database keeps no empty lists or objects, so a part one side lacks where base held a
+// list or an object is that side having emptied it (replies taken), not having dropped it.
+Json AsMeant(const Json& side, const Json& base) {
+    if (!side.is_null()) return side;
+    if (base.is_array()) return Json::array();
+    if (base.is_object()) return Json::object();
+    return side;
+}
+
+// A part inside a value: absent sides read as what they mean.
+Json MergePart(const Json& base, const Json& mine, const Json& theirs, bool moment) {
+    Json merged = Merge(base, AsMeant(mine, base), AsMeant(theirs, base), moment);
+    if (Common::DropEmptyValues(merged)) return nullptr;
+    return merged;
+}
+
 Json AddChanges(const Json& base, const Json& mine, const Json& theirs) {
     if (base.is_number_integer() && mine.is_number_integer() && theirs.is_number_integer()) {
         return theirs.get<int64_t>() + (mine.get<int64_t>() - base.get<int64_t>());
@@ -56,7 +72,7 @@ Json MergeObjects(const Json& base, const Json& mine, const Json& theirs) {
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     Json merged = Json::object();
     for (const std::string& key : keys) {
-        Json value = Merge(part(base, key), part(mine, key), part(theirs, key), IsMoment(key));
+        Json value = MergePart(part(base, key), part(mine, key), part(theirs, key), IsMoment(key));
         if (!value.is_null()) merged[key] = std::move(value);
     }
     return merged;
@@ -81,7 +97,7 @@ Json MergeLists(const Json& base, const Json& mine, const Json& theirs) {
     const size_t common = base.size();
     if (mine.size() >= common && theirs.size() >= common) {
         Json merged = Json::array();
-        for (size_t i = 0; i < common; ++i) merged.push_back(Merge(base[i], mine[i], theirs[i], false));
+        for (size_t i = 0; i < common; ++i) merged.push_back(MergePart(base[i], mine[i], theirs[i], false));
         const Json theirsNew(theirs.begin() + static_cast<std::ptrdiff_t>(common), theirs.end());
         const Json mineNew(mine.begin() + static_cast<std::ptrdiff_t>(common), mine.end());
         for (const Json& entry : theirsNew) merged.push_back(entry);

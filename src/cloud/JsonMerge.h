@@ -12,6 +12,8 @@
 //    buildings); lists that grew on both sides merge their common part and keep both sides'
 //    new entries, theirs first; lists one side shortened keep theirs without the entries
 //    mine removed, plus mine's new entries;
+//  - a list or object that a side no longer has, where base had one, is that side having
+//    emptied it (the database keeps no empty values): what the other side added stays;
 //  - anything else changed on both sides takes mine: this write is the later one.
 #include <optional>
 #include <string>

@@ -197,8 +197,10 @@ struct LocalBackend::Impl {
     }
 
     // Worker thread: stores a write of `mine` that started from `base`, merged with what
-    // others stored meanwhile (JsonMerge.h); returns what was stored.
-    Core::Result<JsonText> Store(const std::string& path, const JsonText& mine, const std::optional<JsonText>& base) {
+    // others stored meanwhile (JsonMerge.h); returns what was stored. Without a base (the
+    // game never saw the path) the write is merged as if it started from nothing, so what
+    // it does not name stays.
+    Core::Result<JsonText> Store(const std::string& path, const JsonText& mine, const std::optional<JsonText>& known) {
         using R = Core::Result<JsonText>;
         const Core::Result<Core::Identity> identity = Who();
         if (!identity.Ok()) return R::Fail(identity.error);
@@ -207,13 +209,13 @@ struct LocalBackend::Impl {
             const Core::Status status = core->Set(who, path, mine.value_or("null"));
             return status.Ok() ? R::Of(mine) : R::Fail(status.error);
         };
-        if (!base) return plain();
+        const JsonText base = known.value_or(JsonText());
         constexpr int attempts = 16;
         for (int attempt = 0; attempt < attempts; ++attempt) {
             Core::Result<std::optional<std::string>> current = core->Get(who, path);
             // A path the writer may write but not read (none the rules have today) takes the write as it is.
             if (!current.Ok()) return plain();
-            const JsonText target = ResolveWrite(*base, mine, current.value);
+            const JsonText target = ResolveWrite(base, mine, current.value);
             if (SameJson(target, current.value)) return R::Of(target);
             Core::Result<std::string> written =
                 core->SetTagged(who, path, target.value_or("null"), Core::ETagOf(current.value));
@@ -247,6 +249,7 @@ std::unique_ptr<LocalBackend> LocalBackend::Open(LocalBackendOptions options, En
     core.houseAccountEmail = impl->options.houseAccountEmail;
     if (impl->options.fastPasswordHashing) core.passwordCost = Core::PasswordCost::Minimum();
     core.socialVerifier = impl->options.socialVerifier;
+    core.buildingConfigFile = impl->options.buildingConfigFile;
     Impl* raw = impl.get();
     core.now = [raw] { return raw->requestTime.load(); };
     impl->requestTime = impl->FrameNow();

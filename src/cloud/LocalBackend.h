@@ -38,6 +38,9 @@ struct LocalBackendOptions {
     const Engine::Clock* clock = nullptr;  // request times; null: the system clock
     bool fastPasswordHashing = false;      // tests only
     std::shared_ptr<Core::SocialVerifier> socialVerifier;  // null: a development verifier
+    // The building configuration that prices raid hits; empty: the game's own, in the data
+    // folder's assets.
+    std::filesystem::path buildingConfigFile;
 };
 
 class LocalBackend : public Backend {

@@ -1,6 +1,8 @@
 #include "cloud/PendingWrites.h"
 
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -24,6 +26,18 @@ JsonText ValueText(const Json& json) {
     return json.dump();
 }
 
+// 128 random bits: ids of writes from every device and run of an account must not meet.
+std::string NewWriteId() {
+    std::random_device entropy;
+    std::string id;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(entropy()));
+        id += part;
+    }
+    return id;
+}
+
 }  // namespace
 
 PendingWrites::PendingWrites(const std::filesystem::path& folder, Engine::Log& log) : log(log) {
@@ -45,6 +59,9 @@ PendingWrites::PendingWrites(const std::filesystem::path& folder, Engine::Log& l
             write.path = entry["path"].get<std::string>();
             write.value = ValueText(entry.value("value", Json()));
             if (entry.value("baseKnown", false)) write.base = ValueText(entry.value("base", Json()));
+            write.writeId = entry.contains("writeId") && entry["writeId"].is_string() ? entry["writeId"].get<std::string>()
+                                                                                        : NewWriteId();
+            if (entry.value("unansweredKnown", false)) write.unanswered = ValueText(entry.value("unanswered", Json()));
             writes.push_back(std::move(write));
         }
         return;
@@ -58,6 +75,7 @@ PendingWrites::PendingWrites(const std::filesystem::path& folder, Engine::Log& l
 
 uint64_t PendingWrites::Push(PendingWrite write) {
     write.id = nextId++;
+    if (write.writeId.empty()) write.writeId = NewWriteId();
     const uint64_t id = write.id;
     writes.push_back(std::move(write));
     Save();
@@ -68,6 +86,15 @@ void PendingWrites::Remove(uint64_t id) {
     for (auto it = writes.begin(); it != writes.end(); ++it) {
         if (it->id != id) continue;
         writes.erase(it);
+        Save();
+        return;
+    }
+}
+
+void PendingWrites::MarkUnanswered(uint64_t id, const JsonText& sent) {
+    for (PendingWrite& write : writes) {
+        if (write.id != id) continue;
+        write.unanswered = sent;
         Save();
         return;
     }
@@ -92,6 +119,11 @@ void PendingWrites::Save() {
         if (write.forKeptSession) entry["forKeptSession"] = true;
         entry["baseKnown"] = write.base.has_value();
         if (write.base) entry["base"] = ValueJson(*write.base);
+        entry["writeId"] = write.writeId;
+        if (write.unanswered) {
+            entry["unansweredKnown"] = true;
+            entry["unanswered"] = ValueJson(*write.unanswered);
+        }
         list.push_back(std::move(entry));
     }
     std::string error;

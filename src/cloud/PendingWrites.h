@@ -3,7 +3,8 @@
 // first, kept in the profile folder ("pending-writes.json", replaced atomically on every
 // change) so that writes made offline reach the backend after a reconnect, and after a
 // restart of the game too. Each write names the account it was made for and the value it
-// started from, for the merge on conflict (JsonMerge.h). One thread at a time.
+// started from, for the merge on conflict (JsonMerge.h), and an id of its own, so that sent
+// again it is not done twice. One thread at a time.
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -24,7 +25,12 @@ struct PendingWrite {
     bool forKeptSession = false;  // made while the session of an earlier run was being restored
     std::string path;
     JsonText value;                // none: the write removes the value
-    std::optional<JsonText> base;  // none: unknown, the write replaces whatever is there
+    std::optional<JsonText> base;  // none: unknown, merged as if it started from nothing
+    // Names the write to the backend, which does it once however often it is sent; made here
+    // when the write is pushed without one.
+    std::string writeId;
+    // A value this write sent whose answer never came: the backend may hold it already.
+    std::optional<JsonText> unanswered;
 };
 
 class PendingWrites {
@@ -38,6 +44,7 @@ public:
     // Returns the write's id.
     uint64_t Push(PendingWrite write);
     void Remove(uint64_t id);
+    void MarkUnanswered(uint64_t id, const JsonText& sent);
     // The writes made for the kept session now belong to this account.
     void AssignKeptSession(const std::string& userId);
 

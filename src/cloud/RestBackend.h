@@ -10,7 +10,9 @@
 // - The session is renewed before its id token runs out, and when a stream says the token
 //   was revoked; requests made meanwhile wait for the new token.
 // - Writes go out one at a time, in the order made, as conditional writes; a value changed
-//   on the backend since this device saw it is merged (JsonMerge.h). Writes the backend
+//   on the backend since this device saw it is merged (JsonMerge.h). Each write carries an
+//   id of its own (X-Write-Id), and a value it sent without hearing back counts as done when
+//   the backend holds it, so a write whose answer was lost is not made twice. Writes the backend
 //   cannot take now (offline, a server fault) wait in the profile (PendingWrites.h) and are
 //   sent when it answers again, also after a restart; their completion comes then.
 #include <chrono>

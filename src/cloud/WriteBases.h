@@ -3,7 +3,8 @@
 // can merge the write with what others stored meanwhile (JsonMerge.h). Mirrors what the
 // game sees: while a write of this device waits for the backend, the newest such write;
 // otherwise the value the backend last delivered. A path the game never read or wrote has
-// no base: a write there replaces the value as it stands. Frame thread only.
+// no base: a write there is merged as if it started from nothing, so it never removes what
+// the game did not know was there. Frame thread only.
 #include <map>
 #include <optional>
 #include <string>

@@ -57,18 +57,26 @@ void LoadScene::Update() {
     if (FirebaseController::ErrorMessage) {
         const std::string message = *FirebaseController::ErrorMessage;
         // The sign-up has made the account: sign in with what was typed (or generated).
-        if (message == SignUpSuccessMessage) EnterGame();
-        Lumenkit::RFrameWork::Instance()->AddTips(message);
+        const bool created = message == FirebaseController::AccountCreatedMessage;
+        const bool guest = guestRequest;
+        if (created) {
+            EnterGame();
+            guestRequest = guest;  // the guest's own sign-in
+        }
+        std::string tip = message;
+        if (guest) tip = created ? GuestWelcomeMessage : GuestFailedMessage;
+        Lumenkit::RFrameWork::Instance()->AddTips(tip);
         FirebaseController::ErrorMessage.reset();
         return;
     }
 
-    if (prefs.HasKey(PlayerIdKey)) {
+    if (!resumeCancelled && prefs.HasKey(PlayerIdKey)) {
         const std::string savedId = prefs.GetString(PlayerIdKey);
         // A damaged preference file must not become a database path, nor a signed-in state.
         if (FirebaseUtils::ValidKey(savedId) && (FirebaseController::signedIn || FirebaseUtils::SignedInAs(savedId))) {
             DataInterface::RefreshDataInterface(savedId);
             FirebaseController::signedIn = true;
+            resuming = true;
         } else if (FirebaseUtils::ValidKey(savedId)) {
             // No session signs this player in any more (it has ended, or the profile lost it):
             // every record would be refused, so sign in again rather than wait for them.
@@ -111,13 +119,31 @@ void LoadScene::PasswordInputBoxChanges(const std::string& inputStr) {
     MakeEnterUsable();
 }
 
+void LoadScene::StartRequest(bool guest) {
+    CancelResume();
+    guestRequest = guest;
+}
+
+void LoadScene::CancelResume() {
+    resumeCancelled = true;
+    if (!resuming) return;
+    resuming = false;
+    GetRuntime().GetLog().Info("LoadScene: the saved player is not resumed; another sign-in was asked for");
+    // Its records would otherwise finish loading and take the player into the wrong village,
+    // and its subscriptions would go on under the next account.
+    FirebaseController::signedIn = false;
+    if (DataInterface* data = DataInterface::instance()) data->StopListening();
+}
+
 void LoadScene::EnterGame() {
+    StartRequest(false);
     GetRuntime().GetLog().Info(inputEmail);
     FirebaseController::instance().email = inputEmail;
     if (DataInterface* data = Data(GetRuntime().GetLog(), "EnterGame")) data->SignIn(inputEmail, password);
 }
 
 void LoadScene::CreateNewAccount() {
+    StartRequest(false);
     if (DataInterface* data = Data(GetRuntime().GetLog(), "CreateNewAccount")) data->SignUp(inputEmail, password);
 }
 
@@ -137,6 +163,7 @@ void LoadScene::TakeTypedCredentials(const std::vector<Engine::InputField*>& box
 }
 
 void LoadScene::GuestLogin() {
+    StartRequest(true);
     const Cloud::Credentials guest = NewGuest();
     // Random e-mails may still be taken (the same seed, or plain bad luck): draw another.
     Engine::ComponentRef<LoadScene> self = this;
@@ -146,7 +173,8 @@ void LoadScene::GuestLogin() {
         --left;
         return scene->NewGuest();
     };
-    if (DataInterface* data = Data(GetRuntime().GetLog(), "GuestLogin")) data->SignUp(guest.email, guest.password, other);
+    if (DataInterface* data = Data(GetRuntime().GetLog(), "GuestLogin"))
+        data->SignUp(guest.email, guest.password, other, GuestName());
 }
 
 Cloud::Credentials LoadScene::NewGuest() {
@@ -160,12 +188,16 @@ Cloud::Credentials LoadScene::NewGuest() {
     return guest;
 }
 
-void LoadScene::LoginWithFb() { DataInterface::SignWithFb(); }
+void LoadScene::LoginWithFb() {
+    StartRequest(false);
+    DataInterface::SignWithFb();
+}
 
 void LoadScene::LoadPlayerData() {
     DevicePrefsController* devicePrefs = DevicePrefsController::instance();
     if (!devicePrefs || !devicePrefs->IsAutoLoggedIn() || isAutoSignedIn) return;
     isAutoSignedIn = true;
+    StartRequest(false);
     if (DataInterface* data = Data(GetRuntime().GetLog(), "LoadPlayerData"))
         data->SignIn(devicePrefs->GetEmail(), devicePrefs->GetPassword());
 }
@@ -185,6 +217,13 @@ std::string LoadScene::RandomString(int length) {
     std::string text;
     for (int i = 0; i < length; ++i) text += RandomAlphabet[random.Range(0, RandomAlphabetSize)];
     return text;
+}
+
+std::string LoadScene::GuestName() {
+    static_assert(GuestAccount::NameDigits == 4);
+    // Never a leading zero, so that it reads as a number.
+    const int32_t digits = Engine::Runtime::Current().GetRandom().Range(1000, 10000);
+    return std::string(GuestAccount::NamePrefix) + std::to_string(digits);
 }
 
 void LoadScene::MakeEnterUsable() {

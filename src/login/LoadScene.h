@@ -29,7 +29,10 @@ public:
     static constexpr const char* GuestPasswordKey = GuestAccount::PasswordKey;  // protected
     // Further guest e-mails tried when a sign-up with the generated one fails (it is taken).
     static constexpr int GuestSignUpRetries = 3;
-    static constexpr const char* SignUpSuccessMessage = "Success! Please verify your email and login.";
+    // Shown instead of the sign-up's messages when the account is a guest's, who typed no
+    // e-mail or password.
+    static constexpr const char* GuestWelcomeMessage = "Welcome! You are playing as a guest.";
+    static constexpr const char* GuestFailedMessage = "A guest game could not be started. Please try again.";
 
     // Set by the scene.
     Engine::Node* signIn = nullptr;
@@ -50,6 +53,9 @@ public:
     void InputBoxChanged(const std::string& inputStr);
     void PasswordInputBoxChanges(const std::string& inputStr);
 
+    // A request the player starts here (these five and the forms' buttons) takes the place
+    // of a resume of the saved player that is still loading: the gate resumes nobody on
+    // this scene from then on, and the saved player's records and signed-in state are let go.
     void EnterGame();
     void CreateNewAccount();
     // The forms' own buttons (and Return in their password fields): what the player sees in
@@ -66,6 +72,8 @@ public:
 
     // `length` characters drawn uniformly from A-Z and 0-9 with the engine's random numbers.
     static std::string RandomString(int length);
+    // A new guest's name: "Guest " and four digits drawn with the engine's random numbers.
+    static std::string GuestName();
 
 protected:
     void Awake() override;
@@ -77,5 +85,11 @@ private:
     void TakeTypedCredentials(const std::vector<Engine::InputField*>& boxes);
     // New guest credentials, kept in the fields and on the device.
     Cloud::Credentials NewGuest();
+    // Every request the player starts here: the resume gives way, and whether it is a guest's.
+    void StartRequest(bool guest);
+    void CancelResume();
     bool warnedAboutPlayerId = false;
+    bool resuming = false;         // the saved player is made current by the gate, not yet loaded
+    bool resumeCancelled = false;  // the player asked for another sign-in on this scene
+    bool guestRequest = false;     // the last request started here is a guest's (its sign-up, then its sign-in)
 };

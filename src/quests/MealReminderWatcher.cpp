@@ -4,6 +4,7 @@
 #include "engine/App.h"
 #include "engine/Clock.h"
 #include "engine/GameLog.h"
+#include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "framework/RFrameWork.h"
 #include "village/GameRoot.h"
@@ -42,11 +43,19 @@ std::string MealReminderWatcher::Body(QuestType meal) {
     return std::string("Time for ") + name + "! Send a photo or a note of your meal.";
 }
 
+void MealReminderWatcher::ShowBadge() {
+    if (unseen && questWindow && questWindow->ActiveInHierarchy()) unseen = false;
+    if (badge && badge->ActiveSelf() != unseen) badge->SetActive(unseen);
+}
+
 void MealReminderWatcher::Update() {
+    ShowBadge();
     const GameRoot* root = gameRoot ? gameRoot : GameRoot::instance();
     const std::shared_ptr<PlayerQuestData> quests = FirebaseController::instance().playerQuestData();
     if (!root || !root->hasInitialized || !quests) {
         lastCheck.reset();
+        unseen = false;
+        ShowBadge();
         return;
     }
     Engine::Runtime& runtime = GetRuntime();
@@ -70,5 +79,7 @@ void MealReminderWatcher::Update() {
         Engine::GameLog().Info("reminder: " + body);
         runtime.GetApp().Notify(Title, body);
         Lumenkit::RFrameWork::Instance()->AddTips(body);
+        unseen = true;
     }
+    ShowBadge();
 }

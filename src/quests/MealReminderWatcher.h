@@ -3,6 +3,8 @@
 // while the game runs (in a window, minimised or not), a note outside the window through
 // the app's notifier and a tip in the game, unless that meal was sent already that day. A
 // reminder missed by more than LateSeconds (the machine slept) is dropped, not shown late.
+// A reminder shown leaves a badge up (on the village's Quests button) until the player opens
+// the quest window.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +14,9 @@
 #include "records/Records.h"
 
 class GameRoot;
+namespace Engine {
+class Node;
+}
 
 class MealReminderWatcher : public Engine::Behaviour {
 public:
@@ -19,6 +24,10 @@ public:
     static constexpr const char* Title = "Meal Village";
 
     GameRoot* gameRoot = nullptr;  // the game root's instance when unset
+    Engine::Node* badge = nullptr;        // shown from a reminder until the player looks
+    Engine::Node* questWindow = nullptr;  // looking: this shown
+
+    bool ReminderUnseen() const { return unseen; }
 
     // The moment in (fromUtc, toUtc] at which the reminder's time of day falls, local time
     // being offsetSeconds from UTC; none when it does not fall in between.
@@ -32,5 +41,8 @@ protected:
     void Update() override;
 
 private:
+    void ShowBadge();
+
     std::optional<int64_t> lastCheck;
+    bool unseen = false;
 };

@@ -18,6 +18,7 @@ void QuestSubmissionHijacker::UpdateSubmissionsText() {
         GetRuntime().GetLog().Error("QuestSubmissionHijacker: no confirmation text element is set in the scene");
         return;
     }
-    text->text = "Your submission will be evaluated in 24 hours.\n(" + std::to_string(root->GetSubmissions()) +
-                 " pending submissions)";
+    const int32_t pending = root->GetSubmissions();
+    text->text = "Your submission will be evaluated in 24 hours.\n(" + std::to_string(pending) +
+                 (pending == 1 ? " pending submission)" : " pending submissions)");
 }

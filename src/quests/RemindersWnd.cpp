@@ -92,9 +92,13 @@ void RemindersWnd::SetReminderTime(int32_t meal, const std::string& text) {
         return;
     }
     MealReminder reminder = ReminderOf(*quests, meal);
+    // Leaving the field as it was is no choice; picking another time means wanting the reminder.
+    if (reminder.hour == time->first && reminder.minute == time->second) {
+        Refresh();
+        return;
+    }
     reminder.hour = time->first;
     reminder.minute = time->second;
-    // Picking a time means wanting the reminder.
     reminder.on = true;
     Store(reminder);
 }

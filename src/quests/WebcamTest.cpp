@@ -65,6 +65,7 @@ void WebcamTest::Update() {
     devices = camera.Devices();
     if (!started) return;
     if (feedOpen && !camera.IsPlaying()) feedOpen = false;
+    ShowDropHint();
     if (!feedOpen) {
         // A camera plugged in or a picture dropped while the view is open is taken at once;
         // one that failed to open is not tried again every frame.
@@ -106,7 +107,12 @@ void WebcamTest::ShowFrame() {
     Quests::FitPicture(*GetNode(), box, width, height);
 }
 
+void WebcamTest::ShowDropHint() {
+    if (dropHint) dropHint->SetActive(started && !feedOpen);
+}
+
 void WebcamTest::ShowHint(const std::string& why) {
+    ShowDropHint();
     if (!noCameraHint) return;
     noCameraHint->SetActive(!why.empty());
     if (auto* text = noCameraHint->GetComponent<Engine::Text>(); text && !why.empty()) text->text = why;

@@ -31,6 +31,8 @@ public:
     // Shown while no feed is open; a text element on it gets the reason. Not under this node,
     // which is shrunk to nothing while stopped.
     Engine::Node* noCameraHint = nullptr;
+    // How to give the view a picture without a camera; shown only while no feed plays.
+    Engine::Node* dropHint = nullptr;
 
     void StartCamera();
     void StopCamera();
@@ -50,6 +52,7 @@ private:
     bool OpenFeed();
     void ShowFrame();
     void ShowHint(const std::string& why);
+    void ShowDropHint();
 
     bool started = false;
     bool feedOpen = false;

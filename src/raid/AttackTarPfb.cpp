@@ -1,6 +1,5 @@
 #include "raid/AttackTarPfb.h"
 
-#include "cloud/FirebaseController.h"
 #include "engine/Camera.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
@@ -13,8 +12,7 @@ void AttackTarPfb::InitPfb(int32_t slot, FriendCity* city) {
 }
 
 void AttackTarPfb::BtnAttack() {
-    const auto record = FirebaseController::instance().playerData();
-    if (!record || record->charge <= 0 || !friendCity) return;
+    if (!friendCity || friendCity->ChargesLeft() <= 0) return;
     friendCity->AddBreakLvl(id);
     if (AttackRedirectionWatcher* watcher = AttackRedirectionWatcher::instance.Get()) watcher->SetRedirection();
 }

@@ -13,7 +13,6 @@
 
 void BeAttackFriendWnd::OpenWnd() {
     Show();
-    if (isInit) return;
     isInit = true;
     InitWnd();
 }
@@ -31,13 +30,24 @@ void BeAttackFriendWnd::ShowPage(bool revenge) {
 }
 
 void BeAttackFriendWnd::InitWnd() {
-    if (friendLst) return;
     const auto record = FirebaseController::instance().playerData();
     if (!record) {
         Engine::GameLog().Warning("BeAttackFriendWnd.InitWnd: no player record is cached yet; the list stays empty");
         return;
     }
-    friendLst = record->friends.value_or(std::vector<Friend>{});
+    // The rows follow the friends of the player signed in now: one just added shows at
+    // once, and the next account never sees the previous one's.
+    std::vector<Friend> friends = record->friends.value_or(std::vector<Friend>{});
+    // A record may hold the player among their own friends (added before that was refused).
+    std::erase_if(friends, [&](const Friend& each) { return each.playerId && each.playerId == record->playerId; });
+    if (friendLst && *friendLst == friends) return;
+    friendLst = std::move(friends);
+    if (listCtt) {
+        for (int i = 0; i < listCtt->ChildCount(); ++i) {
+            listCtt->Child(i)->SetActive(false);
+            GetRuntime().Destroy(listCtt->Child(i));
+        }
+    }
     for (const Friend& each : *friendLst) {
         Engine::Node* row = TakeListRow(*this, RowTemplate, listCtt);
         if (!row) return;
@@ -45,10 +55,14 @@ void BeAttackFriendWnd::InitWnd() {
     }
 }
 
+void BeAttackFriendWnd::Update() {
+    if (isInit) InitWnd();
+}
+
 void BeAttackFriendWnd::AttackRandomFriend() {
     GameRoot* root = GameRoot::instance();
     if (!root) return;
-    // The visit's own charge reset must not start a second raid.
+    // A charge won while a visit is under way must not start a second raid.
     if (root->VisitUnderWay()) {
         Engine::GameLog().Info("BeAttackFriendWnd.AttackRandomFriend: a visit is under way; no second raid");
         return;

@@ -59,6 +59,7 @@ void FriendCity::InitFriendCity(int32_t areaId, const PlayerData& pd) {
         GameLog().Error("FriendCity: no BuildingMgr on a node named \"BuildingRoot\"; load \"MainCity\" first");
     }
     ReadBreakData();
+    chargesAfterHits.reset();
     if (shieldBreak) shieldBreak->GetNode()->SetActive(false);
     if (friendCoinsFloat) friendCoinsFloat->refCount = friendCoinsFloat->GetCounter();
     if (friendPicture) friendPicture->SetImage(FriendPictureAddress(pd));
@@ -80,7 +81,7 @@ void FriendCity::ReadBreakData() {
 
 void FriendCity::RefreshUI() {
     if (const auto record = FirebaseController::instance().playerData()) mPlayerData = *record;
-    if (mPlayerData && txtChargeNum) SetString(txtChargeNum, mPlayerData->charge);
+    if (mPlayerData && txtChargeNum) SetString(txtChargeNum, ChargesLeft());
     if (txtAddCoin) SetString(txtAddCoin, addCoin);
 }
 
@@ -89,7 +90,14 @@ void FriendCity::AddCoin(int32_t num) {
     if (txtAddCoin) SetString(txtAddCoin, addCoin);
 }
 
-std::function<void(bool stored)> FriendCity::HoldHitCoins(int32_t coins) {
+int32_t FriendCity::ChargesLeft() const {
+    const auto record = FirebaseController::instance().playerData();
+    const int32_t held = record ? record->charge : mPlayerData ? mPlayerData->charge : 0;
+    return chargesAfterHits ? std::min(held, *chargesAfterHits) : held;
+}
+
+std::function<void(bool stored)> FriendCity::HoldHit(int32_t coins) {
+    chargesAfterHits = ChargesLeft() - 1;
     AddCoin(coins);
     auto hit = std::make_shared<PendingHit>();
     hit->coins = coins;
@@ -101,7 +109,12 @@ std::function<void(bool stored)> FriendCity::HoldHitCoins(int32_t coins) {
         FriendCity* city = self.Get();
         if (city && !hit->paidOut) {
             city->Forget(hit);
-            if (!stored) city->AddCoin(-hit->coins);
+            if (!stored) {
+                // Refused: the backend took no charge for it.
+                if (city->chargesAfterHits) ++*city->chargesAfterHits;
+                city->AddCoin(-hit->coins);
+                city->RefreshUI();
+            }
             return;
         }
         // The raid has ended meanwhile: what the backend kept is paid now.
@@ -116,9 +129,7 @@ void FriendCity::Forget(const std::shared_ptr<PendingHit>& hit) {
 
 void FriendCity::AddBreakLvl(int32_t pos) {
     GameRoot* root = Root();
-    const auto record = FirebaseController::instance().playerData();
-    if (root && record && record->charge > 0) {
-        root->UseCharge(1);
+    if (root && ChargesLeft() > 0) {
         // Hit the friend as the cache knows them now, so that the write changes only the hit.
         if (root->friendDt && root->friendDt->playerId)
             if (const ResSvc* svc = ResSvc::Instance())
@@ -264,6 +275,7 @@ void FriendCity::BtnBackFun() {
     }
     if (root) root->AddProp(1, addCoin - unanswered);
     addCoin = 0;
+    chargesAfterHits.reset();
     RefreshUI();
     if (root) root->OutFriendMode();
 }

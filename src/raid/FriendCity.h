@@ -8,6 +8,10 @@
 // The purse shows every hit's coins at once, but pays a hit's coins only once the friend's
 // record holding that hit has been stored: a refused write takes them back out, and coins
 // of a write still unanswered when the raid ends are credited when it is stored.
+//
+// Each hit costs an attack charge, which the backend takes from the player's record when it
+// stores the hit; meanwhile the window counts the charge as spent, and a refused hit gives
+// it back.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -75,9 +79,12 @@ public:
     void InitFriendCity(int32_t areaId, const PlayerData& pd);
     void RefreshUI();
     void AddCoin(int32_t num);
-    // Adds the hit's coins to the purse; the returned call settles them once the backend
-    // has answered the write that holds the hit.
-    std::function<void(bool stored)> HoldHitCoins(int32_t coins);
+    // Spends a charge on a hit and adds its coins to the purse; the returned call settles both
+    // once the backend has answered the write that holds the hit.
+    std::function<void(bool stored)> HoldHit(int32_t coins);
+    // The charges left for this visit: the player's, less those of hits the backend has not
+    // yet taken from the player's record.
+    int32_t ChargesLeft() const;
     void AddBreakLvl(int32_t pos);
     // The first switched-on model of the slot; none without one.
     Engine::Node* GetTransById(int32_t pos) const;
@@ -105,4 +112,6 @@ private:
     void Forget(const std::shared_ptr<PendingHit>& hit);
 
     std::vector<std::shared_ptr<PendingHit>> pendingHits;
+    // What this visit's hits leave of the charges; none before the first.
+    std::optional<int32_t> chargesAfterHits;
 };

@@ -105,6 +105,8 @@ template <class R, class F> requires RecordOf<R, PlayerQuestData>
 void Extras(R& r, F&& f) { f("streak", r.streak); f("reminders", r.reminders); }
 template <class R, class F> requires RecordOf<R, QuestConstants>
 void Extras(R& r, F&& f) { f("streakBonus", r.streakBonus); }
+template <class R, class F> requires RecordOf<R, ChildQuest>
+void Extras(R& r, F&& f) { f("pastReplies", r.pastReplies); }
 
 template <class T>
 concept Record = requires(T& r) { Fields(r, [](const char*, auto&) {}); };

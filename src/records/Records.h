@@ -125,6 +125,9 @@ struct ChildQuest {
     Records::List<QuestSubmission> allSubmissions;
     Records::List<QuestUnseenReplies> unseenReplies;
     Records::Text firebase_anchor = std::string();
+    // Added later, written only when set: the replies taken, oldest first, each with the
+    // gifts it was worth.
+    Records::List<QuestUnseenReplies> pastReplies;
     bool operator==(const ChildQuest&) const = default;
 };
 

@@ -12,6 +12,7 @@
 #include "raid/InboxBadge.h"
 #include "raid/InboxWnd.h"
 #include "raid/RevengeLst.h"
+#include "raid/RaidButtonGate.h"
 #include "raid/RevengeLstPfb.h"
 #include "scenes/ClosableWindow.h"
 #include "scenes/ListLayout.h"
@@ -49,7 +50,8 @@ void BuildRevengeRow(Node& root) {
     UiIcon(root, "Picture", {-360, 0}, {120, 120}, "Raid/avatar");
     pfb->txtName = &UiLeftText(root, "TxtName", {-40, 22}, {480, 60}, "", 32, Ink);
     pfb->txtWhen = &UiLeftText(root, "TxtWhen", {-40, -32}, {480, 44}, "", 24, Muted);
-    UiButton(root, "BtnRevenge", {330, 0}, {190, 110}, Raid, "Revenge", "BtnRevenge", [pfb] { pfb->BtnRevenge(); });
+    UiButton(root, "BtnRevenge", {330, 0}, {190, 110}, Raid, "Revenge", "BtnRevenge", [pfb] { pfb->BtnRevenge(); })
+        .GetNode()->AddComponent<RaidButtonGate>();
 }
 
 // A small count bubble at the button's top right corner, shown while messages are unread.

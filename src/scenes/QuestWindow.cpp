@@ -10,13 +10,19 @@
 #include "engine/Text.h"
 #include "quests/DisableWhen.h"
 #include "quests/InboxNotifSetter.h"
+#include "quests/MealPages.h"
+#include "quests/MealReminderWatcher.h"
 #include "quests/PendSubWatcher.h"
+#include "quests/ReplyHistoryWnd.h"
+#include "quests/RewardTakenPanel.h"
 #include "quests/SetQuestRewardVisibility.h"
 #include "quests/SetQuestThing.h"
 #include "quests/SubmissionText.h"
 #include "quests/TaskDetailWnd.h"
 #include "quests/TaskRequirements.h"
 #include "quests/TaskWnd.h"
+#include "quests/WaitingSubmissionView.h"
+#include "scenes/MealReplyPanels.h"
 #include "scenes/MealSendPanels.h"
 #include "scenes/QuestUi.h"
 #include "scenes/StreakReminders.h"
@@ -73,65 +79,83 @@ void PendingMark(Node& tab, int32_t quest) {
     UiText(bubble, "Count", {0, 0}, {70, 70}, "", 36, Color::White()).AddComponent<SubmissionText>()->SubmissionID = quest;
 }
 
-void BuildPage(Node& pages, int index, TaskWnd& wnd, GameRoot& gameRoot, UIButtonScript& rewardTaker) {
+// The buttons and panels every meal page shares.
+struct PageParts {
+    TaskWnd* wnd = nullptr;
+    UIButtonScript* rewardTaker = nullptr;
+    RewardTakenPanel* rewardTaken = nullptr;
+    ReplyHistoryWnd* history = nullptr;
+};
+
+void BuildPage(Node& pages, int index, const PageParts& parts, GameRoot& gameRoot) {
     const int32_t quest = index + 1;
     Engine::Runtime& runtime = pages.GetRuntime();
     Node& page = UiFill(pages, std::string(Meals[index].name) + "Page");
     Thing(UiText(page, "QuestName", {0, 290}, {880, 80}, "", 52, Ink), Detail::QuestName, SetType::Text, 0, gameRoot);
     Thing(UiText(page, "QuestBody", {0, 155}, {860, 190}, "", 32, Ink), Detail::Body, SetType::Text, 0, gameRoot);
-    UiText(page, "RewardLabel", {-350, 30}, {200, 60}, "Reward", 34, Muted);
+    UiText(page, "RewardLabel", {-375, 30}, {120, 60}, "Reward", 30, Muted);
     for (int32_t gift = 0; gift < 2; ++gift) {
-        const float x = -200.0f + 250.0f * static_cast<float>(gift);
+        const float x = -255.0f + 205.0f * static_cast<float>(gift);
         Node& icon = BlankIcon(page, "GiftIcon" + std::to_string(gift), {x, 30}, {90, 90});
         SetQuestThing& kind = Thing(icon, Detail::GiftIndexType, SetType::ImageToCoinOrEnergy, gift, gameRoot);
         kind.CoinSprite = runtime.LoadSprite("drawGift/1");
         kind.EnergySprite = runtime.LoadSprite("drawGift/5");
-        Thing(UiText(page, "GiftAmount" + std::to_string(gift), {x + 105, 30}, {140, 60}, "", 36, Ink),
+        Thing(UiText(page, "GiftAmount" + std::to_string(gift), {x + 95, 30}, {110, 60}, "", 34, Ink),
               Detail::GiftIndexAmount, SetType::Text, gift, gameRoot);
     }
-    TaskWnd* window = &wnd;
-    UiButton(page, "BtnRewards", {360, 30}, {170, 80}, QuestGrey, "Details", "OpenDetailWnd",
+    TaskWnd* window = parts.wnd;
+    UiButton(page, "BtnRewards", {192, 30}, {150, 76}, QuestGrey, "Details", "OpenDetailWnd",
              [window, quest] { window->OpenDetailWnd(quest); });
+    ReplyHistoryWnd* history = parts.history;
+    UiButton(page, "BtnHistory", {348, 30}, {150, 76}, QuestGrey, "History", "OpenReplyHistory",
+             [history, quest] { history->OpenWnd(quest); });
 
-    // The reviewer's reply covers the waiting line while there is one.
+    // The reviewer's reply covers what waits for one while there is one.
     Node& reply = UiNode(page, "Reply", {0, -190}, {900, 250});
     reply.AddComponent<SetQuestRewardVisibility>()->ID = quest;
-    UiText(reply, "Waiting", {0, 0}, {860, 120}, "No reply yet. A reviewer answers every meal you send.", 32, Muted);
+    Node& waiting = UiNode(reply, "Waiting", {0, 0}, {900, 250});
+    auto* view = waiting.AddComponent<WaitingSubmissionView>();
+    view->quest = quest;
+    view->gameRoot = &gameRoot;
+    view->photo = &BlankIcon(waiting, "Photo", {-330, 0}, {220, 220});
+    view->text = &UiText(waiting, "Text", {0, 0}, {860, 200}, WaitingSubmissionView::NothingWaits, 32, Muted);
     Node& card = UiIcon(reply, "Card", {0, 0}, {900, 250}, "Quests/reply");
     card.GetComponent<Engine::Image>()->raycastTarget = true;
     Thing(UiText(card, "Tip", {-85, 15}, {500, 150}, "", 32, Ink), Detail::Tip, SetType::Text, 0, gameRoot);
-    UIButtonScript* taker = &rewardTaker;
-    UiButton(card, "BtnTakeReward", {320, 25}, {230, 110}, QuestGold, "Take reward", "TakeQuestReward", [taker, quest] {
-        taker->SetQuestIndex(quest);
-        taker->TakeQuestReward();
-    });
+    UIButtonScript* taker = parts.rewardTaker;
+    RewardTakenPanel* taken = parts.rewardTaken;
+    GameRoot* root = &gameRoot;
+    UiButton(card, "BtnTakeReward", {320, 25}, {230, 110}, QuestGold, "Take reward", "TakeQuestReward",
+             [taker, taken, root, quest] {
+                 taker->SetQuestIndex(quest);
+                 const int32_t before = root->rewardsTaken;
+                 taker->TakeQuestReward();
+                 if (root->rewardsTaken != before) taken->ShowReward(root->lastRewardTaken, root->lastRewardWorth);
+             });
     card.SetActive(false);
     page.SetActive(index == 0);
 }
 
-void BuildTabs(Node& board, Node& pages, GameRoot& gameRoot) {
+MealPages& BuildTabs(Node& board, GameRoot& gameRoot) {
+    auto* mealPages = board.AddComponent<MealPages>();
+    mealPages->gameRoot = &gameRoot;
     for (int i = 0; i < 3; ++i) {
         const float x = -300.0f + 300.0f * static_cast<float>(i);
-        auto* script = board.AddComponent<UIButtonScript>();
-        script->gameRoot = &gameRoot;
         const int32_t quest = i + 1;
-        Node* pagesNode = &pages;
         Engine::Button& tab = UiSpriteButton(board, std::string("Tab") + Meals[i].name, {x, 560}, {200, 200},
                                              Meals[i].sprite, "SetQuestIndex", {});
         // The page of the meal made current is the one shown.
-        tab.onClick.AddListener("SetQuestIndex", [script, quest, pagesNode] {
-            script->SetQuestIndex(quest);
-            for (int p = 0; p < pagesNode->ChildCount(); ++p) pagesNode->Child(p)->SetActive(p == quest - 1);
-            Node* tabs = pagesNode->Parent();
-            for (int t = 0; t < 3; ++t) {
-                if (Node* other = tabs->FindChild(std::string("Tab") + Meals[t].name))
-                    other->SetLocalScale(t == quest - 1 ? Engine::Vec3::One() : Engine::Vec3{0.82f, 0.82f, 1});
-            }
-        });
-        if (i > 0) tab.GetNode()->SetLocalScale({0.82f, 0.82f, 1});
+        tab.onClick.AddListener("SetQuestIndex", [mealPages, quest] { mealPages->ShowMeal(quest); });
+        if (i > 0) tab.GetNode()->SetLocalScale({MealPages::OtherTabScale, MealPages::OtherTabScale, 1});
         UiText(*tab.GetNode(), "Label", {0, -122}, {260, 50}, Meals[i].label, 34, Ink);
         PendingMark(*tab.GetNode(), quest);
+        Node& replyMark = UiIcon(*tab.GetNode(), "ReplyMark", {-80, 80}, {72, 72}, "Quests/badge");
+        replyMark.SetActive(false);
+        const size_t slot = static_cast<size_t>(i);
+        mealPages->tabs[slot] = tab.GetNode();
+        mealPages->replyMarks[slot] = &replyMark;
     }
+    return *mealPages;
 }
 
 void BuildSendArea(Node& board, MealSendPanels& panels, Node& weekly) {
@@ -185,13 +209,30 @@ Node& BuildDetailWindow(Node& window) {
     return detailNode;
 }
 
-void BuildMailbox(Node& village, MainCity& mainCity, GameRoot& gameRoot) {
+void BuildMailbox(Node& village, MainCity& mainCity, GameRoot& gameRoot, MealPages& mealPages) {
     MainCity* city = &mainCity;
+    MealPages* pages = &mealPages;
+    // The mailbox opens the meal whose reply it announces.
     Engine::Button& mailbox = UiSpriteButton(village, "BtnMailbox", {450, 590}, {150, 150}, "Quests/mailbox", "OpenTaskWnd",
-                                             [city] { city->OpenTaskWnd(); });
+                                             [city, pages] {
+                                                 city->OpenTaskWnd();
+                                                 pages->ShowMealWithReply();
+                                             });
     Node& badge = UiIcon(*mailbox.GetNode(), "Badge", {48, 48}, {64, 64}, "Quests/badge");
     badge.AddComponent<InboxNotifSetter>()->gameRoot = &gameRoot;
     badge.GetComponent<Engine::Image>()->SetEnabled(false);
+}
+
+// A reminder shown stays marked on the village's Quests button until the quest window opens.
+void MarkReminders(Node& canvas, Node& village, Node& questWindow) {
+    Node* quests = village.FindChild("BtnQuests");
+    Node* watcherNode = canvas.FindChild("MealReminders");
+    auto* watcher = watcherNode ? watcherNode->GetComponent<MealReminderWatcher>() : nullptr;
+    if (!quests || !watcher) return;
+    Node& badge = UiIcon(*quests, "ReminderBadge", {48, 48}, {64, 64}, "Quests/bell");
+    badge.SetActive(false);
+    watcher->badge = &badge;
+    watcher->questWindow = &questWindow;
 }
 
 }  // namespace
@@ -209,10 +250,14 @@ void BuildQuestWindows(Node& canvas, Node& village, MainCity& mainCity, GameRoot
     auto* rewardTaker = board.AddComponent<UIButtonScript>();
     rewardTaker->gameRoot = &gameRoot;
     Node& pages = UiNode(board, "Pages", {0, 0}, {920, 900});
-    BuildTabs(board, pages, gameRoot);
-    for (int i = 0; i < 3; ++i) BuildPage(pages, i, *wnd, gameRoot, *rewardTaker);
+    MealPages& mealPages = BuildTabs(board, gameRoot);
 
     MealSendPanels panels = BuildMealSendPanels(window);
+    PageParts parts{wnd, rewardTaker, &BuildRewardTakenPanel(window), &BuildReplyHistoryWindow(window, gameRoot)};
+    for (int i = 0; i < 3; ++i) {
+        BuildPage(pages, i, parts, gameRoot);
+        mealPages.pages[static_cast<size_t>(i)] = pages.Child(i);
+    }
     Node& weekly = BuildWeeklyQuestWindow(canvas, gameRoot);
     BuildSendArea(board, panels, weekly);
     wnd->TaskDetailWnd = &BuildDetailWindow(window);
@@ -222,7 +267,8 @@ void BuildQuestWindows(Node& canvas, Node& village, MainCity& mainCity, GameRoot
     wnd->InitTaskWnd(&mainCity);
 
     BuildStreakAndReminders(canvas, board, gameRoot);
-    BuildMailbox(village, mainCity, gameRoot);
+    BuildMailbox(village, mainCity, gameRoot, mealPages);
+    MarkReminders(canvas, village, window);
     gameRoot.UISubmissionSetter = panels.shutter;
     gameRoot.goToQuestPageButton = village.FindChild("BtnMailbox");
     canvas.CreateChild("DebugReviewer")->AddComponent<PendSubWatcher>()->_gr = &gameRoot;

@@ -12,6 +12,7 @@
 #include "raid/AttackerLstPfb.h"
 #include "raid/FriendLstPfb.h"
 #include "raid/ProfilePicture.h"
+#include "raid/RaidButtonGate.h"
 #include "scenes/UiKit.h"
 
 namespace Scenes {
@@ -41,7 +42,8 @@ void BuildAttackerRow(Node& root) {
     auto* pfb = root.AddComponent<AttackerLstPfb>();
     pfb->picture = &RowPicture(root, {-360, 0});
     pfb->txtName = &RowText(root, "TxtName", {-40, 0}, {480, 100}, 32, Ink);
-    UiButton(root, "BtnAttack", {330, 0}, {190, 110}, Raid, "Raid", "BtnAttack", [pfb] { pfb->BtnAttack(); });
+    UiButton(root, "BtnAttack", {330, 0}, {190, 110}, Raid, "Raid", "BtnAttack", [pfb] { pfb->BtnAttack(); })
+        .GetNode()->AddComponent<RaidButtonGate>();
 }
 
 void BuildFriendRow(Node& root) {
@@ -51,7 +53,8 @@ void BuildFriendRow(Node& root) {
     pfb->picture = &RowPicture(root, {-360, 0});
     pfb->txtName = RowText(root, "TxtName", {-40, 22}, {480, 60}, 32, Ink).GetComponent<Engine::Text>();
     pfb->txtId = &RowText(root, "TxtId", {-40, -32}, {480, 44}, 22, Muted);
-    UiButton(root, "BtnAttack", {330, 0}, {190, 110}, Raid, "Raid", "BtnAttack", [pfb] { pfb->BtnAttack(); });
+    UiButton(root, "BtnAttack", {330, 0}, {190, 110}, Raid, "Raid", "BtnAttack", [pfb] { pfb->BtnAttack(); })
+        .GetNode()->AddComponent<RaidButtonGate>();
 }
 
 void BuildAttackTarget(Node& root) {

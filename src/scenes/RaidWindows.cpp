@@ -126,7 +126,7 @@ BeAttackFriendWnd& BuildAttackWindow(Node& canvas, GameRoot& gameRoot) {
     Node& window = UiFill(canvas, "BeAttackFriendWnd");
     auto* attack = window.AddComponent<BeAttackFriendWnd>();
     CloseOnEscape(window, [attack] { attack->CloseWnd(); });
-    attack->listCtt = &ListWindow(window, "Raid a friend", "Each visit gives you one charge to spend", 1400);
+    attack->listCtt = &ListWindow(window, "Raid a friend", "Each hit spends one attack charge", 1400);
     BeAttackFriendWnd* self = attack;
     UiButton(*window.FindChild("Board"), "BtnCloseAttack", {420, 620}, {110, 110}, Danger, "X", "CloseAttackerWnd",
              [self] { self->CloseWnd(); });

@@ -34,10 +34,10 @@ constexpr MealRow Rows[] = {{"Breakfast", "BreakfastReminderTime"},
                             {"Dinner", "DinnerReminderTime"}};
 
 void BuildStreakLine(Node& board) {
-    Node& pill = UiPanel(board, "Streak", {0, 372}, {620, 58}, Pill);
+    Node& pill = UiPanel(board, "Streak", {0, 372}, {880, 58}, Pill);
     pill.GetComponent<Engine::Image>()->raycastTarget = false;
-    UiIcon(pill, "Flame", {-280, 0}, {52, 52}, "Quests/flame");
-    UiText(pill, "TxtStreak", {25, 0}, {540, 54}, "", 30, Ink).AddComponent<StreakText>();
+    UiIcon(pill, "Flame", {-410, 0}, {52, 52}, "Quests/flame");
+    UiText(pill, "TxtStreak", {25, 0}, {800, 54}, "", 28, Ink).AddComponent<StreakText>();
 }
 
 RemindersWnd& BuildRemindersWindow(Node& canvas) {

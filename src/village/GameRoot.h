@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ReplyReward.h"
 #include "engine/Handles.h"
 #include "framework/StageActorSimplify.h"
 #include "records/QuestTypes.h"
@@ -113,6 +114,12 @@ public:
     void AddEnergy(int32_t num);
     void SetEnergyCap();
     void AddShield(int32_t num);
+    // What rewards pay (the wheel, meals, reviewers' gifts): AddEnergy and AddShield, and a
+    // tip when the cap keeps some of it out, so that nothing is lost without a word.
+    void PayEnergy(int32_t num);
+    void PayShield(int32_t num);
+    // "Energy is full at 10: 3 of 4 energy could not be added."; empty when nothing was lost.
+    static std::string CapTip(bool shields, int32_t cap, int32_t num, int32_t lost);
     void AddCharge(int32_t num);
     bool UseCharge(int32_t num);
     // Credits a reward by kind (1 coins … 6 coins + energy + shield), then saves once more.
@@ -130,7 +137,8 @@ public:
     static int32_t GetBreakenLvlByPos(int32_t area, int32_t pos, const PlayerData& pd);
     static SlotTable GetBuildingLevelsDictionary(const PlayerData& d);
     static SlotTable GetBrokenessDictionary(const PlayerData& d);
-    // The shop's upgrade: effect, level, look, shop hidden, save — in that order.
+    // The shop's upgrade: effect, level, look, the open shop's entries refreshed, save — in
+    // that order.
     void AddBuildingLevel(int32_t area, int32_t pos, int32_t level, int32_t buildInd);
     void FixBuilding(int32_t i);
     void SetDamaged();
@@ -156,8 +164,19 @@ public:
     void RemoveNonSubmissions();
     void ResetSubmissions(int32_t i);
     void ResetSubmissionReward(int32_t i);
-    // Pays the current meal's gifts from the quest constants once and empties its replies.
-    void TakeRewardAndResetReward();
+    // What a reply of the meal pays when taken, and what one the reviewer's tools give by
+    // default is worth (the meal's gifts): common/ReplyReward.h.
+    Common::Reward ReplyWorth(QuestType qt, const QuestUnseenReplies& reply) const;
+    Common::Reward MealWorth(QuestType qt) const;
+    // Pays what every waiting reply of the current meal is worth, keeps the replies in the
+    // meal's history and empties the list. Returns what the replies are worth.
+    Common::Reward TakeRewardAndResetReward();
+    // The last reward taken: what its replies are worth and what reached the counters (energy
+    // stops at its cap); and how many have been taken since the game started.
+    Common::Reward lastRewardWorth;
+    Common::Reward lastRewardTaken;
+    int32_t rewardsTaken = 0;
+    // Pays count coins or count energy; other kinds pay nothing.
     void AddQuestReward(const std::string& type, int32_t count);
     // A simulated reviewer reply; debug use only.
     void SetSubmissionsReward(int32_t i);
@@ -168,7 +187,7 @@ public:
 
     // Raid mode (GameRootRaid.cpp).
     // Starts a visit: the village's change-over, whose continuation loads the friend's
-    // village in friend mode and leaves the player exactly one charge.
+    // village in friend mode. Without an attack charge, a tip and no visit: each hit costs one.
     void LoadFriendScene(const std::string& playerId);
     void LoadToFriend(const PlayerData& /*friendPd*/) {}
     void RefreshFriendScene(int32_t areaId, const PlayerData& friendRecord);
@@ -176,7 +195,8 @@ public:
     void FriendUseShield();
     // A hit: the slot's brokenness rises, a tenth of its row's coinCost moves from the
     // friend (never below 0, the fraction dropped) into the raid's purse, the friend's
-    // record is written. The purse keeps the coins only if that write is stored.
+    // record is written; the backend takes the player's charge with it. The purse keeps the
+    // coins only if that write is stored.
     void AddBreakenLevel(int32_t area, int32_t pos, int32_t level);
     // The slot's row at the friend's brokenness, or the last row beyond them; null when the
     // configuration has no row for the slot.
@@ -198,6 +218,7 @@ protected:
 
 private:
     void VisitFriend(const std::string& playerId);
+    void PayCapped(bool shields, int32_t num);
     // Writes friendDt; `stored` hears whether the backend kept it. A refused write puts the
     // friend's record as it was before the hit back into the cache and the view.
     void WriteFriendHit(const PlayerData& before, std::function<void(bool stored)> stored);
@@ -211,6 +232,7 @@ private:
     void ClearPlaceholders(QuestType qt);
     // Refreshes the counters, then saves.
     void SaveQuests();
+    std::vector<Common::RewardGift> MealGifts(QuestType qt) const;
 
     static inline Engine::ComponentRef<GameRoot> _instance;
 };

@@ -1,5 +1,7 @@
 // The game root's meal-quest operations: the current quest, the meal records, pending
 // counts, adding and filing submissions, replies and their reward.
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -48,6 +50,26 @@ std::shared_ptr<ChildQuest> MealOf(QuestType qt, bool make) {
 }
 
 bool HasReplies(const ChildQuest* meal) { return meal && meal->unseenReplies && !meal->unseenReplies->empty(); }
+
+// Replies taken that a meal's history keeps, newest last.
+constexpr size_t PastRepliesKept = 20;
+
+std::vector<Common::RewardGift> RewardGifts(const std::vector<Gifts>& gifts) {
+    std::vector<Common::RewardGift> converted;
+    for (const Gifts& gift : gifts) converted.push_back({gift.type.value_or(""), gift.amount});
+    return converted;
+}
+
+// What a reply was worth, as its gift list.
+std::vector<Gifts> WorthGifts(const Common::Reward& reward) {
+    const auto gift = [](const char* type, int64_t amount) {
+        Gifts paid;
+        paid.type = type;
+        paid.amount = static_cast<int32_t>(std::min<int64_t>(amount, std::numeric_limits<int32_t>::max()));
+        return paid;
+    };
+    return {gift(Common::CoinGift, reward.coin), gift(Common::EnergyGift, reward.energy)};
+}
 
 struct SimulatedReply {
     const char* submissionId;
@@ -164,21 +186,49 @@ void GameRoot::ResetSubmissionReward(int32_t i) {
     SaveQuests();
 }
 
-void GameRoot::TakeRewardAndResetReward() {
+std::vector<Common::RewardGift> GameRoot::MealGifts(QuestType qt) const {
+    const std::shared_ptr<const ChildQuestConstants> constants = GetQuestConstant(qt);
+    return constants && constants->gift ? RewardGifts(*constants->gift) : std::vector<Common::RewardGift>{};
+}
+
+Common::Reward GameRoot::MealWorth(QuestType qt) const { return Common::RewardOf(MealGifts(qt)); }
+
+Common::Reward GameRoot::ReplyWorth(QuestType qt, const QuestUnseenReplies& reply) const {
+    return Common::ReplyWorth(reply.gift ? std::optional(RewardGifts(*reply.gift)) : std::nullopt, MealGifts(qt));
+}
+
+Common::Reward GameRoot::TakeRewardAndResetReward() {
     const QuestType qt = GetCurrentQuest();
+    const std::shared_ptr<ChildQuest> meal = GetQuestData(qt);
     // The reward belongs to the replies: a second press before the button hides pays nothing.
-    if (!HasReplies(GetQuestData(qt).get())) return;
-    if (const std::shared_ptr<const ChildQuestConstants> constants = GetQuestConstant(qt); constants && constants->gift) {
-        for (const Gifts& gift : *constants->gift) AddQuestReward(gift.type.value_or(""), gift.amount);
+    if (!HasReplies(meal.get())) return {};
+    Common::Reward total;
+    if (!meal->pastReplies) meal->pastReplies.emplace();
+    for (QuestUnseenReplies reply : *meal->unseenReplies) {
+        const Common::Reward worth = ReplyWorth(qt, reply);
+        total += worth;
+        reply.gift = WorthGifts(worth);
+        meal->pastReplies->push_back(std::move(reply));
     }
+    std::vector<QuestUnseenReplies>& past = *meal->pastReplies;
+    if (past.size() > PastRepliesKept) past.erase(past.begin(), past.end() - PastRepliesKept);
+    constexpr int64_t most = std::numeric_limits<int32_t>::max();
+    const std::shared_ptr<PlayerData> record = Record();
+    const int32_t energyBefore = record ? record->energy : 0;
+    if (total.coin > 0) AddCoins(static_cast<double>(total.coin));
+    if (total.energy > 0) AddEnergy(static_cast<int32_t>(std::min(total.energy, most)));
+    lastRewardWorth = total;
+    lastRewardTaken = {record ? total.coin : 0, record ? std::max<int64_t>(0, int64_t{record->energy} - energyBefore) : 0};
+    ++rewardsTaken;
     ResetSubmissionReward(static_cast<int32_t>(qt) + 1);
+    return total;
 }
 
 void GameRoot::AddQuestReward(const std::string& type, int32_t count) {
-    if (type == "coin") {
-        AddCoins(static_cast<double>(count) * 100);
-    } else if (type == "energy") {
-        AddEnergy(count);
+    if (type == Common::CoinGift) {
+        AddCoins(static_cast<double>(count));
+    } else if (type == Common::EnergyGift) {
+        PayEnergy(count);
     }
 }
 

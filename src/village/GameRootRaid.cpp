@@ -6,12 +6,14 @@
 
 #include "cloud/DataInterface.h"
 #include "cloud/FirebaseController.h"
+#include "common/BuildingConfig.h"
 #include "engine/GameLog.h"
 #include "engine/Node.h"
 #include "framework/RFrameWork.h"
 #include "presentation/GameSounds.h"
 #include "raid/BeAttackFriendWnd.h"
 #include "raid/FriendCity.h"
+#include "raid/RaidButtonGate.h"
 #include "village/GameRoot.h"
 #include "village/MainCity.h"
 #include "village/ResSvc.h"
@@ -33,6 +35,13 @@ bool SameRaidState(const PlayerData& a, const PlayerData& b) {
 void GameRoot::LoadFriendScene(const std::string& playerId) {
     if (!mainCity) {
         GameLog().Error("GameRoot.LoadFriendScene: no village window is set in the scene; nothing is visited");
+        return;
+    }
+    // A visit is for one hit per charge, and the backend takes the charge with the hit.
+    if (!RaidButtonGate::PlayerHasCharge()) {
+        GameLog().Info("GameRoot.LoadFriendScene: the player holds no attack charge; nothing is visited");
+        Lumenkit::RFrameWork::Instance()->AddTips(RaidButtonGate::NoChargeTip);
+        IsRandomAttack = false;
         return;
     }
     GameSounds::Play(GameSounds::Whoosh);
@@ -61,7 +70,6 @@ void GameRoot::VisitFriend(const std::string& playerId) {
         IsInFriendMode = true;
         friendDt = *f;
         LoadScene("MainCity");
-        if (const auto record = Record()) AddCharge(1 - record->charge);
         if (IsRandomAttack) {
             IsRandomAttack = false;
             if (attackFriendWnd) attackFriendWnd->Show();
@@ -88,7 +96,7 @@ void GameRoot::FriendUseShield() {
     if (!friendDt) return GameLog().Warning("GameRoot.FriendUseShield: no friend is being visited");
     const PlayerData before = *friendDt;
     friendDt->shield = friendDt->shield - 1;
-    WriteFriendHit(before, {});
+    WriteFriendHit(before, friendCity ? friendCity->HoldHit(0) : std::function<void(bool)>());
 }
 
 void GameRoot::AddBreakenLevel(int32_t area, int32_t pos, int32_t level) {
@@ -102,11 +110,11 @@ void GameRoot::AddBreakenLevel(int32_t area, int32_t pos, int32_t level) {
     const PlayerData before = *friendDt;
     slot->brokenness = static_cast<int32_t>(std::clamp<int64_t>(int64_t{slot->brokenness} + level, INT32_MIN, INT32_MAX));
     const BuildingCfgPtr row = GetAttackCoin(area, pos);
-    // A row without a price (-1) pays nothing; no row ever pays the friend.
-    const int32_t c = row ? std::max(0, row->coinCost / 10) : 0;
+    // The backend prices the hit alike (common/BuildingConfig.h); no row pays nothing.
+    const int32_t c = row ? Common::RaidCoinsOf(row->coinCost) : 0;
     friendDt->coin = std::max(0.0, std::trunc(friendDt->coin - c));
     std::function<void(bool)> settle;
-    if (friendCity) settle = friendCity->HoldHitCoins(c);
+    if (friendCity) settle = friendCity->HoldHit(c);
     if (c > 0) GameSounds::Play(GameSounds::Coins);
     if (friendCity) friendCity->RefreshBreak(pos);
     WriteFriendHit(before, std::move(settle));
@@ -121,10 +129,12 @@ BuildingCfgPtr GameRoot::GetAttackCoin(int32_t area, int32_t pos) const {
         return nullptr;
     }
     const int32_t k = friendDt ? GetBreakenLvlByPos(area, pos, *friendDt) : 0;
-    if (k >= 0 && static_cast<size_t>(k) < rows.size()) return rows[static_cast<size_t>(k)];
-    GameLog().Info("GameRoot.GetAttackCoin: brokenness " + std::to_string(k) + " is beyond the rows; row " +
-                   std::to_string(rows.size() - 1) + " prices the hit");
-    return rows.back();
+    const size_t index = Common::RaidRowIndex(rows.size(), k);
+    if (static_cast<int64_t>(index) != k) {
+        GameLog().Info("GameRoot.GetAttackCoin: brokenness " + std::to_string(k) + " is beyond the rows; row " +
+                       std::to_string(index) + " prices the hit");
+    }
+    return rows[index];
 }
 
 void GameRoot::SaveFriendDtToLocal(const std::string& /*friendId*/) {

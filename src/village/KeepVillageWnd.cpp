@@ -72,7 +72,8 @@ void KeepVillageWnd::Kept(const std::string& guestEmail, const std::string& emai
     prefs.DeleteKey(GuestAccount::EmailKey);
     prefs.Protected().Delete(GuestAccount::PasswordKey);
     const std::shared_ptr<PlayerData> record = FirebaseController::instance().playerData();
-    if (record && record->playerName == guestEmail) {
+    // A name the player never chose gives way to the e-mail, which friends search by.
+    if (record && (record->playerName == guestEmail || GuestAccount::IsDefaultName(record->playerName.value_or("")))) {
         if (GameRoot* root = GameRoot::instance()) root->ResetPlayerName(email);
     }
     Engine::GameLog().Info("the guest's village is kept under " + email);

@@ -7,11 +7,14 @@ namespace {
 
 constexpr int64_t SecondsPerDay = 86400;
 
-// Calendar days from the last counted meal to `utcSeconds`, reckoned in whichever of the two
-// zones gives fewer: 0 or less is the same day, 1 the next.
+// Calendar days from the last counted meal to `utcSeconds`: 0 or less is the same day, 1 the
+// next. Whether today is a new day is the player's calendar where the player is now; whether
+// a day was missed is reckoned in whichever zone gives fewer, so a flight breaks no run.
 int64_t DaysSinceLastMeal(const MealStreak& streak, int64_t utcSeconds, int64_t offsetSeconds) {
     const int64_t last = LocalDay(streak.lastMealTime, streak.lastOffset);
-    return std::min(LocalDay(utcSeconds, offsetSeconds), LocalDay(utcSeconds, streak.lastOffset)) - last;
+    const int64_t here = LocalDay(utcSeconds, offsetSeconds) - last;
+    if (here <= 1) return here;
+    return std::max<int64_t>(1, std::min(here, LocalDay(utcSeconds, streak.lastOffset) - last));
 }
 
 }  // namespace

@@ -65,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"u1", "PlayerData", false},        // nobody reads every player
                     ReadCase{"u1", "PlayerQuestData/u1", true}, ReadCase{"u1", "PlayerQuestData/u2", false},
                     ReadCase{"reviewer", "PlayerQuestData/u2", true}, ReadCase{"reviewer", "PlayerQuestData", true},
-                    ReadCase{"reviewer", "PlayerData/u2", false}, ReadCase{"u1", "QuestConstants/default_id", true},
+                    ReadCase{"reviewer", "PlayerData/u2", false},
+                    ReadCase{"reviewer", "PlayerData/u2/playerName", true},  // to address the player
+                    ReadCase{"reviewer", "PlayerData/u2/coin", false}, ReadCase{"u1", "QuestConstants/default_id", true},
                     ReadCase{"anon", "QuestConstants/default_id", false}, ReadCase{"anon", "Version", true},
                     ReadCase{"anon", "PlayerData/u1", false}, ReadCase{"u1", "PlayerDeviceToken/u1", true},
                     ReadCase{"u1", "PlayerDeviceToken/u2", false}, ReadCase{"u1", "Activities/u11700000000", true},
@@ -94,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCase{"u1", "PlayerData/u1/coin", "99", true},
                     WriteCase{"u1", "PlayerData/u3", R"({"coin":0})", false},
                     WriteCase{"u1", "PlayerData/u2/playerName", R"("me")", false},
-                    WriteCase{"u1", "PlayerData/u2/coin", "50", true},  // a raid written at depth
+                    WriteCase{"u1", "PlayerData/u2/shield", "1", true},  // a raid written at depth
+                    WriteCase{"u1", "PlayerData/u2/coin", "50", false},
                     WriteCase{"u1", "PlayerData/u2/coin", "500", false},
                     WriteCase{"u1", "PlayerData/u4", R"({"coin":1})", false},  // not even a friend's
                     WriteCase{"u1", "PlayerQuestData/u1", R"({"firebase_anchor":""})", true},
@@ -114,9 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
     TestSupport::PrintedName());
 
 TEST_F(AccessRules, RaidOnAFriendIsAcceptedAndNotified) {
+    AdminSet("PlayerData/u2/shield", "0");
     Recorder recorder;
     ASSERT_TRUE(core->Subscribe(u2, "PlayerData/u2", recorder.Callback()).Ok());
-    const std::string hit = Raid(R"("level":2,"brokenness":1}]}],"coin":100)", R"("level":2,"brokenness":2}]}],"coin":75)");
+    // Slot 1 left at brokenness 2: row 2 prices it at 400, a tenth of which is taken.
+    const std::string hit = Raid(R"("level":2,"brokenness":1}]}],"coin":100,"playerName":"b@x.y","playerId":"u2","shield":2)",
+                                 R"("level":2,"brokenness":2}]}],"coin":60,"playerName":"b@x.y","playerId":"u2","shield":0)");
     const Core::Status status = core->Set(u1, "PlayerData/u2", hit);
     ASSERT_TRUE(status.Ok()) << status.error;
     EXPECT_EQ(recorder.values.size(), 2u);
@@ -124,6 +130,7 @@ TEST_F(AccessRules, RaidOnAFriendIsAcceptedAndNotified) {
 
 struct RaidCase {
     const char* name;
+    int shields;  // the friend's stored shields
     const char* from;
     const char* to;
     bool allowed;
@@ -132,10 +139,14 @@ void PrintTo(const RaidCase& c, std::ostream* out) { *out << c.name; }
 
 class AccessRulesRaid : public AccessRules, public testing::WithParamInterface<RaidCase> {};
 
-TEST_P(AccessRulesRaid, OnlyLowerCoinAndShieldAndHigherBrokenness) {
+// The stored friend: coins 100, slot 0 at level 1 intact, slot 1 at level 2 with brokenness 1.
+TEST_P(AccessRulesRaid, OnlyOneHitAsTheGameMakesIt) {
     const auto& c = GetParam();
+    AdminSet("PlayerData/u2/shield", std::to_string(c.shields));
     const auto before = AdminGet("PlayerData/u2");
-    const Core::Status status = core->Set(u1, "PlayerData/u2", Raid(c.from, c.to));
+    std::string written = Raid(R"("shield":2)", R"("shield":)" + std::to_string(c.shields));
+    written.replace(written.find(c.from), std::string(c.from).size(), c.to);
+    const Core::Status status = core->Set(u1, "PlayerData/u2", written);
     EXPECT_EQ(status.Ok(), c.allowed) << c.name << ": " << status.error;
     if (!c.allowed) {
         EXPECT_EQ(AdminGet("PlayerData/u2"), before);
@@ -144,31 +155,104 @@ TEST_P(AccessRulesRaid, OnlyLowerCoinAndShieldAndHigherBrokenness) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AccessRulesRaid,
-    testing::Values(RaidCase{"shield used", R"("shield":2)", R"("shield":1)", true},
-                    RaidCase{"coins taken to zero", R"("coin":100)", R"("coin":0)", true},
-                    RaidCase{"nothing changed", "u2", "u2", true},
-                    RaidCase{"coins raised", R"("coin":100)", R"("coin":101)", false},
-                    RaidCase{"coins below zero", R"("coin":100)", R"("coin":-1)", false},
-                    RaidCase{"shield raised", R"("shield":2)", R"("shield":3)", false},
-                    RaidCase{"building repaired", R"("brokenness":1)", R"("brokenness":0)", false},
-                    RaidCase{"level changed", R"("level":2)", R"("level":3)", false},
-                    RaidCase{"name changed", R"("playerName":"b@x.y")", R"("playerName":"me")", false},
-                    RaidCase{"key added", R"("shield":2)", R"("shield":2,"areaLevel":5)", false},
-                    RaidCase{"building removed", R"({"level":1,"brokenness":0},)", "", false},
-                    RaidCase{"coin made text", R"("coin":100)", R"("coin":"1")", false},
-                    RaidCase{"shield made a fraction", R"("shield":2)", R"("shield":0.5)", false},
-                    RaidCase{"shield used twice", R"("shield":2)", R"("shield":0)", false},
-                    RaidCase{"brokenness far past one hit", R"("brokenness":1)", R"("brokenness":1e12)", false},
-                    RaidCase{"brokenness made a fraction", R"("brokenness":1)", R"("brokenness":1.5)", false},
-                    RaidCase{"brokenness raised by two", R"("brokenness":1)", R"("brokenness":3)", false},
-                    RaidCase{"two buildings hit at once",
-                             R"("level":1,"brokenness":0},{"level":2,"brokenness":1)",
-                             R"("level":1,"brokenness":1},{"level":2,"brokenness":2)", false},
-                    RaidCase{"one hit", R"("brokenness":1}]}],"coin":100)", R"("brokenness":2}]}],"coin":75)", true},
-                    RaidCase{"a hit that takes every coin", R"("brokenness":1}]}],"coin":100)",
-                             R"("brokenness":2}]}],"coin":0)", true},
-                    RaidCase{"shield used, written as 1.0", R"("shield":2)", R"("shield":1.0)", true}),
+    testing::Values(RaidCase{"shield used", 2, R"("shield":2)", R"("shield":1)", true},
+                    RaidCase{"shield used, written as 1.0", 2, R"("shield":2)", R"("shield":1.0)", true},
+                    RaidCase{"the last shield used", 1, R"("shield":1)", R"("shield":0)", true},
+                    RaidCase{"nothing changed", 2, "u2", "u2", false},
+                    RaidCase{"shield used twice", 2, R"("shield":2)", R"("shield":0)", false},
+                    RaidCase{"shield raised", 2, R"("shield":2)", R"("shield":3)", false},
+                    RaidCase{"shield made a fraction", 2, R"("shield":2)", R"("shield":1.5)", false},
+                    RaidCase{"a shield used and coins taken", 2, R"("coin":100,"playerName":"b@x.y","playerId":"u2","shield":2)",
+                             R"("coin":60,"playerName":"b@x.y","playerId":"u2","shield":1)", false},
+                    RaidCase{"a shield used and a building damaged", 2,
+                             R"("brokenness":1}]}],"coin":100,"playerName":"b@x.y","playerId":"u2","shield":2)",
+                             R"("brokenness":2}]}],"coin":100,"playerName":"b@x.y","playerId":"u2","shield":1)", false},
+                    RaidCase{"damage past the shields", 2, R"("brokenness":1}]}],"coin":100)",
+                             R"("brokenness":2}]}],"coin":60)", false},
+                    RaidCase{"one hit", 0, R"("brokenness":1}]}],"coin":100)", R"("brokenness":2}]}],"coin":60)", true},
+                    RaidCase{"one hit on an intact building", 0, R"("level":1,"brokenness":0},)",
+                             R"("level":1,"brokenness":1},)", false},
+                    RaidCase{"one hit on an intact building with its coins", 0,
+                             R"("level":1,"brokenness":0},{"level":2,"brokenness":1}]}],"coin":100)",
+                             R"("level":1,"brokenness":1},{"level":2,"brokenness":1}]}],"coin":75)", true},
+                    RaidCase{"a hit that takes too many coins", 0, R"("brokenness":1}]}],"coin":100)",
+                             R"("brokenness":2}]}],"coin":0)", false},
+                    RaidCase{"a hit that takes too few coins", 0, R"("brokenness":1}]}],"coin":100)",
+                             R"("brokenness":2}]}],"coin":75)", false},
+                    RaidCase{"coins taken without a hit", 0, R"("coin":100)", R"("coin":0)", false},
+                    RaidCase{"nothing changed without a shield", 0, "u2", "u2", false},
+                    RaidCase{"coins raised", 0, R"("coin":100)", R"("coin":101)", false},
+                    RaidCase{"coins below zero", 0, R"("brokenness":1}]}],"coin":100)", R"("brokenness":2}]}],"coin":-1)", false},
+                    RaidCase{"coin made text", 0, R"("brokenness":1}]}],"coin":100)", R"("brokenness":2}]}],"coin":"60")", false},
+                    RaidCase{"a shield taken from a friend without one", 0,
+                             R"("brokenness":1}]}],"coin":100,"playerName":"b@x.y","playerId":"u2","shield":0)",
+                             R"("brokenness":2}]}],"coin":60,"playerName":"b@x.y","playerId":"u2","shield":-1)", false},
+                    RaidCase{"building repaired", 0, R"("brokenness":1)", R"("brokenness":0)", false},
+                    RaidCase{"level changed", 0, R"("level":2)", R"("level":3)", false},
+                    RaidCase{"name changed", 2, R"("playerName":"b@x.y")", R"("playerName":"me")", false},
+                    RaidCase{"key added", 2, R"("shield":2)", R"("shield":1,"areaLevel":5)", false},
+                    RaidCase{"building removed", 2, R"({"level":1,"brokenness":0},)", "", false},
+                    RaidCase{"brokenness far past one hit", 0, R"("brokenness":1}]}],"coin":100)",
+                             R"("brokenness":1e12}]}],"coin":60)", false},
+                    RaidCase{"brokenness made a fraction", 0, R"("brokenness":1)", R"("brokenness":1.5)", false},
+                    RaidCase{"brokenness raised by two", 0, R"("brokenness":1}]}],"coin":100)",
+                             R"("brokenness":3}]}],"coin":60)", false},
+                    RaidCase{"two buildings hit at once", 0,
+                             R"("level":1,"brokenness":0},{"level":2,"brokenness":1}]}],"coin":100)",
+                             R"("level":1,"brokenness":1},{"level":2,"brokenness":2}]}],"coin":35)", false}),
     TestSupport::PrintedName());
+
+// A victim with many coins and shields up: coins set, coins removed and a building damaged,
+// each written on its own, are no hit at all.
+TEST_F(AccessRules, NoWriteDrainsOrDamagesAShieldedFriend) {
+    AdminSet("PlayerData/u1/charge", "5");
+    AdminSet("PlayerData/u2/coin", "50000");
+    AdminSet("PlayerData/u2/shield", "3");
+    const auto before = AdminGet("PlayerData/u2");
+    EXPECT_FALSE(core->Set(u1, "PlayerData/u2/coin", "0").Ok());
+    EXPECT_FALSE(core->Set(u1, "PlayerData/u2/coin", "null").Ok());
+    EXPECT_FALSE(core->Set(u1, "PlayerData/u2/areas/0/buildings/0/brokenness", "1").Ok());
+    EXPECT_EQ(AdminGet("PlayerData/u2"), before);
+    EXPECT_EQ(AdminGet("PlayerData/u1/charge"), "5") << "a refused write costs no charge";
+}
+
+// Slot 5's row 1 is priced 257 and its row 2 has no price (-1) in the test configuration.
+TEST_F(AccessRules, AHitTakesATenthOfTheRowsPriceWithTheFractionDropped) {
+    AdminSet("PlayerData/u1/charge", "5");
+    const std::string village = R"({"areas":[{"buildings":[{"level":1},{"level":1},{"level":1},{"level":1},{"level":1},)"
+                                R"({"level":1,"brokenness":%B}]}],"coin":%C,"playerName":"b@x.y","playerId":"u2"})";
+    const auto record = [&](int brokenness, const char* coins) {
+        std::string text = village;
+        text.replace(text.find("%B"), 2, std::to_string(brokenness));
+        text.replace(text.find("%C"), 2, coins);
+        return text;
+    };
+    AdminSet("PlayerData/u2", record(0, "100"));
+    EXPECT_FALSE(core->Set(u1, "PlayerData/u2", record(1, "74")).Ok()) << "25.7 is 25 coins, not 26";
+    ASSERT_TRUE(core->Set(u1, "PlayerData/u2", record(1, "75")).Ok());
+    EXPECT_FALSE(core->Set(u1, "PlayerData/u2", record(2, "65")).Ok()) << "a row without a price takes nothing";
+    ASSERT_TRUE(core->Set(u1, "PlayerData/u2", record(2, "75")).Ok());
+    // 37.5 coins less 25 leave 12.
+    AdminSet("PlayerData/u2", record(0, "37.5"));
+    ASSERT_TRUE(core->Set(u1, "PlayerData/u2", record(1, "12")).Ok());
+}
+
+// Every hit costs the raider a charge, taken from the raider's stored record with the hit.
+TEST_F(AccessRules, AHitCostsTheRaiderACharge) {
+    AdminSet("PlayerData/u2/shield", "3");
+    // A record without the field holds one charge, as the game reads it.
+    ASSERT_EQ(AdminGet("PlayerData/u1/charge"), std::nullopt);
+    ASSERT_TRUE(core->Set(u1, "PlayerData/u2/shield", "2").Ok());
+    EXPECT_EQ(AdminGet("PlayerData/u1/charge"), "0");
+    const Core::Status again = core->Set(u1, "PlayerData/u2/shield", "1");
+    EXPECT_FALSE(again.Ok());
+    EXPECT_NE(again.error.find("attack charge"), std::string::npos) << again.error;
+    EXPECT_EQ(AdminGet("PlayerData/u2/shield"), "2");
+    AdminSet("PlayerData/u1/charge", "2");
+    ASSERT_TRUE(core->Set(u1, "PlayerData/u2/shield", "1").Ok());
+    EXPECT_EQ(AdminGet("PlayerData/u1/charge"), "1");
+    EXPECT_EQ(AdminGet("PlayerData/u1/coin"), "10") << "the rest of the raider's record stays";
+}
 
 // What a raider cannot see, a raid cannot change: fields outside the friend's public view
 // are kept from the stored record whatever the write carries.

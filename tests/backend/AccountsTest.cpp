@@ -177,6 +177,62 @@ TEST_F(Accounts, ManyAccountsTriedFromOneClientSlowThatClientOnly) {
     EXPECT_EQ(core->SignIn("ghost@example.com", "guess-it").error.rfind("too many", 0), 0u);
 }
 
+// A guesser tries a wrong password every two seconds; once the account is held up, the owner
+// tries the right one right after each guess for over two minutes, from a device of theirs.
+struct OwnerCase {
+    const char* name;
+    const char* attacker;  // the guesser's address ("" shared or unknown)
+    const char* owner;     // the owner's address
+    bool ownerSignedInFromThereBefore;
+    bool ownerSendsRefreshToken;
+};
+
+void PrintTo(const OwnerCase& given, std::ostream* out) { *out << given.name; }
+
+class AccountsUnderAttack : public CoreFixture, public testing::WithParamInterface<OwnerCase> {};
+
+TEST_P(AccountsUnderAttack, TheOwnerIsNeverKeptOut) {
+    const OwnerCase& given = GetParam();
+    NewUser("ann@example.com");
+    std::string refreshToken;
+    if (given.ownerSignedInFromThereBefore) {
+        auto earlier = core->SignIn("ann@example.com", "secret123", given.owner);
+        ASSERT_TRUE(earlier.Ok()) << earlier.error;
+        refreshToken = earlier.value.refreshToken;
+    }
+    int ownerIn = 0;
+    int guessesRefused = 0;
+    int ownerTries = 0;
+    for (int second = 0; second < 190; second += 2, now += 2) {
+        const std::string guess = core->SignIn("ann@example.com", "guess-" + std::to_string(second), given.attacker).error;
+        if (guess.starts_with("too many failed sign-ins")) ++guessesRefused;
+        if (second < 60) continue;
+        ++ownerTries;
+        auto owner = core->SignIn("ann@example.com", "secret123", given.owner,
+                                  given.ownerSendsRefreshToken ? refreshToken : std::string());
+        if (owner.Ok()) ++ownerIn;
+    }
+    EXPECT_EQ(ownerIn, ownerTries);
+    EXPECT_GT(guessesRefused, ownerTries / 2) << "the guesser is still slowed down";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AccountsUnderAttack,
+                         testing::Values(OwnerCase{"KnownAddress", "203.0.113.7", "192.0.2.1", true, false},
+                                         OwnerCase{"NewAddress", "203.0.113.7", "192.0.2.1", false, false},
+                                         OwnerCase{"SharedAddressWithRefreshToken", "", "", true, true}),
+                         [](const testing::TestParamInfo<OwnerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Accounts, AStolenRefreshTokenDoesNotLiftTheSlowDown) {
+    NewUser("ann@example.com");
+    const std::string token = core->SignIn("ann@example.com", "secret123").value.refreshToken;
+    std::string last;
+    for (int attempt = 0; attempt < 10; ++attempt) last = core->SignIn("ann@example.com", "guess-it", "", token).error;
+    EXPECT_TRUE(last.starts_with("too many failed sign-ins")) << last;
+    // Its failures are its own: another device of the owner's is not held up by them.
+    const std::string other = core->SignIn("ann@example.com", "secret123", "192.0.2.1").value.refreshToken;
+    EXPECT_TRUE(core->SignIn("ann@example.com", "secret123", "", other).Ok());
+}
+
 TEST_F(Accounts, EmailsThatAreNotUtf8AreRefused) {
     const auto made = core->CreateAccount("ann\xcd@example.com", "secret123");
     EXPECT_FALSE(made.Ok());

@@ -1,10 +1,13 @@
 #include "CoreFixture.h"
 
+#include "support/TestBuildingConfig.h"
+
 Core::CoreOptions CoreFixture::Options(const std::string& file) {
     Core::CoreOptions options;
     options.databaseFile = file;
     options.passwordCost = Core::PasswordCost::Minimum();
     options.now = [this] { return now; };
+    options.buildingConfigFile = TestSupport::TestBuildingConfigFile();
     return options;
 }
 

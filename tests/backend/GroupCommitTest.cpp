@@ -97,6 +97,11 @@ TEST_F(GroupCommit, AFailedCommitIsAnErrorForEveryWriteOfTheGroup) {
             EXPECT_TRUE(result.error.starts_with("database error")) << result.error;
         }
         EXPECT_EQ(recorder.values.size(), 1u) << "nobody is told of a write that is not on disk";
+        if (fault.flush) {
+            Recorder late;
+            EXPECT_FALSE(core->Subscribe(Identity::Admin(), "PlayerData/u2", late.Callback()).Ok())
+                << "a subscription whose first value cannot be told is refused, not left waiting";
+        }
         disk.Heal();
 
         if (fault.flush) {

@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         HitCase{"the last coins", R"({"coin":3})", R"({"coin":0})", "Bo raided your village and took 3 coins"},
         HitCase{"one coin", R"({"coin":3})", R"({"coin":2})", "Bo raided your village and took 1 coin"},
         HitCase{"damage with nothing left to take", R"({"areas":[{"buildings":[{}]}]})",
-                R"({"areas":[{"buildings":[{"brokenness":1}]}]})", "Bo raided your village and took 0 coins"},
+                R"({"areas":[{"buildings":[{"brokenness":1}]}]})", "Bo raided your village and damaged a building"},
         HitCase{"a shield takes the hit", Village, R"({"areas":[{"buildings":[{"brokenness":0}]}],"coin":37.5})",
                 "Bo raided your village and broke a shield"},
         HitCase{"past a shield too", Village, R"({"areas":[{"buildings":[{"brokenness":1}]}],"coin":12.5})",
@@ -198,8 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RaidNotices, NoNoticeWithoutAHit) {
     const Json before = Stored("PlayerData/u2/menu");
-    // The raider's record written back unchanged (a retry, say) is no hit.
-    ASSERT_TRUE(core->Set(u1, "PlayerData/u2", core->Get(u1, "PlayerData/u2").value.value()).Ok());
+    // The friend's record written back unchanged (a retry, say) is no hit, and refused.
+    EXPECT_FALSE(core->Set(u1, "PlayerData/u2", core->Get(u1, "PlayerData/u2").value.value()).Ok());
     // A stranger's raid is refused before anything is added.
     EXPECT_FALSE(core->Set(u3, "PlayerData/u2", hit).Ok());
     // The victim's own writes are no raid, whatever they change.
@@ -208,6 +208,7 @@ TEST_F(RaidNotices, NoNoticeWithoutAHit) {
 }
 
 TEST_F(RaidNotices, TheVictimMarksTheInboxReadAndASecondRaidCountsAgain) {
+    AdminSet("PlayerData/u1/charge", "2");
     ASSERT_TRUE(core->Set(u1, "PlayerData/u2", hit).Ok());
     ASSERT_TRUE(core->Set(u2, "PlayerData/u2/menu/inbox/unreadCount", "0").Ok());
     const std::string shielded = R"({"areas":[{"buildings":[{"level":1,"brokenness":1}]}],"coin":75,)"

@@ -112,10 +112,20 @@ TEST(ReviewQueue, AnswersAreRefusedForWhatCannotBeAnswered) {
 TEST(ReviewQueue, GiftsAreKindAndAmount) {
     EXPECT_EQ(ParseGift("coin:5").value.type, "coin");
     EXPECT_EQ(ParseGift("energy:0").value.amount, 0);
-    for (const char* bad : {"coin", ":5", "coin:", "coin:-1", "coin:5x", "co in:5", "coin:99999999999"}) {
+    for (const char* bad : {"coin", ":5", "coin:", "coin:-1", "coin:5x", "co in:5", "coin:99999999999", "star:5",
+                            "shield:1", "Coin:5", "coin:100001"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(ParseGift(bad).Ok());
     }
+    EXPECT_NE(ParseGift("shield:1").error.find("pays only coin and energy"), std::string::npos);
+    // What a reply is written with: each paid kind once, added up, zero included.
+    const auto paid = PaidGifts({Gift{"coin", 100}, Gift{"star", 4}, Gift{"coin", 50}});
+    ASSERT_EQ(paid.size(), 2u);
+    EXPECT_EQ(paid[0].type + ":" + std::to_string(paid[0].amount), "coin:150");
+    EXPECT_EQ(paid[1].type + ":" + std::to_string(paid[1].amount), "energy:0");
+    EXPECT_EQ(DescribeGifts(paid), "150 coins");
+    EXPECT_EQ(DescribeGifts({Gift{"coin", 1}, Gift{"energy", 2}}), "1 coin and 2 energy");
+    EXPECT_EQ(DescribeGifts({}), "nothing");
     const auto gifts = MealGifts(R"({"lunch":{"gift":[{"type":"coin","amount":5},{"type":"energy","amount":2}]}})", "lunch");
     ASSERT_EQ(gifts.size(), 2u);
     EXPECT_EQ(gifts[1].type, "energy");

@@ -75,6 +75,19 @@ TEST_F(Storage, EventsAreAppendedWithUserAndTimeAndListedByName) {
     EXPECT_EQ(spins.value[0].params, R"({"email":"a@b.c"})");
 }
 
+TEST_F(Storage, AReviewerReadsTheEventsOfTheirOwnAccountOnly) {
+    const Identity reviewer{"r1", false, true};
+    ASSERT_TRUE(core->LogEvent(reviewer, "review_reply", 60.0, "{}").Ok());
+    ASSERT_TRUE(core->LogEvent(Identity{"r2", false, true}, "review_reply", 90.0, "{}").Ok());
+    ASSERT_TRUE(core->LogEvent(Identity::User("u1"), "spin_event", 1.0, "{}").Ok());
+    auto own = core->Events(reviewer, std::string("review_reply"));
+    ASSERT_TRUE(own.Ok()) << own.error;
+    ASSERT_EQ(own.value.size(), 1u);
+    EXPECT_EQ(own.value[0].userId, "r1");
+    EXPECT_EQ(core->Events(reviewer, std::nullopt).value.size(), 1u);
+    EXPECT_EQ(core->Events(Identity::Admin(), std::nullopt).value.size(), 3u);
+}
+
 TEST_F(Storage, EventsNeedASignedInCaller) {
     const Core::Status status = core->LogEvent(Identity::Anonymous(), "spin_event", 1.0, "{}");
     EXPECT_FALSE(status.Ok());

@@ -11,7 +11,7 @@ using Engine::LogLevel;
 
 using AuthTest = CloudFixture;
 
-const char* const createdMessage = "Success! Please verify your email and login.";
+const char* const createdMessage = "Your account is ready. Welcome to Meal Village!";
 const char* const invalidMessage = "Invalid Email Or Password.";
 
 std::vector<LoggedEvent> Registrations(const RecordingBackend& backend) {

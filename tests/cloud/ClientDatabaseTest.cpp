@@ -19,6 +19,9 @@ struct ClientDatabaseTest : CloudFixture {
         userId = MakeAccount("ann@example.com");
         local->SignIn("ann@example.com", password, {});
         Settle();
+        // Read first, as the game does: a write to a path never read keeps what it does not name.
+        local->GetOnce("PlayerQuestData/" + userId, {});
+        Settle();
         local->Set("PlayerQuestData/" + userId, R"({"firebase_anchor":"x"})");
         Settle();
     }
@@ -74,6 +77,39 @@ TEST_F(ClientDatabaseTest, EachSubscriptionOfAPathDeliversOnItsOwn) {
     EXPECT_EQ(first, (std::vector<std::string>{R"({"firebase_anchor":"x"})", R"({"firebase_anchor":"z"})"}));
     EXPECT_EQ(second, std::vector<std::string>{R"({"firebase_anchor":"z"})"});
     EXPECT_EQ(backend->subscribes[path], 2);
+}
+
+TEST_F(ClientDatabaseTest, AnUnsubscribedPathHearsNothingMoreNotEvenWhatWasOnItsWay) {
+    const std::string path = "PlayerQuestData/" + userId;
+    std::vector<std::string>& seen = Watch(path);
+    const Cloud::ClientDatabase::SubscriptionId kept =
+        database->Subscribe(path, [](const Cloud::ValueResult&) {});
+    database->Unsubscribe(database->Subscribe(path, [&](const Cloud::ValueResult&) { seen.push_back("ended one"); }));
+    Settle();
+    database->Set(path, R"({"firebase_anchor":"y"})");
+    database->Unsubscribe(kept);
+    database->Unsubscribe(kept);  // twice: nothing more happens
+    Settle();
+    EXPECT_EQ(seen, (std::vector<std::string>{R"({"firebase_anchor":"x"})", R"({"firebase_anchor":"y"})"}));
+}
+
+// Bo may read the public part of his friend Ann's record; Ann's own write, still on its way
+// when the account changed, is never what his subscription shows.
+TEST_F(ClientDatabaseTest, AnotherAccountNeverSeesThisOnesUnconfirmedWrite) {
+    const std::string bo = MakeAccount("bo@example.com", "", {userId});
+    local->SignIn("ann@example.com", password, {});
+    Settle();
+    const std::string path = "PlayerData/" + userId;
+    database->Set(path, R"({"coin":5,"energy":9,"playerId":"ann"})");
+    local->SignOut();
+    std::vector<std::string>& seen = Watch(path);
+    local->SignIn("bo@example.com", password, {});
+    Settle();
+    database->SignedIn(bo);
+    Settle();
+    ASSERT_FALSE(seen.empty());
+    for (const std::string& value : seen) EXPECT_EQ(value.find("energy"), std::string::npos) << value;
+    EXPECT_NE(seen.back().find(R"("coin":5,)"), std::string::npos) << "Bo does not see the stored record: " << seen.back();
 }
 
 TEST_F(ClientDatabaseTest, ARefusedWriteIsLoggedOnceAndNotRetried) {

@@ -99,18 +99,21 @@ TEST_F(DataInterfaceTest, AddFriendsWritesOnlyANewFriend) {
         Records::Text playerId;
         bool writes;
         std::vector<std::string> lines;
+        FriendAdded outcome;
     };
     const std::vector<Case> cases = {
-        {"nobody found", std::nullopt, ann, false, {}},
-        {"no such player cached", carl, std::string("nobody"), false, {"player id is null"}},
-        {"unset player", carl, std::nullopt, false, {"player id is null"}},
-        {"already a friend", bob, ann, false, {"player id = " + ann, "write player data"}},
-        {"a new friend", carl, ann, true, {"player id = " + ann, "write player data"}},
+        {"nobody found", std::nullopt, ann, false, {}, FriendAdded::NotFound},
+        {"no such player cached", carl, std::string("nobody"), false, {"player id is null"}, FriendAdded::NoRecord},
+        {"unset player", carl, std::nullopt, false, {"player id is null"}, FriendAdded::NoRecord},
+        {"oneself", ann, ann, false, {"player " + ann + " cannot befriend themselves; nothing is written"},
+         FriendAdded::Self},
+        {"already a friend", bob, ann, false, {"player id = " + ann, "write player data"}, FriendAdded::AlreadyFriends},
+        {"a new friend", carl, ann, true, {"player id = " + ann, "write player data"}, FriendAdded::Added},
     };
     for (const Case& c : cases) {
         logs.Clear();
         const int before = backend->SetsTo(own);
-        Data().AddFriends(c.friendId, c.playerId, "pal@example.com");
+        EXPECT_EQ(Data().AddFriends(c.friendId, c.playerId, "pal@example.com"), c.outcome) << c.name;
         EXPECT_EQ(backend->SetsTo(own) - before, c.writes ? 1 : 0) << c.name;
         EXPECT_EQ(InfoLines(), c.lines) << c.name;
         Settle();
@@ -144,16 +147,63 @@ TEST_F(DataInterfaceTest, AfterASwitchThePreviousPlayersQuestNotificationsAreIgn
     ASSERT_TRUE(Data().GetPlayerData());
     EXPECT_EQ(Data().GetPlayerData()->playerId, bob) << "an unset id means the current player";
 
-    // Back to Ann in the same run: her quest path is not subscribed again, and loading still ends.
+    // Back to Ann in the same run: her paths are subscribed anew, for her, and loading ends
+    // with what is stored (a notification handed in by hand meanwhile counts for nothing).
     FirebaseUtils::SignOut();
     local->SignIn("ann@example.com", password, {});
     Settle();
     DataInterface::RefreshDataInterface(ann);
     Settle();
     ASSERT_TRUE(Data().playerQuestData);
-    EXPECT_EQ(Data().playerQuestData->firebase_anchor, "late");
+    EXPECT_EQ(Data().playerQuestData->firebase_anchor, "");
     EXPECT_TRUE(Data().isLoading());
-    EXPECT_EQ(backend->subscribes["PlayerQuestData/" + ann], 1);
+    EXPECT_EQ(backend->subscribes["PlayerQuestData/" + ann], 2);
+}
+
+// Bo's subscription to his friend Ann's record shows it without its private part (friends,
+// menu, energy): none of that view may be Ann's own when she signs in next on this device,
+// nor may Ann's whole record stay readable to Bo after she signed out.
+TEST_F(DataInterfaceTest, EachAccountCachesOnlyWhatItMayReadAndSavesKeepTheRest) {
+    const std::string carl = MakeAccount("carl@example.com");
+    const std::string dan = MakeAccount("dan@example.com");
+    const std::string ann = MakeAccount("ann@example.com", "", {carl});
+    const std::string bo = MakeAccount("bo@example.com", "", {ann});
+    SignInAs("ann@example.com");
+    std::shared_ptr<PlayerData> own = Data().GetPlayerData();
+    ASSERT_TRUE(own);
+    own->energy = 7;
+    own->menu = Menu{std::vector<Revenge>{Revenge{"Bo", bo, Now}}, Inbox{1, std::vector<UnreadMessages>{{"raided", ""}}}};
+    Data().SetPlayerData(ann, own);
+    Settle();
+
+    FirebaseUtils::SignOut();
+    EXPECT_TRUE(Data().playerDataDict.empty());
+    EXPECT_FALSE(Data().playerId);
+    EXPECT_FALSE(Data().playerQuestData);
+    SignInAs("bo@example.com");
+    ASSERT_TRUE(Data().isLoading());
+    const std::shared_ptr<PlayerData> annAsFriend = Data().GetPlayerData(ann);
+    ASSERT_TRUE(annAsFriend);
+    EXPECT_FALSE(annAsFriend->menu) << "Ann's own view stayed readable to Bo";
+    EXPECT_EQ(annAsFriend->energy, 0);
+
+    FirebaseUtils::SignOut();
+    SignInAs("ann@example.com");
+    ASSERT_TRUE(Data().isLoading());
+    const std::shared_ptr<PlayerData> mine = Data().GetPlayerData();
+    ASSERT_TRUE(mine);
+    EXPECT_TRUE(mine->menu) << "Ann's cache holds Bo's view of her record";
+    EXPECT_EQ(mine->energy, 7);
+    Data().AddFriends(dan, ann, "dan@example.com");
+    Settle();
+    const std::shared_ptr<PlayerData> stored = StoredPlayer(ann);
+    ASSERT_TRUE(stored && stored->friends);
+    std::vector<std::string> friendIds;
+    for (const Friend& each : *stored->friends) friendIds.push_back(each.playerId.value_or(""));
+    EXPECT_NE(std::find(friendIds.begin(), friendIds.end(), carl), friendIds.end());
+    EXPECT_NE(std::find(friendIds.begin(), friendIds.end(), dan), friendIds.end());
+    EXPECT_EQ(stored->energy, 7);
+    EXPECT_EQ(stored->menu, own->menu);
 }
 
 struct FriendSearchTest : CloudFixture, testing::WithParamInterface<int> {};

@@ -54,6 +54,13 @@ const MergeCase mergeCases[] = {
     {"a field mine removed", R"({"a":1,"b":2})", R"({"a":1})", R"({"a":3,"b":2})", R"({"a":3})"},
     {"theirs removed the value, mine changed it", R"({"a":1})", R"({"a":2})", nullptr, R"({"a":2})"},
     {"mine removed the value theirs left", R"({"a":1})", nullptr, R"({"a":1})", nullptr},
+    {"a list mine emptied keeps what theirs added", R"({"r":["a"],"n":1})", R"({"n":1})", R"({"r":["a","b"],"n":1})",
+     R"({"r":["b"],"n":1})"},
+    {"a list theirs emptied keeps what mine added", R"({"r":["a"],"n":1})", R"({"r":["a","m"],"n":1})", R"({"n":1})",
+     R"({"r":["m"],"n":1})"},
+    {"a list both emptied stays empty", R"({"r":["a"],"n":1})", R"({"n":1})", R"({"n":1})", R"({"n":1})"},
+    {"an object mine emptied keeps what theirs added", R"({"o":{"a":1},"n":1})", R"({"n":1})",
+     R"({"o":{"a":1,"b":2},"n":1})", R"({"o":{"b":2},"n":1})"},
     {"empty values stay dropped", R"({"a":1})", R"({"a":1,"e":{}})", R"({"a":2,"n":null})", R"({"a":2})"},
 };
 

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "DroppingProxy.h"
 #include "TransportFixture.h"
 #include "cloud/ClientDatabase.h"
 #include "cloud/PendingWrites.h"
@@ -76,6 +77,24 @@ TEST_P(BackendSemantics, RefusalsComeBackAsErrors) {
     ann.backend->SignOut();
     EXPECT_FALSE(ann.backend->CurrentUser());
     EXPECT_FALSE(ann.Set("PlayerData/" + annId, R"({"coin": 2})").Ok()) << "signed out";
+}
+
+// A device that never read a path (another device wrote it, or the view it read was reset
+// by a sign-in) does not wipe with its write what it never saw there.
+TEST_P(BackendSemantics, AWriteToAPathNeverReadKeepsWhatItDoesNotName) {
+    Client& ann = NewClient("ann");
+    const std::string id = SignUp(ann, "ann@example.com");
+    const std::string path = "PlayerData/" + id;
+    const Json before = {{"coin", 5}, {"energy", 9}, {"friends", {{{"playerId", "f1"}}}}, {"menu", {{"inbox", {{"unreadCount", 1}}}}}};
+    ASSERT_TRUE(Operator().Set(Core::Identity::Admin(), path, before.dump()).Ok());
+    ann.WaitForIdle();
+    ASSERT_TRUE(ann.Set(path, R"({"coin": 6, "playerId": "me"})").Ok());
+    Json expected = before;
+    expected["coin"] = 6;
+    expected["playerId"] = "me";
+    EXPECT_EQ(Parsed(Stored(path)), expected);
+    ASSERT_TRUE(ann.Set("PlayerDeviceToken/" + id, R"({"token": "t1"})").Ok()) << "a path that holds nothing takes the write";
+    EXPECT_EQ(Parsed(Stored("PlayerDeviceToken/" + id)), Json::parse(R"({"token": "t1"})"));
 }
 
 // A guest keeps its village by attaching an e-mail: the same account, its session going on,
@@ -174,9 +193,10 @@ TEST_P(SameMoment, SaveRaidAndReplyAllStay) {
                               {"friends", {{{"playerId", bobId}}}}};
         const Json quests = {{"lunch", {{"allSubmissions", {{{"submissionId", "s1"}, {"pending", true}, {"time", 1}}}}}}};
         const std::string record = "PlayerData/" + annId, questRecord = "PlayerQuestData/" + annId;
+        // Bob befriends ann first: the message that tells her of it is gone with her write.
+        ASSERT_TRUE(bob.Set("PlayerData/" + bobId, Json{{"coin", 10}, {"friends", {{{"playerId", annId}}}}}.dump()).Ok());
         ASSERT_TRUE(ann.Set(record, village.dump()).Ok());
         ASSERT_TRUE(ann.Set(questRecord, quests.dump()).Ok());
-        ASSERT_TRUE(bob.Set("PlayerData/" + bobId, Json{{"coin", 10}, {"friends", {{{"playerId", annId}}}}}.dump()).Ok());
         Received annSees, annQuests, bobSees;
         Subscribe(ann, record, annSees);
         Subscribe(ann, questRecord, annQuests);
@@ -186,9 +206,7 @@ TEST_P(SameMoment, SaveRaidAndReplyAllStay) {
 
         // Each side changes the record as it last saw it; nothing they receive meanwhile reaches them.
         Json raided = village;
-        raided["coin"] = 900;
         raided["shield"] = 1;
-        raided["areas"][0]["buildings"][0]["brokenness"] = 1;
         Json saved = village;
         saved["coin"] = 1050;
         saved["areas"][0]["buildings"][1]["level"] = 2;
@@ -219,14 +237,13 @@ TEST_P(SameMoment, SaveRaidAndReplyAllStay) {
         EXPECT_TRUE(submit->Ok()) << submit->error;
 
         Json expected = village;
-        expected["coin"] = 950;
+        expected["coin"] = 1050;
         expected["shield"] = 1;
-        expected["areas"][0]["buildings"][0]["brokenness"] = 1;
         expected["areas"][0]["buildings"][1]["level"] = 2;
         // The raid's notice is in the victim's menu, which the save kept as well.
         expected["menu"] = {{"revenge", {{{"playerName", ""}, {"playerId", bobId}, {"attackTime", 0}}}},
                             {"inbox",
-                             {{"unreadMessages", {{{"message", "A friend raided your village and took 100 coins"}, {"link", ""}}}},
+                             {{"unreadMessages", {{{"message", "A friend raided your village and broke a shield"}, {"link", ""}}}},
                               {"unreadCount", 1}}}};
         const auto timeless = [](Json value) {
             if (value.contains("menu")) value["menu"]["revenge"][0]["attackTime"] = 0;
@@ -245,6 +262,49 @@ TEST_P(SameMoment, SaveRaidAndReplyAllStay) {
                 << annSees.Last().value_or("none");
         }
     }
+}
+
+
+// The player takes the reward of the first reply while the reviewer answers the second meal:
+// the emptied reply list is stored without the taken reply, and the new one stays waiting.
+TEST_P(SameMoment, AReplyGivenWhileTheRewardIsTakenStays) {
+    Client& ann = NewClient("ann");
+    const std::string annId = SignUp(ann, "ann@example.com");
+    const std::string questRecord = "PlayerQuestData/" + annId;
+    const Json first = {{"submissionId", "s1"}, {"text", "first"}};
+    const Json second = {{"submissionId", "s2"}, {"text", "second"}};
+    const Json quests = {{"dinner",
+                          {{"allSubmissions",
+                            {{{"submissionId", "s1"}, {"pending", false}, {"time", 1}},
+                             {{"submissionId", "s2"}, {"pending", true}, {"time", 2}}}},
+                           {"unseenReplies", {first}},
+                           {"firebase_anchor", ""}}}};
+    ASSERT_TRUE(ann.Set(questRecord, quests.dump()).Ok());
+    Received annQuests;
+    Subscribe(ann, questRecord, annQuests);
+    ann.Settle();
+
+    for (int attempt = 0;; ++attempt) {
+        ASSERT_LT(attempt, 10) << "the reply was never written";
+        Core::Result<std::optional<std::string>> now = Operator().Get(Core::Identity::Admin(), questRecord);
+        ASSERT_TRUE(now.Ok()) << now.error;
+        Json record = Parsed(now.value);
+        record["dinner"]["allSubmissions"][1]["pending"] = false;
+        record["dinner"]["unseenReplies"].push_back(second);
+        if (Operator().SetTagged(Core::Identity::Admin(), questRecord, record.dump(), Core::ETagOf(now.value)).Ok()) break;
+    }
+    Json taken = quests;
+    taken["dinner"]["unseenReplies"] = Json::array();
+    std::optional<Cloud::BackendStatus> take;
+    ann.backend->Set(questRecord, taken.dump(), [&](const Cloud::BackendStatus& s) { take = s; });
+    ASSERT_TRUE(ann.Until([&] { return take.has_value(); }));
+    EXPECT_TRUE(take->Ok()) << take->error;
+
+    Json expected = quests;
+    expected["dinner"]["allSubmissions"][1]["pending"] = false;
+    expected["dinner"]["unseenReplies"] = Json::array({second});
+    EXPECT_EQ(Parsed(Stored(questRecord)), expected);
+    ASSERT_TRUE(ann.Until([&] { return Parsed(annQuests.Last()) == expected; })) << annQuests.Last().value_or("none");
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, SameMoment, testing::Values(Kind::Local, Kind::Rest), KindName);
@@ -362,6 +422,68 @@ TEST_P(ShortSessions, TheSessionIsRenewedBeforeItEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rest, ShortSessions, testing::Values(Kind::Rest), KindName);
+
+// The server's answers go astray on their way back through a proxy.
+struct LostAnswers : TransportFixture {
+    void SetUp() override {
+        TransportFixture::SetUp();
+        const std::string& address = server->Address();
+        proxy = std::make_unique<DroppingProxy>(static_cast<uint16_t>(std::stoi(address.substr(address.rfind(':') + 1))));
+    }
+    void TearDown() override {
+        TransportFixture::TearDown();
+        proxy.reset();
+    }
+    Cloud::RestBackendOptions RestOptions(const std::filesystem::path& profile) const override {
+        Cloud::RestBackendOptions options = TransportFixture::RestOptions(profile);
+        options.address = proxy->Address();
+        return options;
+    }
+    std::unique_ptr<DroppingProxy> proxy;
+};
+
+TEST_P(LostAnswers, AChangeWhoseAnswerWasLostIsMadeOnce) {
+    struct Case {
+        const char* what;
+        bool idsReachTheServer;
+        bool restart;  // the game restarts before it could send the write again
+    };
+    for (const Case& given : {Case{"ids", true, false}, Case{"no-ids", false, false}, Case{"ids-restart", true, true},
+                              Case{"no-ids-restart", false, true}}) {
+        SCOPED_TRACE(given.what);
+        proxy->StripWriteIds(!given.idsReachTheServer);
+        const std::string device = given.what;
+        Client* ann = &NewClient(device);
+        const std::string id = SignUp(*ann, device + "@example.com");
+        const std::string path = "PlayerData/" + id;
+        ASSERT_TRUE(ann->Set(path, R"({"coin": 2000})").Ok());
+        Received received;
+        Subscribe(*ann, path, received);
+        ASSERT_TRUE(ann->Until([&] { return Parsed(received.Last()) == Json{{"coin", 2000}}; }));
+
+        // A 400-coin upgrade: the server stores it, and its answer is lost.
+        const int droppedBefore = proxy->AnswersDropped();
+        proxy->DropNextPutAnswer(given.restart);
+        if (given.restart) {
+            ann->backend->Set(path, R"({"coin": 1600})");
+            ASSERT_TRUE(ann->Until([&] { return proxy->AnswersDropped() > droppedBefore; }));
+            DropClient(*ann);
+            proxy->ComeBack();
+            ann = &NewClient(device);
+            ASSERT_TRUE(ann->Until([&] { return Stored(path) == R"({"coin":1600})"; }));
+            ann->Settle();
+            ASSERT_TRUE(ann->Until([&] { return Cloud::PendingWrites(folder / ("device-" + device), log).Empty(); }));
+        } else {
+            ASSERT_TRUE(ann->Set(path, R"({"coin": 1600})").Ok());
+            ann->Settle();
+            EXPECT_EQ(Parsed(received.Last()), (Json{{"coin", 1600}}));
+        }
+        EXPECT_EQ(proxy->AnswersDropped(), droppedBefore + 1);
+        EXPECT_EQ(Stored(path), R"({"coin":1600})");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rest, LostAnswers, testing::Values(Kind::Rest), KindName);
 
 }  // namespace
 }  // namespace TransportTests

@@ -62,6 +62,10 @@ describe('console', () => {
       dan: await backend.account('dan@console.test'),
     };
     const { ann, ben, cat } = people;
+    // Named as the game names them (ben renamed himself); dan has no record, so no name.
+    await backend.savePlayer(ann, 'Ann Meadows');
+    await backend.savePlayer(ben, 'Ben');
+    await backend.savePlayer(cat, 'cat@console.test');
     records.ann = questRecord({
       breakfast: { allSubmissions: [submission(ann, now - 2400, { text: 'Porridge with berries and a glass of milk' })] },
       lunch: {
@@ -75,7 +79,11 @@ describe('console', () => {
         allSubmissions: [submission(ben, now - 100000, { text: 'Yoghurt, muesli and an apple', pending: false })],
         unseenReplies: [reply(ben, now - 100000, now - 100000 + 840, 'A fine breakfast: fruit, grain and milk.')],
       },
-      lunch: { allSubmissions: [submission(ben, now - 1200, { imageUrl: photo })] },
+      // As the game files a photo: its placeholder stops waiting when the photo's entry comes.
+      lunch: {
+        allSubmissions: [{ time: now - 1201, submissionId: 'None', pending: false },
+          submission(ben, now - 1200, { imageUrl: photo })],
+      },
     });
     records.ben.streak = { current: 2, best: 5, lastMealTime: now - 1200, lastOffset: 0, bonusesPaid: [3] };
     records.cat = pastReplies(cat);
@@ -116,13 +124,17 @@ describe('console', () => {
       meal: n.querySelector('.meal').textContent,
       kind: n.querySelector('.kind').textContent,
       player: n.querySelector('.player').textContent,
+      id: n.querySelector('.player').title,
     })));
+    const named = (name, player) => ({ player: name, id: `Player id ${player.id}` });
 
-    test('sees every pending meal, oldest first, the photo shown', async () => {
+    test('sees every pending meal, oldest first, the photo shown, each player by name', async () => {
+      await waitFor('the players\' names', async () => (await page.$$('.item .player:not(.no-name)')).length === 2);
       assert.deepEqual(await items(), [
-        { meal: 'Breakfast', kind: 'Note', player: people.ann.id },
-        { meal: 'Lunch', kind: 'Photo', player: people.ben.id },
+        { meal: 'Breakfast', kind: 'Note', ...named('Ann Meadows', people.ann) },
+        { meal: 'Lunch', kind: 'Photo', ...named('Ben', people.ben) },
       ]);
+      assert.equal(await page.textContent('.current-head .player'), 'Ann Meadows');
       assert.equal(await page.textContent('.current .note'), 'Porridge with berries and a glass of milk');
       assert.match(await page.textContent('.history'), /Lentils are a great choice!/, 'the player\'s earlier reply');
       assert.equal(await page.textContent('.history .streak'), 'Meal streak: none yet');
@@ -132,6 +144,9 @@ describe('console', () => {
       await waitFor('the photo to load', () => photo.evaluate((img) => img.complete && img.naturalWidth > 0));
       assert.equal(await photo.evaluate((img) => img.naturalWidth), 640);
       assert.match(await page.textContent('.history'), /A fine breakfast/);
+      assert.equal(await page.$$eval('.history .past', (nodes) => nodes.length), 1,
+        'the filed placeholder of the photo is not in the history');
+      assert.equal(await page.getAttribute('.history .hint .player', 'title'), `Player id ${people.ben.id}`);
       assert.match(await page.textContent('.history .streak'), /^Meal streak: 2 days · best 5 dayslast meal counted /);
       await page.screenshot({ path: screenshotFile('queue') });
       await page.keyboard.press('r');
@@ -156,6 +171,8 @@ describe('console', () => {
       const sent = nowSeconds();
       await page.keyboard.press('r');
       await page.keyboard.type('Berries and oats: a great start to the day!');
+      await waitFor('the meal\'s gifts in the fields', async () => await page.inputValue('#gift-coin') === '150' &&
+        await page.inputValue('#gift-energy') === '2');
       await page.fill('#gift-coin', '3');
       await page.fill('#gift-energy', '2');
       await page.keyboard.press('Control+Enter');
@@ -190,7 +207,7 @@ describe('console', () => {
         }
         await route.continue();
       });
-      await page.click(`.item[data-key="${people.ben.id}/lunch/0"]`);
+      await page.click(`.item[data-key="${people.ben.id}/lunch/1"]`);
       await page.click('.saved-replies li:first-child .choice');
       await page.click('#send');
       await waitFor('the photo to leave the queue', async () => !(await items()).some((i) => i.kind === 'Photo'));
@@ -198,12 +215,12 @@ describe('console', () => {
       assert.equal(puts, 2, 'refused once, written over the new record');
 
       const stored = await backend.stored(`PlayerQuestData/${people.ben.id}`);
-      assert.equal(stored.lunch.allSubmissions[0].pending, false);
+      assert.equal(stored.lunch.allSubmissions[1].pending, false);
       assert.equal(stored.lunch.unseenReplies.length, 1);
       assert.match(stored.lunch.unseenReplies[0].text, /^Great balance/);
       assert.deepEqual(stored.dinner.allSubmissions.map((s) => [s.text, s.pending]), [['Fish and greens', true]]);
       await waitFor('the player\'s new meal in the queue', async () => (await items()).some(
-        (i) => i.meal === 'Dinner' && i.player === people.ben.id));
+        (i) => i.meal === 'Dinner' && i.player === 'Ben'));
     });
 
     test('is refused the operator pages and every value outside quest records', async () => {
@@ -220,7 +237,6 @@ describe('console', () => {
         })).status;
         return [
           await ask('GET', '/admin/v1/accounts'),
-          await ask('GET', '/admin/v1/events/daily'),
           await ask('PUT', '/QuestConstants/default_id.json', { lunch: { name: 'x' } }),
           await ask('PUT', '/Version.json', '9.9.9'),
           await ask('GET', `/PlayerData/${ann}.json`),
@@ -228,7 +244,7 @@ describe('console', () => {
           await ask('GET', '/QuestConstants/default_id.json'),
         ];
       }, { ann: people.ann.id });
-      assert.deepEqual(refusals, [403, 403, 401, 401, 401, 401, 200]);
+      assert.deepEqual(refusals, [403, 401, 401, 401, 401, 200]);
       await page.goto(`${backend.base}/console/#queue`);
       await page.waitForSelector('.item');
     });
@@ -239,8 +255,15 @@ describe('console', () => {
       const bars = await page.$$eval('svg.chart rect.bar', (nodes) => nodes.map((n) => n.dataset.series));
       assert.ok(bars.filter((s) => s === 'median').length >= 9, `a median bar per day with replies: ${bars}`);
       assert.ok(bars.filter((s) => s === '90th percentile').length >= 9);
+      await page.waitForSelector('.table tbody tr td .player:has-text("Ann Meadows")');
       const latest = await page.$$eval('.table tbody tr', (rows) => rows.map((r) => r.textContent));
-      assert.ok(latest.some((row) => row.includes(people.ann.id) && row.includes('Breakfast')), 'today\'s answer is listed');
+      assert.ok(latest.some((row) => row.includes('Ann Meadows') && row.includes('Breakfast')), 'today\'s answer is listed');
+      // Everyone's replies, and the two this reviewer sent from the queue.
+      const summary = await page.$$eval('.turnaround-summary tbody tr',
+        (rows) => rows.map((r) => [...r.children].map((c) => c.textContent)));
+      assert.equal(summary[0][0], 'Everyone');
+      assert.ok(Number(summary[0][1]) >= 27, `everyone's replies: ${summary[0]}`);
+      assert.deepEqual(summary[1].slice(0, 2), ['You', '2']);
       await page.screenshot({ path: screenshotFile('turnaround') });
     });
   });
@@ -268,7 +291,7 @@ describe('console', () => {
       const constants = await backend.stored('QuestConstants/default_id');
       assert.equal(constants.lunch.name, 'Colourful Lunch');
       assert.deepEqual(constants.lunch.body, ['Half the plate vegetables.', 'Water, not a sweet drink.']);
-      assert.deepEqual(constants.lunch.gift, [{ type: 'coin', amount: 100 }, { type: 'energy', amount: 5 }]);
+      assert.deepEqual(constants.lunch.gift, [{ type: 'coin', amount: 150 }, { type: 'energy', amount: 2 }]);
       assert.equal(constants.breakfast.name, 'Healthy Breakfast', 'the other meals stay');
       assert.deepEqual(constants.streakBonus, [{ days: 3, coin: 300 }, { days: 7, coin: 1000 }, { days: 30, coin: 5000 }],
         'the seed\'s streak bonuses stay');
@@ -280,6 +303,17 @@ describe('console', () => {
       await waitFor('the new streak bonuses', async () => (await backend.stored('QuestConstants/default_id')).streakBonus.length === 2);
       assert.deepEqual((await backend.stored('QuestConstants/default_id')).streakBonus,
         [{ days: 3, coin: 300 }, { days: 7, coin: 1200 }]);
+
+      // A gift the game would not pay is refused.
+      const lunch = page.locator('fieldset', { has: page.locator('#lunch-name') });
+      await lunch.locator('text=Add a gift').click();
+      await lunch.locator('.gift-type').last().fill('shield');
+      await page.click('#save-constants');
+      await waitFor('the refusal', async () => /pays only coin and energy/.test(await page.textContent('body')));
+      assert.deepEqual((await backend.stored('QuestConstants/default_id')).lunch.gift,
+        [{ type: 'coin', amount: 150 }, { type: 'energy', amount: 2 }]);
+      await page.reload();
+      await page.waitForSelector('#version');
 
       await page.fill('#version', '0.2.0');
       await page.click('#save-version');
@@ -320,6 +354,26 @@ describe('console', () => {
       assert.match(await page.textContent('table.events'), /spin_event/);
 
       await page.click('text=Database');
+      // A slow read of a path left behind never replaces the path opened after it.
+      let hold;
+      const held = new Promise((resolve) => { hold = resolve; });
+      const slowPath = `**/PlayerQuestData/${people.ann.id}.json`;
+      await page.route(slowPath, async (route) => {
+        await held;
+        await route.continue();
+      });
+      const slowRead = page.waitForEvent('requestfinished', (r) => r.url().includes(`/PlayerQuestData/${people.ann.id}.json`));
+      await page.fill('#db-path', `PlayerQuestData/${people.ann.id}`);
+      await page.click('form.db-path button');
+      await page.fill('#db-path', 'Version');
+      await page.click('form.db-path button');
+      await page.waitForSelector('.tree-view pre.value');
+      hold();
+      await slowRead;
+      await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 200)));
+      assert.equal(await page.textContent('.tree-view'), '"0.2.0"');
+      await page.unroute(slowPath);
+
       await page.fill('#db-path', `PlayerQuestData/${people.ann.id}/dinner`);
       await page.click('form.db-path button');
       await page.click('.tree-view summary:has-text("allSubmissions")');

@@ -109,6 +109,13 @@ export class Backend {
     return made;
   }
 
+  // The player's record with the name the game shows, written by the player as the game saves it.
+  async savePlayer(player, playerName) {
+    const record = { playerName, playerId: player.id, coin: 2000, energy: 30, charge: 1 };
+    const answer = await this.http('PUT', `/PlayerData/${player.id}.json`, { body: record, token: player.token });
+    if (answer.status !== 200) throw new Error(`saving ${player.email}'s record: ${answer.text}`);
+  }
+
   // The player's quest record, written by the player as the game saves it.
   async saveQuests(player, record) {
     const answer = await this.http('PUT', `/PlayerQuestData/${player.id}.json`, { body: record, token: player.token });

@@ -3,8 +3,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  answerRecord, AnswerError, dailyTurnaround, localDay, median, pendingQueue, percentile, photoSource, streakBonuses,
-  streakOf, turnarounds, withStreakBonuses,
+  answerRecord, AnswerError, dailyTurnaround, describeReward, localDay, mealGifts, median, pendingQueue, percentile,
+  photoSource, repliesOf, rewardOf, streakBonuses, streakOf, turnarounds, withStreakBonuses,
 } from '../../backend/console/js/quests.js';
 
 const meal = (allSubmissions = [], unseenReplies = []) => ({ allSubmissions, unseenReplies, firebase_anchor: '' });
@@ -35,7 +35,8 @@ test('an answer clears the one submission and adds the reply, keeping the rest o
   });
   assert.equal(answered.lunch.allSubmissions[1].pending, false);
   assert.deepEqual(answered.lunch.unseenReplies.at(-1),
-    { time: 260, submissionId: 'p200', text: 'Lovely', gift: [{ type: 'coin', amount: 3 }], firebase_anchor: 'test' });
+    { time: 260, submissionId: 'p200', text: 'Lovely', gift: [{ type: 'coin', amount: 3 }, { type: 'energy', amount: 0 }],
+      firebase_anchor: 'test' });
   assert.equal(answered.lunch.unseenReplies[0].text, 'old');
   assert.equal(answered.dinner.allSubmissions[0].pending, true, 'other meals wait on');
   assert.equal(record.lunch.allSubmissions[1].pending, true, 'the record read stays as it was');
@@ -44,6 +45,25 @@ test('an answer clears the one submission and adds the reply, keeping the rest o
   const moved = structuredClone(record);
   moved.lunch.allSubmissions.unshift(note('p', 50, false));
   assert.equal(answerRecord(moved, target, { text: 'ok', time: 1 }).lunch.allSubmissions[2].pending, false);
+});
+
+test('a reply is worth what the game pays for it: its gifts, zero kept, or the meal\'s', () => {
+  const constants = { lunch: { gift: [{ type: 'coin', amount: 150 }, { type: 'energy', amount: 2 }, { type: 'star', amount: 9 }] } };
+  assert.deepEqual(mealGifts(constants, 'lunch'), { coin: 150, energy: 2 });
+  assert.deepEqual(mealGifts(constants, 'dinner'), { coin: 0, energy: 0 });
+  const cases = [
+    { gifts: [{ type: 'coin', amount: 0 }, { type: 'energy', amount: 0 }], worth: 'nothing' },
+    { gifts: [{ type: 'coin', amount: 1 }, { type: 'coin', amount: 2 }, { type: 'shield', amount: 4 }], worth: '3 coins' },
+    { gifts: [{ type: 'coin', amount: -5 }, { type: 'energy', amount: 1 }], worth: '1 energy' },
+  ];
+  for (const c of cases) {
+    assert.equal(describeReward(rewardOf(c.gifts)), c.worth);
+    const target = pendingQueue({ p: { lunch: meal([note('p', 200)]) } })[0];
+    const written = answerRecord({ lunch: meal([note('p', 200)]) }, target, { text: 'ok', time: 1, gifts: c.gifts });
+    const gift = written.lunch.unseenReplies[0].gift;
+    assert.equal(gift.length, 2, 'a reply that gives nothing still names its gifts');
+    assert.equal(describeReward(rewardOf(gift)), c.worth);
+  }
 });
 
 test('an answer is refused when there is nothing left to answer', () => {
@@ -96,6 +116,17 @@ test('turnaround counts each answer once, from the records and the reply log', (
     { day: localDay(t), count: 1, median: 600, p90: 600 },
     { day: localDay(t + day), count: 2, median: 660, p90: 1200 },
   ]);
+});
+
+test('a player\'s replies are those waiting and those taken, each marked', () => {
+  const record = {
+    dinner: {
+      ...meal([note('p', 100, false), note('p', 200, false)], [{ time: 260, submissionId: 'p200', text: 'new' }]),
+      pastReplies: [{ time: 150, submissionId: 'p100', text: 'old', gift: [{ type: 'coin', amount: 150 }] }],
+    },
+  };
+  assert.deepEqual(repliesOf('p', record).map((r) => `${r.text} ${r.taken} ${r.sent} ${describeReward(rewardOf(r.gifts))}`),
+    ['new false 200 nothing', 'old true 100 150 coins']);
 });
 
 test('photos load from this server, whatever host the game was given', () => {

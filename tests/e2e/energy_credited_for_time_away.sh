@@ -4,13 +4,13 @@ source "$(dirname "$0")/lib.bash"
 ENERGY_TEXT=GameRoot/Canvas/MainCity/TopBar/TxtEnergyNumBox/TxtEnergyNum
 CLOCK_TEXT=GameRoot/Canvas/MainCity/TopBar/TxtEnergyNumBox/EnergyClockBack/EnergyClock
 
-# A spin that pays no energy leaves 9 of 10 (seed 2 draws 100 coins).
+# A spin that pays no energy leaves 9 of 10 (seed 1 draws 100 coins).
 play "press GuestLogin
 wait 3
 press OpenDrowWnd
 press Spin
 wait 6
-text $ENERGY_TEXT" --seed 2
+text $ENERGY_TEXT" --seed 1
 expect_rc 0
 [ "$(sed -n 1p <<<"$OUT")" = 9 ] || fail "the spin did not leave 9 energy; pick a seed whose spin pays no energy"
 

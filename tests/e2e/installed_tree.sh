@@ -19,13 +19,15 @@ GAME="$WORK/moved/bin/mealvillage"
 play "press GuestLogin
 wait 3
 active BuildingRoot
-prefs playerId"
+prefs playerId
+prefs guest_email"
 expect_rc 0
 [ "$(sed -n 1p <<<"$OUT")" = "true" ] || fail "the installed game did not reach the village"
 ID="$(sed -n 2p <<<"$OUT")"
+grep -qE '^guest[A-Z0-9]{10}@installed.test$' <<<"$(sed -n 3p <<<"$OUT")" || fail "the installed settings were not read"
 if grep -qF "not found in" <<<"$ERR"; then fail "the installed game misses resources"; fi
 play "db PlayerData/$ID"
-grep -qE '"playerName":"guest[A-Z0-9]{10}@installed.test"' <<<"$OUT" || fail "the installed settings were not read"
+grep -qF '"playerName":"house@installed.test"' <<<"$OUT" || fail "the installed house account was not befriended"
 
 DAEMON="$WORK/moved/bin/mealvillaged"
 "$DAEMON" --db "$WORK/admin.sqlite" seed >/dev/null || fail "the installed mealvillaged cannot seed"

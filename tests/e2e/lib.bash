@@ -5,7 +5,15 @@ GAME="$1"
 TOOL="${2:-}"
 WORK="$(mktemp -d)"
 PROFILE="$WORK/profile"
-trap 'rm -rf "$WORK"' EXIT
+PIPE_PID=""  # the game on a pipe (pipe_game), while it runs
+SERVER=""    # the server of start_server
+# Whatever the case started ends with it, passed or failed.
+finish() {
+  [ -n "$PIPE_PID" ] && kill "$PIPE_PID" 2>/dev/null
+  [ -n "$SERVER" ] && kill "$SERVER" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap finish EXIT
 
 # play SCRIPT-TEXT [extra options…]: runs the game headless on the script; sets OUT, ERR, RC.
 play() {
@@ -79,3 +87,101 @@ start_server() {
   [ -n "$URL" ] || fail "the server did not start: $(cat "$WORK/serve.log")"
 }
 
+# The game on a pipe: a game that keeps running while the case does other things (plays
+# another profile, runs mealvillaged), reading driver commands as the case sends them.
+# pipe_game NAME [options…]: starts it headless on $PROFILE; its answers go to
+# $WORK/NAME.out, its log to $WORK/NAME.err.
+pipe_game() {
+  PIPE_NAME="$1"; shift
+  mkfifo "$WORK/$PIPE_NAME.in"
+  "$GAME" --headless --profile "$PROFILE" --drive - "$@" \
+    <"$WORK/$PIPE_NAME.in" >"$WORK/$PIPE_NAME.out" 2>"$WORK/$PIPE_NAME.err" &
+  PIPE_PID=$!
+  # Read-write, so that opening never waits: a game that failed to start cannot hang the case.
+  exec 3<>"$WORK/$PIPE_NAME.in"
+}
+
+# pipe_say LINE…: driver commands to the game on the pipe.
+pipe_say() { printf '%s\n' "$@" >&3; }
+
+pipe_answered() { wc -l <"$WORK/$PIPE_NAME.out"; }
+
+# pipe_ask COMMANDS [LINES]: sends the commands (one or more lines) and prints the answers
+# they gave (one line unless told); fails when they do not come.
+pipe_ask() {
+  local count="${2:-1}" before tries=0
+  before="$(pipe_answered)"
+  pipe_say "$1"
+  until [ "$(pipe_answered)" -ge $((before + count)) ]; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 400 ] || ! kill -0 "$PIPE_PID" 2>/dev/null; then
+      OUT="$(cat "$WORK/$PIPE_NAME.out")"; ERR="$(cat "$WORK/$PIPE_NAME.err")"
+      fail "no answer to: $1" >&2  # pipe_ask runs inside $(…): its output would be swallowed
+    fi
+    sleep 0.05
+  done
+  sed -n "$((before + 1)),$((before + count))p" "$WORK/$PIPE_NAME.out"
+}
+
+# pipe_close: ends the game's input (send quit first to end it sooner) and waits for it;
+# sets RC, OUT and ERR.
+pipe_close() {
+  exec 3>&-
+  set +e
+  wait "$PIPE_PID"
+  RC=$?
+  set -e
+  PIPE_PID=""
+  OUT="$(cat "$WORK/$PIPE_NAME.out")"
+  ERR="$(cat "$WORK/$PIPE_NAME.err")"
+}
+
+# expect_spin_paid LOG RECORD: the one spin LOG finished ("DrawWnd.FinishDraw: sector …") was
+# paid into RECORD (a new guest's, `db PlayerData/ID`), less the energy the spin cost.
+expect_spin_paid() {
+  [ "$(grep -c "DrawWnd.FinishDraw: sector" <<<"$1")" = 1 ] || fail "expected exactly one finished spin"
+  local won kind num coin=2000 charge=1 shield=0 energy=9
+  won="$(grep -oE "sector [0-9]+ gives reward kind [0-9]+ x [0-9]+" <<<"$1")"
+  kind="$(awk '{print $6}' <<<"$won")"
+  num="$(awk '{print $8}' <<<"$won")"
+  case "$kind" in
+    1) coin=$((coin + num)) ;;
+    3) charge=$((charge + num)) ;;
+    4) shield=$((num < 3 ? num : 3)) ;;
+    5) energy=$((energy + num < 10 ? energy + num : 10)) ;;
+    6) coin=$((coin + num)); energy=10; shield=1 ;;
+    *) fail "the wheel paid an unknown reward: $won" ;;
+  esac
+  [ "$(field energy "$2")" = "$energy" ] || fail "energy $(field energy "$2"), expected $energy after: $won"
+  [ "$(field coin "$2")" = "$coin" ] || fail "coins $(field coin "$2"), expected $coin after: $won"
+  [ "$(field charge "$2")" = "$charge" ] || fail "charges $(field charge "$2"), expected $charge after: $won"
+  [ "$(field shield "$2")" = "$shield" ] || fail "shields $(field shield "$2"), expected $shield after: $won"
+  WON="$won"
+}
+
+# server_guest DIR: a new guest signed in through the server at $URL on the profile DIR, which
+# stays the profile; sets GUEST_ID and GUEST_NAME (the record's player name).
+server_guest() {
+  PROFILE="$1"
+  new_guest --backend "$URL"
+  GUEST_ID="$OUT"
+  play "db PlayerData/$GUEST_ID" --backend "$URL"
+  GUEST_NAME="$(player_name "$OUT")"
+  [ -n "$GUEST_NAME" ] || fail "the guest's record on $1 has no player name"
+}
+
+# listen SCRIPT: plays it in a window on SDL's dummy display, with SDL's disk audio device
+# standing in for a sound card; sets OUT, ERR, RC, RAW (what was written) and LEVEL (its
+# loudness: the root mean square of the interleaved 32-bit floats).
+listen() {
+  RAW="$WORK/audio.raw"
+  rm -f "$RAW"
+  set +e
+  printf '%s\n' "$1" | SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$RAW" \
+    "$GAME" --profile "$PROFILE" --drive - >"$WORK/out" 2>"$WORK/err"
+  RC=$?
+  set -e
+  OUT="$(cat "$WORK/out")"
+  ERR="$(cat "$WORK/err")"
+  LEVEL="$(od -An -v -f -w4 "$RAW" 2>/dev/null | awk '{ s += $1 * $1; n++ } END { if (n) printf "%.4f", sqrt(s / n); else print 0 }')"
+}

@@ -1,29 +1,20 @@
 # One server, two games: B befriends A and raids A's village through the attack window while
 # A's game runs. A's running game shows the raid's message in the inbox with its unread
-# count, reads it, and lists B on the attack window's revenge page; A's stored revenge list
-# holds B, and a push message told A's device.
+# count (after the message that B added A), reads it, and lists B on the attack window's
+# revenge page; A's stored revenge list holds B, and a push message told A's device.
 source "$(dirname "$0")/lib.bash"
 SERVED="$2"
-
-trap '[ -n "${SERVER:-}" ] && kill $SERVER 2>/dev/null; [ -n "${GAME_A:-}" ] && kill $GAME_A 2>/dev/null; rm -rf "$WORK"' EXIT
 start_server
 
-PROFILE="$WORK/A"
-new_guest --backend "$URL"
-A_ID="$OUT"
-play "db PlayerData/$A_ID" --backend "$URL"
-A_NAME="$(player_name "$OUT")"
-[ -n "$A_NAME" ] || fail "A's record has no player name"
+server_guest "$WORK/A"
+A_ID="$GUEST_ID" A_NAME="$GUEST_NAME"
 
 # A's game keeps running, reading its commands from a pipe as the test sends them.
-mkfifo "$WORK/a.in"
-"$GAME" --headless --profile "$WORK/A" --backend "$URL" --drive - <"$WORK/a.in" >"$WORK/a.out" 2>"$WORK/a.err" &
-GAME_A=$!
-exec 3>"$WORK/a.in"
+pipe_game a --backend "$URL"
 BADGE=GameRoot/Canvas/MainCity/BtnProfile/UnreadBadge
-printf 'wait 3\nactive BuildingRoot\nactive %s\n' "$BADGE" >&3
-for _ in $(seq 100); do [ "$(wc -l <"$WORK/a.out")" -ge 2 ] && break; sleep 0.1; done
-[ "$(sed -n 1,2p "$WORK/a.out")" = "true
+[ "$(pipe_ask "wait 3
+active BuildingRoot
+active $BADGE" 2)" = "true
 false" ] || fail "A's game did not reach the village with nothing unread: $(tail -5 "$WORK/a.err")"
 
 # B's real raid: the attack window's row of A (after the house account), then a building.
@@ -48,18 +39,18 @@ play "db PlayerData/$B_ID" --backend "$URL"
 B_NAME="$(player_name "$OUT")"
 
 REVENGE="GameRoot/Canvas/BeAttackFriendWnd/Board/RevengePage/ListCtt/RevengeLstPfb (Clone)"
-printf 'wait 1\nactive %s\ntext %s/Count\npress OpenPlayerInfoWnd\npress OpenInboxWnd\nframes 3\n' "$BADGE" "$BADGE" >&3
-printf 'text GameRoot/Canvas/InboxWnd/Board/ListCtt/InboxLstPfb (Clone)/TxtMessage\n' >&3
-printf 'active GameRoot/Canvas/InboxWnd/Board/ListCtt/InboxLstPfb (Clone)/New\n' >&3
-printf 'press CloseInboxWnd\npress ClosePlayerInfoWnd\nwait 1\nactive %s\n' "$BADGE" >&3
-printf 'press OpenAttackerWnd\npress ShowRevengeTab\nframes 3\ntext %s/TxtName\ntext %s/TxtWhen\nquit\n' "$REVENGE" "$REVENGE" >&3
-exec 3>&-
-wait $GAME_A || fail "A's game failed: $(tail -5 "$WORK/a.err")"
-GAME_A=
-OUT="$(sed -n '3,$p' "$WORK/a.out")"
+INBOX_ROW="GameRoot/Canvas/InboxWnd/Board/ListCtt/InboxLstPfb (Clone)"
+pipe_say "wait 1" "active $BADGE" "text $BADGE/Count" "press OpenPlayerInfoWnd" "press OpenInboxWnd" "frames 3" \
+  "text $INBOX_ROW/TxtMessage" "active $INBOX_ROW/New" \
+  "press CloseInboxWnd" "press ClosePlayerInfoWnd" "wait 1" "active $BADGE" \
+  "press OpenAttackerWnd" "press ShowRevengeTab" "frames 3" "text $REVENGE/TxtName" "text $REVENGE/TxtWhen" quit
+pipe_close
+[ "$RC" -eq 0 ] || fail "A's game failed"
+OUT="$(sed -n '3,$p' <<<"$OUT")"
 MESSAGE="$(sed -n 3p <<<"$OUT")"
+# Two: B's befriending of A, then the raid.
 [ "$(sed -n 1,2p <<<"$OUT")" = "true
-1" ] || fail "A's game does not show one unread message: $OUT"
+2" ] || fail "A's game does not show two unread messages: $OUT"
 grep -qxE "$B_NAME raided your village and took [0-9]+ coins?" <<<"$MESSAGE" || fail "A's inbox shows: $MESSAGE"
 [ "$(sed -n 4,5p <<<"$OUT")" = "true
 false" ] || fail "the message was not marked new, or stayed unread once shown: $OUT"

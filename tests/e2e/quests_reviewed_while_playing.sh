@@ -16,9 +16,9 @@ ID="$(ask "prefs playerId")"
 
 say "press OpenTaskWnd" "press SetQuestIndex 1" "type NoteInput lentil salad with greens" "press SendNote" "frames 1"
 [ "$(ask "text $CONFIRMATION" 2)" = "Your submission will be evaluated in 24 hours.
-(1 pending submissions)" ] || fail "the lunch note's confirmation"
+(1 pending submission)" ] || fail "the lunch note's confirmation"
 say "press CloseSentPanels" "press SetQuestIndex 2" "press StartCamera" "frames 5" "press SendPhoto" "wait 1"
-[ "$(ask "text $CONFIRMATION" 2 | tail -n 1)" = "(1 pending submissions)" ] || fail "the dinner photo's confirmation"
+[ "$(ask "text $CONFIRMATION" 2 | tail -n 1)" = "(1 pending submission)" ] || fail "the dinner photo's confirmation"
 [ "$(ask "drawn $BADGE")" = "false" ] || fail "the badge shows before any reply"
 
 # The reviewer's side, on the running game's database.
@@ -34,6 +34,7 @@ IFS=$'\t' read -r REF _ PLAYER MEAL KIND CONTENT <<<"$(sed -n 2p <<<"$TOOL_OUT")
 tool review show "$REF"
 expect_tool_rc 0
 grep -qF "photo       $CONTENT" <<<"$TOOL_OUT" || tool_fail "show gives the photo's file"
+grep -qF "a reply     gives 150 coins and 2 energy" <<<"$TOOL_OUT" || tool_fail "show gives what a reply is worth"
 
 GIFTS="$("$TOOL" --db "$PROFILE/backend.sqlite" get QuestConstants/default_id/lunch/gift)"
 COIN_GIFT="$(grep -o '"type":"coin","amount":[0-9]*' <<<"$GIFTS" | grep -o '[0-9]*$')"
@@ -51,12 +52,12 @@ say "press CloseSentPanels" "press SetQuestIndex 1" "frames 2"
 [ "$(ask "drawn $BADGE")" = "true" ] || fail "the badge is not drawn"
 [ "$(ask "active $PAGE/LunchPage/Reply/Card/BtnTakeReward")" = "true" ] || fail "no reward button"
 say "press TakeQuestReward" "frames 2"
-[ "$(ask "text $COINS")" = "$((BEFORE + COIN_GIFT * 100))" ] || fail "the lunch gifts were not paid once ($BEFORE + $COIN_GIFT x 100)"
+[ "$(ask "text $COINS")" = "$((BEFORE + COIN_GIFT))" ] || fail "the lunch gifts were not paid once ($BEFORE + $COIN_GIFT)"
 [ "$(ask "active $PAGE/LunchPage/Reply/Card/BtnTakeReward")" = "false" ] || fail "the reward button stays"
 [ "$(ask "drawn $BADGE")" = "false" ] || fail "the badge stays"
 STORED="$(ask "db PlayerQuestData/$ID/lunch")"
 grep -q unseenReplies <<<"$STORED" && fail "the taken reply is still stored"
-grep -qF "\"coin\":$((BEFORE + COIN_GIFT * 100))" <<<"$(ask "db PlayerData/$ID")" || fail "the coins are not saved"
+grep -qF "\"coin\":$((BEFORE + COIN_GIFT))" <<<"$(ask "db PlayerData/$ID")" || fail "the coins are not saved"
 stop_game
 expect_rc 0
 

@@ -1,10 +1,11 @@
 // The raid rule, end to end: a player writes a friend's record, changed from the stored
-// one in fuzzed ways. Whatever the write, what is stored afterwards differs from before only
-// by lower coins (not below 0), shields lowered by at most one and still whole, and
-// brokenness raised by at most one in all (whole numbers), and by the notice the core adds
-// to the victim's menu for a hit: the raider first on the revenge list, one message more and
-// one more unread; a refused write stores nothing. The hits the game itself makes are always
-// accepted.
+// one in fuzzed ways, holding no charge, one or two. A write is stored only when the raider
+// held a charge and it leaves the friend's record with exactly one hit as the game makes it
+// (one shield used while there is one; otherwise one building damaged and the coins its
+// configuration row prices taken), with the notice the core adds to the victim's menu for
+// it: the raider first on the revenge list, one message more and one more unread. The hit
+// costs the raider one charge; a refused write stores nothing and costs nothing. The hits
+// the game itself makes are always accepted while the raider holds a charge.
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,8 @@
 #include "FuzzCheck.h"
 #include "FuzzCore.h"
 #include "FuzzInput.h"
+#include "common/BuildingConfig.h"
+#include "common/DataFolder.h"
 
 namespace {
 
@@ -83,68 +86,67 @@ void Mutate(FuzzInput& in, Json& record) {
     }
 }
 
-double NumberIn(const Json& record, const char* key) {
+double NumberIn(const Json& record, const char* key, double otherwise = 0) {
     const auto found = record.find(key);
-    return found == record.end() ? 0.0 : found->get<double>();
+    return found == record.end() ? otherwise : found->get<double>();
 }
 
-bool Whole(double value) { return std::trunc(value) == value && std::abs(value) <= 2147483647.0; }
+// The rows the core prices hits with: the game's own configuration, as the core finds it.
+const std::vector<Common::BuildingRow>& Prices() {
+    static const std::vector<Common::BuildingRow> rows = [] {
+        const Common::BuildingRowsRead read = Common::ReadBuildingConfigFile(
+            Common::FindDataFolder("assets").folder / Common::BuildingConfigFile);
+        FUZZ_CHECK(read.Ok());
+        return read.rows;
+    }();
+    return rows;
+}
 
-// Takes coin, shield, the menu and every brokenness out, so the rest compares whole.
-Json Rest(Json record) {
-    record.erase("coin");
-    record.erase("shield");
-    record.erase("menu");
-    for (Json& area : record["areas"]) {
-        for (Json& building : area["buildings"]) building.erase("brokenness");
+// Every record one hit can leave of `before`: the shield's, or one per building.
+std::vector<Json> Hits(const Json& before) {
+    if (NumberIn(before, "shield") >= 1) {
+        Json hit = before;
+        hit["shield"] = NumberIn(before, "shield") - 1;
+        return {hit};
     }
+    std::vector<Json> hits;
+    const Json& buildings = before["areas"][0]["buildings"];
+    for (size_t p = 0; p < buildings.size(); ++p) {
+        Json hit = before;
+        Json& building = hit["areas"][0]["buildings"][p];
+        const int brokenness = building.value("brokenness", 0) + 1;
+        building["brokenness"] = brokenness;
+        const int32_t coins = Common::RaidHitCoins(Prices(), 0, static_cast<int32_t>(p), brokenness).value_or(0);
+        hit["coin"] = std::max(0.0, std::trunc(NumberIn(before, "coin") - coins));
+        hits.push_back(hit);
+    }
+    return hits;
+}
+
+// A record as the game reads it, the menu aside: a missing coin, shield or brokenness is 0.
+Json AsRead(Json record) {
+    record.erase("menu");
+    for (const char* key : {"coin", "shield"})
+        if (!record.contains(key)) record[key] = 0;
+    for (Json& building : record["areas"][0]["buildings"])
+        if (building.is_object() && !building.contains("brokenness")) building["brokenness"] = 0;
     return record;
 }
 
-std::vector<double> Brokenness(const Json& record) {
-    std::vector<double> values;
-    for (const Json& area : record.at("areas")) {
-        for (const Json& building : area.at("buildings")) values.push_back(building.value("brokenness", 0.0));
-    }
-    return values;
-}
-
-void OnlyAHitChanged(const Json& before, const Json& after) {
-    FUZZ_CHECK(after.contains("coin") ? after["coin"].is_number() : true);
-    const double coinBefore = NumberIn(before, "coin");
-    const double coinAfter = NumberIn(after, "coin");
-    FUZZ_CHECK(coinAfter <= coinBefore && coinAfter >= 0);
-    FUZZ_CHECK(!after.contains("shield") || after["shield"].is_number());
-    const double shieldBefore = NumberIn(before, "shield");
-    const double shieldAfter = NumberIn(after, "shield");
-    const bool oneShieldUsed =
-        Whole(shieldAfter) && shieldAfter < shieldBefore && shieldAfter >= shieldBefore - 1 && shieldAfter >= 0;
-    FUZZ_CHECK(shieldAfter == shieldBefore || oneShieldUsed);
-    const std::vector<double> was = Brokenness(before);
-    const std::vector<double> now = Brokenness(after);
-    FUZZ_CHECK(was.size() == now.size());
-    double raised = 0;
-    for (size_t i = 0; i < was.size(); ++i) {
-        if (now[i] == was[i]) continue;
-        FUZZ_CHECK(Whole(now[i]) && now[i] > was[i]);
-        raised += now[i] - was[i];
-    }
-    FUZZ_CHECK(raised <= 1);
-    FUZZ_CHECK(Rest(before) == Rest(after));
-    // The notice: there exactly when the hit changed something, and only these changes.
-    const bool hit = coinAfter < std::trunc(coinBefore) || shieldAfter < shieldBefore || raised > 0;
+void OneHitAndItsNotice(const Json& before, const Json& after) {
+    bool oneOfThem = false;
+    for (const Json& hit : Hits(before)) oneOfThem = oneOfThem || AsRead(hit) == AsRead(after);
+    FUZZ_CHECK(oneOfThem);
     const Json menuBefore = before.value("menu", Json::object());
     const Json menuAfter = after.value("menu", Json::object());
-    if (!hit) {
-        FUZZ_CHECK(menuBefore == menuAfter);
-        return;
-    }
     const Json revenge = menuAfter.value("revenge", Json::array());
     FUZZ_CHECK(revenge.size() == 1 && revenge[0].value("playerId", "") == "r");
     const Json inbox = menuAfter.value("inbox", Json::object());
     const Json messages = inbox.value("unreadMessages", Json::array());
     FUZZ_CHECK(messages.size() == menuBefore.value("inbox", Json::object()).value("unreadMessages", Json::array()).size() + 1);
-    FUZZ_CHECK(messages[0].value("message", "").find(" raided your village and ") != std::string::npos);
+    const std::string message = messages[0].value("message", "");
+    FUZZ_CHECK(message.find(" raided your village and ") != std::string::npos);
+    FUZZ_CHECK(message.find("took 0 coins") == std::string::npos);
     FUZZ_CHECK(inbox.value("unreadCount", 0) == std::min<int64_t>(3, static_cast<int64_t>(messages.size())));
 }
 
@@ -156,35 +158,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Core::BackendCore& core = *opened;
     const Core::Identity admin = Core::Identity::Admin();
     const Core::Identity raider = Core::Identity::User("r");
-    FUZZ_CHECK(core.Set(admin, "PlayerData/r", R"({"friends":[{"playerId":"v"}]})").Ok());
+    Json raiderRecord = {{"friends", Json::array({{{"playerId", "v"}}})}};
+    // No field: the one charge a record without it holds.
+    if (const size_t charges = in.Pick(4); charges < 3) raiderRecord["charge"] = charges;
+    FUZZ_CHECK(core.Set(admin, "PlayerData/r", raiderRecord.dump()).Ok());
+    const double chargesBefore = NumberIn(raiderRecord, "charge", 1);
 
     const Json original = Record(in);
     FUZZ_CHECK(core.Set(admin, "PlayerData/v", original.dump()).Ok());
     const Json before = Json::parse(*core.Get(admin, "PlayerData/v").value);
 
-    // The game's own hit: a shield used, or one building damaged and coins taken.
-    Json hit = before;
-    if (NumberIn(before, "shield") >= 1) {
-        hit["shield"] = NumberIn(before, "shield") - 1;
-    } else {
-        Json& buildings = hit["areas"][0]["buildings"];
-        Json& building = buildings[in.Pick(buildings.size())];
-        building["brokenness"] = building.value("brokenness", 0) + 1;
-        hit["coin"] = std::max(0.0, std::trunc(NumberIn(before, "coin") - 25));
-    }
+    const std::vector<Json> hits = Hits(before);
     const bool gameHit = in.Pick(4) == 0;
-    Json written = gameHit ? hit : before;
+    Json written = gameHit ? hits[in.Pick(hits.size())] : before;
     if (!gameHit) {
+        if (in.Flip()) written = hits[in.Pick(hits.size())];
         for (size_t changes = 1 + in.Pick(3); changes > 0; --changes) Mutate(in, written);
     }
 
     const Core::Status status = core.Set(raider, "PlayerData/v", written.dump());
     const Json after = Json::parse(*core.Get(admin, "PlayerData/v").value);
-    if (gameHit) FUZZ_CHECK(status.Ok());
+    const double chargesAfter = NumberIn(Json::parse(*core.Get(admin, "PlayerData/r").value), "charge", 1);
+    if (gameHit && chargesBefore >= 1) FUZZ_CHECK(status.Ok());
     if (status.Ok()) {
-        OnlyAHitChanged(before, after);
+        FUZZ_CHECK(chargesBefore >= 1 && chargesAfter == chargesBefore - 1);
+        OneHitAndItsNotice(before, after);
     } else {
         FUZZ_CHECK(after == before);
+        FUZZ_CHECK(chargesAfter == chargesBefore);
     }
     return 0;
 }

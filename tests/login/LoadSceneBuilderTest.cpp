@@ -157,7 +157,7 @@ TEST_F(LoadSceneBuilderTest, AGuestReachesTheGameAndTipsLandInTheGameRootsContai
     Engine::Node* tips = runtime.FindByPath("GameRoot/Canvas/TipsCtt");
     ASSERT_TRUE(tips);
     ASSERT_GE(tips->ChildCount(), 1);
-    EXPECT_EQ(tips->Child(0)->GetComponent<Engine::Text>()->text, "Success! Please verify your email and login.");
+    EXPECT_EQ(tips->Child(0)->GetComponent<Engine::Text>()->text, "Welcome! You are playing as a guest.");
 }
 
 }  // namespace

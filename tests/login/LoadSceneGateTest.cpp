@@ -112,6 +112,48 @@ TEST_F(LoadSceneGateTest, ASavedPlayerIdThatIsNoPlayerIdIsIgnoredWithOneWarningA
     }
 }
 
+// While the saved player is still loading (or before the gate has even resumed it), the
+// player signs in otherwise: that account reaches the game, and nothing of the resume is
+// left to switch back to or to be refused for the new account.
+struct AnotherSignInDuringAResume : LoginFixture, testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+TEST_P(AnotherSignInDuringAResume, TakesOverCleanly) {
+    const auto [afterTheFirstFrame, asGuest] = GetParam();
+    const std::string ann = MakeAccount("ann@example.com");
+    const std::string bo = MakeAccount("bo@example.com");
+    BackendSignedInAs("ann@example.com");
+    Prefs().SetString("playerId", ann);
+    LoadLogin();
+    if (afterTheFirstFrame) {
+        runtime.Step(0.02f);
+        ASSERT_EQ(CurrentPlayer(), ann);
+        ASSERT_FALSE(Data().isLoading());
+    }
+    if (asGuest) {
+        scene->GuestLogin();
+    } else {
+        scene->InputBoxChanged("bo@example.com");
+        scene->PasswordInputBoxChanges(TestSupport::password);
+        scene->EnterGame();
+    }
+    EXPECT_FALSE(FirebaseController::signedIn) << "the resume's signed-in state stayed";
+    Settle();
+    EXPECT_EQ(runtime.ActiveSceneName(), "MainCity");
+    ASSERT_TRUE(CurrentPlayer());
+    EXPECT_NE(*CurrentPlayer(), ann);
+    if (!asGuest) {
+        EXPECT_EQ(CurrentPlayer(), bo);
+    }
+    EXPECT_EQ(Prefs().GetString("playerId"), *CurrentPlayer());
+    EXPECT_FALSE(logs.ContainsPart(LogLevel::Error, "permission denied"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WhenAndHow, AnotherSignInDuringAResume, testing::Combine(testing::Bool(), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<bool, bool>>& info) {
+                             return std::string(std::get<0>(info.param) ? "WhileLoading" : "BeforeTheFirstFrame") +
+                                    (std::get<1>(info.param) ? "AsAGuest" : "WithTheForm");
+                         });
+
 TEST_F(LoadSceneGateTest, CachedRecordsWithoutASignInDoNotHandOver) {
     const std::string id = MakeAccount("ann@example.com");
     BackendSignedInAs("ann@example.com");
@@ -133,7 +175,7 @@ TEST_F(LoadSceneGateTest, ASignUpSuccessSignsInWithTheSameCredentialsOnTheSameFr
 
     EXPECT_TRUE(Logged(LogLevel::Info, "sign in state CreatedEmailSuccessfully"));
     ASSERT_FALSE(Tips().empty());
-    EXPECT_EQ(Tips().front(), "Success! Please verify your email and login.");
+    EXPECT_EQ(Tips().front(), "Your account is ready. Welcome to Meal Village!");
     EXPECT_EQ(FirebaseController::instance().email, "new@example.com");
     EXPECT_TRUE(Logged(LogLevel::Info, "sign in success"));
     EXPECT_EQ(runtime.ActiveSceneName(), "MainCity");
@@ -170,7 +212,40 @@ TEST_F(LoadSceneGateTest, AGuestAccountHasTheGeneratedShapeAndKeepsItsPasswordIn
     EXPECT_EQ(runtime.ActiveSceneName(), "MainCity");
     std::shared_ptr<PlayerData> stored = StoredPlayer(Prefs().GetString("playerId"));
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->playerName, email);
+    // Named like a person, not like the generated e-mail, which stays the account's.
+    EXPECT_TRUE(std::regex_match(stored->playerName.value_or(""), std::regex("Guest [1-9][0-9]{3}")))
+        << stored->playerName.value_or("");
+    ASSERT_TRUE(local->CurrentUser());
+    EXPECT_EQ(local->CurrentUser()->email, email);
+    EXPECT_EQ(FirebaseController::instance().email, email);
+}
+
+TEST_F(LoadSceneGateTest, AGuestIsToldOfItsGameNeverOfAnEmailOrAPassword) {
+    struct Case {
+        const char* name;
+        const char* domain;  // "": every generated e-mail is refused
+        const char* tip;
+        const char* scene;
+    };
+    const Case cases[] = {
+        {"welcomed", guestDomain, "Welcome! You are playing as a guest.", "MainCity"},
+        {"refused", "", "A guest game could not be started. Please try again.", "LoadScene"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.guestEmailDomain = c.domain;
+        FirebaseUtils::Install(*backend, *kit, settings);
+        LoadLogin();
+        Tips().clear();
+        scene->GuestLogin();
+        Settle();
+        ASSERT_EQ(Tips().size(), 1u);
+        EXPECT_EQ(Tips().front(), c.tip);
+        EXPECT_EQ(runtime.ActiveSceneName(), c.scene);
+        FirebaseUtils::SignOut();
+        FirebaseController::signedIn = false;
+        Prefs().DeleteAll();
+    }
 }
 
 TEST_F(LoadSceneGateTest, AResumeWithoutASessionSignsTheKeptGuestInAgainAndReachesTheGame) {
@@ -245,7 +320,8 @@ TEST_F(LoadSceneGateTest, ASecondGuestDrawingAnEmailThatIsTakenDrawsAnotherAndRe
     Settle();
     EXPECT_EQ(runtime.ActiveSceneName(), "MainCity");
     ASSERT_TRUE(CurrentPlayer());
-    const std::string second = StoredPlayer(*CurrentPlayer())->playerName.value_or("");
+    ASSERT_TRUE(local->CurrentUser());
+    const std::string second = local->CurrentUser()->email;
     EXPECT_NE(second, first);
     EXPECT_EQ(Prefs().GetString("guest_email"), second);
     EXPECT_EQ(Prefs().Protected().Get("guest_password").value_or("").size(), 8u);

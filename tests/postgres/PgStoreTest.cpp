@@ -156,6 +156,45 @@ TEST_F(SharedDatabase, PushMessagesQueuedThroughOneCoreReachTheWatcherOnAnotherO
     EXPECT_EQ(messages.Seen(), (std::vector<std::optional<std::string>>{R"({"n":1})", R"({"n":2})"}));
 }
 
+// The feed's handler runs on the store's own thread, where nobody can be answered: why it
+// failed is said once per run of failures, and so is its recovery.
+TEST_F(SharedDatabase, AFailingChangeHandlerIsSaidOnceAndItsRecoveryToo) {
+    auto writer = Open("writer");
+    Core::Result<std::unique_ptr<Core::PgStore>> store = Core::PgStore::Open(database->Url("watcher"));
+    ASSERT_TRUE(store.Ok()) << store.error;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> lines;
+    int tries = 0;
+    std::atomic<bool> failing{true};
+    ASSERT_TRUE(store.value
+                    ->WatchChanges(
+                        [&](const Core::StoreChanges&) {
+                            std::lock_guard lock(mutex);
+                            ++tries;
+                            changed.notify_all();
+                            if (failing) return Core::Status::Fail("injected fault");
+                            return Core::Status::Success();
+                        },
+                        [&](const std::string& line) {
+                            std::lock_guard lock(mutex);
+                            lines.push_back(line);
+                            changed.notify_all();
+                        })
+                    .Ok());
+    ASSERT_TRUE(writer->Set(admin, "Version", "\"1.1\"").Ok());
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return tries >= 3; })) << "the handler is asked again";
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("injected fault"), std::string::npos) << lines[0];
+    }
+    failing = false;
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return lines.size() == 2; }));
+    EXPECT_NE(lines[1].find("handled again"), std::string::npos) << lines[1];
+}
+
 TEST_F(SharedDatabase, ReadThenWriteStepsHoldWhenTwoCoresTakeThemAtOnce) {
     auto a = Open("a");
     auto b = Open("b");

@@ -141,27 +141,70 @@ TEST_F(GameRootQuestsTest, RewardFlagsFollowTheRepliesOfQuestNumbersOneToThree) 
     EXPECT_FALSE(root->GetQuestGiftBool(4));
 }
 
-TEST_F(GameRootQuestsTest, TakingTheLunchRewardPaysTheConstantsGiftsOnceAndEmptiesTheReplies) {
+struct WorthCase {
+    const char* name;
+    std::optional<std::vector<Gifts>> named;  // the reply's gift list
+    Common::Reward worth;                    // lunch's gifts: coin 5, energy 2
+};
+
+TEST_F(GameRootQuestsTest, AReplyIsWorthTheGiftsItNamesExactlyOrElseTheMealsGifts) {
+    for (const WorthCase& c : {
+             WorthCase{"no gift list: the meal's gifts", std::nullopt, {5, 2}},
+             WorthCase{"the reviewer's gifts", std::vector<Gifts>{Gift("coin", 50), Gift("energy", 1)}, {50, 1}},
+             WorthCase{"only coins named", std::vector<Gifts>{Gift("coin", 7)}, {7, 0}},
+             WorthCase{"named as nothing", std::vector<Gifts>{Gift("coin", 0), Gift("energy", 0)}, {0, 0}},
+             WorthCase{"kinds not paid and amounts below one", std::vector<Gifts>{Gift("star", 9), Gift("coin", -4)}, {0, 0}},
+             WorthCase{"one kind twice adds up", std::vector<Gifts>{Gift("coin", 2), Gift("coin", 3)}, {5, 0}},
+         }) {
+        SCOPED_TRACE(c.name);
+        QuestUnseenReplies reply = Reply("ok");
+        reply.gift = c.named;
+        EXPECT_EQ(root->ReplyWorth(QuestType::Lunch, reply), c.worth);
+    }
+    EXPECT_EQ(root->MealWorth(QuestType::Lunch), (Common::Reward{5, 2}));
+}
+
+TEST_F(GameRootQuestsTest, TakingTheLunchRewardPaysEveryReplyExactlyOnceAndKeepsThemInTheHistory) {
     root->lastActiveQuest = 2;
     Record()->coin = 100;
     Record()->energy = 3;
-    // Two replies with gifts of their own: the constants' gifts are paid, once.
     QuestUnseenReplies generous = Reply("great");
     generous.gift = std::vector<Gifts>{Gift("coin", 50)};
     Meal(QuestType::Lunch).unseenReplies = std::vector<QuestUnseenReplies>{generous, Reply("again")};
 
-    root->TakeRewardAndResetReward();
-    EXPECT_EQ(Record()->coin, 600);
+    EXPECT_EQ(root->TakeRewardAndResetReward(), (Common::Reward{55, 2}));
+    EXPECT_EQ(Record()->coin, 155);
     EXPECT_EQ(Record()->energy, 5);
     EXPECT_FALSE(root->GetQuestGiftBool(2));
-    EXPECT_EQ(TextOf(txtCoin), "600");
+    EXPECT_EQ(TextOf(txtCoin), "155");
+    EXPECT_EQ(root->lastRewardTaken, (Common::Reward{55, 2}));
+    EXPECT_EQ(root->rewardsTaken, 1);
 
-    root->TakeRewardAndResetReward();  // a second press before the button hides
-    EXPECT_EQ(Record()->coin, 600);
+    EXPECT_EQ(root->TakeRewardAndResetReward(), Common::Reward{});  // a second press before the button hides
+    EXPECT_EQ(Record()->coin, 155);
     EXPECT_EQ(Record()->energy, 5);
+    EXPECT_EQ(root->rewardsTaken, 1);
     Settle();
-    EXPECT_EQ(Stored().coin, 600);
-    EXPECT_FALSE(StoredQuests().lunch->unseenReplies);
+    EXPECT_EQ(Stored().coin, 155);
+    const PlayerQuestData stored = StoredQuests();
+    EXPECT_FALSE(stored.lunch->unseenReplies);
+    ASSERT_TRUE(stored.lunch->pastReplies);
+    ASSERT_EQ(stored.lunch->pastReplies->size(), 2u);
+    EXPECT_EQ(stored.lunch->pastReplies->at(0).text, "great");
+    EXPECT_EQ(stored.lunch->pastReplies->at(0).gift, (std::vector<Gifts>{Gift("coin", 50), Gift("energy", 0)}));
+    EXPECT_EQ(stored.lunch->pastReplies->at(1).gift, (std::vector<Gifts>{Gift("coin", 5), Gift("energy", 2)}));
+}
+
+TEST_F(GameRootQuestsTest, TheHistoryKeepsTheLatestTwentyReplies) {
+    root->lastActiveQuest = 1;
+    for (int take = 0; take < 25; ++take) {
+        Meal(QuestType::Breakfast).unseenReplies = std::vector<QuestUnseenReplies>{Reply(std::to_string(take).c_str())};
+        root->TakeRewardAndResetReward();
+    }
+    const std::vector<QuestUnseenReplies>& past = *Meal(QuestType::Breakfast).pastReplies;
+    ASSERT_EQ(past.size(), 20u);
+    EXPECT_EQ(past.front().text, "5");
+    EXPECT_EQ(past.back().text, "24");
 }
 
 TEST_F(GameRootQuestsTest, AMealWithoutGiftsPaysNothingButItsRepliesAreTaken) {
@@ -174,14 +217,14 @@ TEST_F(GameRootQuestsTest, AMealWithoutGiftsPaysNothingButItsRepliesAreTaken) {
     EXPECT_FALSE(root->GetQuestGiftBool(3));
 }
 
-TEST_F(GameRootQuestsTest, QuestRewardsPayCoinsInHundredsAndEnergyAndIgnoreOtherKinds) {
+TEST_F(GameRootQuestsTest, QuestRewardsPayCoinsAndEnergyAsNamedAndIgnoreOtherKinds) {
     Record()->coin = 0;
     Record()->energy = 0;
     root->AddQuestReward("coin", 3);
     root->AddQuestReward("energy", 4);
     root->AddQuestReward("star", 9);
     root->AddQuestReward("Coin", 9);
-    EXPECT_EQ(Record()->coin, 300);
+    EXPECT_EQ(Record()->coin, 3);
     EXPECT_EQ(Record()->energy, 4);
     EXPECT_EQ(Record()->star, 0);
 }

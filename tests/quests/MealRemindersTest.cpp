@@ -71,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct MealReminders : QuestScene {
     std::vector<std::pair<std::string, std::string>> notes;
     RemindersWnd* window = nullptr;
+    Engine::Node* badge = nullptr;
+    Engine::Node* questWindow = nullptr;
 
     void SetUp() override {
         QuestScene::SetUp();
@@ -82,7 +84,14 @@ struct MealReminders : QuestScene {
         });
         root->hasInitialized = true;
         runtime.Build([&] {
-            runtime.CreateNode("MealReminders")->AddComponent<MealReminderWatcher>()->gameRoot = root;
+            auto* watcher = runtime.CreateNode("MealReminders")->AddComponent<MealReminderWatcher>();
+            watcher->gameRoot = root;
+            badge = runtime.CreateNode("ReminderBadge");
+            badge->SetActive(false);
+            questWindow = runtime.CreateNode("TaskWnd");
+            questWindow->SetActive(false);
+            watcher->badge = badge;
+            watcher->questWindow = questWindow;
             Engine::Node* node = runtime.CreateNode("RemindersWnd");
             window = node->AddComponent<RemindersWnd>();
             for (size_t i = 0; i < 3; ++i) {
@@ -121,6 +130,18 @@ TEST_F(MealReminders, ATimeChosenTurnsTheReminderOnAndIsKeptInTheQuestRecord) {
     EXPECT_EQ(StoredQuests().reminders->front(), (MealReminder{1, false, 12, 45}));
 }
 
+TEST_F(MealReminders, LeavingATimeFieldAsItWasChangesNothing) {
+    window->OpenWnd();
+    const int writes = QuestWrites();
+    window->SetReminderTime(1, window->timeFields[1]->GetText());
+    EXPECT_EQ(Toggle(1), "Off");
+    EXPECT_EQ(QuestWrites(), writes);
+    window->SetReminderTime(1, "12:45");
+    window->ToggleReminder(1);
+    window->SetReminderTime(1, "12:45");
+    EXPECT_EQ(Toggle(1), "Off") << "a reminder switched off stays off";
+}
+
 TEST_F(MealReminders, ABadTimeIsRefusedWithATipAndChangesNothing) {
     window->OpenWnd();
     const int writes = QuestWrites();
@@ -141,6 +162,29 @@ TEST_F(MealReminders, AReminderShowsOnceAtItsTimeUnlessTheMealWasSentThatDay) {
     EXPECT_EQ(Tips().back(), "Time for lunch! Send a photo or a note of your meal.");
     Pass(24 * Hour);
     EXPECT_EQ(notes.size(), 3u) << "the next day: lunch, and dinner, not sent that day";
+}
+
+TEST_F(MealReminders, AReminderShownStaysMarkedUntilThePlayerOpensTheQuestWindow) {
+    Quests()->reminders = std::vector<MealReminder>{{1, true, 12, 30}};
+    Pass(20 * 60);
+    ASSERT_EQ(notes.size(), 0u);
+    EXPECT_FALSE(badge->ActiveSelf());
+    Pass(20 * 60);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_TRUE(badge->ActiveSelf());
+    Pass(Hour);
+    EXPECT_TRUE(badge->ActiveSelf()) << "long after the tip is gone";
+    questWindow->SetActive(true);
+    runtime.Step(0.05f);
+    EXPECT_FALSE(badge->ActiveSelf());
+    questWindow->SetActive(false);
+    Pass(Hour);
+    EXPECT_FALSE(badge->ActiveSelf());
+    // Shown while the player is looking already: nothing to mark.
+    questWindow->SetActive(true);
+    Pass(24 * Hour);
+    EXPECT_EQ(notes.size(), 2u);
+    EXPECT_FALSE(badge->ActiveSelf());
 }
 
 TEST_F(MealReminders, AReminderMissedWhileTheMachineSleptIsNotShownLate) {

@@ -56,7 +56,7 @@ TEST_F(MealStreakTest, APhotoCountsOnceFiledNotWhileItUploads) {
     EXPECT_EQ(Streak().current, 1);
 }
 
-TEST_F(MealStreakTest, TheQuestPageShowsTheCurrentAndTheBestStreak) {
+TEST_F(MealStreakTest, TheQuestPageShowsTheCurrentAndTheBestStreakAndTheNextBonus) {
     Engine::Text* text = nullptr;
     runtime.Build([&] {
         Engine::Node* node = runtime.CreateNode("Streak");
@@ -64,19 +64,47 @@ TEST_F(MealStreakTest, TheQuestPageShowsTheCurrentAndTheBestStreak) {
         node->AddComponent<StreakText>();
     });
     runtime.Step(0.05f);
-    EXPECT_EQ(text->text, "Streak: 0 days \u00b7 Best: 0 days");
+    EXPECT_EQ(text->text, "Streak: 0 days \u00b7 Best: 0 days \u00b7 3 more days: +300 coins");
     for (int day = 0; day < 2; ++day) {
         SendNote("oats");
         runtime.GetClock().Advance(Day);
     }
     runtime.Step(0.05f);
-    EXPECT_EQ(text->text, "Streak: 2 days \u00b7 Best: 2 days") << "today's meal may still come";
+    EXPECT_EQ(text->text, "Streak: 2 days \u00b7 Best: 2 days \u00b7 1 more day: +300 coins")
+        << "today's meal may still come";
     runtime.GetClock().Advance(Day);
     runtime.Step(0.05f);
-    EXPECT_EQ(text->text, "Streak: 0 days \u00b7 Best: 2 days");
-    SendNote("soup");
+    EXPECT_EQ(text->text, "Streak: 0 days \u00b7 Best: 2 days \u00b7 3 more days: +300 coins");
+    for (int day = 0; day < 3; ++day) {
+        SendNote("soup");
+        runtime.GetClock().Advance(Day);
+    }
     runtime.Step(0.05f);
-    EXPECT_EQ(text->text, "Streak: 1 day \u00b7 Best: 2 days");
+    EXPECT_EQ(text->text, "Streak: 3 days \u00b7 Best: 3 days \u00b7 4 more days: +1000 coins") << "the 3-day one is paid";
+    DataInterface::instance()->questConstants->streakBonus.reset();
+    runtime.Step(0.05f);
+    EXPECT_EQ(text->text, "Streak: 3 days \u00b7 Best: 3 days") << "no bonus left to name";
+}
+
+struct NextBonusCase {
+    const char* name;
+    int32_t current;
+    std::vector<int32_t> paid;
+    std::optional<int32_t> next;  // its days
+};
+
+TEST(StreakNextBonus, IsTheNearestOneAheadNotYetPaid) {
+    const Records::List<StreakBonus> bonuses = std::vector<StreakBonus>{{30, 5000}, {7, 1000}, {3, 300}, {10, 0}};
+    for (const NextBonusCase& c : {NextBonusCase{"from nothing", 0, {}, 3}, NextBonusCase{"one day short", 2, {}, 3},
+                                   NextBonusCase{"just reached", 3, {3}, 7}, NextBonusCase{"a new run, paid before", 1, {3, 7}, 30},
+                                   NextBonusCase{"beyond them all", 31, {3, 7, 30}, std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        MealStreak streak;
+        if (!c.paid.empty()) streak.bonusesPaid = c.paid;
+        const std::optional<StreakBonus> next = StreakText::NextBonus(streak, c.current, bonuses);
+        EXPECT_EQ(next ? std::optional(next->days) : std::nullopt, c.next);
+    }
+    EXPECT_FALSE(StreakText::NextBonus(MealStreak{}, 0, std::nullopt));
 }
 
 }  // namespace

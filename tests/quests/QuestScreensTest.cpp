@@ -119,9 +119,10 @@ struct DetailCase {
     const char* title;
     std::vector<std::string> amounts;  // of the three slots
     std::vector<std::string> sprites;
+    std::vector<bool> shown;
 };
 
-TEST_F(QuestScreensTest, TheDetailWindowTitlesTheQuestAndFillsAsManySlotsAsItHasRewards) {
+TEST_F(QuestScreensTest, TheDetailWindowShowsWhatAReplyToTheMealIsWorth) {
     TaskWnd* wnd = nullptr;
     Engine::Node* detailNode = nullptr;
     TaskDetailWnd* detail = nullptr;
@@ -145,11 +146,13 @@ TEST_F(QuestScreensTest, TheDetailWindowTitlesTheQuestAndFillsAsManySlotsAsItHas
         wnd->TaskDetailWnd = detailNode;
         wnd->InitTaskWnd(city);
     });
-    // Quest 1: two coins-and-shield rewards; quest 4: none, and no title.
-    for (const DetailCase& c : {DetailCase{1, "Health Quest", {"\u00d7 2000", "\u00d7 1", "-"}, {"1", "4", ""}},
-                               DetailCase{4, "Health Quest", {"\u00d7 2000", "\u00d7 1", "-"}, {"1", "4", ""}},
-                               DetailCase{3, "Dinner Quest", {"\u00d7 3000", "\u00d7 1", "-"}, {"1", "3", ""}},
-                               DetailCase{2, "Lunch Quest", {"\u00d7 2000", "\u00d7 2000", "-"}, {"1", "1", ""}}}) {
+    // The fixture's meals: breakfast coin 1, lunch coin 5 and energy 2, dinner energy 3;
+    // quest 4 has none, and no title: the window stays as it was.
+    const std::vector<bool> one{true, false, false};
+    for (const DetailCase& c : {DetailCase{1, "Health Quest", {"\u00d7 1", "-", "-"}, {"1", "", ""}, one},
+                               DetailCase{4, "Health Quest", {"\u00d7 1", "-", "-"}, {"1", "", ""}, one},
+                               DetailCase{3, "Dinner Quest", {"\u00d7 3", "-", "-"}, {"5", "", ""}, one},
+                               DetailCase{2, "Lunch Quest", {"\u00d7 5", "\u00d7 2", "-"}, {"1", "5", ""}, {true, true, false}}}) {
         SCOPED_TRACE(c.idx);
         wnd->OpenDetailWnd(c.idx);
         EXPECT_TRUE(detailNode->ActiveSelf());
@@ -160,11 +163,11 @@ TEST_F(QuestScreensTest, TheDetailWindowTitlesTheQuestAndFillsAsManySlotsAsItHas
             EXPECT_EQ(slot->Child(1)->GetComponent<Engine::Text>()->text, c.amounts[static_cast<size_t>(i)]);
             const Engine::SpritePtr sprite = slot->Child(0)->GetComponent<Engine::Image>()->sprite;
             EXPECT_EQ(sprite ? sprite->name : "", c.sprites[static_cast<size_t>(i)]);
+            EXPECT_EQ(slot->ActiveSelf(), c.shown[static_cast<size_t>(i)]) << "slot " << i;
         }
     }
     detail->BtnClose();
     EXPECT_FALSE(detailNode->ActiveSelf());
-    EXPECT_TRUE(detail->dic.has_value());  // taken once and kept
 }
 
 TEST_F(QuestScreensTest, TheCloseButtonAsksTheVillageWindowToCloseTheQuestWindow) {

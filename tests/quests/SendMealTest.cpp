@@ -29,6 +29,7 @@ struct SendMealTest : QuestScene {
     Engine::Node* view = nullptr;
     Engine::Node* shutter = nullptr;
     Engine::Node* hint = nullptr;
+    Engine::Node* dropHint = nullptr;
     WebcamTest* camera = nullptr;
     Engine::InputField* note = nullptr;
     Engine::Picture meal{4, 2, std::vector<uint8_t>(4 * 2 * 4, 200)};
@@ -70,7 +71,10 @@ struct SendMealTest : QuestScene {
             hint = view->CreateChild("Hint");
             hint->AddComponent<Engine::Text>();
             hint->SetActive(false);
+            dropHint = view->CreateChild("DropHint");
+            dropHint->SetActive(false);
             camera = feed->AddComponent<WebcamTest>();
+            camera->dropHint = dropHint;
             camera->button = shutter;
             camera->noCameraHint = hint;
             view->SetActive(false);
@@ -100,6 +104,7 @@ struct SendMealTest : QuestScene {
 };
 
 TEST_F(SendMealTest, ASecondLunchPhotoOnOneDayIsRefusedWithTheTipWhileANoteIsStillAcceptedOnce) {
+    Record()->energy = 2;  // room for what the meals earn
     OpenCamera();
     root->lastActiveQuest = 2;
     photoButton->SendPhoto();
@@ -133,7 +138,7 @@ TEST_F(SendMealTest, APhotoAddsFourEnergyAndAPendingPlaceholderAtOnceThenTheUplo
     EXPECT_EQ(Record()->energy, 6);
     ASSERT_EQ(Submissions(QuestType::Breakfast).size(), 1u);
     EXPECT_EQ(Submissions(QuestType::Breakfast)[0].submissionId, "None");
-    EXPECT_EQ(Confirmation(), "Your submission will be evaluated in 24 hours.\n(1 pending submissions)");
+    EXPECT_EQ(Confirmation(), "Your submission will be evaluated in 24 hours.\n(1 pending submission)");
     EXPECT_TRUE(confirmation->ActiveSelf());
     EXPECT_TRUE(reward->ActiveSelf());
     EXPECT_EQ(Earned(), "4");
@@ -182,6 +187,7 @@ TEST_F(SendMealTest, WithoutACameraTheViewSaysSoAndAPhotoSendsNothingButUsesUpTh
     EXPECT_TRUE(shutter->ActiveSelf());
     EXPECT_TRUE(hint->ActiveSelf());
     EXPECT_EQ(hint->GetComponent<Engine::Text>()->text, WebcamTest::NoCameraHint);
+    EXPECT_TRUE(dropHint->ActiveSelf());
 
     Record()->energy = 2;
     photoButton->SendPhoto();
@@ -196,6 +202,7 @@ TEST_F(SendMealTest, WithoutACameraTheViewSaysSoAndAPhotoSendsNothingButUsesUpTh
     runtime.Step(0.02f);
     EXPECT_TRUE(camera->HasFeed());
     EXPECT_FALSE(hint->ActiveSelf());
+    EXPECT_FALSE(dropHint->ActiveSelf());
 }
 
 TEST_F(SendMealTest, TheFeedRunsWhileTheViewIsShownAndShowsThePictureInItsShape) {
@@ -207,6 +214,8 @@ TEST_F(SendMealTest, TheFeedRunsWhileTheViewIsShownAndShowsThePictureInItsShape)
     ASSERT_TRUE(feed->GetComponent<Engine::Image>()->sprite);
     EXPECT_EQ(feed->GetRect()->sizeDelta, (Engine::Vec2{600, 300}));
     EXPECT_FALSE(hint->ActiveSelf());
+    runtime.Step(0.02f);
+    EXPECT_FALSE(dropHint->ActiveSelf()) << "no call to drop a picture while one plays";
 
     view->SetActive(false);
     EXPECT_FALSE(runtime.GetWebCamera().IsPlaying());

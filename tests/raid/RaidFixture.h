@@ -17,6 +17,9 @@
 #include "records/NewPlayerRecords.h"
 #include "records/RecordJson.h"
 #include "scenes/VillageSceneFixture.h"
+#include "spin/ChargeWatcher.h"
+#include "support/TestBuildingConfig.h"
+#include "village/BuildingConfigReader.h"
 #include "village/GameRoot.h"
 #include "village/MainCity.h"
 #include "village/ResSvc.h"
@@ -26,11 +29,29 @@ namespace RaidTests {
 inline constexpr const char* annEmail = "ann@example.com";
 
 struct RaidScene : SceneTesting::VillageScene {
+    // The game and its backend price hits from one small configuration (TestBuildingConfig.h).
+    Cloud::LocalBackendOptions BackendOptions() override {
+        Cloud::LocalBackendOptions options = VillageScene::BackendOptions();
+        options.buildingConfigFile = TestSupport::TestBuildingConfigFile();
+        return options;
+    }
+
     void SetUp() override {
         VillageScene::SetUp();
         if (HasFatalFailure()) return;
+        ResSvc* svc = ResSvc::Instance();
+        ASSERT_NE(svc, nullptr);
+        svc->buildingCfgLst = ReadBuildingConfig(TestSupport::TestBuildingConfigXml(), "test").rows;
         Lumenkit::RegisterFrameworkTemplates(runtime);
         EnterVillage();
+    }
+
+    // A charge for the next raid, saved; not one won on the wheel, which would start a raid.
+    void GiveCharge() {
+        Record()->charge += 1;
+        for (ChargeWatcher* watcher : runtime.FindObjectsOfType<ChargeWatcher>(true))
+            watcher->lastRecordedCharges = Record()->charge;
+        FirebaseController::instance().UpdateFirebaseData();
     }
 
     FriendCity& City() { return *root->friendCity; }
@@ -99,23 +120,6 @@ struct RaidScene : SceneTesting::VillageScene {
         for (int i = 0; tips && i < tips->ChildCount(); ++i)
             if (auto* text = tips->Child(i)->GetComponent<Engine::Text>()) texts.push_back(text->text);
         return texts;
-    }
-
-    // Slot 0's configuration rows priced as given, in row order.
-    static void PriceSlot0(const std::vector<int32_t>& costs) {
-        ResSvc* svc = ResSvc::Instance();
-        ASSERT_NE(svc, nullptr);
-        std::vector<BuildingCfgPtr> rows;
-        for (const BuildingCfgPtr& row : svc->buildingCfgLst)
-            if (row->islandId != 0 || row->posIndex != 0) rows.push_back(row);
-        for (size_t k = 0; k < costs.size(); ++k) {
-            auto row = std::make_shared<BuildingCfg>();
-            row->posIndex = 0;
-            row->level = static_cast<int32_t>(k + 1);
-            row->coinCost = costs[k];
-            rows.push_back(row);
-        }
-        svc->buildingCfgLst = rows;
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include "RaidFixture.h"
 #include "engine/Camera.h"
+#include "engine/Text.h"
 #include "presentation/ShieldBreak.h"
 #include "raid/AttackRedirectionWatcher.h"
 
@@ -15,13 +16,6 @@ namespace {
 
 class RaidHitTest : public RaidScene {
 protected:
-    void SetUp() override {
-        RaidScene::SetUp();
-        if (HasFatalFailure()) return;
-        // The hit raises slot 0 to brokenness 1: row 1 prices it at 250, a tenth of which moves.
-        PriceSlot0({100, 250, 400});
-    }
-
     static int32_t Brokenness(const PlayerData& pd, int32_t slot) { return GameRoot::GetBreakenLvlByPos(0, slot, pd); }
     bool InOwnVillage() {
         return !root->IsInFriendMode && runtime.ActiveSceneName() == "MainCity" &&
@@ -52,12 +46,16 @@ TEST_F(RaidHitTest, AHitMovesATenthOfTheRowsPriceOrTakesAShieldAndThePurseIsPaid
             pd.coin = c.coins;
             pd.shield = c.shields;
         });
+        if (Record()->charge == 0) GiveCharge();
+        Settle();
         const double coinsBefore = Record()->coin;
         Visit(id);
         ASSERT_EQ(Buttons("BtnAttack"), 6u) << "a target over each of the six buildings";
+        // The hit raises slot 0 to brokenness 1: row 1 prices it at 250, a tenth of which moves.
         ASSERT_TRUE(Press("BtnAttack", 0));
 
-        EXPECT_EQ(Record()->charge, 0);
+        EXPECT_EQ(City().ChargesLeft(), 0);
+        EXPECT_EQ(City().txtChargeNum->GetComponent<Engine::Text>()->text, "0") << "the charge counts as spent at once";
         EXPECT_EQ(City().addCoin, c.purse);
         EXPECT_EQ(root->friendDt->coin, c.friendCoinsAfter);
         EXPECT_EQ(root->friendDt->shield, c.shieldsAfter);
@@ -81,6 +79,7 @@ TEST_F(RaidHitTest, AHitMovesATenthOfTheRowsPriceOrTakesAShieldAndThePurseIsPaid
         EXPECT_EQ(stored->coin, c.friendCoinsAfter);
         EXPECT_EQ(stored->shield, c.shieldsAfter);
         EXPECT_EQ(Brokenness(*stored, 0), c.brokennessAfter);
+        EXPECT_EQ(Record()->charge, 0) << "the backend took the charge with the hit";
         EXPECT_TRUE(root->IsInFriendMode) << "home comes about a second after the hit";
 
         Run(1);
@@ -89,7 +88,40 @@ TEST_F(RaidHitTest, AHitMovesATenthOfTheRowsPriceOrTakesAShieldAndThePurseIsPaid
         EXPECT_EQ(City().addCoin, 0);
         Settle();
         EXPECT_EQ(Stored().coin, coinsBefore + c.purse);
+        EXPECT_EQ(Stored().charge, 0);
     }
+}
+
+// Slot 5's row 1 is priced 257 in the test configuration: 25 coins move, as the backend
+// prices the hit too.
+TEST_F(RaidHitTest, AHitOnARowPricedOffTheTensDropsTheFraction) {
+    const std::string id = MakeFriend("bob@example.com");
+    Visit(id);
+    ASSERT_TRUE(Press("BtnAttack", 5));
+    EXPECT_EQ(City().addCoin, 25);
+    EXPECT_EQ(root->friendDt->coin, 1975);
+    Run(0.3f);
+    const std::shared_ptr<PlayerData> stored = StoredPlayer(id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->coin, 1975);
+    EXPECT_EQ(Brokenness(*stored, 5), 1);
+    EXPECT_EQ(City().addCoin, 25) << "the backend kept the hit";
+}
+
+// One charge, one hit: a second press in the same visit finds none left.
+TEST_F(RaidHitTest, OneChargeMakesOneHit) {
+    const std::string id = MakeFriend("bob@example.com");
+    ASSERT_EQ(Record()->charge, 1);
+    Visit(id);
+    ASSERT_TRUE(Press("BtnAttack", 0));
+    ASSERT_TRUE(Press("BtnAttack", 1));
+    Run(0.3f);
+    const std::shared_ptr<PlayerData> stored = StoredPlayer(id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(Brokenness(*stored, 0), 1);
+    EXPECT_EQ(Brokenness(*stored, 1), 0);
+    EXPECT_EQ(City().addCoin, 25);
+    EXPECT_EQ(Stored().charge, 0);
 }
 
 TEST_F(RaidHitTest, APressWithoutAChargeChangesNothing) {
@@ -126,6 +158,7 @@ TEST_F(RaidHitTest, ARefusedHitPaysNothingIsUndoneAndThePlayerGetsHome) {
     EXPECT_EQ(City().addCoin, 25);
     Run(0.3f);
     EXPECT_EQ(City().addCoin, 0) << "the refusal takes the coins back out of the purse";
+    EXPECT_EQ(City().ChargesLeft(), 1) << "a refused hit costs no charge";
     EXPECT_TRUE(logs.ContainsPart(Engine::LogLevel::Warning, "a raid's hit on " + id + " was not stored"));
     const std::shared_ptr<PlayerData> cached = Data().GetPlayerData(id);
     ASSERT_TRUE(cached);
@@ -138,6 +171,7 @@ TEST_F(RaidHitTest, ARefusedHitPaysNothingIsUndoneAndThePlayerGetsHome) {
     Settle();
     EXPECT_EQ(Record()->coin, 2000);
     EXPECT_EQ(Stored().coin, 2000);
+    EXPECT_EQ(Stored().charge, 1);
     const std::shared_ptr<PlayerData> stored = StoredPlayer(id);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->coin, 2000);
@@ -156,6 +190,8 @@ TEST_F(RaidHitTest, CoinsOfAHitAnsweredAfterTheWayHomeArriveOnlyIfStored) {
         SCOPED_TRACE(c.email);
         const std::string id = MakeFriend(c.email);
         if (c.refused) Data().GetPlayerData(id)->playerName = "renamed@example.com";
+        if (Record()->charge == 0) GiveCharge();
+        Settle();
         const double before = Record()->coin;
         Visit(id);
         ASSERT_TRUE(Press("BtnAttack", 0));

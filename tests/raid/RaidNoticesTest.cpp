@@ -2,7 +2,11 @@
 // window's revenge page, whose rows raid the raider back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "RaidFixture.h"
+#include "common/BuildingConfig.h"
 #include "raid/InboxWnd.h"
 #include "raid/RevengeLst.h"
 #include "raid/RevengeLstPfb.h"
@@ -36,12 +40,14 @@ protected:
     }
 
     // Bob, who has ann on his friends list, hits her first building through the backend, as
-    // his own game would.
+    // his own game would, with a charge he has just won.
     std::string BobRaidsAnn(const std::string& bob) {
         SignInOnBackend("bob@example.com");
+        local->Set("PlayerData/" + bob + "/charge", "1");
         auto victim = FromJson<PlayerData>(*Stored("PlayerData/" + playerId));
-        victim.record->areas->at(0).buildings->at(0).brokenness += 1;
-        victim.record->coin -= 30;
+        const int32_t brokenness = ++victim.record->areas->at(0).buildings->at(0).brokenness;
+        const auto rows = Common::ParseBuildingConfig(TestSupport::TestBuildingConfigXml()).rows;
+        victim.record->coin = std::max(0.0, std::trunc(victim.record->coin - *Common::RaidHitCoins(rows, 0, 0, brokenness)));
         std::optional<Cloud::BackendStatus> hit;
         local->Set("PlayerData/" + playerId, ToJson(*victim.record), [&](const Cloud::BackendStatus& s) { hit = s; });
         local->WaitForIdle();
@@ -65,6 +71,19 @@ protected:
 
 TEST_F(RaidNoticesTest, AFriendsRaidReachesTheRunningGamesInboxAndIsReadWhenShown) {
     const std::string bob = MakeAccount("bob@example.com", "Bo", {playerId});
+    SignInOnBackend(annEmail);
+    Settle();
+    // Bob's befriending was told first; ann reads it.
+    ASSERT_TRUE(Press("OpenPlayerInfoWnd"));
+    ASSERT_TRUE(Press("OpenInboxWnd"));
+    Run(0.1f);
+    EXPECT_EQ(Rows("InboxWnd/Board/ListCtt", "TxtMessage"), std::vector<std::string>{"Bo added you as a friend"});
+    ASSERT_TRUE(Press("CloseInboxWnd"));
+    ASSERT_TRUE(Press("ClosePlayerInfoWnd"));
+    Settle();
+    ASSERT_EQ(Stored().menu->inbox->unreadCount, 0);
+    const std::string told = "Bo added you as a friend";
+    const std::string first = "Bo raided your village and took 25 coins", second = "Bo raided your village and took 40 coins";
     BobRaidsAnn(bob);
     EXPECT_TRUE(Shown("GameRoot/Canvas/MainCity/BtnProfile/UnreadBadge"));
     EXPECT_EQ(runtime.FindByPath("GameRoot/Canvas/MainCity/BtnProfile/UnreadBadge/Count")->GetComponent<Engine::Text>()->text,
@@ -72,8 +91,8 @@ TEST_F(RaidNoticesTest, AFriendsRaidReachesTheRunningGamesInboxAndIsReadWhenShow
     ASSERT_TRUE(Press("OpenPlayerInfoWnd"));
     ASSERT_TRUE(Press("OpenInboxWnd"));
     Run(0.1f);
-    EXPECT_EQ(Rows("InboxWnd/Board/ListCtt", "TxtMessage"), std::vector<std::string>{"Bo raided your village and took 30 coins"});
-    EXPECT_EQ(NewMarks(), std::vector<bool>{true});
+    EXPECT_EQ(Rows("InboxWnd/Board/ListCtt", "TxtMessage"), (std::vector<std::string>{first, told}));
+    EXPECT_EQ(NewMarks(), (std::vector<bool>{true, false}));
     EXPECT_FALSE(Shown("GameRoot/Canvas/InboxWnd/Board/Empty"));
     EXPECT_EQ(Stored().menu->inbox->unreadCount, 0) << "shown is read";
     EXPECT_FALSE(Shown("GameRoot/Canvas/MainCity/BtnProfile/UnreadBadge"));
@@ -81,14 +100,13 @@ TEST_F(RaidNoticesTest, AFriendsRaidReachesTheRunningGamesInboxAndIsReadWhenShow
     // Another raid while the inbox is open comes in on top, both marked new for this look.
     BobRaidsAnn(bob);
     Run(0.1f);
-    EXPECT_EQ(Rows("InboxWnd/Board/ListCtt", "TxtMessage"),
-              (std::vector<std::string>{"Bo raided your village and took 30 coins", "Bo raided your village and took 30 coins"}));
-    EXPECT_EQ(NewMarks(), (std::vector<bool>{true, true}));
+    EXPECT_EQ(Rows("InboxWnd/Board/ListCtt", "TxtMessage"), (std::vector<std::string>{second, first, told}));
+    EXPECT_EQ(NewMarks(), (std::vector<bool>{true, true, false}));
     EXPECT_EQ(Stored().menu->inbox->unreadCount, 0);
     ASSERT_TRUE(Press("CloseInboxWnd"));
     ASSERT_TRUE(Press("OpenInboxWnd"));
     Run(0.1f);
-    EXPECT_EQ(NewMarks(), (std::vector<bool>{false, false})) << "read before";
+    EXPECT_EQ(NewMarks(), (std::vector<bool>{false, false, false})) << "read before";
 }
 
 TEST_F(RaidNoticesTest, TheInboxMarksOnlyTheUnreadMessagesNew) {

@@ -1,4 +1,4 @@
-// The visit: the change-over, the charge it leaves, the friend's village built from the
+// The visit: the change-over, the charge it needs, the friend's village built from the
 // friend's record (looks, targets, damage markers, the friend's coins), and friends that
 // cannot be visited.
 #include <gtest/gtest.h>
@@ -6,6 +6,7 @@
 #include "RaidFixture.h"
 #include "engine/Text.h"
 #include "raid/AttackTarPfb.h"
+#include "raid/RaidButtonGate.h"
 #include "spin/ChargeWatcher.h"
 #include "village/BulidingPfb.h"
 #include "village/MainCity.h"
@@ -38,7 +39,8 @@ protected:
     }
 };
 
-TEST_F(VisitTest, EveryVisitLeavesExactlyOneChargeAndStartsNoSecondRaid) {
+// A visit spends nothing by itself: each hit costs a charge, so a player without one stays home.
+TEST_F(VisitTest, AVisitNeedsAChargeAndLeavesTheCountAsItWas) {
     const std::string id = MakeFriend("bob@example.com");
     for (const int32_t charges : {0, 1, 5}) {
         SCOPED_TRACE(charges);
@@ -47,16 +49,25 @@ TEST_F(VisitTest, EveryVisitLeavesExactlyOneChargeAndStartsNoSecondRaid) {
         for (ChargeWatcher* watcher : runtime.FindObjectsOfType<ChargeWatcher>(true)) watcher->lastRecordedCharges = charges;
         FirebaseController::instance().UpdateFirebaseData();
         Settle();
+        if (charges == 0) {
+            root->LoadFriendScene(id);
+            EXPECT_EQ(ShownTips(), (std::vector<std::string>{RaidButtonGate::NoChargeTip}));
+            EXPECT_FALSE(root->mainCity->changeToFriend->ActiveSelf()) << "no change-over starts";
+            Run(3);
+            EXPECT_FALSE(root->IsInFriendMode);
+            EXPECT_EQ(Stored().charge, 0);
+            continue;
+        }
         Visit(id);
-        EXPECT_EQ(Record()->charge, 1);
+        EXPECT_EQ(Record()->charge, charges);
         EXPECT_EQ(root->viewFriendId, id);
-        // A rise from 0 to 1 is the visit's own: the charge watcher starts nothing.
         Run(2);
         EXPECT_TRUE(root->IsInFriendMode);
         EXPECT_FALSE(root->mainCity->changeToFriend->ActiveSelf());
         EXPECT_FALSE(root->attackFriendWnd->GetNode()->ActiveSelf());
+        EXPECT_EQ(Text("GameRoot/Canvas/FriendCity/RaidBar/ChargeBox/TxtChargeNum"), std::to_string(charges));
         Settle();
-        EXPECT_EQ(Stored().charge, 1);
+        EXPECT_EQ(Stored().charge, charges);
         ASSERT_TRUE(Press("GoBackToVillageFromAttacking"));
         Settle();
         ASSERT_FALSE(root->IsInFriendMode);

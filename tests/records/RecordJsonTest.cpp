@@ -138,8 +138,8 @@ TEST(RecordJson, ConstantsBodyIsAListOfTexts) {
     EXPECT_FALSE(FromJson<QuestConstants>(R"({"dinner":{"body":[1]}})").Ok());
 }
 
-// Records stored before the streak, the reminders and the streak bonuses keep their shape
-// until one of them is set; once set they travel like any other field.
+// Records stored before the streak, the reminders, the streak bonuses and the replies taken
+// keep their shape until one of them is set; once set they travel like any other field.
 TEST(RecordJson, LaterFieldsAreWrittenOnlyOnceSet) {
     EXPECT_EQ(ToJson(PlayerQuestData{}).find("streak"), std::string::npos);
     EXPECT_EQ(ToJson(PlayerQuestData{}).find("reminders"), std::string::npos);
@@ -163,6 +163,20 @@ TEST(RecordJson, LaterFieldsAreWrittenOnlyOnceSet) {
     ASSERT_TRUE(constants.record);
     EXPECT_EQ(constants.record->streakBonus, (std::vector<StreakBonus>{{3, 200}, {7, 0}}));
     EXPECT_FALSE(FromJson<PlayerQuestData>(R"({"streak":{"current":"many"}})").Ok());
+
+    EXPECT_EQ(ToJson(ChildQuest{}).find("pastReplies"), std::string::npos);
+    ChildQuest meal;
+    QuestUnseenReplies taken;
+    taken.text = "well done";
+    taken.submissionId = "p1";
+    Gifts coins;
+    coins.type = "coin";
+    coins.amount = 150;
+    taken.gift = std::vector<Gifts>{coins};
+    meal.pastReplies = std::vector<QuestUnseenReplies>{taken};
+    const auto past = FromJson<ChildQuest>(ToJson(meal));
+    ASSERT_TRUE(past.record);
+    EXPECT_EQ(past.record->pastReplies, meal.pastReplies);
 }
 
 }  // namespace

@@ -106,16 +106,19 @@ TEST(AccountApi, ErrorsHaveTheDocumentedNames) {
     EXPECT_EQ(SignInWithPassword(taken, "secret-123").status, 200) << "the failures changed nothing";
 }
 
-// Guessing is slowed, and said so; the account's owner is let in again once the wait is over.
+// Guessing is slowed, and said so; the account's owner is let in again once the wait is over,
+// and at once from a device holding one of the account's refresh tokens.
 TEST(AccountApi, RepeatedWrongPasswordsAreSlowedWithTheirOwnName) {
     const std::string email = Unique("guessed");
-    SignUp(email);
+    const Account owner = SignUp(email);
     for (int guess = 0; guess < 5; ++guess) {
         EXPECT_EQ(AccountError(SignInWithPassword(email, "wrong-guess")), "INVALID_LOGIN_CREDENTIALS") << guess;
     }
     const HttpResponse slowed = SignInWithPassword(email, "secret-123");
     EXPECT_EQ(slowed.status, 400);
     EXPECT_EQ(AccountError(slowed).rfind("TOO_MANY_ATTEMPTS_TRY_LATER", 0), 0u) << slowed.body;
+    const Json fromOwnersDevice = {{"email", email}, {"password", "secret-123"}, {"refreshToken", owner.refreshToken}};
+    EXPECT_EQ(Post(AccountsUrl("signInWithPassword"), fromOwnersDevice.dump()).status, 200);
     TestServer::Get().AdvanceClock(61);
     EXPECT_EQ(SignInWithPassword(email, "secret-123").status, 200);
 }

@@ -41,14 +41,15 @@ TEST(AdminApi, EachEndpointAnswersOnlyTheAdmin) {
         const char* method;
         const char* action;
         const char* body;
+        bool reviewerReadsOwn = false;  // the events of the reviewer's own account
     };
     for (const Case& c : {Case{"GET", "accounts", ""}, Case{"POST", "role", R"({"id":"x","role":"reviewer"})"},
-                          Case{"GET", "events/daily", ""}, Case{"GET", "events", ""},
+                          Case{"GET", "events/daily", "", true}, Case{"GET", "events", "", true},
                           Case{"POST", "push", R"({"playerId":"x","message":{}})"}}) {
         SCOPED_TRACE(c.action);
         for (const Account* caller : {&player, &reviewer}) {
             const HttpResponse refused = Http({c.method, AdminUrl(c.action, caller->idToken), c.body, {}, ""});
-            EXPECT_EQ(refused.status, 403) << refused.body;
+            EXPECT_EQ(refused.status, caller == &reviewer && c.reviewerReadsOwn ? 200 : 403) << refused.body;
         }
         const HttpResponse anonymous = Http({c.method, TestServer::Get().Base() + "/admin/v1/" + c.action, c.body, {}, ""});
         EXPECT_EQ(anonymous.status, 401) << anonymous.body;
@@ -169,6 +170,40 @@ TEST(AdminApi, PushReachesThePlayersRegisteredDevice) {
                             Json{{"playerId", player.id}, {"message", "text"}}}) {
         EXPECT_EQ(Post(url, bad.dump()).status, 400) << bad.dump();
     }
+}
+
+TEST(AdminApi, PushGoesToTheAccountsOwnRegistrationsNotToTheTokenItsRecordNames) {
+    const Account admin = WithRole("sender", "admin");
+    const Account ann = WithRole("redirecting", "player");
+    const Account bob = WithRole("victim", "player");
+    const std::string url = AdminUrl("push", admin.idToken);
+    const auto Register = [](const Account& who, const std::string& installation) {
+        const HttpResponse registered = Post(TestServer::Get().Base() + "/push/v1/register?auth=" + who.idToken,
+                                             Json{{"installation", installation}}.dump());
+        EXPECT_EQ(registered.status, 200) << registered.body;
+        return Body(registered)["token"].get<std::string>();
+    };
+    const std::string bobsToken = Register(bob, "bob-phone");
+    EventStreamReader bobsPhone(TestServer::Get().Base() + "/push/v1/messages?token=" + bobsToken + "&auth=" + bob.idToken);
+    // Ann's own record is hers to write: she names Bob's device in it.
+    ASSERT_EQ(Put(DbUrl("PlayerDeviceToken/" + ann.id, ann.idToken), Json{{"playerId", ann.id}, {"token", bobsToken}}.dump())
+                  .status,
+              200);
+    const Json toAnn = {{"notification", {{"title", "For Ann"}, {"body", "only hers"}}}};
+    EXPECT_EQ(Post(url, Json{{"playerId", ann.id}, {"message", toAnn}}.dump()).status, 404) << "Ann has no device yet";
+
+    const std::string annsToken = Register(ann, "ann-phone");
+    EventStreamReader annsPhone(TestServer::Get().Base() + "/push/v1/messages?token=" + annsToken + "&auth=" + ann.idToken);
+    ASSERT_EQ(Post(url, Json{{"playerId", ann.id}, {"message", toAnn}}.dump()).status, 200);
+    const std::optional<StreamEvent> atAnn = annsPhone.NextNamed("message");
+    ASSERT_TRUE(atAnn);
+    EXPECT_EQ(Json::parse(atAnn->data), toAnn);
+
+    const Json toBob = {{"notification", {{"title", "For Bob"}, {"body", "his"}}}};
+    ASSERT_EQ(Post(url, Json{{"playerId", bob.id}, {"message", toBob}}.dump()).status, 200);
+    const std::optional<StreamEvent> atBob = bobsPhone.NextNamed("message");
+    ASSERT_TRUE(atBob);
+    EXPECT_EQ(Json::parse(atBob->data), toBob) << "Bob's device got nothing meant for Ann first";
 }
 
 TEST(AdminApi, StreamsOfAnAccountEndWhenItsRoleChanges) {

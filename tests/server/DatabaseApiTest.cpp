@@ -72,10 +72,22 @@ TEST(DatabaseApi, FriendWritesOnlyAsARaidDoes) {
     const std::string url = DbUrl("PlayerData/" + victim.id, raider.idToken);
 
     EXPECT_EQ(Get(url).status, 200) << "a friend's record is readable";
-    EXPECT_EQ(Put(url, Json{{"coin", 60}, {"shield", 1}, {"playerName", victim.email}}.dump()).status, 200);
-    EXPECT_EQ(Put(url, Json{{"coin", 500}, {"shield", 1}, {"playerName", victim.email}}.dump()).status, 401);
-    EXPECT_EQ(Put(url, Json{{"coin", 60}, {"shield", 1}, {"playerName", "renamed"}}.dump()).status, 401);
-    EXPECT_EQ(Body(Get(DbUrl("PlayerData/" + victim.id, victim.idToken)))["coin"], 60);
+    EXPECT_EQ(Put(url, Json{{"coin", 60}, {"shield", 1}, {"playerName", victim.email}}.dump()).status, 401)
+        << "coins are taken by a hit only";
+    EXPECT_EQ(Put(DbUrl("PlayerData/" + victim.id + "/coin", raider.idToken), "0").status, 401);
+    HttpCall removal;
+    removal.method = "DELETE";
+    removal.url = DbUrl("PlayerData/" + victim.id + "/coin", raider.idToken);
+    EXPECT_EQ(Http(removal).status, 401);
+    EXPECT_EQ(Put(url, Json{{"coin", 100}, {"shield", 0}, {"playerName", "renamed"}}.dump()).status, 401);
+    EXPECT_EQ(Put(url, Json{{"coin", 100}, {"shield", 0}, {"playerName", victim.email}}.dump()).status, 200)
+        << "the shield takes the hit";
+    EXPECT_EQ(Put(url, Json{{"coin", 100}, {"shield", 0}, {"playerName", victim.email}}.dump()).status, 401)
+        << "nothing more to write, and no charge left";
+    const Json stored = Body(Get(DbUrl("PlayerData/" + victim.id, victim.idToken)));
+    EXPECT_EQ(stored["coin"], 100);
+    EXPECT_EQ(stored["shield"], 0);
+    EXPECT_EQ(Body(Get(DbUrl("PlayerData/" + raider.id, raider.idToken)))["charge"], 0) << "the hit took the charge";
 }
 
 TEST(DatabaseApi, FriendSearchGivesKeysOnly) {
@@ -127,6 +139,32 @@ TEST(DatabaseApi, ConditionalWritesCompareETags) {
     EXPECT_EQ(Http(HttpCall{"DELETE", url, "", {"if-match: \"" + newTag + "\""}, ""}).status, 200)
         << "a quoted tag matches too";
     EXPECT_EQ(Get(url).body, "null");
+}
+
+// A write sent again with its id (its answer was lost) is done once; the value after it is
+// what the second answer says.
+TEST(DatabaseApi, AWriteSentAgainWithItsIdIsDoneOnce) {
+    const Account player = SignUp(Unique("again"));
+    const Account other = SignUp(Unique("other"));
+    const std::string url = DbUrl("PlayerData/" + player.id, player.idToken);
+    const HttpResponse start = Put(url, R"({"coin":2000})", {"X-Firebase-ETag: true"});
+    ASSERT_EQ(start.status, 200);
+    const std::vector<std::string> upgrade = {"if-match: " + start.headers.at("etag"), "X-Write-Id: upgrade-1"};
+    ASSERT_EQ(Put(url, R"({"coin":1600})", upgrade).status, 200);
+    const HttpResponse again = Put(url, R"({"coin":1600})", upgrade);
+    EXPECT_EQ(again.status, 200) << "not 412: it was done";
+    EXPECT_EQ(again.body, R"({"coin":1600})");
+    EXPECT_EQ(again.headers.at("etag"), Get(url, {"X-Firebase-ETag: true"}).headers.at("etag"));
+
+    // Ids are the account's own, and a refused write leaves its id free.
+    const std::string othersUrl = DbUrl("PlayerData/" + other.id, other.idToken);
+    EXPECT_EQ(Put(othersUrl, R"({"coin":5})", {"X-Write-Id: upgrade-1"}).status, 200);
+    EXPECT_EQ(Get(othersUrl).body, R"({"coin":5})");
+    const std::vector<std::string> stale = {"if-match: " + start.headers.at("etag"), "X-Write-Id: upgrade-2"};
+    EXPECT_EQ(Put(url, R"({"coin":1})", stale).status, 412);
+    EXPECT_EQ(Put(url, R"({"coin":1})", {"X-Write-Id: upgrade-2"}).status, 200);
+    EXPECT_EQ(Get(url).body, R"({"coin":1})");
+    EXPECT_EQ(Put(url, R"({"coin":1})", {"X-Write-Id: not/an id"}).status, 400);
 }
 
 TEST(DatabaseApi, ActivityMarksAreTheCallersOwn) {

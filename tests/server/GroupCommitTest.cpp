@@ -3,11 +3,15 @@
 // every write in it.
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "FailingDisk.h"
 #include "ServerFixture.h"
+#include "core/ETag.h"
+#include "server/GroupCommit.h"
 
 namespace {
 
@@ -75,6 +79,159 @@ public:
     std::unique_ptr<Core::BackendCore> core;
     std::vector<Core::Session> writers;
 };
+
+// A clock that, once armed, holds its next reader until released. The committer reads it
+// while it checks a group's tokens, so writes submitted meanwhile gather into the next group.
+class HeldClock {
+public:
+    int64_t Now() {
+        std::unique_lock lock(mutex);
+        if (armed) {
+            armed = false;
+            holding = true;
+            changed.notify_all();
+            changed.wait(lock, [this] { return !holding; });
+        }
+        return TestServer::Now();
+    }
+    void Arm() {
+        std::lock_guard lock(mutex);
+        armed = true;
+    }
+    void WaitUntilHolding() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return holding; });
+    }
+    void Release() {
+        std::lock_guard lock(mutex);
+        holding = false;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false;
+    bool holding = false;
+};
+
+// Collects the outcomes of writes, each under its own name.
+class Outcomes {
+public:
+    std::function<void(Server::WriteOutcome)> For(const std::string& name) {
+        return [this, name](Server::WriteOutcome outcome) {
+            std::lock_guard lock(mutex);
+            outcomes.emplace(name, std::move(outcome));
+            changed.notify_all();
+        };
+    }
+    std::map<std::string, Server::WriteOutcome> WaitFor(size_t count) {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return outcomes.size() >= count; });
+        return outcomes;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<std::string, Server::WriteOutcome> outcomes;
+};
+
+TEST(GroupCommitGroups, EachWriteOfAMixedGroupGetsItsOwnAnswer) {
+    HeldClock clock;
+    Core::CoreOptions options;
+    options.passwordCost = Core::PasswordCost::Minimum();
+    options.now = [&clock] { return clock.Now(); };
+    Core::Result<std::unique_ptr<Core::BackendCore>> opened = Core::BackendCore::Open(std::move(options));
+    ASSERT_TRUE(opened.Ok()) << opened.error;
+    Core::BackendCore& core = *opened.value;
+    const Core::Result<Core::Session> ann = core.CreateAccount("ann@group.example.com", "secret-123");
+    const Core::Result<Core::Session> bob = core.CreateAccount("bob@group.example.com", "secret-123");
+    const Core::Result<Core::Session> gone = core.CreateAccount("gone@group.example.com", "secret-123");
+    ASSERT_TRUE(ann.Ok() && bob.Ok() && gone.Ok());
+    ASSERT_TRUE(core.SignOut(gone.value.idToken).Ok());
+
+    Outcomes outcomes;
+    Server::GroupCommit writes(core);
+    const auto Write = [&](const std::string& name, const std::string& token, const std::string& path) {
+        Server::QueuedWrite write;
+        write.idToken = token;
+        write.write = core.PrepareSet(path, R"({"coin":5})");
+        write.wantTag = true;
+        write.done = outcomes.For(name);
+        writes.Submit(std::move(write));
+    };
+    // The first write holds the committer while the three others queue up behind it.
+    clock.Arm();
+    Write("first", ann.value.idToken, "PlayerData/" + ann.value.user.id);
+    clock.WaitUntilHolding();
+    Write("signed out", gone.value.idToken, "PlayerData/" + gone.value.user.id);
+    Write("refused", ann.value.idToken, "PlayerData/" + bob.value.user.id);
+    Write("accepted", bob.value.idToken, "PlayerData/" + bob.value.user.id);
+    clock.Release();
+
+    std::map<std::string, Server::WriteOutcome> answered = outcomes.WaitFor(4);
+    ASSERT_EQ(answered.size(), 4u);
+    EXPECT_FALSE(answered["signed out"].identity);
+    ASSERT_TRUE(answered["refused"].identity);
+    EXPECT_TRUE(answered["refused"].written.error.starts_with("permission denied")) << answered["refused"].written.error;
+    ASSERT_TRUE(answered["accepted"].identity);
+    EXPECT_TRUE(answered["accepted"].written.Ok()) << answered["accepted"].written.error;
+    EXPECT_EQ(answered["accepted"].written.value, Core::ETagOf(std::string(R"({"coin":5})")));
+    writes.Stop();
+}
+
+// A write sent again while the first is still on its way to the disk, in the same group or
+// the next, is answered as done and not judged again (its tag would no longer match).
+TEST(GroupCommitGroups, AWriteSentAgainWithItsIdIsDoneOnceWhateverGroupItLandsIn) {
+    for (const bool sameGroup : {true, false}) {
+        SCOPED_TRACE(sameGroup ? "in the same group" : "in the next group");
+        HeldClock clock;
+        Core::CoreOptions options;
+        options.passwordCost = Core::PasswordCost::Minimum();
+        options.now = [&clock] { return clock.Now(); };
+        Core::Result<std::unique_ptr<Core::BackendCore>> opened = Core::BackendCore::Open(std::move(options));
+        ASSERT_TRUE(opened.Ok()) << opened.error;
+        Core::BackendCore& core = *opened.value;
+        const Core::Result<Core::Session> ann = core.CreateAccount("ann@again.example.com", "secret-123");
+        ASSERT_TRUE(ann.Ok());
+        const std::string path = "PlayerData/" + ann.value.user.id;
+        const Core::Result<std::string> start =
+            core.SetTagged(Core::Identity::User(ann.value.user.id), path, R"({"coin":2000})", std::nullopt);
+        ASSERT_TRUE(start.Ok()) << start.error;
+
+        Outcomes outcomes;
+        Server::GroupCommit writes(core);
+        const auto Write = [&](const std::string& name, const std::string& json, const std::string& writeId) {
+            Server::QueuedWrite write;
+            write.idToken = ann.value.idToken;
+            write.write = core.PrepareSet(writeId.empty() ? "PlayerQuestData/" + ann.value.user.id : path, json);
+            if (!writeId.empty()) write.ifMatch = start.value;
+            write.wantTag = true;
+            write.writeId = writeId;
+            write.done = outcomes.For(name);
+            writes.Submit(std::move(write));
+        };
+        clock.Arm();
+        if (sameGroup) {
+            Write("blocker", R"({"firebase_anchor":"x"})", "");
+            clock.WaitUntilHolding();
+            Write("first", R"({"coin":1600})", "upgrade");
+        } else {
+            Write("first", R"({"coin":1600})", "upgrade");
+            clock.WaitUntilHolding();
+        }
+        Write("again", R"({"coin":1600})", "upgrade");
+        clock.Release();
+
+        std::map<std::string, Server::WriteOutcome> answered = outcomes.WaitFor(sameGroup ? 3 : 2);
+        ASSERT_TRUE(answered["again"].identity);
+        EXPECT_TRUE(answered["again"].written.Ok()) << answered["again"].written.error;
+        EXPECT_TRUE(answered["again"].replayed);
+        EXPECT_FALSE(answered["first"].replayed);
+        writes.Stop();
+    }
+}
 
 TEST(GroupCommitOverHttp, WritesAnsweredTogetherAreAllOnDisk) {
     FileServer files("durable");

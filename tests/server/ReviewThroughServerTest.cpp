@@ -147,15 +147,20 @@ TEST(ReviewThroughServer, AReviewerListsShowsAndAnswersAcrossPlayers) {
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_NE(shown.out.find("photo       " + address + "\n"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("pending     yes\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("a reply     gives nothing (the meal's gifts; --gift gives others)\n"), std::string::npos)
+        << "this database has no quest constants"
+        << shown.out;
 
     const Ran replied = review({"reply", ann.id + "/lunch/0", "Lovely soup!", "--gift", "coin:3"});
     ASSERT_EQ(replied.status, 0) << replied.err;
-    EXPECT_EQ(replied.out, "answered " + ann.id + "/lunch/0: \"Lovely soup!\"\n");
+    EXPECT_EQ(replied.out, "answered " + ann.id + "/lunch/0: \"Lovely soup!\"; the player gets 3 coins\n");
     const Json lunch = StoredRecord("PlayerQuestData/" + ann.id)["lunch"];
     EXPECT_FALSE(lunch["allSubmissions"][0]["pending"].get<bool>());
     ASSERT_EQ(lunch["unseenReplies"].size(), 1u) << lunch.dump();
     EXPECT_EQ(lunch["unseenReplies"][0]["text"], "Lovely soup!");
-    EXPECT_EQ(lunch["unseenReplies"][0]["gift"], Json::parse(R"([{"type":"coin","amount":3}])"));
+    EXPECT_EQ(lunch["unseenReplies"][0]["gift"],
+              Json::parse(R"([{"type":"coin","amount":3},{"type":"energy","amount":0}])"))
+        << "a kind not named gives none";
     EXPECT_EQ(LineOf(review({"pending"}).out, ann.id + "/lunch/0"), "") << "answered meals leave the queue";
 
     Core::Result<std::vector<Core::Event>> events =

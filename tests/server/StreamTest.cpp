@@ -92,6 +92,31 @@ TEST(Stream, AuthRevokedWhenTheTokenExpires) {
     EXPECT_TRUE(stream.WaitEnded());
 }
 
+// Keep-alives far apart, so only the session's own end can stop the stream in time.
+TEST(Stream, AuthRevokedWhenTheTokenExpiresBetweenKeepAlives) {
+    Server::ServerOptions options = TestServer::Options();
+    options.keepAliveInterval = std::chrono::seconds(60);
+    Core::Result<std::unique_ptr<Server::Server>> server = Server::Server::Listen(options);
+    ASSERT_TRUE(server.Ok()) << server.error;
+    Core::CoreOptions coreOptions;
+    coreOptions.passwordCost = Core::PasswordCost::Minimum();
+    coreOptions.sessionSeconds = 2;
+    coreOptions.now = &TestServer::Now;
+    Core::Result<std::unique_ptr<Core::BackendCore>> core = Core::BackendCore::Open(std::move(coreOptions));
+    ASSERT_TRUE(core.Ok()) << core.error;
+    ASSERT_TRUE(server.value->Run(*core.value).Ok());
+    const Core::Result<Core::Session> player = core.value->CreateAccount(Unique("brief"), "secret-123");
+    ASSERT_TRUE(player.Ok()) << player.error;
+
+    EventStreamReader stream(server.value->BaseUrl() + "/PlayerData/" + player.value.user.id +
+                             ".json?auth=" + player.value.idToken);
+    ASSERT_TRUE(stream.NextNamed("put"));
+    EXPECT_TRUE(stream.NextNamed("auth_revoked", std::chrono::milliseconds(4000)))
+        << "within about a second of the session's end";
+    EXPECT_TRUE(stream.WaitEnded());
+    server.value->Stop();
+}
+
 TEST(Stream, AuthRevokedOnSignOut) {
     const Account player = SignUp(Unique("leaving"));
     EventStreamReader stream(DbUrl("PlayerData/" + player.id, player.idToken));

@@ -70,6 +70,29 @@ TEST_F(KeepVillageWndTest, ARenamedPlayerKeepsTheName) {
     EXPECT_EQ(Record()->playerName, "Ann the Cook");
 }
 
+TEST_F(KeepVillageWndTest, AGuestsGivenNameGivesWayToTheEmailButOnlyThatOne) {
+    struct Case {
+        const char* name;
+        bool givesWay;
+    };
+    const Case cases[] = {{"Guest 4821", true}, {"Guest 482", false}, {"Guest Star", false}};
+    std::string current = TestSupport::password;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string email = "cara" + std::to_string(++n) + "@example.com";
+        const std::string pass = "cara-pass-" + std::to_string(n);
+        root->ResetPlayerName(c.name);
+        runtime.GetPrefs().SetString(GuestAccount::EmailKey, "ann@example.com");
+        runtime.GetPrefs().Protected().Set(GuestAccount::PasswordKey, current);
+        wnd->OpenWnd();
+        Keep(email, pass);
+        ASSERT_FALSE(GuestKept());
+        current = pass;
+        EXPECT_EQ(Record()->playerName, c.givesWay ? email : c.name);
+    }
+}
+
 struct RefusedCase {
     const char* name;
     const char* email;

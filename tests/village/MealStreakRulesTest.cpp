@@ -56,6 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
                    1, 1},
         // Flying east: 23:00 in Honolulu, two hours later it is the day after next in Kiritimati.
         StreakCase{"flying east breaks nothing", {{Monday + 9 * Hour, -10 * Hour}, {Monday + 11 * Hour, 14 * Hour}}, 2, 2},
+        // 20:00 in London, then breakfast in Tokyo the next two mornings (23:00 UTC the night before).
+        StreakCase{"three local days after flying east",
+                   {{Monday + 20 * Hour, 0}, {Monday + 23 * Hour, 9 * Hour}, {Monday + Day + 23 * Hour, 9 * Hour}}, 3, 3},
+        StreakCase{"the next local day after flying east, then home",
+                   {{Monday + 20 * Hour, 0}, {Monday + 23 * Hour, 9 * Hour}, {Monday + 2 * Day + 8 * Hour, 0}}, 3, 3},
         StreakCase{"a day missed in both zones starts again",
                    {{Monday + 9 * Hour, -10 * Hour}, {Monday + 2 * Day + 11 * Hour, 14 * Hour}}, 1, 1}),
     TestSupport::PrintedName());

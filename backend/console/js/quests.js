@@ -6,7 +6,7 @@
 export const meals = ['breakfast', 'lunch', 'dinner'];
 export const mealTitles = { breakfast: 'Breakfast', lunch: 'Lunch', dinner: 'Dinner' };
 
-// The game's placeholder for a photo whose upload has not finished.
+// The game's placeholder for a photo while it uploads.
 const placeholderId = 'None';
 
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
@@ -17,7 +17,8 @@ const whole = (value) => (Number.isInteger(value) ? value : 0);
 function describe(playerId, meal, index, entry) {
   const submissionId = text(entry.submissionId);
   const imageUrl = text(entry.imageUrl);
-  const uploading = submissionId === placeholderId;
+  const placeholder = submissionId === placeholderId;
+  const pending = entry.pending === true;
   return {
     key: `${playerId}/${meal}/${index}`,
     playerId,
@@ -25,9 +26,11 @@ function describe(playerId, meal, index, entry) {
     index,
     time: whole(entry.time),
     submissionId,
-    pending: entry.pending === true,
-    kind: uploading || imageUrl ? 'photo' : 'note',
-    uploading,
+    pending,
+    kind: placeholder || imageUrl ? 'photo' : 'note',
+    // The game's stand-in while a photo uploads; it stops waiting once the photo is filed.
+    placeholder,
+    uploading: placeholder && pending,
     text: text(entry.text),
     imageUrl,
   };
@@ -105,7 +108,39 @@ export function pendingQueue(allQuestData) {
   return queue.sort(byAge);
 }
 
-// The replies still in a meal, each with the submission it answers when that can be found.
+// ---- what a reply is worth (the game pays the same: common/ReplyReward.h) ----
+
+// The largest amount of one kind a reply may give.
+export const maxGiftAmount = 100000;
+
+// Gifts added up by kind; only coins and energy are paid, amounts below one give nothing.
+export function rewardOf(gifts) {
+  const reward = { coin: 0, energy: 0 };
+  for (const gift of list(gifts)) {
+    if (!isObject(gift) || !(gift.type === 'coin' || gift.type === 'energy')) continue;
+    const amount = whole(gift.amount);
+    if (amount > 0) reward[gift.type] += amount;
+  }
+  return reward;
+}
+
+// The gift list a reply is written with: one entry per paid kind, zero included, so that a
+// reply giving nothing says so (a reply without a list is worth the meal's gifts).
+export function paidGifts(gifts) {
+  const reward = rewardOf(gifts);
+  return [{ type: 'coin', amount: reward.coin }, { type: 'energy', amount: reward.energy }];
+}
+
+// "150 coins and 2 energy", "1 coin", "nothing".
+export function describeReward({ coin, energy }) {
+  const parts = [];
+  if (coin > 0) parts.push(`${coin} ${coin === 1 ? 'coin' : 'coins'}`);
+  if (energy > 0) parts.push(`${energy} energy`);
+  return parts.length ? parts.join(' and ') : 'nothing';
+}
+
+// The replies of a meal, waiting and taken (`taken`), each with the submission it answers when
+// that can be found.
 export function repliesOf(playerId, record) {
   const found = [];
   if (!isObject(record)) return found;
@@ -113,7 +148,9 @@ export function repliesOf(playerId, record) {
     const quest = record[meal];
     if (!isObject(quest)) continue;
     const submissions = list(quest.allSubmissions).filter(isObject);
-    for (const reply of list(quest.unseenReplies)) {
+    const waiting = list(quest.unseenReplies).map((reply) => [reply, false]);
+    const taken = list(quest.pastReplies).map((reply) => [reply, true]);
+    for (const [reply, wasTaken] of [...waiting, ...taken]) {
       if (!isObject(reply)) continue;
       const submissionId = text(reply.submissionId);
       const time = whole(reply.time);
@@ -127,6 +164,8 @@ export function repliesOf(playerId, record) {
         time,
         text: text(reply.text),
         gifts: list(reply.gift).filter(isObject).map((g) => ({ type: text(g.type), amount: whole(g.amount) })),
+        named: Array.isArray(reply.gift),
+        taken: wasTaken,
         sent: answered ? whole(answered.time) : 0,
       });
     }
@@ -161,20 +200,17 @@ export function answerRecord(record, submission, reply) {
     time: reply.time,
     submissionId: submission.submissionId,
     text: reply.text,
-    gift: (reply.gifts || []).filter((g) => g.amount > 0).map((g) => ({ type: g.type, amount: g.amount })),
+    gift: paidGifts(reply.gifts),
     firebase_anchor: 'test',
   });
   return next;
 }
 
-// A meal's gifts from the quest constants, as {coin, energy} amounts.
+// A meal's gifts from the quest constants, as {coin, energy} amounts: what a reply is worth
+// unless the reviewer gives others.
 export function mealGifts(constants, meal) {
-  const gifts = { coin: 0, energy: 0 };
   const quest = isObject(constants) ? constants[meal] : null;
-  for (const gift of isObject(quest) ? list(quest.gift) : []) {
-    if (isObject(gift) && (gift.type === 'coin' || gift.type === 'energy')) gifts[gift.type] += whole(gift.amount);
-  }
-  return gifts;
+  return rewardOf(isObject(quest) ? quest.gift : []);
 }
 
 // Where the console loads a photo from: the download address's path and token on this

@@ -2,7 +2,7 @@
 // streak of 3, 7 and 30 days pays once) and the "Version" text, edited in place. Each save is written only over the value the page loaded, so an
 // operator never overwrites a change someone else made meanwhile.
 import { el, replace } from '../dom.js';
-import { mealTitles, meals, streakBonuses, streakDays, withStreakBonuses } from '../quests.js';
+import { maxGiftAmount, mealTitles, meals, streakBonuses, streakDays, withStreakBonuses } from '../quests.js';
 
 const constantsPath = 'QuestConstants/default_id';
 const maxAmount = 2147483647;
@@ -12,7 +12,7 @@ const isObject = (value) => value !== null && typeof value === 'object' && !Arra
 function giftRow(gift, onRemove) {
   const type = el('input', { class: 'gift-type', value: gift.type, 'aria-label': 'Gift kind', list: 'gift-kinds' });
   const amount = el('input', {
-    class: 'gift-amount', type: 'number', min: 0, max: maxAmount, step: 1, value: String(gift.amount),
+    class: 'gift-amount', type: 'number', min: 0, max: maxGiftAmount, step: 1, value: String(gift.amount),
     'aria-label': 'Amount',
   });
   const row = el('li', { class: 'gift-row' }, type, amount,
@@ -36,7 +36,9 @@ function mealEditor(meal, quest) {
     el('legend', {}, mealTitles[meal]),
     el('label', { for: `${meal}-name` }, 'Name'), name,
     el('label', { for: `${meal}-body` }, 'Text, one line each'), body,
-    el('div', { class: 'label' }, 'Gifts'), gifts,
+    el('div', { class: 'label' }, 'Gifts'),
+    el('p', { class: 'hint' }, 'What a reply to this meal gives unless the reviewer gives others, paid as written.'),
+    gifts,
     el('button', {
       type: 'button', class: 'quiet', onclick: () => gifts.append(giftRow({ type: 'coin', amount: 0 }, remove)),
     }, 'Add a gift'));
@@ -45,9 +47,11 @@ function mealEditor(meal, quest) {
     while (lines.length && !lines[lines.length - 1]) lines.pop();
     const gift = [...gifts.children].map((row) => row.read());
     for (const g of gift) {
-      if (!g.type) throw new Error(`${mealTitles[meal]}: every gift needs a kind (coin, energy).`);
-      if (!Number.isInteger(g.amount) || g.amount < 0 || g.amount > maxAmount) {
-        throw new Error(`${mealTitles[meal]}: a gift's amount is a whole number from 0 to ${maxAmount}.`);
+      if (g.type !== 'coin' && g.type !== 'energy') {
+        throw new Error(`${mealTitles[meal]}: the game pays only coin and energy gifts.`);
+      }
+      if (!Number.isInteger(g.amount) || g.amount < 0 || g.amount > maxGiftAmount) {
+        throw new Error(`${mealTitles[meal]}: a gift's amount is a whole number from 0 to ${maxGiftAmount}.`);
       }
     }
     if (!name.value.trim()) throw new Error(`${mealTitles[meal]}: give the quest a name.`);

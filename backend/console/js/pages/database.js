@@ -13,6 +13,9 @@ function sizeText(value) {
 
 export function mount(page, { api }) {
   let closed = false;
+  // Each look at a path gets a number; only the latest one's answer is shown, so a slow read
+  // of a path left behind never replaces the path opened after it.
+  let latest = 0;
   const input = el('input', { id: 'db-path', placeholder: 'PlayerQuestData/<player id>', 'aria-label': 'Database path' });
   const crumbs = el('nav', { class: 'crumbs', 'aria-label': 'Path' });
   const result = el('div', { class: 'tree-view' });
@@ -53,10 +56,12 @@ export function mount(page, { api }) {
       start();
       return;
     }
+    const look = ++latest;
+    const current = () => !closed && look === latest;
     replace(result, el('p', { class: 'hint' }, 'Loading…'));
     try {
       const value = await api.read(path);
-      if (closed) return;
+      if (!current()) return;
       if (value === null) replace(result, el('p', { class: 'hint' }, 'Nothing is stored at this path.'));
       else if (!isTree(value)) replace(result, el('pre', { class: 'value' }, JSON.stringify(value, null, 2)));
       else {
@@ -65,11 +70,12 @@ export function mount(page, { api }) {
         replace(result, list);
       }
     } catch (failure) {
-      if (!closed) replace(result, el('p', { class: 'error' }, failure.message));
+      if (current()) replace(result, el('p', { class: 'error' }, failure.message));
     }
   }
 
   function start() {
+    latest += 1;
     input.value = '';
     replace(crumbs);
     replace(result, el('ul', { class: 'tree root' }, tops.map((top) => el('li', {},
