@@ -11,7 +11,7 @@
 // Ids cross to the page as doubles, exact far beyond any count of requests.
 extern "C" {
 // BrowserFetch.js
-void mv_fetch_start(void* owner, double id, const char* spec, const char* body, int bodyLength, int streaming,
+void mv_fetch_start(void* owner, double id, const char* callJson, const char* body, int bodyLength, int streaming,
                     int silenceMs);
 void mv_fetch_cancel(void* owner, double id);
 void mv_fetch_after(void* owner, double id, int delayMs);
@@ -52,14 +52,14 @@ BrowserFetch::Id BrowserFetch::Start(HttpCall call, Bytes onBytes, Done done, st
         while (value < header.size() && header[value] == ' ') ++value;
         headers[header.substr(0, colon)] = header.substr(value);
     }
-    const nlohmann::json spec = {{"method", call.method},
+    const nlohmann::json described = {{"method", call.method},
                                  {"url", call.url},
                                  {"headers", headers},
                                  {"timeout", onBytes ? 0 : static_cast<int64_t>(call.timeout.count())}};
     transfers.emplace(id, Transfer{std::move(onBytes), std::move(done)});
-    const std::string specText = spec.dump();
+    const std::string describedText = described.dump();
     const bool streaming = static_cast<bool>(transfers[id].onBytes);
-    mv_fetch_start(this, static_cast<double>(id), specText.c_str(), call.body ? call.body->data() : nullptr,
+    mv_fetch_start(this, static_cast<double>(id), describedText.c_str(), call.body ? call.body->data() : nullptr,
                    call.body ? static_cast<int>(call.body->size()) : -1, streaming ? 1 : 0,
                    static_cast<int>(silence.count()));
     return id;

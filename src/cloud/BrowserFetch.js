@@ -31,8 +31,8 @@ mergeInto(LibraryManager.library, {
   },
 
   mv_fetch_start__deps: ['$mvFetchOwner', '$mvFetchBytes', '$mvFetchText', 'free'],
-  mv_fetch_start: function (owner, id, specAt, bodyAt, bodyLength, streaming, silenceMs) {
-    const spec = JSON.parse(UTF8ToString(specAt));
+  mv_fetch_start: function (owner, id, callAt, bodyAt, bodyLength, streaming, silenceMs) {
+    const call = JSON.parse(UTF8ToString(callAt));
     const entry = mvFetchOwner(owner);
     const controller = new AbortController();
     const record = { controller: controller, timer: 0, why: '', done: false };
@@ -63,15 +63,15 @@ mergeInto(LibraryManager.library, {
         _free(etagAt);
       }
     };
-    const init = { method: spec.method, headers: spec.headers, signal: controller.signal, cache: 'no-store',
+    const init = { method: call.method, headers: call.headers, signal: controller.signal, cache: 'no-store',
                    credentials: 'same-origin', redirect: 'error' };
     if (bodyLength >= 0) init.body = HEAPU8.slice(bodyAt, bodyAt + bodyLength);
     if (streaming) {
       limit(silenceMs, `the stream was silent for longer than ${silenceMs} ms`);
     } else {
-      limit(spec.timeout, `no answer within ${spec.timeout} ms`);
+      limit(call.timeout, `no answer within ${call.timeout} ms`);
     }
-    fetch(spec.url, init).then(async (response) => {
+    fetch(call.url, init).then(async (response) => {
       const etag = response.headers.get('ETag') || '';
       if (streaming && response.status === 200 && response.body) {
         const reader = response.body.getReader();

@@ -17,7 +17,7 @@ try {
   console.log('skipped: playwright-core is not installed in tests/web (scripts/setup runs npm ci there)');
   process.exit(77);
 }
-if (!existsSync(path.join(playFolder, 'mealvillage.wasm'))) {
+if (!existsSync(path.join(playFolder, 'index.html'))) {
   console.log(`skipped: no web build in ${playFolder} (scripts/test builds the web preset)`);
   process.exit(77);
 }
@@ -129,7 +129,7 @@ describe('web build on a phone', () => {
     assert.equal(await drive(page, 'tips'), '', 'no guest sign-in was tried');
     // One finger alone presses it.
     await page.touchscreen.tap(guest.x, guest.y);
-    await tipShown(page, 'Invalid Email Or Password.');
+    await tipShown(page, 'A guest game could not be started. Please try again.');
     await page.done();
   });
 
