@@ -8,9 +8,9 @@
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "framework/RFrameWork.h"
-#include "login/DevicePrefsController.h"
-#include "raid/BeAttackFriendWnd.h"
+#include "village/DevicePrefsController.h"
 #include "village/GameRoot.h"
+#include "village/RaidScreens.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/Random.h"
 #include "engine/Runtime.h"
 #include "framework/RFrameWork.h"
-#include "login/DevicePrefsController.h"
+#include "village/DevicePrefsController.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "framework/StageActorSimplify.h"
-#include "login/DevicePrefsController.h"
 #include "presentation/GameSounds.h"
 #include "quests/PhotoTaken.h"
 #include "quests/QuestSubmissionHijacker.h"
 #include "quests/WebcamTest.h"
+#include "village/DevicePrefsController.h"
 #include "village/GameRoot.h"
 #include "village/UIButtonScript.h"
 

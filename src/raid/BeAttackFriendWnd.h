@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "engine/Math.h"
-#include "framework/StageActorSimplify.h"
 #include "records/Records.h"
+#include "village/RaidScreens.h"
 
 namespace Engine {
 class Node;
 }
 
-class BeAttackFriendWnd : public Lumenkit::StageActorSimplify {
+class BeAttackFriendWnd : public AttackFriendScreen {
 public:
     static constexpr const char* RowTemplate = "AttackerLstPfb";
     static constexpr const char* NoFriendsTip = "Add a friend first: there is nobody to raid yet.";
@@ -33,13 +33,13 @@ public:
     Engine::Color markedTabColor{0.85f, 0.2f, 0.2f, 1};
     Engine::Color unmarkedTabColor{0.62f, 0.58f, 0.54f, 1};
 
-    void OpenWnd();
+    void OpenWnd() override;
     void ShowFriendsTab() { ShowPage(false); }
     void ShowRevengeTab() { ShowPage(true); }
     void CloseWnd() { Hide(); }
     void InitWnd();
     // With no friend, a tip and nothing spent; ignored while a visit is under way.
-    void AttackRandomFriend();
+    void AttackRandomFriend() override;
 
 protected:
     // While shown: rows for a changed friends list.

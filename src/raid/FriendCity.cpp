@@ -17,8 +17,8 @@
 #include "raid/AttackTarPfb.h"
 #include "raid/FriendPicture.h"
 #include "raid/ProfilePicture.h"
-#include "spin/ExtraCoinsWatcher.h"
 #include "village/BuildingMgr.h"
+#include "village/ExtraCoinsWatcher.h"
 #include "village/GameRoot.h"
 #include "village/ResSvc.h"
 

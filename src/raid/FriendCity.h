@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "engine/Handles.h"
-#include "framework/StageActorSimplify.h"
 #include "records/Records.h"
+#include "village/RaidScreens.h"
 
 namespace Engine {
 class Node;
@@ -35,7 +35,7 @@ class ParticleSummoner;
 class ProfilePicture;
 class ShieldBreak;
 
-class FriendCity : public Lumenkit::StageActorSimplify {
+class FriendCity : public FriendCityScreen {
 public:
     static constexpr const char* AttackTargetTemplate = "AttackTarPfb";
     static constexpr const char* ExplosionTemplate = "ExplosionRoundFire";
@@ -76,12 +76,12 @@ public:
     // The visited friend's record: the game root's friendDt.
     const PlayerData* friendData() const;
 
-    void InitFriendCity(int32_t areaId, const PlayerData& pd);
-    void RefreshUI();
+    void InitFriendCity(int32_t areaId, const PlayerData& pd) override;
+    void RefreshUI() override;
     void AddCoin(int32_t num);
     // Spends a charge on a hit and adds its coins to the purse; the returned call settles both
     // once the backend has answered the write that holds the hit.
-    std::function<void(bool stored)> HoldHit(int32_t coins);
+    std::function<void(bool stored)> HoldHit(int32_t coins) override;
     // The charges left for this visit: the player's, less those of hits the backend has not
     // yet taken from the player's record.
     int32_t ChargesLeft() const;
@@ -89,13 +89,13 @@ public:
     // The first switched-on model of the slot; none without one.
     Engine::Node* GetTransById(int32_t pos) const;
     void PlayBoomEft(int32_t pos);
-    void RefreshBreak(int32_t pos);
+    void RefreshBreak(int32_t pos) override;
     // Every slot and marker redrawn from the friend's record (after a refused hit).
-    void RefreshAllBreaks();
+    void RefreshAllBreaks() override;
     void AddAttTarUI();
     void AddBreakUi();
     // The end of a raid: the purse is paid, friend mode ends.
-    void BtnBackFun();
+    void BtnBackFun() override;
 
 protected:
     void OnBeforeDestroy() override {}

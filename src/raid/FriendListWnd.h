@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "framework/StageActorSimplify.h"
 #include "records/Records.h"
+#include "village/RaidScreens.h"
 
 namespace Engine {
 class Node;
 }
 
-class FriendListWnd : public Lumenkit::StageActorSimplify {
+class FriendListWnd : public FriendListScreen {
 public:
     static constexpr const char* RowTemplate = "FriendLstPfb";
 
@@ -22,7 +22,7 @@ public:
     // The friends the rows show: their cached records, or what the friend entry knows.
     std::vector<PlayerData> friendLst;
 
-    void OpenWnd();
+    void OpenWnd() override;
     void CloseWnd();
     void InitWnd() {}
 

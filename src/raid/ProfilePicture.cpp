@@ -8,7 +8,7 @@
 #include "engine/Runtime.h"
 #include "engine/Sprite.h"
 #include "engine/WebAddress.h"
-#include "raid/ProfPicWatcher.h"
+#include "village/ProfPicWatcher.h"
 
 void ProfilePicture::SetImage(const std::string& s) {
     imageURL = s;

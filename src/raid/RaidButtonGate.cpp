@@ -1,14 +1,8 @@
 #include "raid/RaidButtonGate.h"
 
-#include "cloud/FirebaseController.h"
 #include "engine/Button.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
-
-bool RaidButtonGate::PlayerHasCharge() {
-    const auto record = FirebaseController::instance().playerData();
-    return record && record->charge > 0;
-}
 
 void RaidButtonGate::Refresh() {
     auto* button = GetComponent<Engine::Button>();

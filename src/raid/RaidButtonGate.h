@@ -5,15 +5,16 @@
 #include <string>
 
 #include "engine/Behaviour.h"
+#include "village/RaidCharge.h"
 
 class RaidButtonGate : public Engine::Behaviour {
 public:
     static constexpr const char* NoChargeCaption = "No charge";
     // The tip of a raid that cannot start, where there is no button to dim.
-    static constexpr const char* NoChargeTip = "A raid needs an attack charge: win one on the wheel.";
+    static constexpr const char* NoChargeTip = RaidCharge::NoChargeTip;
 
     // Whether the signed-in player holds a charge to raid with.
-    static bool PlayerHasCharge();
+    static bool PlayerHasCharge() { return RaidCharge::PlayerHasCharge(); }
 
 protected:
     void OnEnable() override { Refresh(); }

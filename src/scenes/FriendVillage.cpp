@@ -39,7 +39,8 @@ void BuildFriendMarkers(Engine::Runtime& runtime) {
         }
     }
     GameRoot* gameRoot = GameRoot::instance();
-    if (gameRoot && gameRoot->friendCity) gameRoot->friendCity->breakUiCtt = root.Ref();
+    FriendCity* city = gameRoot && gameRoot->friendCity ? gameRoot->friendCity->GetComponent<FriendCity>() : nullptr;
+    if (city) city->breakUiCtt = root.Ref();
 }
 
 void BuildEmptyLot(Engine::Node& slot) {

@@ -11,7 +11,6 @@
 #include "engine/Runtime.h"
 #include "engine/Text.h"
 #include "login/DebugController.h"
-#include "login/DevicePrefsController.h"
 #include "login/LoadScene.h"
 #include "login/LoadingIndicator.h"
 #include "login/SessionNotice.h"
@@ -22,6 +21,7 @@
 #include "scenes/GameRootWindows.h"
 #include "scenes/SoundBanks.h"
 #include "scenes/UiKit.h"
+#include "village/DevicePrefsController.h"
 #include "village/GameRoot.h"
 #include "village/ResSvc.h"
 

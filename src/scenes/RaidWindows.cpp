@@ -15,7 +15,6 @@
 #include "raid/BeAttackFriendWnd.h"
 #include "raid/FriendCity.h"
 #include "raid/FriendListWnd.h"
-#include "raid/ProfPicWatcher.h"
 #include "raid/ProfilePicture.h"
 #include "raid/SetSameAsFriendCoins.h"
 #include "scenes/ListLayout.h"
@@ -23,10 +22,11 @@
 #include "scenes/RaidTemplates.h"
 #include "scenes/SpinTemplates.h"
 #include "scenes/UiKit.h"
-#include "spin/ExtraCoinsWatcher.h"
+#include "village/ExtraCoinsWatcher.h"
 #include "village/GameRoot.h"
 #include "village/MainCity.h"
 #include "village/PlayerInfoWnd.h"
+#include "village/ProfPicWatcher.h"
 #include "village/UIButtonScript.h"
 
 namespace Scenes {

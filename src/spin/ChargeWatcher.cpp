@@ -1,7 +1,7 @@
 #include "spin/ChargeWatcher.h"
 
-#include "raid/BeAttackFriendWnd.h"
 #include "spin/PlayerRecord.h"
+#include "village/RaidScreens.h"
 
 void ChargeWatcher::Update() {
     if (!Spin::ReadyGameRoot()) return;

@@ -7,12 +7,13 @@
 
 #include "engine/Behaviour.h"
 
-class BeAttackFriendWnd;
+class AttackFriendScreen;
 
 class ChargeWatcher : public Engine::Behaviour {
 public:
     int32_t lastRecordedCharges = -1;  // -1 until the first reading
-    BeAttackFriendWnd* beAttackFriendWnd = nullptr;
+    // The attack window (a raid/BeAttackFriendWnd), set in the scene.
+    AttackFriendScreen* beAttackFriendWnd = nullptr;
 
 protected:
     void Update() override;

@@ -11,11 +11,10 @@
 #include "framework/RFrameWork.h"
 #include "presentation/BuildingFX.h"
 #include "presentation/GameSounds.h"
-#include "raid/BeAttackFriendWnd.h"
-#include "raid/FriendCity.h"
 #include "village/BuildingMgr.h"
 #include "village/DamageUIController.h"
 #include "village/MainCity.h"
+#include "village/RaidScreens.h"
 #include "village/ResSvc.h"
 #include "village/ShopWnd.h"
 

@@ -26,8 +26,8 @@ class Text;
 
 class MainCity;
 class ShopWnd;
-class FriendCity;
-class BeAttackFriendWnd;
+class FriendCityScreen;
+class AttackFriendScreen;
 class BuildingFX;
 class UIButtonScript;
 
@@ -54,8 +54,10 @@ public:
         std::function<void()> InitWnd;  // its spin button takes the scene's main camera
     };
     DrawWndOps drawWndOps;
-    FriendCity* friendCity = nullptr;
-    BeAttackFriendWnd* attackFriendWnd = nullptr;
+    // The raid's windows (raid/FriendCity, raid/BeAttackFriendWnd), seen through what the
+    // village drives of them (village/RaidScreens.h).
+    FriendCityScreen* friendCity = nullptr;
+    AttackFriendScreen* attackFriendWnd = nullptr;
     Engine::Node* swordGraphic = nullptr;
     BuildingFX* buildingFX = nullptr;  // found on the game root's own node at creation
     Engine::Text* friendName = nullptr;

@@ -11,11 +11,10 @@
 #include "engine/Node.h"
 #include "framework/RFrameWork.h"
 #include "presentation/GameSounds.h"
-#include "raid/BeAttackFriendWnd.h"
-#include "raid/FriendCity.h"
-#include "raid/RaidButtonGate.h"
 #include "village/GameRoot.h"
 #include "village/MainCity.h"
+#include "village/RaidCharge.h"
+#include "village/RaidScreens.h"
 #include "village/ResSvc.h"
 
 namespace {
@@ -38,9 +37,9 @@ void GameRoot::LoadFriendScene(const std::string& playerId) {
         return;
     }
     // A visit is for one hit per charge, and the backend takes the charge with the hit.
-    if (!RaidButtonGate::PlayerHasCharge()) {
+    if (!RaidCharge::PlayerHasCharge()) {
         GameLog().Info("GameRoot.LoadFriendScene: the player holds no attack charge; nothing is visited");
-        Lumenkit::RFrameWork::Instance()->AddTips(RaidButtonGate::NoChargeTip);
+        Lumenkit::RFrameWork::Instance()->AddTips(RaidCharge::NoChargeTip);
         IsRandomAttack = false;
         return;
     }

@@ -9,10 +9,10 @@
 #include "engine/Node.h"
 #include "engine/Runtime.h"
 #include "presentation/swordShineFX.h"
-#include "raid/FriendListWnd.h"
 #include "village/BuildingMgr.h"
 #include "village/GameRoot.h"
 #include "village/PlayerInfoWnd.h"
+#include "village/RaidScreens.h"
 
 
 namespace {

@@ -15,7 +15,7 @@
 class BuildingMgr;
 class GameRoot;
 class PlayerInfoWnd;
-class FriendListWnd;
+class FriendListScreen;
 class TaskWnd;
 
 class MainCity : public Lumenkit::StageActorSimplify {
@@ -35,7 +35,7 @@ public:
     Engine::Node* txtShieldNum = nullptr;
     Engine::Node* txtEnergyNum = nullptr;
     Engine::Node* changeToFriend = nullptr;
-    FriendListWnd* friendListWnd = nullptr;
+    FriendListScreen* friendListWnd = nullptr;  // a raid/FriendListWnd
     Engine::Node* taskWndNode = nullptr;
     TaskWnd* taskWnd = nullptr;
     PlayerInfoWnd* playerInfoWnd = nullptr;

@@ -13,11 +13,11 @@
 #include "engine/Runtime.h"
 #include "framework/RFrameWork.h"
 #include "presentation/GameSounds.h"
-#include "raid/ProfPicWatcher.h"
 #include "records/Village.h"
 #include "village/DamageUIController.h"
 #include "village/GameRoot.h"
 #include "village/MainCity.h"
+#include "village/ProfPicWatcher.h"
 
 namespace {
 

@@ -14,7 +14,7 @@ let server;
 let browser;
 
 before(async () => {
-  assert.ok(existsSync(path.join(playFolder, 'mealvillage.wasm')), `no web build in ${playFolder}`);
+  assert.ok(existsSync(path.join(playFolder, 'index.html')), `no web build in ${playFolder}`);
   server = new Server(playFolder);
   await server.start();
   browser = await launchBrowser();
@@ -27,7 +27,11 @@ after(async () => {
 
 async function inVillage(page) {
   // Before the village scene is there, its node is not found at all.
-  await waitFor('the village', async () => (await drive(page, 'active BuildingRoot').catch(() => '')) === 'true', 30000);
+  try {
+    await waitFor('the village', async () => (await drive(page, 'active BuildingRoot').catch(() => '')) === 'true', 30000);
+  } catch (error) {
+    throw new Error(`${error.message}; the page said:\n${page.logged.join('\n')}`);
+  }
 }
 
 test('a guest signs in on the phone, reaches the village and is resumed on the next visit', async () => {
@@ -41,6 +45,12 @@ test('a guest signs in on the phone, reaches the village and is resumed on the n
   const record = await server.stored(`PlayerData/${id}`);
   assert.equal(record.coin, 2000);
   assert.match(record.playerName, /^Guest [0-9]{4}$/);
+
+  // The village has settled once its friends' records arrived: the write that made them
+  // friends is on the server.
+  const friends = () => page.logged.map((line) => /listening PlayerData (\S+)/.exec(line)?.[1]).filter((f) => f && f !== id);
+  await waitFor('the friends\' records', async () =>
+    friends().length > 0 && friends().every((friend) => page.logged.includes(`info: value changed ${friend}`)));
 
   // The server goes away for a while: the game plays on, and its streams come back.
   await server.stop();

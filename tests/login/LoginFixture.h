@@ -12,10 +12,10 @@
 #include "engine/CompletionQueue.h"
 #include "engine/InputField.h"
 #include "framework/RFrameWork.h"
-#include "login/DevicePrefsController.h"
 #include "login/LoadScene.h"
 #include "login/SessionNotice.h"
 #include "support/CloudFixture.h"
+#include "village/DevicePrefsController.h"
 #include "village/GameRoot.h"
 #include "village/ResSvc.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "framework/RFrameWork.h"
-#include "login/DevicePrefsController.h"
+#include "village/DevicePrefsController.h"
 #include "village/GameRootFixture.h"
 
 namespace QuestTesting {

@@ -7,8 +7,8 @@
 #include "common/DataFolder.h"
 #include "engine/Input.h"
 #include "login/DebugController.h"
-#include "login/DevicePrefsController.h"
 #include "scenes/LoadSceneBuilder.h"
+#include "village/DevicePrefsController.h"
 #include "village/MainCity.h"
 
 namespace RaidTests {

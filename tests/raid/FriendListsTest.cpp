@@ -22,7 +22,7 @@ namespace {
 
 class FriendListsTest : public RaidScene {
 protected:
-    BeAttackFriendWnd& Attack() { return *root->attackFriendWnd; }
+    BeAttackFriendWnd& Attack() { return dynamic_cast<BeAttackFriendWnd&>(*root->attackFriendWnd); }
     std::vector<std::string> RowNames(const char* window) {
         std::vector<std::string> names;
         Engine::Node* list = runtime.FindByPath(std::string("GameRoot/Canvas/") + window + "/Board/ListCtt", true);

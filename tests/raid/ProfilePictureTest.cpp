@@ -11,9 +11,9 @@
 #include "engine/ImageCodec.h"
 #include "engine/InputField.h"
 #include "engine/Sprite.h"
-#include "raid/ProfPicWatcher.h"
 #include "raid/ProfilePicture.h"
 #include "support/TestFolder.h"
+#include "village/ProfPicWatcher.h"
 
 namespace RaidTests {
 namespace {

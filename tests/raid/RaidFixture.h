@@ -54,7 +54,7 @@ struct RaidScene : SceneTesting::VillageScene {
         FirebaseController::instance().UpdateFirebaseData();
     }
 
-    FriendCity& City() { return *root->friendCity; }
+    FriendCity& City() { return dynamic_cast<FriendCity&>(*root->friendCity); }
 
     // A friend's account whose record `change` shapes, on ann's friends list and cached.
     std::string MakeFriend(const std::string& email, const std::function<void(PlayerData&)>& change = {}) {

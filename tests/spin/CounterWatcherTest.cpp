@@ -1,5 +1,5 @@
 // The floating change indicators of the counters and the charge watcher.
-#include "spin/ExtraCoinsWatcher.h"
+#include "village/ExtraCoinsWatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@ const types = {
 };
 
 export function servePlayFolder() {
-  if (!existsSync(path.join(playFolder, 'mealvillage.wasm'))) {
+  if (!existsSync(path.join(playFolder, 'index.html'))) {
     throw new Error(`no web build in ${playFolder}; build it first (cmake --build --preset web) or set MV_PLAY_DIR`);
   }
   const server = createServer((request, response) => {

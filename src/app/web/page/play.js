@@ -229,6 +229,17 @@
     document.body.appendChild(script);
   }
 
+  // A copy of this version is kept by the service worker, so that the game installed on the
+  // home screen opens without a network; it then says so rather than showing nothing.
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register('sw.js').catch((error) => console.info(`the game is not kept for offline use: ${error}`));
+  }
+  const offline = document.getElementById('offline');
+  function showConnection() { offline.hidden = navigator.onLine; }
+  window.addEventListener('online', showConnection);
+  window.addEventListener('offline', showConnection);
+  showConnection();
+
   // One tab plays a profile at a time: a second one would overwrite the first one's.
   if (navigator.locks) {
     navigator.locks.request('mealvillage-profile', { ifAvailable: true }, (lock) => {

@@ -1,4 +1,4 @@
-#include "login/DevicePrefsController.h"
+#include "village/DevicePrefsController.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "spin/ExtraCoinsWatcher.h"
+#include "village/ExtraCoinsWatcher.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <limits>
 #include <string>
 
+#include "cloud/FirebaseController.h"
 #include "engine/Math.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
-#include "spin/PlayerRecord.h"
 #include "village/GameRoot.h"
 
 namespace {
@@ -19,6 +19,12 @@ int32_t WholeCoins(double coins) {
     if (std::isnan(coins)) return 0;
     return static_cast<int32_t>(std::clamp<double>(std::trunc(coins), std::numeric_limits<int32_t>::min(),
                                                    std::numeric_limits<int32_t>::max()));
+}
+
+// The game root once it has finished setting up; null before.
+const GameRoot* ReadyGameRoot() {
+    const GameRoot* root = GameRoot::instance();
+    return root && root->hasInitialized ? root : nullptr;
 }
 
 int32_t Saturated(int64_t value) {
@@ -33,7 +39,7 @@ int32_t ExtraCoinsWatcher::GetCounter() const {
         const GameRoot* root = GameRoot::instance();
         return root && root->friendDt ? WholeCoins(root->friendDt->coin) : refCount;
     }
-    const auto record = Spin::CurrentRecord();
+    const auto record = FirebaseController::instance().playerData();
     if (!record) return refCount;
     switch (countertype) {
         case Countertype::Coins: return WholeCoins(record->coin);
@@ -48,7 +54,7 @@ int32_t ExtraCoinsWatcher::GetCounter() const {
 }
 
 void ExtraCoinsWatcher::Update() {
-    const GameRoot* root = Spin::ReadyGameRoot();
+    const GameRoot* root = ReadyGameRoot();
     if (!root) {
         readingOf.reset();
         return;
@@ -58,7 +64,7 @@ void ExtraCoinsWatcher::Update() {
     std::optional<std::string> whose;
     if (countertype == Countertype::FriendCoins) {
         if (root->friendDt) whose = root->viewFriendId.value_or("");
-    } else if (const auto record = Spin::CurrentRecord()) {
+    } else if (const auto record = FirebaseController::instance().playerData()) {
         whose = record->playerId.value_or("");
     }
     if (whose && whose != readingOf) {

@@ -4,8 +4,8 @@
 #include "engine/Prefs.h"
 #include "engine/Runtime.h"
 #include "framework/RFrameWork.h"
-#include "login/DevicePrefsController.h"
 #include "records/QuestTypes.h"
+#include "village/DevicePrefsController.h"
 
 namespace {
 
