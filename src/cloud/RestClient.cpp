@@ -2,6 +2,7 @@
 // session an earlier run kept, and what waits while either is under way.
 #include "cloud/RestClient.h"
 
+#include "cloud/KeptUser.h"
 #include "cloud/RestAnswers.h"
 
 namespace Cloud {
@@ -173,6 +174,7 @@ void RestClient::BeginSession(const std::string& idToken, const std::string& ref
 
 void RestClient::EndSession() {
     session.End();
+    ForgetKeptUser(options.profileFolder);
     if (profileChanged) profileChanged();
     userId.clear();
     ++renewalGeneration;
@@ -245,6 +247,11 @@ void RestClient::Restore() {
         restoring = false;
         if (answer.status != 200) {
             EndSession();
+            // The player named while the session was kept is signed in no more.
+            ToFrame([this] {
+                user.reset();
+                desk.AccountChanged();
+            });
             DropWritesOfKeptSession();
             SessionReady();
             return;
@@ -271,8 +278,12 @@ void RestClient::LookUpRestoredUser() {
                     restored.displayName = TextField(found, "displayName");
                     restored.photoUrl = TextField(found, "photoUrl");
                 }
+                if (answer.status == 200) {
+                    KeepUser(options.profileFolder, restored, log);
+                    if (profileChanged) profileChanged();
+                }
                 ToFrame([this, restored] {
-                    if (!user) user = restored;
+                    if (!user || user->id == restored.id) user = restored;
                 });
             });
 }
@@ -310,6 +321,8 @@ void RestClient::SignInWith(const std::string& action, Json body, Done<AuthResul
                 }
                 BackendUser who{id, TextField(reply, "email"), TextField(reply, "displayName"),
                                 TextField(reply, "photoUrl")};
+                KeepUser(options.profileFolder, who, log);
+                if (profileChanged) profileChanged();
                 ToFrame([this, done = std::move(done), who] {
                     if (!user || user->id != who.id) desk.AccountChanged();
                     user = who;

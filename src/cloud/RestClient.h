@@ -66,7 +66,8 @@ public:
                std::function<void()> profileChanged);
 
     // ---- what the transport asks (RestClientCalls.cpp) ----
-    // Continues the kept session and sends the writes an earlier run left.
+    // Frame thread, once: names the kept session's player (KeptUser.h), continues the
+    // session and sends the writes an earlier run left.
     void Begin();
     void CreateAccount(const std::string& email, const std::string& password, Done<AuthResult> done);
     void SignIn(const std::string& email, const std::string& password, Done<AuthResult> done);

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "cloud/BackendJson.h"
+#include "cloud/KeptUser.h"
 #include "cloud/RestAnswers.h"
 #include "cloud/RestClient.h"
 #include "cloud/UploadFile.h"
@@ -9,6 +10,9 @@
 namespace Cloud {
 
 void RestClient::Begin() {
+    // The player of the kept session is named at once; should its session turn out to have
+    // ended, the restore says so.
+    if (!session.Kept().empty()) user = ReadKeptUser(options.profileFolder);
     Restore();
     PumpWrites();
 }
@@ -53,6 +57,10 @@ void RestClient::AttachEmail(const std::string& currentPassword, const std::stri
                         return;
                     }
                     BackendUser changed{id, TextField(reply, "email"), TextField(reply, "displayName"), ""};
+                    if (id == userId) {
+                        KeepUser(options.profileFolder, changed, log);
+                        if (profileChanged) profileChanged();
+                    }
                     ToFrame([this, done = std::move(done), changed]() mutable {
                         if (user && user->id == changed.id) {
                             changed.photoUrl = user->photoUrl;

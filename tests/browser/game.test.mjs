@@ -68,6 +68,7 @@ test('a guest signs in on the phone, reaches the village and is resumed on the n
   await page.evaluate(() => window.mealVillage.ready);
   await inVillage(page);
   assert.equal(await drive(page, 'prefs playerId'), id, 'the same player');
+  assert.ok(!page.logged.some((line) => line.includes('signing in again')), 'resumed by its kept session, not signed in again');
   assert.deepEqual(page.complaints, []);
   await context.close();
 });

@@ -31,11 +31,12 @@ export class Server {
     this.options = options;
   }
 
-  async start() {
+  // `address`: "127.0.0.1:PORT" to take another server's place (and its pages' origin).
+  async start(address = '127.0.0.1:0') {
     this.work = mkdtempSync(path.join(tmpdir(), 'mv-transport-'));
     this.db = path.join(this.work, 'db.sqlite');
     await this.tool('seed');
-    await this.listen('127.0.0.1:0');
+    await this.listen(address);
   }
 
   async listen(address) {

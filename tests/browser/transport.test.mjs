@@ -215,11 +215,10 @@ test('a new visit resumes the session and sends the writes an earlier one kept',
   await phone.page.close();
   await phone.context.setOffline(false);
 
-  // The same browser (its IndexedDB) comes back to the page.
+  // The same browser (its IndexedDB) comes back to the page: its player is named at once.
   const again = await openProbe(phone.context);
-  await waitFor('the kept session', async () => (await call(again, 'currentUser')).user);
   const user = (await call(again, 'currentUser')).user;
-  assert.equal(user.id, ann.id, 'no new sign-in');
+  assert.equal(user?.id, ann.id, 'no new sign-in');
   assert.equal(user.email, ann.email);
   await waitFor('the kept write', async () => JSON.stringify(await server.stored(`PlayerData/${ann.id}`)) === '{"coin":21}');
   assert.equal((await call(again, 'unsent')).count, 0);
@@ -249,12 +248,33 @@ test('a visit that starts offline resumes the session and sends its writes once 
   await call(again, 'setLater', { key: 'early', path: `PlayerData/${ann.id}`, json: '{"coin": 33}' });
   await waitFor('the session to fail to come back', async () =>
     (await call(again, 'log')).lines.some((line) => line.includes('cannot reach the backend')));
-  assert.equal((await call(again, 'currentUser')).user, null, 'not known yet');
+  assert.equal((await call(again, 'currentUser')).user?.id, ann.id, 'the kept player is named offline too');
+  assert.deepEqual(await call(again, 'written'), {}, 'the write waits for the session');
   await phone.context.setOffline(false);
-  await waitFor('the kept session', async () => (await call(again, 'currentUser')).user, 10000);
-  assert.equal((await call(again, 'currentUser')).user.id, ann.id);
   await waitFor('the write made meanwhile', async () => (await call(again, 'written')).early, 10000);
   assert.deepEqual(await server.stored(`PlayerData/${ann.id}`), { coin: 33 }, 'made for the player whose session came back');
+  await phone.context.close();
+});
+
+test('a kept session the server no longer knows leaves nobody signed in', async () => {
+  const phone = await device();
+  await signedUp(phone);
+  await phone.page.evaluate(() => window.probeSaved());
+  await phone.page.close();
+
+  // Another server, knowing none of this, takes the first one's place (and origin).
+  const address = new URL(server.base).host;
+  await server.stop();
+  const other = new Server(probeFolder);
+  await other.start(address);
+  try {
+    const again = await openProbe(phone.context);
+    await waitFor('the session to end', async () => (await call(again, 'currentUser')).user === null);
+    assert.deepEqual(again.complaints, []);
+  } finally {
+    await other.remove();
+    await server.restart();
+  }
   await phone.context.close();
 });
 
