@@ -65,7 +65,7 @@ void AppendEscaped(std::string& out, std::string_view text) {
     out.append(text.data() + plain, text.size() - plain);
 }
 
-// Writes one parsed document as its canonical text. Bails out (returns false from Run) on
+// Writes one parsed document as its compact text. Bails out (returns false from Run) on
 // anything the slow path must judge.
 class Writer {
 public:
@@ -195,15 +195,15 @@ private:
 
 }  // namespace
 
-struct CanonicalJson::Parser {
+struct CompactJsonWriter::Parser {
     dom::parser parser;
     std::vector<std::string_view> keys;
 };
 
-CanonicalJson::CanonicalJson() = default;
-CanonicalJson::~CanonicalJson() = default;
+CompactJsonWriter::CompactJsonWriter() = default;
+CompactJsonWriter::~CompactJsonWriter() = default;
 
-std::unique_ptr<CanonicalJson::Parser> CanonicalJson::Take() {
+std::unique_ptr<CompactJsonWriter::Parser> CompactJsonWriter::Take() {
     {
         std::lock_guard lock(mutex);
         if (!idle.empty()) {
@@ -215,27 +215,27 @@ std::unique_ptr<CanonicalJson::Parser> CanonicalJson::Take() {
     return std::make_unique<Parser>();
 }
 
-void CanonicalJson::Give(std::unique_ptr<Parser> parser) {
+void CompactJsonWriter::Give(std::unique_ptr<Parser> parser) {
     std::lock_guard lock(mutex);
     idle.push_back(std::move(parser));
 }
 
-std::optional<CanonicalText> CanonicalJson::Make(std::string_view json, size_t depthAvailable) {
+std::optional<CompactJsonText> CompactJsonWriter::Make(std::string_view json, size_t depthAvailable) {
     if (json.size() > largestFastValue) return std::nullopt;
     std::unique_ptr<Parser> parser = Take();
-    std::optional<CanonicalText> result;
+    std::optional<CompactJsonText> result;
     dom::element root;
     if (parser->parser.parse(json.data(), json.size()).get(root) == simdjson::SUCCESS) {
-        CanonicalText canonical;
-        canonical.text.reserve(json.size() + 32);
+        CompactJsonText compact;
+        compact.text.reserve(json.size() + 32);
         parser->keys.clear();
-        Writer writer(canonical.text, parser->keys, std::memchr(json.data(), '\\', json.size()) == nullptr,
+        Writer writer(compact.text, parser->keys, std::memchr(json.data(), '\\', json.size()) == nullptr,
                       depthAvailable);
         const bool kept = writer.Value(root, 0);
         if (!writer.failed) {
-            canonical.empty = !kept;
-            if (!kept) canonical.text.clear();
-            result = std::move(canonical);
+            compact.empty = !kept;
+            if (!kept) compact.text.clear();
+            result = std::move(compact);
         }
     }
     Give(std::move(parser));

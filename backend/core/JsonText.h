@@ -15,21 +15,22 @@
 
 namespace Core {
 
-struct CanonicalText {
+// A value's text as the tree keeps it: compact, its keys in the order they were written.
+struct CompactJsonText {
     bool empty = false;  // the whole value was dropped: writing it removes the path
     std::string text;    // when not empty
 };
 
 // Several threads prepare writes at once; each takes a parser of its own from here.
-class CanonicalJson {
+class CompactJsonWriter {
 public:
-    CanonicalJson();
-    ~CanonicalJson();
-    CanonicalJson(const CanonicalJson&) = delete;
-    CanonicalJson& operator=(const CanonicalJson&) = delete;
+    CompactJsonWriter();
+    ~CompactJsonWriter();
+    CompactJsonWriter(const CompactJsonWriter&) = delete;
+    CompactJsonWriter& operator=(const CompactJsonWriter&) = delete;
 
     // `depthAvailable` bounds the nesting of brackets, as ParseValue does.
-    std::optional<CanonicalText> Make(std::string_view json, size_t depthAvailable);
+    std::optional<CompactJsonText> Make(std::string_view json, size_t depthAvailable);
 
 private:
     struct Parser;

@@ -2,9 +2,9 @@
 
 namespace Core {
 
-TreeValue TreeValue::OfText(std::string canonical) {
+TreeValue TreeValue::OfText(std::string compact) {
     TreeValue value;
-    value.text = std::make_shared<const std::string>(std::move(canonical));
+    value.text = std::make_shared<const std::string>(std::move(compact));
     return value;
 }
 

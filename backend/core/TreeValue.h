@@ -16,8 +16,8 @@ using SharedText = std::shared_ptr<const std::string>;
 class TreeValue {
 public:
     TreeValue() = default;  // absent: writing it removes the path
-    // Text as CanonicalJson makes it (pruned, compact).
-    static TreeValue OfText(std::string canonical);
+    // Text as CompactJsonWriter makes it (pruned, compact).
+    static TreeValue OfText(std::string compact);
     // Any value; pruned here.
     static TreeValue OfJson(std::optional<Json> value);
 

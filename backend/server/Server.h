@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/BackendCore.h"
 
@@ -25,6 +26,7 @@ struct ServerOptions {
     std::string bucket = "mealvillage";
     std::string consoleFolder;      // the browser console's files, served at /console/; empty: none
     std::string webFolder;          // the game's web build, served at /play/; empty: none
+    std::vector<std::string> allowOrigins;  // origins answered with CORS headers (Cors.h); none by default
 
     size_t maxHeaderBytes = 16 * 1024;
     size_t maxBodyBytes = 11 * 1024 * 1024;  // a photo of the bucket's largest size, with room to spare

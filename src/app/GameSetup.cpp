@@ -12,7 +12,6 @@
 #include "cloud/RestBackend.h"
 #include "cloud/UploadImage.h"
 #include "common/DataFolder.h"
-#include "core/BackendCore.h"
 #include "engine/App.h"
 #include "engine/Runtime.h"
 #include "village/GameRoot.h"
@@ -95,11 +94,7 @@ std::unique_ptr<GameSession> InstallRestGame(Engine::Runtime& runtime, GameSetti
     Cloud::DevSocialKitOptions kitOptions;
     kitOptions.identity = settings.socialIdentity;
     const char* key = std::getenv("MV_SOCIAL_KEY");
-    auto verifier = std::make_shared<Core::DevSocialVerifier>(key ? key : "");
-    kitOptions.issueToken = [verifier](const std::string& provider, const std::string& subject, const std::string& email,
-                                       const std::string& name) {
-        return verifier->Issue(provider, Core::SocialProfile{subject, email, name, ""});
-    };
+    kitOptions.issueToken = Cloud::DevelopmentTokensSignedWith(key ? key : "");
     auto kit = std::make_unique<Cloud::DevSocialKit>(std::move(kitOptions), session->Backend(), runtime.Completions(),
                                                      runtime.GetLog());
     FirebaseUtils::Install(session->Backend(), *kit, std::move(settings));
@@ -132,15 +127,12 @@ std::unique_ptr<GameSession> InstallGame(Engine::Runtime& runtime, const GameOpt
         return session;
     }
 
-    Core::Result<std::string> seed = Core::ReadSeedFile(config.folder / "seed.json");
-    if (!seed.Ok()) {
-        error = seed.error;
-        return nullptr;
-    }
+    std::optional<std::string> seed = Cloud::ReadSeedFile(config.folder / "seed.json", error);
+    if (!seed) return nullptr;
     const std::filesystem::path profileFolder = runtime.GetApp().PersistentDataPath();
     Cloud::LocalBackendOptions backendOptions;
     backendOptions.profileFolder = profileFolder;
-    backendOptions.seedJson = seed.value;
+    backendOptions.seedJson = std::move(*seed);
     backendOptions.houseAccountEmail = settings.houseAccountEmail;
     backendOptions.clock = &runtime.GetClock();
     std::unique_ptr<Cloud::LocalBackend> backend =

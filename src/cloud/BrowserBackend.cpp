@@ -79,7 +79,7 @@ std::optional<BackendUser> BrowserBackend::CurrentUser() const { return parts->c
 void BrowserBackend::Set(const std::string& path, const std::string& json, Done<BackendStatus> done) {
     RestClient& client = *parts->client;
     bool valid = true;
-    const JsonText mine = CanonicalJson(json, &valid);
+    const JsonText mine = SortedJsonText(json, &valid);
     if (!valid) {
         client.Complete(std::move(done), BackendStatus{"the value is not JSON"});
         return;

@@ -137,16 +137,16 @@ Json Merge(const Json& base, const Json& mine, const Json& theirs, bool moment) 
 
 }  // namespace
 
-JsonText CanonicalJson(const std::string& json, bool* valid) {
+JsonText SortedJsonText(const std::string& json, bool* valid) {
     Json parsed = Json::parse(json, nullptr, false);
     if (valid) *valid = !parsed.is_discarded();
     if (parsed.is_discarded()) return std::nullopt;
     return Text(std::move(parsed));
 }
 
-JsonText CanonicalJson(const JsonText& json) {
+JsonText SortedJsonText(const JsonText& json) {
     if (!json) return std::nullopt;
-    return CanonicalJson(*json);
+    return SortedJsonText(*json);
 }
 
 bool SameJson(const JsonText& a, const JsonText& b) { return Parse(a) == Parse(b); }
@@ -156,7 +156,7 @@ JsonText MergeJson(const JsonText& base, const JsonText& mine, const JsonText& t
 }
 
 JsonText ResolveWrite(const JsonText& base, const JsonText& mine, const JsonText& theirs) {
-    if (SameJson(base, theirs)) return CanonicalJson(mine);
+    if (SameJson(base, theirs)) return SortedJsonText(mine);
     return MergeJson(base, mine, theirs);
 }
 

@@ -25,8 +25,8 @@ using JsonText = std::optional<std::string>;
 // Nulls, empty objects and empty arrays dropped, in a form that compares equal when the
 // values do (sorted keys, compact). None when nothing is left, or when `json` is not JSON
 // (then `valid` is false).
-JsonText CanonicalJson(const std::string& json, bool* valid = nullptr);
-JsonText CanonicalJson(const JsonText& json);
+JsonText SortedJsonText(const std::string& json, bool* valid = nullptr);
+JsonText SortedJsonText(const JsonText& json);
 
 // Whether two values are the same JSON (key order and number spelling aside).
 bool SameJson(const JsonText& a, const JsonText& b);

@@ -365,7 +365,7 @@ void LocalBackend::RenewSession() {
 
 void LocalBackend::Set(const std::string& path, const std::string& json, Done<BackendStatus> done) {
     bool valid = true;
-    const JsonText mine = CanonicalJson(json, &valid);
+    const JsonText mine = SortedJsonText(json, &valid);
     if (!valid) {
         // Refused by the core as it stands, with the core's own words.
         impl->Post([impl = impl.get(), path, json, done = std::move(done)]() mutable {
@@ -499,6 +499,23 @@ std::string LocalBackend::IssueDevelopmentAccessToken(const std::string& provide
     const auto* verifier = dynamic_cast<const Core::DevSocialVerifier*>(&impl->core->Social());
     if (!verifier) return {};
     return verifier->Issue(provider, Core::SocialProfile{subject, email, displayName, ""});
+}
+
+std::optional<std::string> ReadSeedFile(const std::filesystem::path& file, std::string& error) {
+    Core::Result<std::string> seed = Core::ReadSeedFile(file);
+    if (!seed.Ok()) {
+        error = seed.error;
+        return std::nullopt;
+    }
+    return std::move(seed.value);
+}
+
+DevelopmentTokenIssuer DevelopmentTokensSignedWith(const std::string& key) {
+    auto verifier = std::make_shared<Core::DevSocialVerifier>(key);
+    return [verifier](const std::string& provider, const std::string& subject, const std::string& email,
+                      const std::string& displayName) {
+        return verifier->Issue(provider, Core::SocialProfile{subject, email, displayName, ""});
+    };
 }
 
 }  // namespace Cloud

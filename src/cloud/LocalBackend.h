@@ -98,4 +98,16 @@ private:
     std::unique_ptr<Impl> impl;
 };
 
+// A seed file read whole, for LocalBackendOptions::seedJson; none, with `error` naming the
+// file, when it cannot be read.
+std::optional<std::string> ReadSeedFile(const std::filesystem::path& file, std::string& error);
+
+// (provider, subject, e-mail, display name) -> an access token.
+using DevelopmentTokenIssuer =
+    std::function<std::string(const std::string&, const std::string&, const std::string&, const std::string&)>;
+// Development social tokens signed as the backend core's development verifier with `key`
+// checks them, for a server run with that key (MV_SOCIAL_KEY); an empty key signs with a
+// random one, which no server shares.
+DevelopmentTokenIssuer DevelopmentTokensSignedWith(const std::string& key);
+
 }  // namespace Cloud

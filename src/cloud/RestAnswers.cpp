@@ -22,7 +22,7 @@ std::string RefusalOf(const HttpAnswer& answer) {
 
 bool Unreachable(const HttpAnswer& answer) { return !answer.Answered() || answer.status >= 500; }
 
-JsonText BodyValue(const HttpAnswer& answer) { return CanonicalJson(answer.body); }
+JsonText BodyValue(const HttpAnswer& answer) { return SortedJsonText(answer.body); }
 
 std::string TextField(const Json& object, const char* key) {
     if (!object.is_object()) return {};

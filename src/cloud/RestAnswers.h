@@ -19,7 +19,7 @@ inline constexpr const char* ExpiredTokenRefusal = "Auth token is expired";
 std::string RefusalOf(const HttpAnswer& answer);
 // Whether the backend cannot take the request now but may later (offline, a fault, busy).
 bool Unreachable(const HttpAnswer& answer);
-// The answer's body as a value the game reads (CanonicalJson).
+// The answer's body as a value the game reads (SortedJsonText).
 JsonText BodyValue(const HttpAnswer& answer);
 
 // A text field of a JSON object; empty when missing or not text.

@@ -73,7 +73,7 @@ TEST(JsonMergeResolve, TakesMineAsItIsWhenNothingChangedSince) {
               JsonText(R"({"coin":3})"));
     EXPECT_TRUE(Cloud::SameJson(JsonText(R"({"a":1,"b":[1.0]})"), JsonText(R"({"b":[1],"a":1})")));
     bool valid = true;
-    EXPECT_FALSE(Cloud::CanonicalJson("{nope", &valid));
+    EXPECT_FALSE(Cloud::SortedJsonText("{nope", &valid));
     EXPECT_FALSE(valid);
 }
 

@@ -31,7 +31,7 @@ std::string ManyKeys(bool repeatOne) {
     return json;
 }
 
-TEST(CanonicalJson, GivesTheSlowWaysTextOrLeavesTheTextToIt) {
+TEST(CompactJsonWriter, GivesTheSlowWaysTextOrLeavesTheTextToIt) {
     const std::vector<Case> cases = {
         {"a record with empty lists", R"({"coin":5,"menu":{"revenge":[],"inbox":{"n":0,"m":[]}},"x":null})", true},
         {"spaces", " { \"a\" : [ 1 , 2 ] ,\n\"b\":\t{} } ", true},
@@ -60,10 +60,10 @@ TEST(CanonicalJson, GivesTheSlowWaysTextOrLeavesTheTextToIt) {
         {"nothing", "", false},
         {"too deep", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]", false},
     };
-    Core::CanonicalJson writer;
+    Core::CompactJsonWriter writer;
     for (const Case& c : cases) {
         const size_t depth = Core::maxPathDepth - 2;
-        const std::optional<Core::CanonicalText> fast = writer.Make(c.json, depth);
+        const std::optional<Core::CompactJsonText> fast = writer.Make(c.json, depth);
         EXPECT_EQ(fast.has_value(), c.fast) << c.what;
         if (!fast) continue;
         const std::optional<std::string> slow = Slow(c.json, depth);
@@ -73,11 +73,11 @@ TEST(CanonicalJson, GivesTheSlowWaysTextOrLeavesTheTextToIt) {
     }
 }
 
-TEST(CanonicalJson, DepthIsBoundedAsTheSlowWayBoundsIt) {
-    Core::CanonicalJson writer;
+TEST(CompactJsonWriter, DepthIsBoundedAsTheSlowWayBoundsIt) {
+    Core::CompactJsonWriter writer;
     for (size_t depth = 0; depth <= 3; ++depth) {
         for (const char* json : {"1", "[1]", R"({"a":[1]})", R"([[{"a":1}]])"}) {
-            const std::optional<Core::CanonicalText> fast = writer.Make(json, depth);
+            const std::optional<Core::CompactJsonText> fast = writer.Make(json, depth);
             EXPECT_EQ(fast.has_value(), Slow(json, depth).has_value()) << json << " at depth " << depth;
         }
     }

@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const size_t depth = data[0] % 40;
     const std::string_view json(reinterpret_cast<const char*>(data + 1), size - 1);
-    static Core::CanonicalJson writer;
-    const std::optional<Core::CanonicalText> fast = writer.Make(json, depth);
+    static Core::CompactJsonWriter writer;
+    const std::optional<Core::CompactJsonText> fast = writer.Make(json, depth);
     if (!fast) return 0;
     Core::Result<Core::Json> slow = Core::ParseValue(json, depth);
     FUZZ_CHECK(slow.Ok());
