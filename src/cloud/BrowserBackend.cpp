@@ -38,7 +38,8 @@ std::unique_ptr<BrowserBackend> BrowserBackend::Open(BrowserBackendOptions optio
     }
     auto parts = std::make_unique<Parts>();
     parts->net = std::make_unique<BrowserFetch>();
-    parts->client = std::make_unique<RestClient>(std::move(options), queue, log, *parts->net, &BrowserFetch::ProfileChanged);
+    parts->client =
+        std::make_unique<RestClient>(std::move(options), queue, log, *parts->net, &BrowserFetch::ProfileChanged);
     RestClient* client = parts->client.get();
     parts->net->OnOnline([client] { client->NetworkBack(); });
     client->Begin();
@@ -115,7 +116,9 @@ void BrowserBackend::GetDownloadAddress(const std::string& objectName, Done<Addr
     parts->client->GetDownloadAddress(objectName, std::move(done));
 }
 
-void BrowserBackend::RegisterInstallation(Done<TokenResult> done) { parts->client->RegisterInstallation(std::move(done)); }
+void BrowserBackend::RegisterInstallation(Done<TokenResult> done) {
+    parts->client->RegisterInstallation(std::move(done));
+}
 
 void BrowserBackend::SetMessageHandler(std::function<void(const PushMessage&)> handler) {
     parts->client->messageHandler = std::move(handler);

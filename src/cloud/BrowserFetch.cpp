@@ -31,9 +31,7 @@ void Guarded(const char* what, F&& f) {
         f();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "error: %s failed: %s\n", what, error.what());
-    } catch (...) {
-        std::fprintf(stderr, "error: %s failed\n", what);
-    }
+    } catch (...) { std::fprintf(stderr, "error: %s failed\n", what); }
 }
 
 }  // namespace
@@ -53,9 +51,9 @@ BrowserFetch::Id BrowserFetch::Start(HttpCall call, Bytes onBytes, Done done, st
         headers[header.substr(0, colon)] = header.substr(value);
     }
     const nlohmann::json described = {{"method", call.method},
-                                 {"url", call.url},
-                                 {"headers", headers},
-                                 {"timeout", onBytes ? 0 : static_cast<int64_t>(call.timeout.count())}};
+                                      {"url", call.url},
+                                      {"headers", headers},
+                                      {"timeout", onBytes ? 0 : static_cast<int64_t>(call.timeout.count())}};
     transfers.emplace(id, Transfer{std::move(onBytes), std::move(done)});
     const std::string describedText = described.dump();
     const bool streaming = static_cast<bool>(transfers[id].onBytes);
@@ -65,7 +63,9 @@ BrowserFetch::Id BrowserFetch::Start(HttpCall call, Bytes onBytes, Done done, st
     return id;
 }
 
-BrowserFetch::Id BrowserFetch::Send(HttpCall call, Done done) { return Start(std::move(call), {}, std::move(done), {}); }
+BrowserFetch::Id BrowserFetch::Send(HttpCall call, Done done) {
+    return Start(std::move(call), {}, std::move(done), {});
+}
 
 BrowserFetch::Id BrowserFetch::Open(HttpCall call, Bytes onBytes, Done done, std::chrono::milliseconds silence) {
     if (!onBytes) onBytes = [](std::string_view) {};
@@ -142,10 +142,13 @@ EMSCRIPTEN_KEEPALIVE void mv_fetch_answered(Cloud::BrowserFetch* owner, double i
 }
 
 EMSCRIPTEN_KEEPALIVE void mv_fetch_received(Cloud::BrowserFetch* owner, double id, const char* bytes, int length) {
-    owner->Received(static_cast<Cloud::BrowserFetch::Id>(id), std::string_view(bytes, static_cast<size_t>(std::max(0, length))));
+    owner->Received(static_cast<Cloud::BrowserFetch::Id>(id),
+                    std::string_view(bytes, static_cast<size_t>(std::max(0, length))));
 }
 
-EMSCRIPTEN_KEEPALIVE void mv_fetch_timer(Cloud::BrowserFetch* owner, double id) { owner->Timer(static_cast<Cloud::BrowserFetch::Id>(id)); }
+EMSCRIPTEN_KEEPALIVE void mv_fetch_timer(Cloud::BrowserFetch* owner, double id) {
+    owner->Timer(static_cast<Cloud::BrowserFetch::Id>(id));
+}
 
 EMSCRIPTEN_KEEPALIVE void mv_fetch_online(Cloud::BrowserFetch* owner) { owner->Online(); }
 }

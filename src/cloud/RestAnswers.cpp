@@ -37,14 +37,13 @@ int64_t SecondsField(const Json& object, const char* key) {
     if (!value.is_string()) return 0;
     try {
         return std::stoll(value.get<std::string>());
-    } catch (...) {
-        return 0;
-    }
+    } catch (...) { return 0; }
 }
 
 bool ApplyStreamEvent(Json& value, const std::string& name, const std::string& dataText) {
     const Json data = Json::parse(dataText, nullptr, false);
-    if (!data.is_object() || !data.contains("path") || !data["path"].is_string() || !data.contains("data")) return false;
+    if (!data.is_object() || !data.contains("path") || !data["path"].is_string() || !data.contains("data"))
+        return false;
     Json* node = &value;
     const std::string path = data["path"].get<std::string>();
     size_t start = 0;
@@ -85,8 +84,8 @@ std::string PercentEncoded(const std::string& text) {
     out.reserve(text.size());
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-                           byte == '-' || byte == '.' || byte == '_' || byte == '~';
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
         if (plain) {
             out += c;
         } else {

@@ -159,7 +159,7 @@ RestClient::milliseconds RestClient::Longer(milliseconds pause) const {
 }
 
 void RestClient::BeginSession(const std::string& idToken, const std::string& refreshToken, int64_t seconds,
-                                        const std::string& id) {
+                              const std::string& id) {
     session.Begin(idToken, refreshToken);
     if (profileChanged) profileChanged();
     userId = id;
@@ -267,25 +267,25 @@ void RestClient::Restore() {
 
 void RestClient::LookUpRestoredUser() {
     const std::string id = userId;
-    Request(JsonCall("POST", options.address + "/v1/accounts:lookup", Json{{"idToken", session.IdToken()}}), false,
-            [this, id](HttpAnswer answer) {
-                BackendUser restored{id, "", "", ""};
-                const Json body = Json::parse(answer.body, nullptr, false);
-                if (answer.status == 200 && body.contains("users") && body["users"].is_array() &&
-                    !body["users"].empty()) {
-                    const Json& found = body["users"][0];
-                    restored.email = TextField(found, "email");
-                    restored.displayName = TextField(found, "displayName");
-                    restored.photoUrl = TextField(found, "photoUrl");
-                }
-                if (answer.status == 200) {
-                    KeepUser(options.profileFolder, restored, log);
-                    if (profileChanged) profileChanged();
-                }
-                ToFrame([this, restored] {
-                    if (!user || user->id == restored.id) user = restored;
-                });
+    Request(
+        JsonCall("POST", options.address + "/v1/accounts:lookup", Json{{"idToken", session.IdToken()}}), false,
+        [this, id](HttpAnswer answer) {
+            BackendUser restored{id, "", "", ""};
+            const Json body = Json::parse(answer.body, nullptr, false);
+            if (answer.status == 200 && body.contains("users") && body["users"].is_array() && !body["users"].empty()) {
+                const Json& found = body["users"][0];
+                restored.email = TextField(found, "email");
+                restored.displayName = TextField(found, "displayName");
+                restored.photoUrl = TextField(found, "photoUrl");
+            }
+            if (answer.status == 200) {
+                KeepUser(options.profileFolder, restored, log);
+                if (profileChanged) profileChanged();
+            }
+            ToFrame([this, restored] {
+                if (!user || user->id == restored.id) user = restored;
             });
+        });
 }
 
 void RestClient::DropWritesOfKeptSession() {

@@ -29,8 +29,10 @@ void RestClient::SignIn(const std::string& email, const std::string& password, D
 void RestClient::SignInWithAccessToken(const std::string& provider, const std::string& accessToken,
                                        Done<AuthResult> done) {
     const std::string providerId = provider == "facebook" ? "facebook.com" : provider;
-    const std::string postBody = "access_token=" + PercentEncoded(accessToken) + "&providerId=" + PercentEncoded(providerId);
-    SignInWith("signInWithIdp", Json{{"postBody", postBody}, {"requestUri", "http://localhost"}, {"returnSecureToken", true}},
+    const std::string postBody =
+        "access_token=" + PercentEncoded(accessToken) + "&providerId=" + PercentEncoded(providerId);
+    SignInWith("signInWithIdp",
+               Json{{"postBody", postBody}, {"requestUri", "http://localhost"}, {"returnSecureToken", true}},
                std::move(done));
 }
 

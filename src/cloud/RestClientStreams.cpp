@@ -28,9 +28,9 @@ void RestClient::Start(SubscriptionId id) {
         stream.parser = Common::EventStreamParser();
         stream.value = Json();
         stream.awaitingFirst = true;
-        const std::string url = stream.path.empty()
-                                    ? options.address + "/push/v1/messages?token=" + PercentEncoded(pushToken.value_or(""))
-                                    : DatabaseUrl(stream.path);
+        const std::string url =
+            stream.path.empty() ? options.address + "/push/v1/messages?token=" + PercentEncoded(pushToken.value_or(""))
+                                : DatabaseUrl(stream.path);
         HttpCall call = Call("GET", url);
         call.headers.push_back("Accept: text/event-stream");
         if (!stream.token.empty()) call.headers.push_back("Authorization: Bearer " + stream.token);
@@ -120,7 +120,9 @@ void RestClient::StreamEnded(SubscriptionId id, HttpAnswer answer) {
         return;
     }
     if (answer.status != 200) Reached(answer);
-    Closed(stream, !answer.error.empty() ? answer.error : answer.status == 200 ? "the server ended it" : RefusalOf(answer));
+    Closed(stream, !answer.error.empty()  ? answer.error
+                   : answer.status == 200 ? "the server ended it"
+                                          : RefusalOf(answer));
 }
 
 // The stream broke; it is opened again after a pause that grows while it keeps breaking.
@@ -128,8 +130,8 @@ void RestClient::Closed(Stream& stream, const std::string& why) {
     stream.open = false;
     stream.pause = Longer(stream.pause);
     const std::string what = stream.path.empty() ? std::string("push messages") : stream.path;
-    log.Info("the stream of " + what + " ended (" + why + "); it opens again in " + std::to_string(stream.pause.count()) +
-             " ms");
+    log.Info("the stream of " + what + " ended (" + why + "); it opens again in " +
+             std::to_string(stream.pause.count()) + " ms");
     const uint64_t attempt = stream.attempt;
     stream.awaitingFirst = true;
     net.After(stream.pause, [this, id = stream.id, attempt] { Reopen(id, attempt); });

@@ -148,7 +148,8 @@ void RestClient::FinishWrite(uint64_t id, const std::string& error, const std::o
     }
     const auto done = writesOfThisRun.find(id);
     if (done != writesOfThisRun.end()) {
-        ToFrame([this, path, stored, error, done = std::move(done->second)] { desk.Written(path, stored, error, done); });
+        ToFrame(
+            [this, path, stored, error, done = std::move(done->second)] { desk.Written(path, stored, error, done); });
         writesOfThisRun.erase(done);
     } else if (!error.empty()) {
         log.Error("an unsent write to " + path + " of an earlier run was refused: " + error);

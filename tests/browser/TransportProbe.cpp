@@ -26,7 +26,7 @@ struct Probe {
     Engine::Log log;
     std::unique_ptr<Cloud::BrowserBackend> backend;
     std::map<Cloud::Backend::SubscriptionId, Json> received;  // each subscription's results, in order
-    Json written = Json::object();  // completions of setLater, by key
+    Json written = Json::object();                            // completions of setLater, by key
     Json messages = Json::array();
     std::vector<std::string> logLines;
 };
@@ -105,7 +105,8 @@ void Run(int request, const std::string& op, const Json& args) {
     } else if (op == "written") {
         Answer(request, probe->written);
     } else if (op == "get") {
-        backend.GetOnce(Text(args, "path"), [request](const Cloud::ValueResult& result) { Answer(request, ValueJson(result)); });
+        backend.GetOnce(Text(args, "path"),
+                        [request](const Cloud::ValueResult& result) { Answer(request, ValueJson(result)); });
     } else if (op == "subscribe") {
         // Nothing arrives before Subscribe returns, so the id is known to the call-back.
         auto id = std::make_shared<Cloud::Backend::SubscriptionId>(0);
@@ -123,10 +124,10 @@ void Run(int request, const std::string& op, const Json& args) {
     } else if (op == "unsent") {
         Answer(request, Json{{"count", backend.UnsentWrites()}});
     } else if (op == "query") {
-        backend.QueryChildKeysEqual(Text(args, "path"), Text(args, "field"), Text(args, "value"),
-                                    [request](const Cloud::KeysResult& result) {
-                                        Answer(request, result.Ok() ? Json{{"keys", result.keys}} : Json{{"error", result.error}});
-                                    });
+        backend.QueryChildKeysEqual(
+            Text(args, "path"), Text(args, "field"), Text(args, "value"), [request](const Cloud::KeysResult& result) {
+                Answer(request, result.Ok() ? Json{{"keys", result.keys}} : Json{{"error", result.error}});
+            });
     } else if (op == "upload") {
         const std::string file = "/tmp/upload.bin";
         std::ofstream(file, std::ios::binary) << Text(args, "bytes");
@@ -170,7 +171,9 @@ int main() {
         probe->logLines.push_back(std::string(Engine::LogLevelName(level)) + ": " + std::string(text));
     });
     emscripten_set_main_loop(Frame, 60, 0);
-    EM_ASM({ if (Module.onProbeReady) Module.onProbeReady(); });
+    EM_ASM({
+        if (Module.onProbeReady) Module.onProbeReady();
+    });
     return 0;
 }
 

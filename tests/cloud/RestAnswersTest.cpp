@@ -18,7 +18,8 @@ struct EventCase {
 
 TEST(RestAnswers, StreamEventsChangeTheValueTheStreamHolds) {
     const EventCase cases[] = {
-        {"a put at the root replaces all", R"({"coin":1})", "put", R"({"path":"/","data":{"shield":2}})", R"({"shield":2})"},
+        {"a put at the root replaces all", R"({"coin":1})", "put", R"({"path":"/","data":{"shield":2}})",
+         R"({"shield":2})"},
         {"a put below the root replaces that child", R"({"coin":1,"menu":{"a":1}})", "put",
          R"({"path":"/menu/a","data":5})", R"({"coin":1,"menu":{"a":5}})"},
         {"a put into nothing makes the objects on its way", "null", "put", R"({"path":"/a/b","data":1})",

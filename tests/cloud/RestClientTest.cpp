@@ -57,7 +57,9 @@ struct HandLink : HttpLink {
     }
 };
 
-HttpAnswer Answer(int status, std::string body, std::string etag = "") { return HttpAnswer{status, "", std::move(body), std::move(etag)}; }
+HttpAnswer Answer(int status, std::string body, std::string etag = "") {
+    return HttpAnswer{status, "", std::move(body), std::move(etag)};
+}
 
 struct RestClientTest : testing::Test {
     Engine::CompletionQueue queue;
@@ -91,7 +93,8 @@ TEST_F(RestClientTest, AWriteThatKeepsMeetingNewerValuesGivesUpWithAnError) {
 TEST_F(RestClientTest, AWriteTheServerCannotTakeNowWaitsAndIsSentAgain) {
     SignIn();
     std::string error = "not answered";
-    client.Write("PlayerData/ann", R"({"coin":2})", std::nullopt, [&](const BackendStatus& status) { error = status.error; });
+    client.Write("PlayerData/ann", R"({"coin":2})", std::nullopt,
+                 [&](const BackendStatus& status) { error = status.error; });
     link.Take().done(Answer(503, R"({"error":"busy"})"));
     queue.RunPending();
     EXPECT_EQ(error, "not answered") << "a server fault is no answer to the write";

@@ -5,7 +5,8 @@
 
 namespace Web {
 
-std::unique_ptr<Cloud::Backend> OpenPageBackend(const GameSettings& settings, const std::filesystem::path& profileFolder,
+std::unique_ptr<Cloud::Backend> OpenPageBackend(const GameSettings& settings,
+                                                const std::filesystem::path& profileFolder,
                                                 Engine::CompletionQueue& queue, Engine::Log& log, std::string& error) {
     Cloud::BrowserBackendOptions options;
     options.profileFolder = profileFolder;

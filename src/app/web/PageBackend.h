@@ -18,7 +18,8 @@ namespace Web {
 
 // Every completion of the backend returned goes through `queue`; the kept session and the
 // unsent writes live in `profileFolder`. None, with `error`, when the page cannot have one.
-std::unique_ptr<Cloud::Backend> OpenPageBackend(const GameSettings& settings, const std::filesystem::path& profileFolder,
+std::unique_ptr<Cloud::Backend> OpenPageBackend(const GameSettings& settings,
+                                                const std::filesystem::path& profileFolder,
                                                 Engine::CompletionQueue& queue, Engine::Log& log, std::string& error);
 
 }  // namespace Web

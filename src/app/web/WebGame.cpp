@@ -48,7 +48,7 @@ std::unique_ptr<WebGame> InstallWebGame(Engine::Runtime& runtime, const std::fil
     }
     GameSettings settings = std::move(*loaded.settings);
     std::unique_ptr<Cloud::Backend> backend = OpenPageBackend(settings, runtime.GetApp().PersistentDataPath(),
-                                                                   runtime.Completions(), runtime.GetLog(), error);
+                                                              runtime.Completions(), runtime.GetLog(), error);
     if (!backend) return nullptr;
     auto game = std::make_unique<PageGame>(std::move(backend));
 
