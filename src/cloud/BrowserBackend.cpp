@@ -4,6 +4,11 @@
 #include "cloud/RestClient.h"
 
 namespace Cloud {
+namespace {
+
+constexpr size_t maxDatabaseStreams = 3;
+
+}  // namespace
 
 // The page's fetch and the protocol's client on it; the fetch goes first, so that nothing
 // in flight calls back into a client that is gone.
@@ -23,6 +28,9 @@ BrowserBackend::~BrowserBackend() = default;
 std::unique_ptr<BrowserBackend> BrowserBackend::Open(BrowserBackendOptions options, Engine::CompletionQueue& queue,
                                                      Engine::Log& log, std::string& error) {
     if (options.address.empty()) options.address = BrowserFetch::PageOrigin();
+    // A page has about six connections to its server (HTTP/1.1), and each stream holds one:
+    // three for database streams and one for push messages leave room for requests.
+    if (options.streamLimit == 0 || options.streamLimit > maxDatabaseStreams) options.streamLimit = maxDatabaseStreams;
     while (options.address.ends_with('/')) options.address.pop_back();
     if (!options.address.starts_with("http://") && !options.address.starts_with("https://")) {
         error = "the backend address must start with http:// or https:// (got \"" + options.address + "\")";

@@ -12,8 +12,10 @@
 // Streams are read with fetch rather than EventSource, which can neither send the token in
 // a header nor tell a refusal's status (an expired token to renew from a path the account
 // may not read), and reconnects on a schedule of its own. Over plain HTTP/1.1 a browser
-// opens about six connections to one server and each open stream holds one, so a page
-// keeps its streams few (the game has its records, the quest constants and push messages).
+// opens about six connections to one server and each open stream holds one, so at most
+// three subscriptions are streams (the first made: the game's own records and the quest
+// constants), one is the push messages' and the rest (friends' villages) are read every
+// `pollInterval`, leaving connections for requests.
 #include <chrono>
 #include <filesystem>
 #include <functional>

@@ -119,7 +119,8 @@ void RestClient::Reached(const HttpAnswer& answer) {
         net.After(milliseconds(0), [this] { PumpWrites(); });
     }
     for (auto& [id, stream] : streams) {
-        if (stream->open || !stream->awaitingFirst) continue;
+        // A subscription read by polls keeps its own pace.
+        if (stream->open || stream->polled || !stream->awaitingFirst) continue;
         // A stream pausing before it reopens.
         stream->pause = options.firstRetry;
         const uint64_t attempt = ++stream->attempt;

@@ -54,6 +54,8 @@ public:
         std::string token;  // the id token it was opened with
         Common::EventStreamParser parser;
         Json value;
+        bool polled = false;  // read now and then while the streams are all taken
+        JsonText lastPolled;
     };
     struct TaggedValue {
         JsonText value;
@@ -180,6 +182,8 @@ public:
     void StreamEnded(SubscriptionId id, HttpAnswer answer);
     void Closed(Stream& stream, const std::string& why);
     void OpenPushStream();
+    size_t DatabaseStreamsOpen() const;
+    void Poll(SubscriptionId id);
 };
 
 }  // namespace Cloud

@@ -24,6 +24,11 @@ void RestClient::Start(SubscriptionId id) {
         if (found == streams.end() || found->second->open) return;
         Stream& stream = *found->second;
         ++stream.attempt;
+        if (!stream.path.empty() && options.streamLimit > 0 && DatabaseStreamsOpen() >= options.streamLimit) {
+            Poll(id);
+            return;
+        }
+        stream.polled = false;
         stream.token = session.IdToken();
         stream.parser = Common::EventStreamParser();
         stream.value = Json();
@@ -135,6 +140,40 @@ void RestClient::Closed(Stream& stream, const std::string& why) {
     const uint64_t attempt = stream.attempt;
     stream.awaitingFirst = true;
     net.After(stream.pause, [this, id = stream.id, attempt] { Reopen(id, attempt); });
+}
+
+size_t RestClient::DatabaseStreamsOpen() const {
+    size_t open = 0;
+    for (const auto& [id, stream] : streams)
+        if (stream->open && !stream->path.empty()) ++open;
+    return open;
+}
+
+// A subscription beyond the streams' limit: its value read once, and again after a pause,
+// when it is opened as a stream if one has closed meanwhile.
+void RestClient::Poll(SubscriptionId id) {
+    const auto found = streams.find(id);
+    if (found == streams.end()) return;
+    Stream& stream = *found->second;
+    stream.polled = true;
+    const uint64_t attempt = stream.attempt;
+    Request(Call("GET", DatabaseUrl(stream.path)), true, [this, id, attempt](HttpAnswer answer) {
+        const auto found = streams.find(id);
+        if (found == streams.end() || found->second->open || found->second->attempt != attempt) return;
+        Stream& stream = *found->second;
+        if (answer.status == 200) {
+            const JsonText value = BodyValue(answer);
+            if (stream.awaitingFirst || !SameJson(value, stream.lastPolled)) {
+                stream.awaitingFirst = false;
+                stream.lastPolled = value;
+                Deliver(stream, value);
+            }
+        } else if (answer.Answered() && answer.status < 500) {
+            EndStream(id, RefusalOf(answer));
+            return;
+        }
+        net.After(options.pollInterval, [this, id, attempt] { Reopen(id, attempt); });
+    });
 }
 
 void RestClient::OpenPushStream() {

@@ -143,7 +143,9 @@ void RestClient::FinishWrite(uint64_t id, const std::string& error, const std::o
         // What the backend holds now reaches the subscriptions before the write's completion,
         // so the game never sees its own write undone while the stream's echo is on its way.
         for (auto& [sid, stream] : streams) {
-            if (stream->path == path && !stream->awaitingFirst) Deliver(*stream, *stored);
+            if (stream->path != path || stream->awaitingFirst) continue;
+            if (stream->polled) stream->lastPolled = *stored;
+            Deliver(*stream, *stored);
         }
     }
     const auto done = writesOfThisRun.find(id);

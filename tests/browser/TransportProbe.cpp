@@ -66,6 +66,7 @@ void Open(int request, const Json& args) {
     options.longestRetry = std::chrono::milliseconds(args.value("longestRetryMs", 1000));
     options.streamSilence = std::chrono::milliseconds(args.value("silenceMs", 5000));
     options.requestTimeout = std::chrono::milliseconds(args.value("timeoutMs", 5000));
+    options.pollInterval = std::chrono::milliseconds(args.value("pollMs", 5000));
     probe->backend.reset();
     std::string error;
     probe->backend = Cloud::BrowserBackend::Open(options, probe->queue, probe->log, error);

@@ -147,6 +147,33 @@ test('read, write and subscribe, with the same player writing from a second devi
   await phone.context.close();
 });
 
+test('more subscriptions than a page keeps streams for are read all the same, and writes still go out', async () => {
+  const phone = await device({ pollMs: 300 });
+  const ann = await signedUp(phone);
+  const paths = [0, 1, 2, 3, 4, 5, 6].map((n) => `PlayerData/${ann.id}/part${n}`);
+  const ids = [];
+  for (const part of paths) ids.push((await phone.call('subscribe', { path: part })).id);
+  await waitFor('every value now', async () => {
+    for (const id of ids) if ((await received(phone, id)).length === 0) return false;
+    return true;
+  });
+
+  // Each open stream holds one of the page's few connections: a write must still get one.
+  await phone.call('setLater', { key: 'own', path: `PlayerData/${ann.id}/coin`, json: '5' });
+  await waitFor('the write', async () => (await phone.call('written')).own);
+
+  const tablet = await device();
+  await tablet.call('signIn', { email: ann.email, password });
+  for (const part of [paths[0], paths[6]]) {
+    assert.deepEqual(await tablet.call('set', { path: part, json: '{"n": 1}' }), { ok: true });
+  }
+  for (const id of [ids[0], ids[6]]) {
+    await waitFor(`subscription ${id}'s change`, async () => (await received(phone, id)).at(-1).json === '{"n":1}');
+  }
+  await tablet.context.close();
+  await phone.context.close();
+});
+
 test('a write made over a change from another device is merged with it', async () => {
   const phone = await device();
   const ann = await signedUp(phone);

@@ -150,4 +150,41 @@ TEST_F(RestClientTest, AStreamTheServerCancelsEndsItsSubscriptionWithOneError) {
     EXPECT_TRUE(link.sent.empty()) << "an ended stream is not opened again";
 }
 
+TEST_F(RestClientTest, SubscriptionsBeyondTheStreamsLimitAreReadByPollsUntilAStreamCloses) {
+    RestClient limited{RestClientOptions{"http://127.0.0.1:1",
+                                         {},
+                                         "bucket",
+                                         "rest",
+                                         milliseconds(30000),
+                                         milliseconds(30000),
+                                         milliseconds(250),
+                                         milliseconds(30000),
+                                         1,
+                                         milliseconds(5000)},
+                       queue,
+                       log,
+                       link,
+                       {}};
+    std::vector<JsonText> first, second;
+    const auto a = limited.desk.Open("A", [&](const ValueResult& result) { first.push_back(result.json); });
+    const auto b = limited.desk.Open("B", [&](const ValueResult& result) { second.push_back(result.json); });
+    limited.Subscribe(a, "A");
+    limited.Subscribe(b, "B");
+    const HandLink::Sent stream = link.Take();
+    ASSERT_TRUE(stream.onBytes) << "the first is a stream";
+    const HandLink::Sent poll = link.Take();
+    ASSERT_FALSE(poll.onBytes) << "the second, beyond the limit, is read";
+    poll.done(Answer(200, "7"));
+    link.RunTimers();
+    link.Take().done(Answer(200, "7"));  // read again: the same value is not delivered twice
+    queue.RunPending();
+    EXPECT_EQ(second, (std::vector<JsonText>{"7"}));
+
+    limited.Unsubscribe(a);
+    link.RunTimers();
+    const HandLink::Sent promoted = link.Take();
+    EXPECT_TRUE(promoted.onBytes) << "once the stream closed, the polled one takes its place";
+    EXPECT_NE(promoted.call.url.find("/B.json"), std::string::npos);
+}
+
 }  // namespace
