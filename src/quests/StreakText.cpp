@@ -33,7 +33,7 @@ std::optional<StreakBonus> StreakText::NextBonus(const MealStreak& streak, int32
     std::optional<StreakBonus> next;
     for (const StreakBonus& bonus : *bonuses) {
         if (bonus.days <= current || bonus.coin <= 0) continue;
-        if (streak.bonusesPaid && std::ranges::find(*streak.bonusesPaid, bonus.days) != streak.bonusesPaid->end())
+        if (streak.bonusesPaid && std::find(streak.bonusesPaid->begin(), streak.bonusesPaid->end(), bonus.days) != streak.bonusesPaid->end())
             continue;
         if (!next || bonus.days < next->days) next = bonus;
     }

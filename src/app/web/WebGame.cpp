@@ -1,24 +1,29 @@
 #include "app/web/WebGame.h"
 
 #include "app/GameScenes.h"
-#include "app/web/NoServerBackend.h"
+#include "cloud/BrowserBackend.h"
 #include "cloud/DevSocialKit.h"
 #include "cloud/FirebaseUtils.h"
 #include "cloud/GameSettings.h"
 #include "cloud/UploadImage.h"
+#include "engine/App.h"
 #include "engine/Runtime.h"
 #include "village/GameRoot.h"
 
 namespace Web {
 namespace {
 
-// The page's way to its backend. There is no transport for the browser yet, so the game
-// runs as with the network down: it starts, and its sign-in fails with a tip. The browser
-// transport (fetch and event streams against the server that served the page) is to be
-// returned from here.
-std::unique_ptr<Cloud::Backend> OpenPageBackend(const GameSettings&, Engine::CompletionQueue& queue, Engine::Log&,
-                                                std::string&) {
-    return std::make_unique<NoServerBackend>(queue);
+// The page's way to its backend: the server that served the page, through the browser.
+std::unique_ptr<Cloud::Backend> OpenPageBackend(const GameSettings& settings, const std::filesystem::path& profile,
+                                                Engine::CompletionQueue& queue, Engine::Log& log, std::string& error) {
+    Cloud::BrowserBackendOptions options;
+    options.profileFolder = profile;
+    options.bucket = settings.MyStorageBucket.starts_with("gs://") ? settings.MyStorageBucket.substr(5)
+                                                                    : settings.MyStorageBucket;
+    while (options.bucket.ends_with('/')) options.bucket.pop_back();
+    std::unique_ptr<Cloud::Backend> backend = Cloud::BrowserBackend::Open(std::move(options), queue, log, error);
+    if (!backend) error = "cannot reach the game's server: " + error;
+    return backend;
 }
 
 class PageGame : public WebGame {
@@ -55,7 +60,8 @@ std::unique_ptr<WebGame> InstallWebGame(Engine::Runtime& runtime, const std::fil
         return nullptr;
     }
     GameSettings settings = std::move(*loaded.settings);
-    std::unique_ptr<Cloud::Backend> backend = OpenPageBackend(settings, runtime.Completions(), runtime.GetLog(), error);
+    std::unique_ptr<Cloud::Backend> backend = OpenPageBackend(settings, runtime.GetApp().PersistentDataPath(), runtime.Completions(),
+                                                                   runtime.GetLog(), error);
     if (!backend) return nullptr;
     auto game = std::make_unique<PageGame>(std::move(backend));
 
