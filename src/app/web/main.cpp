@@ -14,9 +14,11 @@
 
 #include "app/Driver.h"
 #include "app/GameScenes.h"
+#include "app/web/BrowserCamera.h"
 #include "app/web/WebFrontEnd.h"
 #include "app/web/WebGame.h"
 #include "engine/Runtime.h"
+#include "engine/WebCamera.h"
 
 namespace {
 
@@ -68,6 +70,7 @@ int main() {
     page->front = Web::WebFrontEnd::Open(runtime, Desktop::FontFiles{"/fonts/DejaVuSans.ttf", "/fonts/DejaVuSans-Bold.ttf"},
                                          error);
     if (!page->front) return Fail(error);
+    Web::InstallBrowserCamera(runtime.GetWebCamera());
     page->game = Web::InstallWebGame(runtime, "/config/settings.json", error);
     if (!page->game) return Fail(error);
     if (runtime.HasScene(App::FirstSceneName)) runtime.LoadSceneImmediately(App::FirstSceneName);

@@ -194,6 +194,7 @@
   window.Module = {
     canvas,
     keyboard,
+    camera: window.mealCamera,
     preRun: [mountProfile],
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
