@@ -8,8 +8,9 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { Server, waitFor } from '../browser/server.mjs';
-import { drive, launchBrowser, openGame, phone, playFolder } from './harness.mjs';
+import { waitFor } from '../browser/server.mjs';
+import { drive, launchBrowser, playFolder } from './harness.mjs';
+import { openQuestWindow, phonePage, signInAsGuest, startServer } from './served.mjs';
 
 try {
   await import('playwright-core');
@@ -88,16 +89,9 @@ async function snapshot(page) {
   return Buffer.from(await page.evaluate((name) => Array.from(window.Module.FS.readFile(name)), file));
 }
 
-async function signInAsGuest(page) {
-  await drive(page, 'press GuestLogin');
-  await waitFor('the village', async () => (await drive(page, 'active BuildingRoot').catch(() => '')) === 'true', 30000);
-  return drive(page, 'prefs playerId');
-}
-
 // meal: which of the quest window's meal buttons, 0 breakfast, 1 lunch, 2 dinner.
 async function openCamera(page, meal) {
-  // The village's buttons come a few frames after the village itself.
-  await waitFor('the quest button', async () => drive(page, 'press OpenTaskWnd').then(() => true, () => false), 20000);
+  await openQuestWindow(page);
   await drive(page, `press SetQuestIndex ${meal}`);
   await drive(page, 'press StartCamera');
 }
@@ -120,9 +114,7 @@ describe('the meal camera on a phone', () => {
     work = mkdtempSync(path.join(tmpdir(), 'mv-camera-'));
     const video = path.join(work, 'meal.y4m');
     writeFakeVideo(video);
-    server = new Server(playFolder);
-    server.bucket = 'mealvillage-dev.appspot.com';  // config/settings.json's
-    await server.start();
+    server = await startServer();
     browser = await launchBrowser(['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
       `--use-file-for-fake-video-capture=${video}`]);
   });
@@ -133,19 +125,8 @@ describe('the meal camera on a phone', () => {
     if (work) rmSync(work, { recursive: true, force: true });
   });
 
-  async function phonePage(initScript) {
-    const context = await browser.newContext(phone);
-    if (initScript) await context.addInitScript(initScript);
-    const page = await openGame(context, `${server.base}/play/`);
-    page.done = async () => {
-      assert.deepEqual(page.complaints, [], `the page complained:\n${page.logged.join('\n')}`);
-      await context.close();
-    };
-    return page;
-  }
-
   test("the rear camera plays in the view, the shutter's photo reaches the reviewer and the reply comes back", async () => {
-    const page = await phonePage();
+    const page = await phonePage(browser, server);
     const id = await signInAsGuest(page);
     await openCamera(page, 2);
     assert.equal(await page.locator('#camera-picker').isVisible(), false, 'no picker while the camera plays');
@@ -175,8 +156,10 @@ describe('the meal camera on a phone', () => {
   });
 
   test('with the camera refused, the photo taken through the file input is scaled down and sent', async () => {
-    const page = await phonePage(() => {
-      navigator.mediaDevices.getUserMedia = () => Promise.reject(new DOMException('Permission denied', 'NotAllowedError'));
+    const page = await phonePage(browser, server, {
+      initScript: () => {
+        navigator.mediaDevices.getUserMedia = () => Promise.reject(new DOMException('Permission denied', 'NotAllowedError'));
+      },
     });
     const id = await signInAsGuest(page);
     await openCamera(page, 1);

@@ -195,6 +195,7 @@
     canvas,
     keyboard,
     camera: window.mealCamera,
+    reminders: window.mealReminders,
     preRun: [mountProfile],
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
