@@ -57,8 +57,11 @@ window.mealCamera = (function () {
     return 'failed';
   }
 
+  let wishes = null;     // the size and rate of the last open
+
   function open(width, height, framesPerSecond) {
     opened = true;
+    wishes = [width, height, framesPerSecond];
     attempt += 1;
     const mine = attempt;
     stopStream();
@@ -167,6 +170,17 @@ window.mealCamera = (function () {
       bitmap.close();
     }
   }
+
+  // A hidden page lets the camera go (its light off); seen again, the view gets it back.
+  document.addEventListener('visibilitychange', () => {
+    if (!opened || picked || !liveCameraPossible() || refused) return;
+    if (document.hidden) {
+      attempt += 1;
+      stopStream();
+    } else if (!stream) {
+      open(...wishes);
+    }
+  });
 
   fileInput.addEventListener('change', () => {
     const file = fileInput.files && fileInput.files[0];
