@@ -1,6 +1,6 @@
 #pragma once
-// The browser transport: the backend over the page's own fetch, as the server that served
-// the page speaks it (backend/server/PROTOCOL.md), with the rest transport's behaviour
+// The browser transport: the backend over the page's own fetch (BrowserFetch.h), as the
+// server that served the page speaks it (RestClient.h), with the rest transport's behaviour
 // (RestBackend.h): event streams for subscriptions and push messages, reopened with growing
 // pauses; the session renewed ahead of its end and kept in the profile; writes sent one at
 // a time as conditional writes, merged on conflict (JsonMerge.h), kept in the profile while
@@ -8,6 +8,12 @@
 // browser says the network is back, or on a later visit. The page runs everything on one
 // thread; completions and notifications still arrive through the engine's completion
 // queue, which must outlive this object, as must the log. Web build only.
+//
+// Streams are read with fetch rather than EventSource, which can neither send the token in
+// a header nor tell a refusal's status (an expired token to renew from a path the account
+// may not read), and reconnects on a schedule of its own. Over plain HTTP/1.1 a browser
+// opens about six connections to one server and each open stream holds one, so a page
+// keeps its streams few (the game has its records, the quest constants and push messages).
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -16,6 +22,7 @@
 #include <string>
 
 #include "cloud/Backend.h"
+#include "cloud/RestClientOptions.h"
 
 namespace Engine {
 class CompletionQueue;
@@ -24,16 +31,8 @@ class Log;
 
 namespace Cloud {
 
-struct BrowserBackendOptions {
-    std::string address;                  // empty: the page's own origin
-    std::filesystem::path profileFolder;  // the kept session and the unsent writes; empty: memory only
-    std::string bucket;                   // the storage bucket's name, without "gs://"
-    std::string installationId = "browser";
-    std::chrono::milliseconds streamSilence{30000};
-    std::chrono::milliseconds requestTimeout{30000};
-    std::chrono::milliseconds firstRetry{250};
-    std::chrono::milliseconds longestRetry{30000};
-};
+// address: empty for the page's own origin.
+using BrowserBackendOptions = RestClientOptions;
 
 class BrowserBackend : public Backend {
 public:
@@ -70,11 +69,11 @@ public:
     // The number of writes the backend has not confirmed yet (kept in the profile).
     size_t UnsentWrites() const;
 
-    struct Impl;
+    struct Parts;
 
 private:
-    explicit BrowserBackend(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> impl;
+    explicit BrowserBackend(std::unique_ptr<Parts> parts);
+    std::unique_ptr<Parts> parts;
 };
 
 }  // namespace Cloud

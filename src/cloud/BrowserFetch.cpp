@@ -8,12 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+// Ids cross to the page as doubles, exact far beyond any count of requests.
 extern "C" {
 // BrowserFetch.js
-void mv_fetch_start(void* owner, uint32_t id, const char* spec, const char* body, int bodyLength, int streaming,
+void mv_fetch_start(void* owner, double id, const char* spec, const char* body, int bodyLength, int streaming,
                     int silenceMs);
-void mv_fetch_cancel(void* owner, uint32_t id);
-void mv_fetch_after(void* owner, uint32_t id, int delayMs);
+void mv_fetch_cancel(void* owner, double id);
+void mv_fetch_after(void* owner, double id, int delayMs);
 void mv_fetch_watch_online(void* owner);
 void mv_fetch_forget(void* owner);
 char* mv_fetch_origin();
@@ -58,7 +59,7 @@ BrowserFetch::Id BrowserFetch::Start(HttpCall call, Bytes onBytes, Done done, st
     transfers.emplace(id, Transfer{std::move(onBytes), std::move(done)});
     const std::string specText = spec.dump();
     const bool streaming = static_cast<bool>(transfers[id].onBytes);
-    mv_fetch_start(this, id, specText.c_str(), call.body ? call.body->data() : nullptr,
+    mv_fetch_start(this, static_cast<double>(id), specText.c_str(), call.body ? call.body->data() : nullptr,
                    call.body ? static_cast<int>(call.body->size()) : -1, streaming ? 1 : 0,
                    static_cast<int>(silence.count()));
     return id;
@@ -72,13 +73,13 @@ BrowserFetch::Id BrowserFetch::Open(HttpCall call, Bytes onBytes, Done done, std
 }
 
 void BrowserFetch::Cancel(Id id) {
-    if (transfers.erase(id)) mv_fetch_cancel(this, id);
+    if (transfers.erase(id)) mv_fetch_cancel(this, static_cast<double>(id));
 }
 
 void BrowserFetch::After(std::chrono::milliseconds delay, Task task) {
     const Id id = nextId++;
     timers.emplace(id, std::move(task));
-    mv_fetch_after(this, id, static_cast<int>(std::max<int64_t>(0, delay.count())));
+    mv_fetch_after(this, static_cast<double>(id), static_cast<int>(std::max<int64_t>(0, delay.count())));
 }
 
 void BrowserFetch::OnOnline(Task task) {
@@ -130,21 +131,21 @@ void BrowserFetch::Online() {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void mv_fetch_answered(Cloud::BrowserFetch* owner, uint32_t id, int status, const char* error,
+EMSCRIPTEN_KEEPALIVE void mv_fetch_answered(Cloud::BrowserFetch* owner, double id, int status, const char* error,
                                             const char* body, int bodyLength, const char* etag) {
     Cloud::HttpAnswer answer;
     answer.status = status;
     answer.error = error ? error : "";
     if (body && bodyLength > 0) answer.body.assign(body, static_cast<size_t>(bodyLength));
     answer.etag = etag ? etag : "";
-    owner->Answered(id, std::move(answer));
+    owner->Answered(static_cast<Cloud::BrowserFetch::Id>(id), std::move(answer));
 }
 
-EMSCRIPTEN_KEEPALIVE void mv_fetch_received(Cloud::BrowserFetch* owner, uint32_t id, const char* bytes, int length) {
-    owner->Received(id, std::string_view(bytes, static_cast<size_t>(std::max(0, length))));
+EMSCRIPTEN_KEEPALIVE void mv_fetch_received(Cloud::BrowserFetch* owner, double id, const char* bytes, int length) {
+    owner->Received(static_cast<Cloud::BrowserFetch::Id>(id), std::string_view(bytes, static_cast<size_t>(std::max(0, length))));
 }
 
-EMSCRIPTEN_KEEPALIVE void mv_fetch_timer(Cloud::BrowserFetch* owner, uint32_t id) { owner->Timer(id); }
+EMSCRIPTEN_KEEPALIVE void mv_fetch_timer(Cloud::BrowserFetch* owner, double id) { owner->Timer(static_cast<Cloud::BrowserFetch::Id>(id)); }
 
 EMSCRIPTEN_KEEPALIVE void mv_fetch_online(Cloud::BrowserFetch* owner) { owner->Online(); }
 }

@@ -11,31 +11,22 @@
 #include <string>
 #include <string_view>
 
-#include "cloud/HttpTransfers.h"
+#include "cloud/HttpLink.h"
 
 namespace Cloud {
 
-class BrowserFetch {
+class BrowserFetch : public HttpLink {
 public:
-    using Id = uint32_t;
-    using Task = std::function<void()>;
-    using Done = std::function<void(HttpAnswer)>;
-    using Bytes = std::function<void(std::string_view)>;
-
     BrowserFetch();
     // What is in flight is dropped: its call-backs never run.
-    ~BrowserFetch();
+    ~BrowserFetch() override;
     BrowserFetch(const BrowserFetch&) = delete;
     BrowserFetch& operator=(const BrowserFetch&) = delete;
 
-    // `done` runs once, when the answer is complete or failed.
-    Id Send(HttpCall call, Done done);
-    // A stream: `onBytes` gets the body of a 200 answer as it arrives, `done` runs once at
-    // the end (a failure, a silence longer than `silence`, the server closing).
-    Id Open(HttpCall call, Bytes onBytes, Done done, std::chrono::milliseconds silence);
-    // Ends a transfer; its `done` does not run.
-    void Cancel(Id id);
-    void After(std::chrono::milliseconds delay, Task task);
+    Id Send(HttpCall call, Done done) override;
+    Id Open(HttpCall call, Bytes onBytes, Done done, std::chrono::milliseconds silence) override;
+    void Cancel(Id id) override;
+    void After(std::chrono::milliseconds delay, Task task) override;
     // `task` runs each time the browser says the network is back.
     void OnOnline(Task task);
 

@@ -61,6 +61,7 @@ void Open(int request, const Json& args) {
     Cloud::BrowserBackendOptions options;
     options.profileFolder = "/profile";
     options.bucket = "mealvillage";
+    options.installationId = "browser";
     options.firstRetry = std::chrono::milliseconds(args.value("firstRetryMs", 100));
     options.longestRetry = std::chrono::milliseconds(args.value("longestRetryMs", 1000));
     options.streamSilence = std::chrono::milliseconds(args.value("silenceMs", 5000));

@@ -42,6 +42,13 @@ test('a guest signs in on the phone, reaches the village and is resumed on the n
   assert.equal(record.coin, 2000);
   assert.match(record.playerName, /^guest[A-Z0-9]{10}@/);
 
+  // The server goes away for a while: the game plays on, and its streams come back.
+  await server.stop();
+  await waitFor('the game to notice', async () => page.logged.some((line) => line.includes(`stream of PlayerData/${id} ended`)));
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  assert.equal(await drive(page, 'active BuildingRoot'), 'true');
+  await server.restart();
+
   // The profile is in the browser's storage: the next visit goes straight to the village.
   await page.evaluate(() => new Promise((resolve) => {
     window.dispatchEvent(new Event('pagehide'));

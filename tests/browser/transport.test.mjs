@@ -128,10 +128,20 @@ test('read, write and subscribe, with the same player writing from a second devi
     return values.at(-1).json && JSON.parse(values.at(-1).json).coin === 9;
   });
 
-  // Another player's record is refused.
+  // Another player's record is refused, to a write and to a subscription alike.
   const bob = await signedUp(tablet, 'bob');
   const refused = await phone.call('set', { path: `PlayerData/${bob.id}/coin`, json: '1' });
   assert.ok(refused.error, 'a write the rules refuse completes with an error');
+  const watched = await phone.call('subscribe', { path: `PlayerData/${bob.id}` });
+  await waitFor('the refusal', async () => (await received(phone, watched.id)).length === 1);
+  assert.match((await received(phone, watched.id))[0].error, /Permission denied/);
+
+  // The friend search finds a player by the name in their record.
+  assert.deepEqual(await tablet.call('set', { path: `PlayerData/${bob.id}`, json: JSON.stringify({ playerName: bob.email }) }),
+    { ok: true });
+  assert.deepEqual(await phone.call('query', { path: 'PlayerData', field: 'playerName', value: bob.email }),
+    { keys: [bob.id] });
+  assert.equal((await received(phone, watched.id)).length, 1, 'an ended subscription gets nothing more');
   await phone.call('unsubscribe', { id });
   await tablet.context.close();
   await phone.context.close();

@@ -22,8 +22,19 @@ if (!existsSync(path.join(playFolder, 'mealvillage.wasm'))) {
   process.exit(77);
 }
 
-// The e-mail field of the sign-in form, in canvas units.
+// The backend's answer comes from the page's event loop, between driver lines, so a tip
+// that waits for it is polled for.
+async function tipShown(page, tip) {
+  const end = Date.now() + 10000;
+  while ((await drive(page, 'tips')) !== tip) {
+    if (Date.now() > end) assert.equal(await drive(page, 'tips'), tip);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+// Where the sign-in form's e-mail field and its guest button are, in canvas units.
 const emailField = { x: 540, y: 840 };
+const guestButton = { x: 540, y: 1270 };
 
 describe('web build on a phone', () => {
   let server;
@@ -95,6 +106,30 @@ describe('web build on a phone', () => {
     assert.equal(await page.evaluate(() => document.getElementById('keyboard').type), 'password');
     await page.keyboard.type('pw');
     assert.equal(await drive(page, 'text LoginCanvas/SignIn/InputPassword'), '**');
+    // Return in the password signs in (and fails here, without a server); the keyboard goes.
+    await page.keyboard.press('Enter');
+    await tipShown(page, 'Invalid Email Or Password.');
+    assert.notEqual(await page.evaluate(() => document.activeElement.id), 'keyboard');
+    await page.done();
+  });
+
+  test('a second finger takes the press away from the first: the button it was on is not clicked', async () => {
+    const page = await phonePage();
+    await drive(page, 'press Close');
+    const guest = await pagePoint(page, guestButton.x, guestButton.y);
+    const other = await pagePoint(page, guestButton.x, guestButton.y + 300);
+    const fingers = await page.context().newCDPSession(page);
+    const touch = (type, points) => fingers.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+    await touch('touchStart', [{ ...guest, id: 1 }]);
+    await touch('touchStart', [{ ...guest, id: 1 }, { ...other, id: 2 }]);
+    await touch('touchMove', [{ ...guest, id: 1 }, { x: other.x, y: other.y + 80, id: 2 }]);
+    await touch('touchEnd', [{ ...guest, id: 1 }]);
+    await touch('touchEnd', []);
+    await drive(page, 'wait 1');
+    assert.equal(await drive(page, 'tips'), '', 'no guest sign-in was tried');
+    // One finger alone presses it.
+    await page.touchscreen.tap(guest.x, guest.y);
+    await tipShown(page, 'Invalid Email Or Password.');
     await page.done();
   });
 

@@ -27,7 +27,7 @@ public:
     std::optional<Cloud::BackendUser> CurrentUser() const override { return std::nullopt; }
     void RenewSession() override {}
 
-    void Set(const std::string&, const std::string&, Done<Cloud::BackendStatus> done) override;
+    void Set(const std::string&, const std::string&, Done<Cloud::BackendStatus> done = {}) override;
     void GetOnce(const std::string&, Done<Cloud::ValueResult> done) override;
     SubscriptionId Subscribe(const std::string&, Done<Cloud::ValueResult> onValue) override;
     void Unsubscribe(SubscriptionId) override {}

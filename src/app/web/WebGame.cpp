@@ -1,7 +1,7 @@
 #include "app/web/WebGame.h"
 
 #include "app/GameScenes.h"
-#include "cloud/BrowserBackend.h"
+#include "app/web/PageBackend.h"
 #include "cloud/DevSocialKit.h"
 #include "cloud/FirebaseUtils.h"
 #include "cloud/GameSettings.h"
@@ -13,22 +13,9 @@
 namespace Web {
 namespace {
 
-// The page's way to its backend: the server that served the page, through the browser.
-std::unique_ptr<Cloud::Backend> OpenPageBackend(const GameSettings& settings, const std::filesystem::path& profile,
-                                                Engine::CompletionQueue& queue, Engine::Log& log, std::string& error) {
-    Cloud::BrowserBackendOptions options;
-    options.profileFolder = profile;
-    options.bucket = settings.MyStorageBucket.starts_with("gs://") ? settings.MyStorageBucket.substr(5)
-                                                                    : settings.MyStorageBucket;
-    while (options.bucket.ends_with('/')) options.bucket.pop_back();
-    std::unique_ptr<Cloud::Backend> backend = Cloud::BrowserBackend::Open(std::move(options), queue, log, error);
-    if (!backend) error = "cannot reach the game's server: " + error;
-    return backend;
-}
-
 class PageGame : public WebGame {
 public:
-    PageGame(std::unique_ptr<Cloud::Backend> backend) : backend(std::move(backend)) {}
+    explicit PageGame(std::unique_ptr<Cloud::Backend> backend) : backend(std::move(backend)) {}
 
     ~PageGame() override {
         // Behaviours that outlive the game must not reach the backend through the bridge.
@@ -60,8 +47,8 @@ std::unique_ptr<WebGame> InstallWebGame(Engine::Runtime& runtime, const std::fil
         return nullptr;
     }
     GameSettings settings = std::move(*loaded.settings);
-    std::unique_ptr<Cloud::Backend> backend = OpenPageBackend(settings, runtime.GetApp().PersistentDataPath(), runtime.Completions(),
-                                                                   runtime.GetLog(), error);
+    std::unique_ptr<Cloud::Backend> backend = OpenPageBackend(settings, runtime.GetApp().PersistentDataPath(),
+                                                                   runtime.Completions(), runtime.GetLog(), error);
     if (!backend) return nullptr;
     auto game = std::make_unique<PageGame>(std::move(backend));
 

@@ -1,10 +1,7 @@
 #pragma once
 // Everything the game adds to a bare engine in the page: its scenes, the settings packaged
 // with the page, and the backend with the development social kit on it.
-//
-// The backend is chosen in OpenPageBackend (WebGame.cpp), the one place the page's
-// transport plugs in: it is handed the settings, the completion queue and the log, and
-// returns a Cloud::Backend that posts every completion to that queue.
+// The backend is the one OpenPageBackend (PageBackend.h) chooses.
 #include <filesystem>
 #include <memory>
 #include <optional>

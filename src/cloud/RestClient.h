@@ -1,8 +1,16 @@
 #pragma once
-// The browser transport's state and its steps (BrowserBackend.h); private to
-// BrowserBackend*.cpp. Everything runs on the page's thread: the network side's steps from
-// the page's event loop, the frame side's (DeliveryDesk, the current user) as tasks of the
-// completion queue.
+// The client side of the backend's REST protocol (backend/server/PROTOCOL.md), whatever
+// carries its bytes (HttpLink.h): accounts and a session renewed ahead of its end and kept
+// in the profile; reads, searches, uploads, push registration and events; subscriptions and
+// push messages as event streams, reopened after a failure or a silence with growing
+// pauses; writes sent one at a time, in the order made, as conditional writes merged on
+// conflict (JsonMerge.h), kept in the profile while the backend cannot take them
+// (PendingWrites.h) and sent when it answers again, also after a restart.
+//
+// Two sides. The network side (every method here) runs on the thread the link calls back
+// on; its results reach the frame side through the completion queue. The frame side (the
+// current user, the delivery desk, the push handler) is the transport's to read and change
+// on the frame thread, as its API calls come. The queue and the log must outlive this.
 #include <chrono>
 #include <deque>
 #include <map>
@@ -12,11 +20,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cloud/BrowserBackend.h"
-#include "cloud/BrowserFetch.h"
+#include "cloud/Backend.h"
 #include "cloud/DeliveryDesk.h"
+#include "cloud/HttpLink.h"
 #include "cloud/JsonMerge.h"
 #include "cloud/PendingWrites.h"
+#include "cloud/RestClientOptions.h"
 #include "cloud/SessionKeeper.h"
 #include "common/EventStreamParser.h"
 #include "engine/CompletionQueue.h"
@@ -24,15 +33,19 @@
 
 namespace Cloud {
 
-struct BrowserBackend::Impl {
+class RestClient {
+public:
     using Json = nlohmann::json;
     using Task = std::function<void()>;
     using milliseconds = std::chrono::milliseconds;
+    using SubscriptionId = Backend::SubscriptionId;
+    template <class R>
+    using Done = Backend::Done<R>;
 
     struct Stream {
         SubscriptionId id = 0;  // 0: the push message stream
         std::string path;       // empty: the push message stream
-        BrowserFetch::Id transfer = 0;
+        HttpLink::Id transfer = 0;
         bool open = false;
         bool awaitingFirst = true;
         uint64_t attempt = 0;  // a reopening timer only acts on the attempt it was set for
@@ -46,9 +59,39 @@ struct BrowserBackend::Impl {
         std::string tag;
     };
 
-    Impl(BrowserBackendOptions given, Engine::CompletionQueue& queue, Engine::Log& log);
+    // `profileChanged` runs after each change to the profile folder's files (a page saves
+    // them to the browser's storage); `net` must outlive this, and drop its call-backs first.
+    RestClient(RestClientOptions options, Engine::CompletionQueue& queue, Engine::Log& log, HttpLink& net,
+               std::function<void()> profileChanged);
 
-    BrowserBackendOptions options;
+    // ---- what the transport asks (RestClientCalls.cpp) ----
+    // Continues the kept session and sends the writes an earlier run left.
+    void Begin();
+    void CreateAccount(const std::string& email, const std::string& password, Done<AuthResult> done);
+    void SignIn(const std::string& email, const std::string& password, Done<AuthResult> done);
+    void SignInWithAccessToken(const std::string& provider, const std::string& accessToken, Done<AuthResult> done);
+    void AttachEmail(const std::string& currentPassword, const std::string& email, const std::string& password,
+                     Done<AuthResult> done);
+    // The network side of a sign-out; the frame side forgets the user and what it saw.
+    void SignOut();
+    // `base`: what the game saw at the path (DeliveryDesk::Write).
+    void Write(const std::string& path, const JsonText& value, const std::optional<JsonText>& base,
+               Done<BackendStatus> done);
+    void GetOnce(const std::string& path, Done<ValueResult> done);
+    // `id` is the desk's; its values go there.
+    void Subscribe(SubscriptionId id, const std::string& path);
+    void Unsubscribe(SubscriptionId id);
+    void QueryChildKeysEqual(const std::string& path, const std::string& field, const std::string& value,
+                             Done<KeysResult> done);
+    void Upload(const std::string& localFile, const std::string& objectName, Done<AddressResult> done);
+    void GetDownloadAddress(const std::string& objectName, Done<AddressResult> done);
+    void RegisterInstallation(Done<TokenResult> done);
+    void LogEvent(const std::string& name, double valueToSum, const EventParams& params);
+    // The network is back (a browser says so): whatever waits for a retry is tried now.
+    void NetworkBack();
+    size_t UnsentWrites() const { return writes.All().size(); }
+
+    RestClientOptions options;
     Engine::CompletionQueue& queue;
     Engine::Log& log;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
@@ -81,7 +124,8 @@ struct BrowserBackend::Impl {
     milliseconds writePause{0};
     bool reportedOffline = false;
 
-    BrowserFetch net;  // last: what is in flight is dropped before the rest goes
+    HttpLink& net;
+    std::function<void()> profileChanged;
 
     // ---- to the frame ----
     void ToFrame(Task step);
@@ -99,10 +143,9 @@ struct BrowserBackend::Impl {
     HttpCall JsonCall(std::string method, std::string url, const Json& body) const;
     void WhenSessionReady(Task task);
     void SessionReady();
-    void Request(HttpCall call, bool signedIn, BrowserFetch::Done done, bool again = false);
+    void Request(HttpCall call, bool signedIn, HttpLink::Done done, bool again = false);
     void Reached(const HttpAnswer& answer);
     void ReportOffline(const std::string& why);
-    void NetworkBack();
     milliseconds Longer(milliseconds pause) const;
 
     // ---- session ----
@@ -115,7 +158,7 @@ struct BrowserBackend::Impl {
     void DropWritesOfKeptSession();
     void SignInWith(const std::string& action, Json body, Done<AuthResult> done);
 
-    // ---- writes (BrowserWrites.cpp) ----
+    // ---- writes (RestClientWrites.cpp) ----
     const PendingWrite* NextWrite() const;
     const PendingWrite* Find(uint64_t id) const;
     void PumpWrites();
@@ -123,7 +166,7 @@ struct BrowserBackend::Impl {
     bool Answered(uint64_t id, const HttpAnswer& answer);
     void FinishWrite(uint64_t id, const std::string& error, const std::optional<JsonText>& stored);
 
-    // ---- streams (BrowserStreams.cpp) ----
+    // ---- streams (RestClientStreams.cpp) ----
     void Deliver(Stream& stream, const JsonText& value);
     void EndStream(SubscriptionId id, const std::string& error);
     void Start(SubscriptionId id);

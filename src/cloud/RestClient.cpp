@@ -1,24 +1,28 @@
-// The browser transport's requests and its session: tokens renewed ahead of their end,
-// the session an earlier visit kept, and what waits while either is under way.
-#include "cloud/BrowserBackendImpl.h"
+// The REST client's requests and its session: tokens renewed ahead of their end, the
+// session an earlier run kept, and what waits while either is under way.
+#include "cloud/RestClient.h"
+
 #include "cloud/RestAnswers.h"
 
 namespace Cloud {
 
-BrowserBackend::Impl::Impl(BrowserBackendOptions given, Engine::CompletionQueue& queue, Engine::Log& log)
+RestClient::RestClient(RestClientOptions given, Engine::CompletionQueue& queue, Engine::Log& log, HttpLink& net,
+                       std::function<void()> profileChanged)
     : options(std::move(given)),
       queue(queue),
       log(log),
       session(options.profileFolder, log),
-      writes(options.profileFolder, log) {}
+      writes(options.profileFolder, log),
+      net(net),
+      profileChanged(std::move(profileChanged)) {}
 
-void BrowserBackend::Impl::ToFrame(Task step) {
+void RestClient::ToFrame(Task step) {
     queue.Post([alive = alive, step = std::move(step)] {
         if (*alive) step();
     });
 }
 
-std::string BrowserBackend::Impl::DatabaseUrl(const std::string& path) const {
+std::string RestClient::DatabaseUrl(const std::string& path) const {
     std::string url = options.address;
     size_t start = 0;
     while (start <= path.size()) {
@@ -34,16 +38,16 @@ std::string BrowserBackend::Impl::DatabaseUrl(const std::string& path) const {
     return url + ".json";
 }
 
-std::string BrowserBackend::Impl::ObjectsUrl() const {
+std::string RestClient::ObjectsUrl() const {
     return options.address + "/v0/b/" + PercentEncoded(options.bucket) + "/o";
 }
 
-std::string BrowserBackend::Impl::Failure(const HttpAnswer& answer) const {
+std::string RestClient::Failure(const HttpAnswer& answer) const {
     if (answer.Answered()) return RefusalOf(answer);
     return "cannot reach the backend at " + options.address + ": " + answer.error;
 }
 
-HttpCall BrowserBackend::Impl::Call(std::string method, std::string url) const {
+HttpCall RestClient::Call(std::string method, std::string url) const {
     HttpCall call;
     call.method = std::move(method);
     call.url = std::move(url);
@@ -51,14 +55,14 @@ HttpCall BrowserBackend::Impl::Call(std::string method, std::string url) const {
     return call;
 }
 
-HttpCall BrowserBackend::Impl::JsonCall(std::string method, std::string url, const Json& body) const {
+HttpCall RestClient::JsonCall(std::string method, std::string url, const Json& body) const {
     HttpCall call = Call(std::move(method), std::move(url));
     call.headers.push_back("Content-Type: application/json");
     call.body = body.dump();
     return call;
 }
 
-void BrowserBackend::Impl::WhenSessionReady(Task task) {
+void RestClient::WhenSessionReady(Task task) {
     if (sessionPending) {
         waitingForSession.push_back(std::move(task));
     } else {
@@ -66,7 +70,7 @@ void BrowserBackend::Impl::WhenSessionReady(Task task) {
     }
 }
 
-void BrowserBackend::Impl::SessionReady() {
+void RestClient::SessionReady() {
     sessionPending = false;
     std::deque<Task> ready;
     ready.swap(waitingForSession);
@@ -76,7 +80,7 @@ void BrowserBackend::Impl::SessionReady() {
 
 // Sends with the session's token (once it is there); an expired token is renewed and the
 // request sent once more.
-void BrowserBackend::Impl::Request(HttpCall call, bool signedIn, BrowserFetch::Done done, bool again) {
+void RestClient::Request(HttpCall call, bool signedIn, HttpLink::Done done, bool again) {
     if (!signedIn) {
         net.Send(std::move(call), [this, done = std::move(done)](HttpAnswer answer) {
             Reached(answer);
@@ -102,7 +106,7 @@ void BrowserBackend::Impl::Request(HttpCall call, bool signedIn, BrowserFetch::D
 }
 
 // The backend answered: what waits for it to come back goes now.
-void BrowserBackend::Impl::Reached(const HttpAnswer& answer) {
+void RestClient::Reached(const HttpAnswer& answer) {
     if (Unreachable(answer)) return;
     if (reportedOffline) {
         reportedOffline = false;
@@ -122,8 +126,7 @@ void BrowserBackend::Impl::Reached(const HttpAnswer& answer) {
     }
 }
 
-// The browser says the network is back: whatever waits for a retry is tried now.
-void BrowserBackend::Impl::NetworkBack() {
+void RestClient::NetworkBack() {
     if (restoring && !restoreInFlight) {
         sessionPause = milliseconds(0);
         ++restoreAttempt;
@@ -143,21 +146,21 @@ void BrowserBackend::Impl::NetworkBack() {
     }
 }
 
-void BrowserBackend::Impl::ReportOffline(const std::string& why) {
+void RestClient::ReportOffline(const std::string& why) {
     if (reportedOffline) return;
     reportedOffline = true;
     log.Warning(why + "; the game keeps playing and sends its writes when the backend answers again");
 }
 
-BrowserBackend::Impl::milliseconds BrowserBackend::Impl::Longer(milliseconds pause) const {
+RestClient::milliseconds RestClient::Longer(milliseconds pause) const {
     if (pause.count() == 0) return options.firstRetry;
     return std::min(pause * 2, options.longestRetry);
 }
 
-void BrowserBackend::Impl::BeginSession(const std::string& idToken, const std::string& refreshToken, int64_t seconds,
+void RestClient::BeginSession(const std::string& idToken, const std::string& refreshToken, int64_t seconds,
                                         const std::string& id) {
     session.Begin(idToken, refreshToken);
-    BrowserFetch::ProfileChanged();
+    if (profileChanged) profileChanged();
     userId = id;
     sessionPause = milliseconds(0);
     // Renewed well before the token runs out: a quarter of its life, at most five minutes.
@@ -168,9 +171,9 @@ void BrowserBackend::Impl::BeginSession(const std::string& idToken, const std::s
     });
 }
 
-void BrowserBackend::Impl::EndSession() {
+void RestClient::EndSession() {
     session.End();
-    BrowserFetch::ProfileChanged();
+    if (profileChanged) profileChanged();
     userId.clear();
     ++renewalGeneration;
     ++sessionGeneration;
@@ -178,7 +181,7 @@ void BrowserBackend::Impl::EndSession() {
 
 // Renews the session; `stale`: the token a request found expired (nothing to do when it has
 // been replaced already).
-void BrowserBackend::Impl::Renew(const std::string& stale) {
+void RestClient::Renew(const std::string& stale) {
     if (!stale.empty() && stale != session.IdToken()) return;
     if (renewing || session.RefreshToken().empty()) return;
     renewing = true;
@@ -214,8 +217,8 @@ void BrowserBackend::Impl::Renew(const std::string& stale) {
     });
 }
 
-// The session an earlier visit kept: renewed before anything is sent.
-void BrowserBackend::Impl::Restore() {
+// The session an earlier run kept: renewed before anything is sent.
+void RestClient::Restore() {
     const std::string kept = session.Kept();
     if (kept.empty() || restoreInFlight) return;
     sessionPending = true;
@@ -249,13 +252,13 @@ void BrowserBackend::Impl::Restore() {
         BeginSession(TextField(body, "id_token"), TextField(body, "refresh_token"), SecondsField(body, "expires_in"),
                      TextField(body, "user_id"));
         writes.AssignKeptSession(userId);
-        BrowserFetch::ProfileChanged();
+        if (profileChanged) profileChanged();
         LookUpRestoredUser();
         SessionReady();
     });
 }
 
-void BrowserBackend::Impl::LookUpRestoredUser() {
+void RestClient::LookUpRestoredUser() {
     const std::string id = userId;
     Request(JsonCall("POST", options.address + "/v1/accounts:lookup", Json{{"idToken", session.IdToken()}}), false,
             [this, id](HttpAnswer answer) {
@@ -274,7 +277,7 @@ void BrowserBackend::Impl::LookUpRestoredUser() {
             });
 }
 
-void BrowserBackend::Impl::DropWritesOfKeptSession() {
+void RestClient::DropWritesOfKeptSession() {
     std::vector<uint64_t> dropped;
     for (const PendingWrite& write : writes.All())
         if (write.forKeptSession) dropped.push_back(write.id);
@@ -283,7 +286,7 @@ void BrowserBackend::Impl::DropWritesOfKeptSession() {
     for (const uint64_t id : dropped) FinishWrite(id, "the session has ended; sign in again", std::nullopt);
 }
 
-void BrowserBackend::Impl::SignInWith(const std::string& action, Json body, Done<AuthResult> done) {
+void RestClient::SignInWith(const std::string& action, Json body, Done<AuthResult> done) {
     Request(JsonCall("POST", options.address + "/v1/accounts:" + action, body), false,
             [this, done = std::move(done)](HttpAnswer answer) mutable {
                 if (!answer.Answered() || answer.status != 200) {
@@ -303,7 +306,7 @@ void BrowserBackend::Impl::SignInWith(const std::string& action, Json body, Done
                     // A sign-in before the kept session came back: what was written meanwhile is this player's.
                     restoring = false;
                     writes.AssignKeptSession(id);
-                    BrowserFetch::ProfileChanged();
+                    if (profileChanged) profileChanged();
                 }
                 BackendUser who{id, TextField(reply, "email"), TextField(reply, "displayName"),
                                 TextField(reply, "photoUrl")};

@@ -1,16 +1,16 @@
-// The browser transport's event streams: one a subscription and one for push messages,
+// The REST client's event streams: one a subscription and one for push messages,
 // each opened again after a failure or a silence, with growing pauses.
 #include "cloud/BackendJson.h"
-#include "cloud/BrowserBackendImpl.h"
 #include "cloud/RestAnswers.h"
+#include "cloud/RestClient.h"
 
 namespace Cloud {
 
-void BrowserBackend::Impl::Deliver(Stream& stream, const JsonText& value) {
+void RestClient::Deliver(Stream& stream, const JsonText& value) {
     ToFrame([this, id = stream.id, value] { desk.Deliver(id, value); });
 }
 
-void BrowserBackend::Impl::EndStream(SubscriptionId id, const std::string& error) {
+void RestClient::EndStream(SubscriptionId id, const std::string& error) {
     const auto found = streams.find(id);
     if (found == streams.end()) return;
     if (found->second->open) net.Cancel(found->second->transfer);
@@ -18,7 +18,7 @@ void BrowserBackend::Impl::EndStream(SubscriptionId id, const std::string& error
     ToFrame([this, id, error] { desk.End(id, error); });
 }
 
-void BrowserBackend::Impl::Start(SubscriptionId id) {
+void RestClient::Start(SubscriptionId id) {
     WhenSessionReady([this, id] {
         const auto found = streams.find(id);
         if (found == streams.end() || found->second->open) return;
@@ -41,13 +41,13 @@ void BrowserBackend::Impl::Start(SubscriptionId id) {
     });
 }
 
-void BrowserBackend::Impl::Reopen(SubscriptionId id, uint64_t attempt) {
+void RestClient::Reopen(SubscriptionId id, uint64_t attempt) {
     const auto found = streams.find(id);
     if (found == streams.end() || found->second->open || found->second->attempt != attempt) return;
     Start(id);
 }
 
-void BrowserBackend::Impl::StreamBytes(SubscriptionId id, std::string_view bytes) {
+void RestClient::StreamBytes(SubscriptionId id, std::string_view bytes) {
     auto found = streams.find(id);
     if (found == streams.end()) return;
     bool ok = true;
@@ -64,7 +64,7 @@ void BrowserBackend::Impl::StreamBytes(SubscriptionId id, std::string_view bytes
     }
 }
 
-void BrowserBackend::Impl::Event(Stream& stream, const Common::StreamEvent& event) {
+void RestClient::Event(Stream& stream, const Common::StreamEvent& event) {
     if (event.name == "keep-alive") return;
     if (stream.path.empty()) {
         if (event.name != "message") return;
@@ -98,7 +98,7 @@ void BrowserBackend::Impl::Event(Stream& stream, const Common::StreamEvent& even
     }
 }
 
-void BrowserBackend::Impl::StreamEnded(SubscriptionId id, HttpAnswer answer) {
+void RestClient::StreamEnded(SubscriptionId id, HttpAnswer answer) {
     const auto found = streams.find(id);
     if (found == streams.end()) return;
     Stream& stream = *found->second;
@@ -124,7 +124,7 @@ void BrowserBackend::Impl::StreamEnded(SubscriptionId id, HttpAnswer answer) {
 }
 
 // The stream broke; it is opened again after a pause that grows while it keeps breaking.
-void BrowserBackend::Impl::Closed(Stream& stream, const std::string& why) {
+void RestClient::Closed(Stream& stream, const std::string& why) {
     stream.open = false;
     stream.pause = Longer(stream.pause);
     const std::string what = stream.path.empty() ? std::string("push messages") : stream.path;
@@ -135,7 +135,7 @@ void BrowserBackend::Impl::Closed(Stream& stream, const std::string& why) {
     net.After(stream.pause, [this, id = stream.id, attempt] { Reopen(id, attempt); });
 }
 
-void BrowserBackend::Impl::OpenPushStream() {
+void RestClient::OpenPushStream() {
     const auto old = streams.find(0);
     if (old != streams.end()) {
         if (old->second->open) net.Cancel(old->second->transfer);

@@ -1,7 +1,7 @@
-// The browser transport's writes: one at a time, oldest first, as conditional writes merged
+// The REST client's writes: one at a time, oldest first, as conditional writes merged
 // on conflict; kept in the profile until the backend confirms or refuses them.
-#include "cloud/BrowserBackendImpl.h"
 #include "cloud/RestAnswers.h"
+#include "cloud/RestClient.h"
 
 namespace Cloud {
 namespace {
@@ -10,20 +10,20 @@ constexpr int conditionalAttempts = 16;
 
 }  // namespace
 
-const PendingWrite* BrowserBackend::Impl::NextWrite() const {
+const PendingWrite* RestClient::NextWrite() const {
     if (sessionPending) return nullptr;
     for (const PendingWrite& write : writes.All())
         if (!write.forKeptSession && write.userId == userId) return &write;
     return nullptr;
 }
 
-const PendingWrite* BrowserBackend::Impl::Find(uint64_t id) const {
+const PendingWrite* RestClient::Find(uint64_t id) const {
     for (const PendingWrite& write : writes.All())
         if (write.id == id) return &write;
     return nullptr;
 }
 
-void BrowserBackend::Impl::PumpWrites() {
+void RestClient::PumpWrites() {
     if (writeInFlight || writeWaiting) return;
     const PendingWrite* next = NextWrite();
     if (!next) return;
@@ -32,7 +32,7 @@ void BrowserBackend::Impl::PumpWrites() {
 }
 
 // One round of a conditional write: `current` is the backend's value and tag when known.
-void BrowserBackend::Impl::Step(const PendingWrite& write, int round, std::optional<TaggedValue> current) {
+void RestClient::Step(const PendingWrite& write, int round, std::optional<TaggedValue> current) {
     const uint64_t id = write.id;
     const std::string path = write.path;
     if (!write.base) {
@@ -103,7 +103,7 @@ void BrowserBackend::Impl::Step(const PendingWrite& write, int round, std::optio
 }
 
 // False when the backend could not take the write now: it waits and is tried again.
-bool BrowserBackend::Impl::Answered(uint64_t id, const HttpAnswer& answer) {
+bool RestClient::Answered(uint64_t id, const HttpAnswer& answer) {
     if (!Find(id)) {
         writeInFlight = false;
         return false;
@@ -123,12 +123,12 @@ bool BrowserBackend::Impl::Answered(uint64_t id, const HttpAnswer& answer) {
 }
 
 // `stored`: what the backend now holds at the path, on success.
-void BrowserBackend::Impl::FinishWrite(uint64_t id, const std::string& error, const std::optional<JsonText>& stored) {
+void RestClient::FinishWrite(uint64_t id, const std::string& error, const std::optional<JsonText>& stored) {
     const PendingWrite* write = Find(id);
     if (!write) return;
     const std::string path = write->path;
     writes.Remove(id);
-    BrowserFetch::ProfileChanged();
+    if (profileChanged) profileChanged();
     writeInFlight = false;
     writePause = milliseconds(0);
     if (stored) {
