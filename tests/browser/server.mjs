@@ -29,7 +29,7 @@ export class Server {
   constructor(web, options = []) {
     this.web = web;
     this.options = options;
-    this.bucket = 'mealvillage';  // the page's uploads go to the one its settings name
+    this.bucket = 'mealvillage';  // of storage paths; a page that uploads needs its settings' one
   }
 
   async start() {

@@ -7,10 +7,6 @@
 // that their long side is at most MaxSide.
 #include "engine/WebCamera.h"
 
-namespace Engine {
-class WebCamera;
-}
-
 namespace Web {
 
 class BrowserCamera : public Engine::CameraSource {
