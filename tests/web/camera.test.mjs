@@ -96,6 +96,32 @@ async function openCamera(page, meal) {
   await drive(page, 'press StartCamera');
 }
 
+// A phone's photo of 2000 × 1500 pixels, `top` over `bottom`, given to the page's file input;
+// resolves once the camera view shows it.
+async function takeWithPhone(page, top, bottom) {
+  const jpeg = await page.evaluate(async ([upper, lower]) => {
+    const canvas = new OffscreenCanvas(2000, 1500);
+    const context = canvas.getContext('2d');
+    context.fillStyle = `rgb(${upper})`;
+    context.fillRect(0, 0, 2000, 750);
+    context.fillStyle = `rgb(${lower})`;
+    context.fillRect(0, 750, 2000, 750);
+    const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.9 });
+    return Array.from(new Uint8Array(await blob.arrayBuffer()));
+  }, [top, bottom]);
+  await page.setInputFiles('#camera-file', { name: 'meal.jpg', mimeType: 'image/jpeg', buffer: Buffer.from(jpeg) });
+  await waitFor('the photo in the view', async () => {
+    const [upper, lower] = await colours(page, [[540, 760], [540, 960]]);
+    try {
+      near(upper, top, 'top');
+      near(lower, bottom, 'bottom');
+      return true;
+    } catch {
+      return false;
+    }
+  }, 20000);
+}
+
 // The reviewer's list line for the player's meal: ref, ..., content.
 async function pendingPhoto(server, id, meal) {
   return waitFor(`the ${meal} photo on the server`, async () => {
@@ -155,7 +181,26 @@ describe('the meal camera on a phone', () => {
     await page.done();
   });
 
-  test('with the camera refused, the photo taken through the file input is scaled down and sent', async () => {
+  test('a page that is not secure offers the file input at once, without asking for the camera', async () => {
+    const page = await phonePage(browser, server, {
+      initScript: () => {
+        Object.defineProperty(window, 'isSecureContext', { get: () => false });
+        window.cameraAsked = 0;
+        navigator.mediaDevices.getUserMedia = () => {
+          window.cameraAsked += 1;
+          return Promise.reject(new DOMException('Only secure origins are allowed', 'NotAllowedError'));
+        };
+      },
+    });
+    await signInAsGuest(page);
+    await openCamera(page, 0);
+    await page.locator('#camera-picker').waitFor({ state: 'visible' });
+    assert.match(await page.locator('#camera-reason').textContent(), /https/);
+    assert.equal(await page.evaluate(() => window.cameraAsked), 0);
+    await page.done();
+  });
+
+  test('with the camera refused, the photo taken through the file input, and taken again, is scaled down and sent', async () => {
     const page = await phonePage(browser, server, {
       initScript: () => {
         navigator.mediaDevices.getUserMedia = () => Promise.reject(new DOMException('Permission denied', 'NotAllowedError'));
@@ -167,28 +212,9 @@ describe('the meal camera on a phone', () => {
     await picker.waitFor({ state: 'visible' });
     assert.match(await page.locator('#camera-reason').textContent(), /not allowed/);
 
-    // A phone's photo: 2000 × 1500, blue over orange.
-    const jpeg = await page.evaluate(async ([top, bottom]) => {
-      const canvas = new OffscreenCanvas(2000, 1500);
-      const context = canvas.getContext('2d');
-      context.fillStyle = `rgb(${top})`;
-      context.fillRect(0, 0, 2000, 750);
-      context.fillStyle = `rgb(${bottom})`;
-      context.fillRect(0, 750, 2000, 750);
-      const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.9 });
-      return Array.from(new Uint8Array(await blob.arrayBuffer()));
-    }, [blue, orange]);
-    await page.setInputFiles('#camera-file', { name: 'meal.jpg', mimeType: 'image/jpeg', buffer: Buffer.from(jpeg) });
-    await waitFor('the picked photo in the view', async () => {
-      const [top, bottom] = await colours(page, [[540, 760], [540, 960]]);
-      try {
-        near(top, blue, 'top');
-        near(bottom, orange, 'bottom');
-        return true;
-      } catch {
-        return false;
-      }
-    }, 20000);
+    // A phone's photo, 2000 × 1500; then another one, taken again, in its place.
+    await takeWithPhone(page, blue, orange);
+    await takeWithPhone(page, orange, blue);
     assert.match(await page.locator('#camera-take').textContent(), /another/);
 
     await drive(page, 'press SendPhoto');

@@ -25,6 +25,11 @@ EM_JS(int, MvCameraFrameHeight, (), {
     const size = Module.camera ? Module.camera.frameSize() : null;
     return size ? size.height : 0;
 });
+// The number of the still picture shown (the same number, the same picture); -1 for live frames.
+EM_JS(int, MvCameraStill, (), {
+    const size = Module.camera ? Module.camera.frameSize() : null;
+    return size && size.still >= 0 ? size.still : -1;
+});
 // Draws the current frame at width × height into `pixels` (RGBA, top row first).
 EM_JS(int, MvCameraRead, (uint8_t* pixels, int width, int height), {
     const data = Module.camera ? Module.camera.read(width, height) : null;
@@ -45,6 +50,8 @@ bool BrowserCamera::Open(int width, int height, int framesPerSecond, std::string
 void BrowserCamera::Close() {
     if (!open) return;
     open = false;
+    stillShown = -1;
+    stillFrame = {};
     MvCameraClose();
 }
 
@@ -52,11 +59,17 @@ Engine::Picture BrowserCamera::Frame(int) {
     if (!open) return {};
     const FrameSize size = FitLongSide(MvCameraFrameWidth(), MvCameraFrameHeight(), MaxSide);
     if (size.width <= 0 || size.height <= 0) return {};
+    // A still picture is read from the page once.
+    const int still = MvCameraStill();
+    if (still >= 0 && still == stillShown && stillFrame.width == size.width && stillFrame.height == size.height)
+        return stillFrame;
     Engine::Picture frame;
     frame.width = size.width;
     frame.height = size.height;
     frame.rgba.resize(static_cast<size_t>(size.width) * static_cast<size_t>(size.height) * 4);
     if (!MvCameraRead(frame.rgba.data(), size.width, size.height)) return {};
+    stillShown = still;
+    stillFrame = still >= 0 ? frame : Engine::Picture{};
     return frame;
 }
 

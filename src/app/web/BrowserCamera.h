@@ -23,6 +23,8 @@ public:
 
 private:
     bool open = false;
+    int stillShown = -1;          // the page's number of the still in stillFrame
+    Engine::Picture stillFrame;
 };
 
 // The size a frame of width × height is read at: whole, or scaled down to fit MaxSide.

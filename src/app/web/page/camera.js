@@ -28,6 +28,7 @@ window.mealCamera = (function () {
   let stream = null;
   let video = null;
   let picked = null;     // canvas holding the picture taken with the phone's camera app
+  let pickedCount = 0;
   let work = null;       // where frames are read back
 
   function liveCameraPossible() {
@@ -128,10 +129,13 @@ window.mealCamera = (function () {
     return null;
   }
 
+  // `still`: the same picture as at the last read of that number (a taken photo), or none
+  // (the live camera, new every time).
   function frameSize() {
     const from = source();
     if (!from) return null;
-    return from === video ? { width: video.videoWidth, height: video.videoHeight } : { width: from.width, height: from.height };
+    if (from === video) return { width: video.videoWidth, height: video.videoHeight, still: -1 };
+    return { width: from.width, height: from.height, still: pickedCount };
   }
 
   function read(width, height) {
@@ -190,6 +194,7 @@ window.mealCamera = (function () {
     takePicked(file).then((canvas) => {
       if (!opened || mine !== attempt) return;
       picked = canvas;
+      pickedCount += 1;
       showPicker('');
     }, (error) => {
       if (!opened || mine !== attempt) return;
