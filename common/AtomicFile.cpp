@@ -5,11 +5,12 @@
 #include <fcntl.h>
 #include <random>
 #include <unistd.h>
+#include <system_error>
 
 namespace Common {
 namespace {
 
-std::string ErrnoText(int code) { return std::strerror(code); }
+std::string ErrnoText(int code) { return std::generic_category().message(code); }
 
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
     std::random_device entropy;

@@ -21,6 +21,7 @@
 #include "core/JsonTree.h"
 #include "core/JsonValue.h"
 #include "core/PushRegistry.h"
+#include "core/FriendNotice.h"
 #include "core/RaidNotice.h"
 #include "core/SignInThrottle.h"
 #include "core/OpenStore.h"
@@ -160,6 +161,7 @@ struct BackendCore::Impl {
     // SetGroup's two steps (see CommitGroup); `call` names the one asked, in an internal error.
     CommittedGroup CommitGroup(std::vector<GroupWrite>& writes, const char* call);
     std::vector<Result<std::string>> FinishGroup(CommittedGroup committed);
+    uint64_t TellFriendAdded(const std::string& addedId, const std::string& adderId);
 
     // Entries of `index` that a write at `path` touches: at it, above it or below it.
     static void Affected(const std::multimap<std::string, SubscriptionId>& index, const std::vector<std::string>& path,
@@ -676,6 +678,7 @@ struct Applied {
     SharedText tagText;  // the written value as its writer reads it, when tagFromText
     std::string tag;
     std::optional<std::string> raidNotice;  // a raid hit's message, pushed to the victim once durable
+    std::vector<std::string> friendsAdded;  // players the writer just befriended, told once durable
 };
 
 Applied Refusal(std::string error) {
@@ -688,6 +691,14 @@ Applied Fault(std::string error) {
     Applied applied = Refusal(std::move(error));
     applied.fault = true;
     return applied;
+}
+
+// A player's write of their own record that may change its friends list.
+bool MayChangeFriends(const Identity& who, const std::vector<std::string>& p, const TreeValue& value) {
+    if (who.admin || p.size() < 2 || p[0] != "PlayerData" || p[1] != who.userId) return false;
+    if (p.size() > 2) return p[2] == "friends";
+    const SharedText& text = value.Text();
+    return text && text->find("\"friends\"") != std::string::npos;
 }
 
 // SetTagged's work on one write, under the lock in an open transaction.
@@ -719,6 +730,15 @@ Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& bat
         stored = std::move(record.value);
     }
     Applied applied;
+    // The friends list alone is compared, before and after the write.
+    std::vector<std::string> friendsPath;
+    std::optional<Json> friendsBefore;
+    if (MayChangeFriends(who, p, data.value)) {
+        friendsPath = {p[0], p[1], "friends"};
+        Result<std::optional<Json>> friends = impl.tree.Get(friendsPath);
+        if (!friends.Ok()) return Refusal(friends.error);
+        friendsBefore = Json{{"friends", friends.value.value_or(Json())}};
+    }
     std::optional<Json> merged;
     if (stored) {
         merged = AccessRules::WithPublicFieldsOf(*stored, *after.value);
@@ -730,6 +750,11 @@ Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& bat
     const Status written = merged ? impl.WriteLocked({p[0], p[1]}, TreeValue::OfJson(std::move(merged)), batch)
                                   : impl.WriteLocked(p, data.value, batch);
     if (!written.Ok()) return Fault(written.error);
+    if (friendsBefore) {
+        Result<std::optional<Json>> friends = impl.tree.Get(friendsPath);
+        if (!friends.Ok()) return Fault(friends.error);
+        applied.friendsAdded = FriendsAdded(*friendsBefore, Json{{"friends", friends.value.value_or(Json())}}, who.userId);
+    }
     if (!write.wantTag) return applied;
     Result<ReadView> readable = impl.rules.CanRead(who, p);
     const bool publicView = readable.Ok() && readable.value == ReadView::Public;
@@ -781,6 +806,11 @@ struct RaidNoticePush {
     std::string raiderId;
     std::string text;
 };
+
+struct FriendNotice {
+    std::string addedId;
+    std::string adderId;
+};
 }  // namespace
 
 struct CommittedGroup::Data {
@@ -788,6 +818,7 @@ struct CommittedGroup::Data {
     std::vector<bool> unflushed;  // written, but not to be acknowledged before the flush
     uint64_t commit = 0;          // the store's commit, when there was one
     std::vector<RaidNoticePush> raidNotices;
+    std::vector<FriendNotice> friendNotices;
 };
 
 CommittedGroup BackendCore::Impl::CommitGroup(std::vector<GroupWrite>& writes, const char* call) {
@@ -862,6 +893,8 @@ CommittedGroup BackendCore::Impl::CommitGroup(std::vector<GroupWrite>& writes, c
                 const std::vector<std::string>& p = writes[i].write.Get()->path;
                 group->raidNotices.push_back(RaidNoticePush{p[1], writes[i].who.userId, std::move(*applied[i].raidNotice)});
             }
+            for (std::string& added : applied[i].friendsAdded)
+                group->friendNotices.push_back(FriendNotice{std::move(added), writes[i].who.userId});
             if (!applied[i].tagFromText) results[i].value = std::move(applied[i].tag);
             else results[i].value = applied[i].tagText ? ETagOfText(*applied[i].tagText) : ETagOf(std::nullopt);
         }
@@ -895,9 +928,39 @@ std::vector<Result<std::string>> BackendCore::Impl::FinishGroup(CommittedGroup c
                 if (!transaction.Commit().Ok()) notices.resize(queued);
             }
         }
-        if (!group->raidNotices.empty()) Deliver();
+        if (flushed.Ok() && !group->friendNotices.empty()) {
+            uint64_t told = 0;
+            for (const FriendNotice& notice : group->friendNotices)
+                told = std::max(told, TellFriendAdded(notice.addedId, notice.adderId));
+            if (told > 0) (void)DeliverWhenDurable(told);
+        }
+        if (!group->raidNotices.empty() || !group->friendNotices.empty()) Deliver();
     }
     return std::move(group->results);
+}
+
+// Best effort, after the adder's write is durable: the added player's inbox gets the message
+// in a transaction of its own. A player with no record is not told. Returns the commit that
+// holds the message; 0 when there is none.
+uint64_t BackendCore::Impl::TellFriendAdded(const std::string& addedId, const std::string& adderId) {
+    Guard lock(*this);
+    Transaction transaction(*store);
+    if (!transaction.Started().Ok()) return 0;
+    const std::vector<std::string> record{"PlayerData", addedId};
+    if (!store->LockForWrite({record}).Ok()) return 0;
+    Result<std::optional<Json>> added = tree.Get(record);
+    if (!added.Ok() || !added.value || !added.value->is_object()) return 0;
+    Result<std::optional<Json>> name = tree.Get({"PlayerData", adderId, "playerName"});
+    if (!name.Ok()) return 0;
+    const std::string adderName = name.value && name.value->is_string() ? name.value->get<std::string>() : "";
+    const auto menu = added.value->find("menu");
+    Json told = WithInboxMessage(menu != added.value->end() ? *menu : Json::object(), FriendNoticeText(adderName));
+    Batch batch;
+    if (!WriteLocked({"PlayerData", addedId, "menu"}, TreeValue::OfJson(std::move(told)), batch).Ok()) return 0;
+    if (!transaction.Commit().Ok()) return 0;
+    DropUnreadableLocked(batch);
+    Enqueue(batch, store->LastCommit());
+    return store->LastCommit();
 }
 
 CommittedGroup BackendCore::CommitGroup(std::vector<GroupWrite> writes) {

@@ -14,7 +14,7 @@ struct Status {
 };
 
 template <class T>
-struct Result {
+struct Result {  // NOLINT(bugprone-exception-escape): a T whose move throws is T's to answer for
     T value{};
     std::string error;
     bool Ok() const { return error.empty(); }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #include "common/AtomicFile.h"
 
@@ -89,7 +90,7 @@ Status MakePrivate(const std::string& file) {
     if (fd >= 0) {
         ::close(fd);
     } else if (errno != EEXIST) {
-        return Status::Fail("cannot create database " + file + ": " + std::strerror(errno));
+        return Status::Fail("cannot create database " + file + ": " + std::generic_category().message(errno));
     }
     for (const std::string& path : {file, file + "-wal", file + "-shm", file + "-journal"}) {
         struct stat info {};
@@ -381,7 +382,7 @@ Result<std::unique_ptr<char[]>> SqliteStore::OpenWalFile() {
     if (!walFolderSynced) {
         const std::filesystem::path folder = std::filesystem::path(walPath).parent_path();
         if (!Common::SyncFolder(folder)) {
-            const std::string why = std::strerror(errno);
+            const std::string why = std::generic_category().message(errno);
             opened->pMethods->xClose(opened);
             return R::Fail("database error: cannot flush the folder of " + walPath + " (" + why +
                            "); the WAL's name may not be on disk");

@@ -18,7 +18,14 @@ HttpReply Error(int status, const std::string& message) {
                         {{"code", status},
                          {"message", message},
                          {"errors", Json::array({{{"message", message}, {"domain", "global"}, {"reason", "invalid"}}})}}}};
-    return JsonReply(status, body.dump());
+    // The message may quote the request (an unknown action), which need not be UTF-8.
+    return JsonReply(status, body.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+HttpReply PostOnly(const std::string& message) {
+    HttpReply reply = Error(405, message);
+    reply.headers.emplace_back("Allow", "POST");
+    return reply;
 }
 
 HttpReply Internal(SharedState& state, const std::string& error) {
@@ -241,7 +248,7 @@ HttpReply SignOut(const Json& fields, SharedState& state) {
 std::string VerificationLink(const SharedState& state) { return state.baseUrl + "/emailVerification?oobCode="; }
 
 HttpReply HandleAccounts(const HttpRequest& request, SharedState& state, const std::string& action) {
-    if (request.method != "POST") return Error(405, "METHOD_NOT_ALLOWED : accounts take POST");
+    if (request.method != "POST") return PostOnly("METHOD_NOT_ALLOWED : accounts take POST");
     std::optional<Json> fields = Fields(request);
     if (!fields) return Error(400, "INVALID_JSON : the body must be a JSON object");
     if (action == "signUp") return SignUp(*fields, state);
@@ -255,7 +262,7 @@ HttpReply HandleAccounts(const HttpRequest& request, SharedState& state, const s
 }
 
 HttpReply HandleToken(const HttpRequest& request, SharedState& state) {
-    if (request.method != "POST") return Error(405, "METHOD_NOT_ALLOWED : the token endpoint takes POST");
+    if (request.method != "POST") return PostOnly("METHOD_NOT_ALLOWED : the token endpoint takes POST");
     std::optional<Json> fields = Fields(request);
     if (!fields) return Error(400, "INVALID_JSON : the body must be a JSON object or a form");
     if (Text(*fields, "grant_type") != "refresh_token") return Error(400, "INVALID_GRANT_TYPE");

@@ -17,7 +17,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-HttpReply Error(int status, const std::string& text) { return JsonReply(status, Json{{"error", text}}.dump()); }
+// The text may quote the request (an unknown endpoint), which need not be UTF-8.
+HttpReply Error(int status, const std::string& text) {
+    return JsonReply(status, Json{{"error", text}}.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
 
 HttpReply CoreError(const std::string& error, SharedState& state, const HttpRequest& request) {
     if (error.starts_with("permission denied")) return Error(403, "Permission denied");

@@ -14,7 +14,10 @@ using Json = nlohmann::ordered_json;
 
 Routed Reply(HttpReply reply) { return Routed{std::move(reply), std::nullopt}; }
 
-HttpReply Error(int status, const std::string& text) { return JsonReply(status, Json{{"error", text}}.dump()); }
+// The text may quote the request (an unknown query parameter), which need not be UTF-8.
+HttpReply Error(int status, const std::string& text) {
+    return JsonReply(status, Json{{"error", text}}.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
 
 // The core's refusals and faults as the hosted database answers them.
 HttpReply CoreError(const std::string& error, SharedState& state, const HttpRequest& request) {

@@ -10,7 +10,16 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-HttpReply Error(int status, const std::string& text) { return JsonReply(status, Json{{"error", text}}.dump()); }
+// The text may quote the request (an unknown action), which need not be UTF-8.
+HttpReply Error(int status, const std::string& text) {
+    return JsonReply(status, Json{{"error", text}}.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+HttpReply PostOnly(const std::string& text) {
+    HttpReply reply = Error(405, text);
+    reply.headers.emplace_back("Allow", "POST");
+    return reply;
+}
 
 HttpReply CoreError(const std::string& error, SharedState& state) {
     if (error.starts_with("permission denied")) return Error(401, "Permission denied");
@@ -38,7 +47,7 @@ std::optional<Json> ObjectBody(const HttpRequest& request) {
 
 Routed HandlePush(const HttpRequest& request, SharedState& state, const std::string& action) {
     if (action == "register") {
-        if (request.method != "POST") return Routed{Error(405, "register with POST"), std::nullopt};
+        if (request.method != "POST") return Routed{PostOnly("register with POST"), std::nullopt};
         std::optional<Json> body = ObjectBody(request);
         const auto installation = body ? body->find("installation") : Json::iterator{};
         if (!body || installation == body->end() || !installation->is_string()) {
@@ -69,7 +78,7 @@ Routed HandlePush(const HttpRequest& request, SharedState& state, const std::str
 }
 
 HttpReply HandleEvents(const HttpRequest& request, SharedState& state) {
-    if (request.method != "POST") return Error(405, "log events with POST");
+    if (request.method != "POST") return PostOnly("log events with POST");
     std::optional<Json> body = ObjectBody(request);
     if (!body) return Error(400, "the body must be a JSON object {\"name\", \"valueToSum\", \"params\"}");
     const auto name = body->find("name");

@@ -31,4 +31,7 @@ struct HttpReply {
 // A reply with a JSON body (already JSON text).
 HttpReply JsonReply(int status, std::string json);
 
+// The Date header of an answer sent now: "Sun, 03 Jan 2027 22:26:35 GMT".
+std::string HttpDate();
+
 }  // namespace Server

@@ -4,9 +4,9 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include "server/IncomingRequest.h"
 #include "server/NetLayer.h"
 #include "server/SharedState.h"
-#include "server/UrlText.h"
 
 namespace Server {
 namespace {
@@ -26,16 +26,21 @@ bool IsParseError(const boost::system::error_code& error) {
 template <class Stream>
 class HttpSession : public Session, public std::enable_shared_from_this<HttpSession<Stream>> {
 public:
-    HttpSession(std::shared_ptr<SharedState> state, Stream stream, std::shared_ptr<void> slot, std::string remote)
+    HttpSession(std::shared_ptr<SharedState> state, Stream stream, std::shared_ptr<ConnectionSlot> slot, std::string remote)
         : state(std::move(state)), stream(std::move(stream)), slot(std::move(slot)), remote(std::move(remote)) {}
     ~HttpSession() override { state->Leave(this); }
 
     void Start() {
         state->Join(this->shared_from_this());
+        slot->OnDrop([weak = this->weak_from_this()] {
+            if (const auto self = weak.lock()) self->Shutdown();
+        });
         if constexpr (isTls<Stream>) {
-            beast::get_lowest_layer(stream).expires_after(state->options.requestTimeout);
+            beast::get_lowest_layer(stream).expires_after(state->options.headerTimeout);
+            reading = true;
             stream.async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](beast::error_code error) {
-                if (error) return self->Close();
+                self->reading = false;
+                if (error || self->closed) return self->Close();
                 self->Read();
             });
         } else {
@@ -54,62 +59,134 @@ public:
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    // Waits for the next request (or parses the one already in the buffer).
     void Read() {
         if (stopRequested || state->stopping) return Close();
-        // Beast reads as much as the buffer has room for, 512 bytes at the least: with room
-        // for a whole record's write the request comes in one read, not seven.
-        buffer.reserve(readRoom);
         parser.emplace();
         parser->header_limit(static_cast<std::uint32_t>(state->options.maxHeaderBytes));
         parser->body_limit(state->options.maxBodyBytes);
-        parser->eager(true);  // the body too, when it came with the header
-        beast::get_lowest_layer(stream).expires_after(state->options.requestTimeout);
-        http::async_read_header(stream, buffer, *parser,
-                                [self = this->shared_from_this()](beast::error_code error, std::size_t) {
-                                    self->OnHeader(error);
-                                });
+        // The header alone first: the body's room is reserved before the parser makes it.
+        parser->eager(false);
+        headerDone = false;
+        head = false;
+        waitStart = Clock::now();
+        firstByte.reset();
+        received = buffer.size();
+        if (received > 0) firstByte = waitStart;
+        slot->Waiting();
+        Parse();
     }
 
-    void OnHeader(beast::error_code error) {
+    // When the bytes still missing are late: the wait for a request, the header's time, the
+    // whole request's time, and the pace a request must keep after its first seconds.
+    Clock::time_point Deadline(bool& tooSlow) const {
+        tooSlow = false;
+        const ServerOptions& options = state->options;
+        if (!firstByte) return waitStart + options.requestTimeout;
+        Clock::time_point deadline = *firstByte + options.requestTimeout;
+        if (!headerDone) deadline = std::min(deadline, *firstByte + options.headerTimeout);
+        if (options.minReceiveBytesPerSecond > 0) {
+            const auto paced = *firstByte + options.receiveRateGrace +
+                               std::chrono::milliseconds(received * 1000 / options.minReceiveBytesPerSecond);
+            if (paced < deadline) {
+                deadline = paced;
+                tooSlow = true;
+            }
+        }
+        return deadline;
+    }
+
+    void ReadSome() {
+        bool ignored = false;
+        beast::get_lowest_layer(stream).expires_at(Deadline(ignored));
+        // Room for a whole record's write: the request comes in one read, not seven.
+        reading = true;
+        stream.async_read_some(buffer.prepare(readRoom),
+                               [self = this->shared_from_this()](beast::error_code error, std::size_t bytes) {
+                                   self->reading = false;
+                                   self->OnReceived(error, bytes);
+                               });
+    }
+
+    void OnReceived(beast::error_code error, std::size_t bytes) {
+        buffer.commit(bytes);
+        if (closed) return;
+        if (bytes > 0) {
+            if (!firstByte) firstByte = Clock::now();
+            received += bytes;
+            slot->Received();
+        }
         if (error) return OnReadError(error);
+        Parse();
+    }
+
+    // Parses what the buffer holds; reads more while the request is not whole.
+    void Parse() {
+        while (!parser->is_done()) {
+            if (buffer.size() == 0) return ReadSome();
+            beast::error_code error;
+            const std::size_t used = parser->put(buffer.data(), error);
+            buffer.consume(used);
+            if (error == http::error::need_more) return ReadSome();
+            if (error) return OnReadError(error);
+            if (!headerDone && parser->is_header_done()) {
+                headerDone = true;
+                if (!OnHeader()) return;
+            } else if (headerDone && !ReserveGrowth()) {
+                return;
+            }
+            if (used == 0 && !parser->is_done()) return ReadSome();
+        }
+        OnBody();
+    }
+
+    // False when the request is answered already, or the rest waits for an answer sent.
+    bool OnHeader() {
         busy = true;
+        slot->Busy();
         const auto& request = parser->get();
+        head = request.method() == http::verb::head;  // a refusal too is sent without a body
+        // What the body will hold is reserved now, before it comes: past the server's budget
+        // it is refused before a byte of it is sent or kept.
+        const size_t length = parser->content_length().value_or(0);
+        if (length > 0 && !state->ReserveBody(body, length)) {
+            Reject(503, "too many request bodies at once; try again in a while");
+            return false;
+        }
         if (beast::iequals(request[http::field::expect], "100-continue") && !parser->is_done()) {
             auto proceed = std::make_shared<http::response<http::empty_body>>(http::status::continue_, request.version());
             http::async_write(stream, *proceed,
                               [self = this->shared_from_this(), proceed](beast::error_code written, std::size_t) {
                                   if (written) return self->Close();
-                                  self->ReadBody();
+                                  self->Parse();
                               });
-            return;
+            return false;
         }
-        ReadBody();
+        return true;
     }
 
-    void ReadBody() {
-        // What came with the header is parsed here: an async read of bytes already in the
-        // buffer would answer through the network thread's queue, behind every other
-        // connection's work.
-        while (!parser->is_done() && buffer.size() > 0) {
-            beast::error_code error;
-            const std::size_t used = parser->put(buffer.data(), error);
-            buffer.consume(used);
-            if (error == http::error::need_more) break;
-            if (error) return OnReadError(error);
-            if (used == 0) break;
-        }
-        if (parser->is_done()) return OnBody();
-        http::async_read(stream, buffer, *parser, [self = this->shared_from_this()](beast::error_code error, std::size_t) {
-            if (error) return self->OnReadError(error);
-            self->OnBody();
-        });
+    // A chunked body's length is known as it comes: it is reserved as it grows.
+    bool ReserveGrowth() {
+        const size_t held = parser->get().body().size();
+        if (held <= body.Bytes()) return true;
+        constexpr size_t step = 64 * 1024;
+        if (state->ReserveBody(body, std::max(step, held - body.Bytes()))) return true;
+        Reject(503, "too many request bodies at once; try again in a while");
+        return false;
     }
 
     void OnReadError(beast::error_code error) {
         if (error == http::error::header_limit) return Reject(431, "the request's header is too large");
         if (error == http::error::body_limit) return Reject(413, "the request's body is too large");
         if (error == beast::error::timeout) {
-            if (parser && parser->got_some()) state->Log("408 from " + remote + ": the request took too long");
+            bool tooSlow = false;
+            Deadline(tooSlow);
+            if (firstByte) {
+                state->Log("408 from " + remote +
+                           (tooSlow ? ": the request came in too slowly" : ": the request took too long"));
+            }
             return Close();
         }
         if (IsParseError(error)) return Reject(400, "malformed request: " + error.message());
@@ -121,21 +198,7 @@ private:
         version = message.version();
         keepAlive = message.keep_alive();
         HttpRequest request;
-        request.method.assign(message.method_string().data(), message.method_string().size());
-        request.remoteAddress = remote;
-        const std::string_view target(message.target().data(), message.target().size());
-        const size_t question = target.find('?');
-        std::optional<std::string> path = PercentDecode(target.substr(0, question), false);
-        auto query = ParseQuery(question == std::string_view::npos ? std::string_view() : target.substr(question + 1));
-        if (!path || !query || !path->starts_with('/')) return Reject(400, "malformed request target");
-        request.path = std::move(*path);
-        request.query = std::move(*query);
-        for (const auto& field : message) {
-            std::string name(field.name_string().data(), field.name_string().size());
-            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            request.headers[std::move(name)] = std::string(field.value().data(), field.value().size());
-        }
-        request.body = std::move(message.body());
+        if (Core::Status taken = ToHttpRequest(message, remote, request); !taken.Ok()) return Reject(400, taken.error);
         // The reply of a request whose answer comes later, from any thread.
         const auto replyTo = [self = this->shared_from_this()](HttpReply reply) {
             net::post(self->stream.get_executor(), [self, reply = std::move(reply)]() mutable {
@@ -167,6 +230,12 @@ private:
 
     void OnRouted(Routed routed) {
         if (!routed.stream) return Write(std::move(routed.reply));
+        if (head) {
+            // What the stream's answer would begin with; the stream itself is a GET's.
+            HttpReply reply;
+            reply.contentType = "text/event-stream";
+            return Write(std::move(reply), false, true);
+        }
         if (stopRequested || state->stopping) return Write(JsonReply(503, "{\"error\":\"the server is stopping\"}"));
         std::shared_ptr<void> streamSlot = state->OpenStream();
         if (!streamSlot) {
@@ -174,20 +243,28 @@ private:
             return Write(JsonReply(503, "{\"error\":\"too many streams; try again in a while\"}"));
         }
         state->Leave(this);
+        body.Release();
         beast::get_lowest_layer(stream).expires_never();
-        StartStreamSession(state, std::move(stream), std::move(slot), std::move(streamSlot), std::move(*routed.stream));
+        StartStreamSession(state, std::move(stream), std::move(slot), std::move(streamSlot), std::move(*routed.stream),
+                           version >= 11);
     }
 
-    void Write(HttpReply reply, bool close = false) {
+    void Write(HttpReply reply, bool close = false, bool openLength = false) {
         auto response = std::make_shared<http::response<http::string_body>>(
             static_cast<http::status>(reply.status), version);
         response->set(http::field::server, "mealvillaged");
+        response->set(http::field::date, HttpDate());
         response->set(http::field::content_type, reply.contentType);
         response->set(http::field::cache_control, "no-store");
         for (const auto& [name, value] : reply.headers) response->set(name, value);
         response->body() = std::move(reply.body);
         response->keep_alive(keepAlive && !close && !stopRequested && !state->stopping);
         response->prepare_payload();
+        if (head) {
+            // The GET's header, its length included, and no body.
+            response->body().clear();
+            if (openLength) response->erase(http::field::content_length);
+        }
         auto serializer = std::make_shared<http::response_serializer<http::string_body>>(*response);
         if constexpr (!isTls<Stream>) {
             // Sent at once where the socket takes it all, the usual case: an async write would
@@ -209,6 +286,7 @@ private:
 
     void Written(bool keepAlive) {
         busy = false;
+        body.Release();
         if (!keepAlive) return Close();
         Read();
     }
@@ -230,7 +308,14 @@ private:
         if (closed) return;
         closed = true;
         state->Leave(this);
+        body.Release();
         auto& socket = beast::get_lowest_layer(stream);
+        if (reading) {
+            // Nothing of a request is waiting for an answer; the read under way ends with the
+            // socket (a second read beside it is not allowed).
+            socket.close();
+            return;
+        }
         if constexpr (isTls<Stream>) {
             socket.expires_after(std::chrono::seconds(1));
             stream.async_shutdown([self = this->shared_from_this()](beast::error_code) {
@@ -256,13 +341,20 @@ private:
 
     std::shared_ptr<SharedState> state;
     Stream stream;
-    std::shared_ptr<void> slot;
+    std::shared_ptr<ConnectionSlot> slot;
     std::string remote;
     beast::flat_buffer buffer;
     std::array<char, 4096> drain;
     std::optional<http::request_parser<http::string_body>> parser;
+    BodyReservation body;  // the room of this request's body in the server's budget
+    Clock::time_point waitStart;
+    std::optional<Clock::time_point> firstByte;
+    size_t received = 0;  // bytes of this request so far
     unsigned version = 11;
     bool keepAlive = false;
+    bool head = false;
+    bool headerDone = false;
+    bool reading = false;  // a read (or the handshake) is under way
     bool busy = false;
     bool closed = false;
     bool stopRequested = false;
@@ -271,16 +363,16 @@ private:
 }  // namespace
 
 template <class Stream>
-void StartHttpSession(std::shared_ptr<SharedState> state, Stream stream, std::shared_ptr<void> connectionSlot,
+void StartHttpSession(std::shared_ptr<SharedState> state, Stream stream, std::shared_ptr<ConnectionSlot> connectionSlot,
                       std::string remoteAddress) {
     std::make_shared<HttpSession<Stream>>(std::move(state), std::move(stream), std::move(connectionSlot),
                                           std::move(remoteAddress))
         ->Start();
 }
 
-template void StartHttpSession<PlainStream>(std::shared_ptr<SharedState>, PlainStream, std::shared_ptr<void>,
+template void StartHttpSession<PlainStream>(std::shared_ptr<SharedState>, PlainStream, std::shared_ptr<ConnectionSlot>,
                                             std::string);
-template void StartHttpSession<TlsStream>(std::shared_ptr<SharedState>, TlsStream, std::shared_ptr<void>,
+template void StartHttpSession<TlsStream>(std::shared_ptr<SharedState>, TlsStream, std::shared_ptr<ConnectionSlot>,
                                           std::string);
 
 }  // namespace Server

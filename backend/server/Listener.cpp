@@ -69,15 +69,16 @@ void Listener::OnAccept(boost::system::error_code error, tcp::socket socket) {
     // Answers and events go out as soon as they are written, not held back for more.
     socket.set_option(tcp::no_delay(true), ignored);
     const std::string remote = socket.remote_endpoint(ignored).address().to_string();
-    std::shared_ptr<void> slot = state->stopping ? nullptr : state->OpenConnection(remote);
+    std::shared_ptr<ConnectionSlot> slot = state->stopping ? nullptr : state->OpenConnection(remote);
     if (!slot) {
         state->Log("503 from " + remote + ": too many connections");
         if (!tls) {
-            static constexpr char busy[] =
-                "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nContent-Length: 54\r\n"
+            const std::string busy =
+                "HTTP/1.1 503 Service Unavailable\r\nServer: mealvillaged\r\nDate: " + HttpDate() +
+                "\r\nContent-Type: application/json\r\nContent-Length: 54\r\n"
                 "Connection: close\r\n\r\n{\"error\":\"too many connections; try again in a while\"}";
             socket.non_blocking(true, ignored);
-            net::write(socket, net::buffer(busy, sizeof busy - 1), ignored);
+            net::write(socket, net::buffer(busy), ignored);
         }
         socket.close(ignored);
     } else if (tls) {

@@ -1,6 +1,7 @@
 #pragma once
-// The network layer's own header: the only one of ours that includes Beast and Asio, and
-// only the network layer's files (Server, Listener, HttpSession, StreamSession) include it.
+// The network layer's own header: with IncomingRequest.h the only one of ours that includes
+// Beast and Asio, and only the network layer's files (Server, Listener, HttpSession,
+// StreamSession) include it.
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,16 +27,19 @@ using PlainStream = beast::tcp_stream;
 using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
 class SharedState;
+class ConnectionSlot;
 
 // Serves HTTP requests on an accepted connection until it closes or turns into a stream.
 template <class Stream>
-void StartHttpSession(std::shared_ptr<SharedState> state, Stream stream, std::shared_ptr<void> connectionSlot,
+void StartHttpSession(std::shared_ptr<SharedState> state, Stream stream, std::shared_ptr<ConnectionSlot> connectionSlot,
                       std::string remoteAddress);
 
-// Turns the connection into an event stream (headers already decided by the request).
+// Turns the connection into an event stream (headers already decided by the request). An
+// HTTP/1.0 client cannot take a chunked body: its stream is the events as they are, ended
+// by closing the connection.
 template <class Stream>
-void StartStreamSession(std::shared_ptr<SharedState> state, Stream stream, std::shared_ptr<void> connectionSlot,
-                        std::shared_ptr<void> streamSlot, StreamSpec spec);
+void StartStreamSession(std::shared_ptr<SharedState> state, Stream stream, std::shared_ptr<ConnectionSlot> connectionSlot,
+                        std::shared_ptr<void> streamSlot, StreamSpec spec, bool chunked);
 
 // Accepts connections, keeps the caps and starts an HTTP session for each.
 class Listener : public std::enable_shared_from_this<Listener> {

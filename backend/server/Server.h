@@ -28,7 +28,12 @@ struct ServerOptions {
 
     size_t maxHeaderBytes = 16 * 1024;
     size_t maxBodyBytes = 11 * 1024 * 1024;  // a photo of the bucket's largest size, with room to spare
-    std::chrono::milliseconds requestTimeout{30000};
+    size_t maxBodyBytesInFlight = 256 * 1024 * 1024;  // all bodies being received or served at once (503 past it)
+    std::chrono::milliseconds requestTimeout{30000};  // a whole request, and the wait for one on an open connection
+    std::chrono::milliseconds headerTimeout{10000};   // a request's header, from its first byte
+    // A request slower than this after its first receiveRateGrace is dropped (0: no floor).
+    size_t minReceiveBytesPerSecond = 1024;
+    std::chrono::milliseconds receiveRateGrace{5000};
     std::chrono::milliseconds keepAliveInterval{30000};
     size_t maxConnections = 1024;
     size_t maxConnectionsPerAddress = 256;

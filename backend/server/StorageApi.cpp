@@ -11,7 +11,14 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 HttpReply Error(int status, const std::string& message) {
-    return JsonReply(status, Json{{"error", {{"code", status}, {"message", message}}}}.dump());
+    return JsonReply(status, Json{{"error", {{"code", status}, {"message", message}}}}.dump(
+                                 -1, ' ', false, Json::error_handler_t::replace));
+}
+
+HttpReply WrongMethod(const char* allowed, const std::string& message) {
+    HttpReply reply = Error(405, message);
+    reply.headers.emplace_back("Allow", allowed);
+    return reply;
 }
 
 HttpReply CoreError(const std::string& error, SharedState& state) {
@@ -59,6 +66,13 @@ HttpReply Upload(const HttpRequest& request, SharedState& state) {
     if (const std::string* type = request.Query("uploadType"); type && *type != "media") {
         return Error(400, "only uploadType=media is served: send the file's bytes as the body");
     }
+    // A multipart or resumable upload carries the file inside an envelope (or not at all):
+    // storing its body would store the envelope as the photo.
+    const std::string protocol = request.Header("x-goog-upload-protocol");
+    if ((!protocol.empty() && protocol != "raw") || request.Header("content-type").starts_with("multipart/")) {
+        return Error(400, "only uploadType=media is served: send the file's bytes as the body, not a multipart or "
+                          "resumable upload");
+    }
     HttpReply refused;
     std::optional<Caller> caller = CallerOrReply(request, state, refused);
     if (!caller) return refused;
@@ -97,11 +111,11 @@ HttpReply HandleStorage(const HttpRequest& request, SharedState& state, const st
     if (!rest.starts_with(prefix)) return Error(404, "Not Found. This server keeps the bucket " + state.options.bucket);
     const std::string tail = rest.substr(prefix.size());
     if (tail.empty()) {
-        if (request.method != "POST") return Error(405, "upload with POST");
+        if (request.method != "POST") return WrongMethod("POST", "upload with POST");
         return Upload(request, state);
     }
     if (tail[0] != '/' || tail.size() == 1) return Error(404, "Not Found.");
-    if (request.method != "GET") return Error(405, "objects are read with GET");
+    if (request.method != "GET") return WrongMethod("GET", "objects are read with GET");
     return Object(request, state, tail.substr(1));
 }
 

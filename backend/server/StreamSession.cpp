@@ -16,27 +16,36 @@ namespace {
 template <class Stream>
 constexpr bool isTls = std::is_same_v<Stream, TlsStream>;
 
-constexpr std::string_view streamHeader =
-    "HTTP/1.1 200 OK\r\n"
-    "Server: mealvillaged\r\n"
-    "Content-Type: text/event-stream\r\n"
-    "Cache-Control: no-cache\r\n"
-    "Connection: close\r\n"
-    "Transfer-Encoding: chunked\r\n"
-    "\r\n";
+std::string StreamHeader(bool chunked) {
+    return "HTTP/1.1 200 OK\r\n"
+           "Server: mealvillaged\r\n"
+           "Date: " + HttpDate() + "\r\n"
+           "Content-Type: text/event-stream\r\n"
+           "Cache-Control: no-cache\r\n"
+           "Connection: close\r\n" +
+           std::string(chunked ? "Transfer-Encoding: chunked\r\n" : "") + "\r\n";
+}
+
+// The data of one chunk ("<size>\r\n<data>\r\n"), for a body that is not chunked.
+net::const_buffer Unchunked(const std::string& chunk) {
+    const size_t start = chunk.find("\r\n");
+    if (start == std::string::npos || chunk.size() < start + 4) return net::buffer(chunk.data(), 0);
+    return net::buffer(chunk.data() + start + 2, chunk.size() - start - 4);
+}
 
 // One event stream on a connection of its own. Every member is used on the connection's
 // strand; the core's notifications are posted to it, so they keep their order.
 template <class Stream>
 class StreamSession : public Session, public std::enable_shared_from_this<StreamSession<Stream>> {
 public:
-    StreamSession(std::shared_ptr<SharedState> state, Stream stream, std::shared_ptr<void> connectionSlot,
-                  std::shared_ptr<void> streamSlot, StreamSpec spec)
+    StreamSession(std::shared_ptr<SharedState> state, Stream stream, std::shared_ptr<ConnectionSlot> connectionSlot,
+                  std::shared_ptr<void> streamSlot, StreamSpec spec, bool chunked)
         : state(std::move(state)),
           stream(std::move(stream)),
           connectionSlot(std::move(connectionSlot)),
           streamSlot(std::move(streamSlot)),
           spec(std::move(spec)),
+          chunked(chunked),
           keepAlive(this->stream.get_executor()),
           expiry(this->stream.get_executor()) {}
 
@@ -48,7 +57,9 @@ public:
 
     void Start() {
         state->Join(this->shared_from_this());
-        Send(std::make_shared<const std::string>(streamHeader));
+        connectionSlot->Busy();
+        header = StreamHeader(chunked);
+        Send(nullptr);
         WatchPeer();
         ScheduleKeepAlive();
         ScheduleExpiry();
@@ -174,7 +185,11 @@ private:
         writing = true;
         // A write that cannot finish within this time means the peer is gone.
         beast::get_lowest_layer(stream).expires_after(state->options.keepAliveInterval + state->options.requestTimeout);
-        net::async_write(stream, net::buffer(*queue.front()),
+        // The header is the first write, and not chunked itself.
+        const net::const_buffer bytes = !queue.front() ? net::buffer(header)
+                                        : chunked      ? net::buffer(*queue.front())
+                                                       : Unchunked(*queue.front());
+        net::async_write(stream, bytes,
                          [self = this->shared_from_this()](beast::error_code error, std::size_t) {
                              self->writing = false;
                              if (error) return self->Abort();
@@ -189,7 +204,7 @@ private:
         if (closing) return;
         StopWatching();
         if (!lastEvent.empty()) SendChunk(lastEvent);
-        Send(std::make_shared<const std::string>(lastChunk));
+        if (chunked) Send(std::make_shared<const std::string>(lastChunk));
         closing = true;
         if (!writing) CloseSocket();
     }
@@ -226,13 +241,15 @@ private:
 
     std::shared_ptr<SharedState> state;
     Stream stream;
-    std::shared_ptr<void> connectionSlot;
+    std::shared_ptr<ConnectionSlot> connectionSlot;
     std::shared_ptr<void> streamSlot;
     const StreamSpec spec;
+    const bool chunked;
+    std::string header;
     net::steady_timer keepAlive;
     net::steady_timer expiry;
     std::array<char, 512> incoming;
-    std::deque<SharedText> queue;  // chunks, some shared with other streams
+    std::deque<SharedText> queue;  // chunks, some shared with other streams; empty: the header
     std::atomic<Core::SubscriptionId> subscription{0};  // set by the worker that subscribed
     Core::SharedJson last;
     bool sentFirst = false;
@@ -244,16 +261,16 @@ private:
 }  // namespace
 
 template <class Stream>
-void StartStreamSession(std::shared_ptr<SharedState> state, Stream stream, std::shared_ptr<void> connectionSlot,
-                        std::shared_ptr<void> streamSlot, StreamSpec spec) {
+void StartStreamSession(std::shared_ptr<SharedState> state, Stream stream, std::shared_ptr<ConnectionSlot> connectionSlot,
+                        std::shared_ptr<void> streamSlot, StreamSpec spec, bool chunked) {
     std::make_shared<StreamSession<Stream>>(std::move(state), std::move(stream), std::move(connectionSlot),
-                                            std::move(streamSlot), std::move(spec))
+                                            std::move(streamSlot), std::move(spec), chunked)
         ->Start();
 }
 
-template void StartStreamSession<PlainStream>(std::shared_ptr<SharedState>, PlainStream, std::shared_ptr<void>,
-                                              std::shared_ptr<void>, StreamSpec);
-template void StartStreamSession<TlsStream>(std::shared_ptr<SharedState>, TlsStream, std::shared_ptr<void>,
-                                            std::shared_ptr<void>, StreamSpec);
+template void StartStreamSession<PlainStream>(std::shared_ptr<SharedState>, PlainStream, std::shared_ptr<ConnectionSlot>,
+                                              std::shared_ptr<void>, StreamSpec, bool);
+template void StartStreamSession<TlsStream>(std::shared_ptr<SharedState>, TlsStream, std::shared_ptr<ConnectionSlot>,
+                                            std::shared_ptr<void>, StreamSpec, bool);
 
 }  // namespace Server

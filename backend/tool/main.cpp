@@ -287,9 +287,7 @@ int OnDatabase(const Command& command, const Place& place) {
     return command.run(setup);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     CLI::App app{"mealvillaged - the Meal Village backend's admin and reviewer tool"};
     app.require_subcommand(1);
     Place place;
@@ -319,4 +317,18 @@ int main(int argc, char** argv) {
     if (parsed->alone) return parsed->alone();
     if (!arguments.serve.postgresUrl.empty()) place.postgresUrl = arguments.serve.postgresUrl;
     return OnDatabase(*parsed, place);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // What nothing below caught (out of memory, a library's own exception) ends the run with
+    // a message, not an abort.
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& fault) {
+        return Fail(std::string("internal error: ") + fault.what());
+    } catch (...) {
+        return Fail("internal error");
+    }
 }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <system_error>
 
 namespace App {
 
@@ -13,7 +14,7 @@ std::unique_ptr<ProfileLock> ProfileLock::Acquire(const std::filesystem::path& p
     const std::filesystem::path file = profileFolder / FileName;
     const int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (descriptor < 0) {
-        error = "cannot open " + file.string() + ": " + std::strerror(errno);
+        error = "cannot open " + file.string() + ": " + std::generic_category().message(errno);
         return nullptr;
     }
     // The kernel drops the lock with the process, so a crashed game leaves nothing stale.
@@ -23,7 +24,7 @@ std::unique_ptr<ProfileLock> ProfileLock::Acquire(const std::filesystem::path& p
         error = why == EWOULDBLOCK
                     ? "the profile " + profileFolder.string() +
                           " is in use by another mealvillage; quit that one first, or pass another --profile"
-                    : "cannot lock " + file.string() + ": " + std::strerror(why);
+                    : "cannot lock " + file.string() + ": " + std::generic_category().message(why);
         return nullptr;
     }
     return std::unique_ptr<ProfileLock>(new ProfileLock(descriptor));

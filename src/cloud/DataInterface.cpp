@@ -184,12 +184,16 @@ void DataInterface::SetPlayerQuestData(const std::shared_ptr<PlayerQuestData>& r
     FirebaseUtils::Write(playerQuestDataKey, *playerId, *record);
 }
 
-void DataInterface::AddFriends(const Records::Text& friendId, const Records::Text& id, const std::string& email) {
-    if (!friendId) return;
+FriendAdded DataInterface::AddFriends(const Records::Text& friendId, const Records::Text& id, const std::string& email) {
+    if (!friendId) return FriendAdded::NotFound;
     std::shared_ptr<PlayerData> record = id ? GetPlayerData(id) : nullptr;
     if (!record) {
         GameLog().Info("player id is null");
-        return;
+        return FriendAdded::NoRecord;
+    }
+    if (friendId == id) {
+        GameLog().Info("player " + *id + " cannot befriend themselves; nothing is written");
+        return FriendAdded::Self;
     }
     GameLog().Info("player id = " + record->playerId.value_or(""));
     if (!record->friends) record->friends.emplace();
@@ -200,6 +204,7 @@ void DataInterface::AddFriends(const Records::Text& friendId, const Records::Tex
         SetPlayerData(*id, record);
     }
     GameLog().Info("write player data");
+    return known ? FriendAdded::AlreadyFriends : FriendAdded::Added;
 }
 
 bool DataInterface::SignUp(const std::string& email, const std::string& password, Cloud::OtherCredentials other,
@@ -216,7 +221,9 @@ bool DataInterface::SignIn(const std::string& email, const std::string& password
 
 void DataInterface::SignWithFb() { FirebaseUtils::SignInWithFB(); }
 
-void DataInterface::InviteFriendsByEmail(const std::string& email) { FirebaseUtils::InviteFriendsByEmail(email); }
+void DataInterface::InviteFriendsByEmail(const std::string& email, std::function<void(FriendAdded)> done) {
+    FirebaseUtils::InviteFriendsByEmail(email, std::move(done));
+}
 
 void DataInterface::SaveDeviceToken() {
     const Records::Text& current = FirebaseController::instance().playerId();

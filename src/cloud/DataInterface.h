@@ -18,6 +18,7 @@
 
 #include "cloud/Backend.h"
 #include "cloud/Credentials.h"
+#include "cloud/FriendAdded.h"
 #include "records/Records.h"
 
 class DataInterface {
@@ -68,14 +69,16 @@ public:
     // Writes to the current player's path; the notification that follows updates the cache.
     void SetPlayerQuestData(const std::shared_ptr<PlayerQuestData>& record);
     std::shared_ptr<QuestConstants> GetQuestConstants() const { return questConstants; }
-    void AddFriends(const Records::Text& friendId, const Records::Text& playerId, const std::string& email);
+    // A player never befriends themselves: raiding one's own village would pay one's own coins.
+    FriendAdded AddFriends(const Records::Text& friendId, const Records::Text& playerId, const std::string& email);
 
     // `other`: credentials to try instead when the sign-up fails (a generated guest e-mail);
     // `playerName`: the new player's name (empty: the e-mail).
     bool SignUp(const std::string& email, const std::string& password, Cloud::OtherCredentials other = {},
                 const std::string& playerName = "");
     bool SignIn(const std::string& email, const std::string& password);
-    void InviteFriendsByEmail(const std::string& email);
+    // `done`, when given, hears how it ended.
+    void InviteFriendsByEmail(const std::string& email, std::function<void(FriendAdded)> done = {});
     void SaveDeviceToken();
     void SetUserActivities(const std::string& pId);
     void FacebookSpinEvent(const std::string& playerId, const std::string& email);

@@ -174,18 +174,26 @@ void FirebaseUtils::AppVersionCheck() {
     });
 }
 
-void FirebaseUtils::InviteFriendsByEmail(const std::string& userName) {
+void FirebaseUtils::InviteFriendsByEmail(const std::string& userName, std::function<void(FriendAdded)> done) {
     Installed* installed = Get("InviteFriendsByEmail");
-    if (!installed) return;
+    if (!installed) {
+        if (done) done(FriendAdded::SearchFailed);
+        return;
+    }
     // Keys only, in key order: no client reads every player's record.
-    installed->database.QueryChildKeysEqual("PlayerData", "playerName", userName,
-                                            [userName](const Cloud::KeysResult& found) {
-                                                if (!found.Ok()) return;
-                                                Records::Text friendId;
-                                                if (!found.keys.empty()) friendId = found.keys.back();
-                                                FirebaseUtilsDetail::Data().AddFriends(
-                                                    friendId, FirebaseController::instance().playerId(), userName);
-                                            });
+    installed->database.QueryChildKeysEqual(
+        "PlayerData", "playerName", userName, [userName, done = std::move(done)](const Cloud::KeysResult& found) {
+            if (!found.Ok()) {
+                GameLog().Warning("the friend search for " + userName + " failed: " + found.error);
+                if (done) done(FriendAdded::SearchFailed);
+                return;
+            }
+            Records::Text friendId;
+            if (!found.keys.empty()) friendId = found.keys.back();
+            const FriendAdded added =
+                FirebaseUtilsDetail::Data().AddFriends(friendId, FirebaseController::instance().playerId(), userName);
+            if (done) done(added);
+        });
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include "cloud/Backend.h"
 #include "cloud/ClientDatabase.h"
 #include "cloud/Credentials.h"
+#include "cloud/FriendAdded.h"
 #include "cloud/GameSettings.h"
 #include "cloud/SocialKit.h"
 #include "records/RecordJson.h"
@@ -65,8 +66,9 @@ public:
     // After a social sign-in: makes the records of a new player when the user has none.
     static void CheckForFirstTime(const std::string& userId);
     static void AppVersionCheck();
-    // Adds the player whose playerName is userName as a friend of the current player.
-    static void InviteFriendsByEmail(const std::string& userName);
+    // Adds the player whose playerName is userName as a friend of the current player; `done`,
+    // when given, hears how it ended.
+    static void InviteFriendsByEmail(const std::string& userName, std::function<void(FriendAdded)> done = {});
     static void OnApplicationPause(bool pauseStatus);
     static void InitCallback();
     // The kit's screens cover (false) or uncover (true) the game: game time stops meanwhile.

@@ -4,7 +4,8 @@
 // in the profile; reads, searches, uploads, push registration and events; subscriptions and
 // push messages as event streams, reopened after a failure or a silence with growing
 // pauses; writes sent one at a time, in the order made, as conditional writes merged on
-// conflict (JsonMerge.h), kept in the profile while the backend cannot take them
+// conflict (JsonMerge.h), each with an id of its own (X-Write-Id) so that one whose answer
+// was lost is not made twice, kept in the profile while the backend cannot take them
 // (PendingWrites.h) and sent when it answers again, also after a restart.
 //
 // Two sides. The network side (every method here) runs on the thread the link calls back
@@ -163,6 +164,8 @@ public:
     const PendingWrite* Find(uint64_t id) const;
     void PumpWrites();
     void Step(const PendingWrite& write, int round, std::optional<TaggedValue> current);
+    HttpCall WriteCall(const PendingWrite& write, const JsonText& value) const;
+    bool WriteAnswered(uint64_t id, const HttpAnswer& answer, const JsonText& sent);
     bool Answered(uint64_t id, const HttpAnswer& answer);
     void FinishWrite(uint64_t id, const std::string& error, const std::optional<JsonText>& stored);
 

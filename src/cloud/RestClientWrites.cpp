@@ -17,6 +17,24 @@ const PendingWrite* RestClient::NextWrite() const {
     return nullptr;
 }
 
+HttpCall RestClient::WriteCall(const PendingWrite& write, const JsonText& value) const {
+    HttpCall call = Call("PUT", DatabaseUrl(write.path));
+    call.headers.push_back("Content-Type: application/json");
+    // Sent again after a lost answer, the write is recognised instead of done twice.
+    call.headers.push_back("X-Write-Id: " + write.writeId);
+    call.body = value.value_or("null");
+    return call;
+}
+
+// Answered, for a write that sent `sent`: when no answer came, the backend may have done it.
+bool RestClient::WriteAnswered(uint64_t id, const HttpAnswer& answer, const JsonText& sent) {
+    if (!answer.Answered() && Find(id)) {
+        writes.MarkUnanswered(id, sent);
+        if (profileChanged) profileChanged();
+    }
+    return Answered(id, answer);
+}
+
 const PendingWrite* RestClient::Find(uint64_t id) const {
     for (const PendingWrite& write : writes.All())
         if (write.id == id) return &write;
@@ -35,26 +53,11 @@ void RestClient::PumpWrites() {
 void RestClient::Step(const PendingWrite& write, int round, std::optional<TaggedValue> current) {
     const uint64_t id = write.id;
     const std::string path = write.path;
-    if (!write.base) {
-        HttpCall call = Call("PUT", DatabaseUrl(path));
-        call.headers.push_back("X-Firebase-ETag: true");
-        call.headers.push_back("Content-Type: application/json");
-        call.body = write.value.value_or("null");
-        const JsonText sent = write.value;
-        Request(std::move(call), true, [this, id, path, sent](HttpAnswer answer) {
-            if (!Answered(id, answer)) return;
-            if (answer.status == 200) {
-                tags[path] = TaggedValue{sent, answer.etag};
-                FinishWrite(id, "", sent);
-                return;
-            }
-            FinishWrite(id, RefusalOf(answer), std::nullopt);
-        });
-        return;
-    }
+    // Never seen here: merged as if it started from nothing, so what it does not name stays.
+    const JsonText base = write.base.value_or(JsonText());
     if (!current) {
         const auto known = tags.find(path);
-        if (known != tags.end() && SameJson(known->second.value, *write.base)) current = known->second;
+        if (known != tags.end() && SameJson(known->second.value, base)) current = known->second;
     }
     if (!current) {
         HttpCall call = Call("GET", DatabaseUrl(path));
@@ -71,20 +74,25 @@ void RestClient::Step(const PendingWrite& write, int round, std::optional<Tagged
         });
         return;
     }
-    const JsonText target = ResolveWrite(*write.base, write.value, current->value);
+    // A value this write sent earlier, whose answer never came, is there: it was done.
+    // Merged again it would count its change twice.
+    if (write.unanswered && SameJson(*write.unanswered, current->value)) {
+        FinishWrite(id, "", current->value);
+        return;
+    }
+    const JsonText target = ResolveWrite(base, write.value, current->value);
     if (SameJson(target, current->value)) {
         FinishWrite(id, "", target);
         return;
     }
-    HttpCall call = Call("PUT", DatabaseUrl(path));
+    HttpCall call = WriteCall(write, target);
     call.headers.push_back("if-match: " + current->tag);
-    call.headers.push_back("Content-Type: application/json");
-    call.body = target.value_or("null");
     Request(std::move(call), true, [this, id, path, round, target](HttpAnswer answer) {
-        if (!Answered(id, answer)) return;
+        if (!WriteAnswered(id, answer, target)) return;
         if (answer.status == 200) {
-            tags[path] = TaggedValue{target, answer.etag};
-            FinishWrite(id, "", target);
+            const JsonText stored = answer.body.empty() ? target : BodyValue(answer);
+            tags[path] = TaggedValue{stored, answer.etag};
+            FinishWrite(id, "", stored);
             return;
         }
         if (answer.status == 412) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -37,7 +38,7 @@ void App::SpawnOpener(const std::string& address) {
     }
     if (result != 0) {
         log.Error(fmt::format("Cannot open \"{}\": starting {} failed: {}.", Printable(address), program,
-                              std::strerror(result)));
+                              std::generic_category().message(result)));
         return;
     }
     children.push_back(pid);

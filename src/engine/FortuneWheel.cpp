@@ -57,6 +57,17 @@ bool FortuneWheel::Spin() {
     return true;
 }
 
+void FortuneWheel::Finish() {
+    if (!spinning) return;
+    Turn(endRotation);
+    Rest();
+}
+
+void FortuneWheel::OnDisable() {
+    // Removed with its node, nothing is left to hear the result.
+    if (!GetNode()->IsLeaving()) Finish();
+}
+
 int FortuneWheel::CurrentSector() const { return SectorUnderPointer(rotation, SectorCount()); }
 
 void FortuneWheel::SetRotation(float degrees) {

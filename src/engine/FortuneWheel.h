@@ -6,7 +6,8 @@
 // it comes to rest with the pointer inside that sector. Every sector that passes the pointer
 // ticks the sound, knocks the pointer and steps the rim lamps. While the wheel turns a further
 // Spin is ignored and the spin button is not interactable; at rest the button is interactable
-// again, then onSpinEnded runs (the result notification).
+// again, then onSpinEnded runs (the result notification). A spin that started always ends:
+// hidden or quitting mid-turn, the wheel comes to rest on the drawn sector at once.
 //
 // Angles are degrees clockwise from the top. At rotation 0 sector 0 sits under the pointer
 // and sector 1 to its right. The front end draws the wheel on its face node.
@@ -51,6 +52,8 @@ public:
 
     // Starts a spin; false (nothing changes) while one runs or without sectors.
     bool Spin();
+    // A running spin comes to rest at once on its drawn sector, with its notification.
+    void Finish();
     bool IsSpinning() const { return spinning; }
     int SectorCount() const { return static_cast<int>(sectors.size()); }
     // The sector under the pointer now; after a spin, the one that won. -1 without sectors.
@@ -74,6 +77,8 @@ public:
 
 protected:
     void Update() override;
+    void OnDisable() override;
+    void OnApplicationQuit() override { Finish(); }
 
 private:
     void Turn(float to);

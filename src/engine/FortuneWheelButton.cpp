@@ -53,6 +53,10 @@ void FortuneWheelButton::OnDisable() {
     EndPress();
 }
 
+void FortuneWheelButton::OnApplicationQuit() {
+    if (pressing) EndPress();
+}
+
 void FortuneWheelButton::EndPress() {
     pressing = false;
     GetNode()->SetLocalScale(restScale);

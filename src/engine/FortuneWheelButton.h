@@ -5,7 +5,7 @@
 // button is interactable does onClick run (bound to the wheel's Spin) and the press animation
 // play: the control dips and darkens for pressSeconds. When the animation ends its picture is
 // white again and onPressEnded runs (where the game takes the spin's cost). A press cut short
-// by hiding the control ends at once, so a spin that started is always paid for.
+// by hiding the control or by the game quitting ends at once, so a spin that started is always paid for.
 #include <functional>
 
 #include "Behaviour.h"
@@ -38,6 +38,7 @@ public:
 protected:
     void Update() override;
     void OnDisable() override;
+    void OnApplicationQuit() override;
 
 private:
     bool Interactable() const;

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include <fmt/format.h>
+#include <system_error>
 
 #include "Log.h"
 #include "common/AtomicFile.h"
@@ -28,7 +29,7 @@ constexpr int FormatVersion = 1;
 // A preference file this large is not one we wrote.
 constexpr std::uintmax_t MaxFileBytes = 16 * 1024 * 1024;
 
-std::string ErrnoText(int error) { return std::strerror(error); }
+std::string ErrnoText(int error) { return std::generic_category().message(error); }
 
 Json FloatToJson(float value) {
     if (std::isnan(value)) return "NaN";

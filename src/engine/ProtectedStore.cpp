@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <system_error>
 
 #include "Log.h"
 #include "Prefs.h"
@@ -62,7 +63,7 @@ std::string ProtectedStore::LoadKey(bool create) const {
         crypto_secretbox_keygen(fresh);
         int out = ::open(keyFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (out < 0)
-            return fmt::format("cannot create the key file {}: {}", keyFile.string(), std::strerror(errno));
+            return fmt::format("cannot create the key file {}: {}", keyFile.string(), std::generic_category().message(errno));
         bool ok = ::fchmod(out, 0600) == 0 &&
                   ::write(out, fresh, sizeof fresh) == static_cast<ssize_t>(sizeof fresh) && ::fsync(out) == 0;
         int savedErrno = errno;
@@ -70,13 +71,13 @@ std::string ProtectedStore::LoadKey(bool create) const {
         if (!ok) {
             sodium_memzero(fresh, sizeof fresh);
             ::unlink(keyFile.c_str());
-            return fmt::format("cannot write the key file {}: {}", keyFile.string(), std::strerror(savedErrno));
+            return fmt::format("cannot write the key file {}: {}", keyFile.string(), std::generic_category().message(savedErrno));
         }
         key.assign(reinterpret_cast<const char*>(fresh), sizeof fresh);
         sodium_memzero(fresh, sizeof fresh);
         return {};
     }
-    if (fd < 0) return fmt::format("cannot open the key file {}: {}", keyFile.string(), std::strerror(errno));
+    if (fd < 0) return fmt::format("cannot open the key file {}: {}", keyFile.string(), std::generic_category().message(errno));
     struct stat info {};
     std::string buffer(crypto_secretbox_KEYBYTES + 1, '\0');
     ssize_t got = -1;

@@ -7,6 +7,7 @@
 
 std::vector<std::string> Tutorial::SlideTexts() {
     return {
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one slide's text, written over two lines
         "Sign up using the mail. You will receive a mail to verify your account. Click on the link to verify your "
         "account. Get back to the game and Login now.",
         "Spend coins in the shop to upgrade your six buildings. Every level makes your village grander.",
@@ -24,7 +25,9 @@ void Tutorial::Start() {
     texts = SlideTexts();
     if (TutorialImageButton) TutorialImageButton->onClick.AddListener("NextImage", [this] { NextImage(); });
     if (CloseButton) CloseButton->onClick.AddListener("Close", [this] { Close(); });
+    if (NextButton) NextButton->onClick.AddListener("NextImage", [this] { NextImage(); });
     LoadSprites(texts);
+    ShowWayOn();
 }
 
 void Tutorial::LoadSprites(const std::vector<std::string>& slideTexts) {
@@ -56,4 +59,12 @@ void Tutorial::ShowSlide(int index) {
     const Slide& slide = slides[static_cast<size_t>(index)];
     if (CurrentImageHolder) CurrentImageHolder->sprite = slide.image;
     if (Description) Description->text = slide.text;
+    ShowWayOn();
+}
+
+void Tutorial::ShowWayOn() {
+    const bool last = currentIndex + 1 >= static_cast<int>(slides.size());
+    if (NextLabel) NextLabel->text = last ? LastText : NextText;
+    if (PageLabel)
+        PageLabel->text = slides.empty() ? "" : std::to_string(currentIndex + 1) + " / " + std::to_string(slides.size());
 }

@@ -2,7 +2,8 @@
 // The first-launch slide show of the login scene: a picture with a line of text under it.
 // A tap on the picture shows the next slide; the close button, or a tap on the last slide,
 // hides the show and rewinds it to the first slide. The pictures are those of the packaged
-// folder "Tutorial Images", in the order the resource loader lists them.
+// folder "Tutorial Images", in the order the resource loader lists them. A labelled button
+// shows the way on: "Next", and "Close" on the last slide, beside the slide's number.
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@ public:
     Engine::Button* CloseButton = nullptr;
     Engine::Image* CurrentImageHolder = nullptr;
     Engine::Text* Description = nullptr;
+    // Optional: the button that goes on (as a tap on the picture does), its label, and the
+    // slide's number ("2 / 5").
+    Engine::Button* NextButton = nullptr;
+    Engine::Text* NextLabel = nullptr;
+    Engine::Text* PageLabel = nullptr;
+    static constexpr const char* NextText = "Next";
+    static constexpr const char* LastText = "Close";
 
     std::vector<Slide> slides;
     int currentIndex = 0;
@@ -47,4 +55,5 @@ protected:
 
 private:
     void ShowSlide(int index);
+    void ShowWayOn();
 };

@@ -67,7 +67,7 @@ void UIButtonScript::SendPhoto() {
     // Without a picture nothing is sent; the day's mark stays, and the camera view says why.
     if (!camera->TakeSnapshot(path)) return;
     data->UploadImage("file://" + path, FirebaseController::instance().playerId().value_or(""));
-    root->AddEnergy(4);
+    root->PayEnergy(4);
     ShowEnergyEarned(enableThese, "4");
     if (Engine::Node* photoPanel = At(enableThese, 2)) {
         photoPanel->SetActive(true);
@@ -95,7 +95,7 @@ void UIButtonScript::SendNote() {
     root->submissionType = GameRoot::SubmissionType::Text;
     root->uploadText = field->GetText();
     field->SetTextWithoutNotify("");
-    root->AddEnergy(1);
+    root->PayEnergy(1);
     ShowEnergyEarned(enableThese, "1");
     SendSubmission();
 }

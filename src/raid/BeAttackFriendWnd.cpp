@@ -13,7 +13,6 @@
 
 void BeAttackFriendWnd::OpenWnd() {
     Show();
-    if (isInit) return;
     isInit = true;
     InitWnd();
 }
@@ -31,18 +30,33 @@ void BeAttackFriendWnd::ShowPage(bool revenge) {
 }
 
 void BeAttackFriendWnd::InitWnd() {
-    if (friendLst) return;
     const auto record = FirebaseController::instance().playerData();
     if (!record) {
         Engine::GameLog().Warning("BeAttackFriendWnd.InitWnd: no player record is cached yet; the list stays empty");
         return;
     }
-    friendLst = record->friends.value_or(std::vector<Friend>{});
+    // The rows follow the friends of the player signed in now: one just added shows at
+    // once, and the next account never sees the previous one's.
+    std::vector<Friend> friends = record->friends.value_or(std::vector<Friend>{});
+    // A record may hold the player among their own friends (added before that was refused).
+    std::erase_if(friends, [&](const Friend& each) { return each.playerId && each.playerId == record->playerId; });
+    if (friendLst && *friendLst == friends) return;
+    friendLst = std::move(friends);
+    if (listCtt) {
+        for (int i = 0; i < listCtt->ChildCount(); ++i) {
+            listCtt->Child(i)->SetActive(false);
+            GetRuntime().Destroy(listCtt->Child(i));
+        }
+    }
     for (const Friend& each : *friendLst) {
         Engine::Node* row = TakeListRow(*this, RowTemplate, listCtt);
         if (!row) return;
         if (auto* pfb = row->GetComponent<AttackerLstPfb>()) pfb->InitPfb(each, this);
     }
+}
+
+void BeAttackFriendWnd::Update() {
+    if (isInit) InitWnd();
 }
 
 void BeAttackFriendWnd::AttackRandomFriend() {

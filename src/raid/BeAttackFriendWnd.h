@@ -1,7 +1,8 @@
 #pragma once
-// The attack window: one row per friend, built from the friends list the first time it is
-// opened (or at the first random raid) and never again, and the raid on a friend drawn at
-// random, which a won charge and the debug keys start.
+// The attack window: one row per friend of the player signed in, built when it is first
+// opened (or at the first random raid) and rebuilt whenever that list changes, and the raid
+// on a friend drawn at random from the list as it is now, which a won charge and the debug
+// keys start.
 #include <optional>
 #include <vector>
 
@@ -20,7 +21,7 @@ public:
 
     Engine::Node* listCtt = nullptr;
     bool isInit = false;
-    // The friends the rows were built from; none until then.
+    // The friends the rows were built from; none until they are first built.
     std::optional<std::vector<Friend>> friendLst;
 
     // The window's two pages: the friends to raid (listCtt's) and those who raided the player
@@ -41,6 +42,8 @@ public:
     void AttackRandomFriend();
 
 protected:
+    // While shown: rows for a changed friends list.
+    void Update() override;
     void OnBeforeDestroy() override {}
 
 private:

@@ -43,7 +43,7 @@ void FriendListWnd::Fill() {
     if (!record || !record->friends) return;
     const DataInterface* data = DataInterface::instance();
     for (const Friend& each : *record->friends) {
-        if (!each.playerId) continue;
+        if (!each.playerId || each.playerId == record->playerId) continue;  // never oneself
         PlayerData pd;
         if (const auto cached = data ? data->GetPlayerData(each.playerId) : nullptr) {
             pd = *cached;

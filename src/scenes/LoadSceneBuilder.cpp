@@ -151,12 +151,17 @@ Node& BuildTutorial(Node& canvas, Engine::Runtime& runtime) {
     // The screen opens on the first slide; the show itself loads every slide on its first frame.
     const std::vector<Engine::SpritePtr> pictures = runtime.LoadAllSprites(Tutorial::ImagesFolder);
     if (!pictures.empty()) image->sprite = pictures.front();
-    Node& description = UiText(card, "Description", {0, -690}, {860, 240}, Tutorial::SlideTexts().front(), 34, Ink);
-    // Bound to Close by the show itself on its first frame.
+    Node& description = UiText(card, "Description", {0, -660}, {860, 200}, Tutorial::SlideTexts().front(), 34, Ink);
+    // Bound to Close and NextImage by the show itself on its first frame.
     Engine::Button& close = UiButton(card, "BtnClose", {420, 860}, {100, 100}, Red, "X", "Close", {});
+    Engine::Button& next = UiButton(card, "BtnNext", {250, -840}, {340, 100}, Green, Tutorial::NextText, "NextImage", {});
+    Node& page = UiText(card, "Page", {-300, -840}, {240, 80}, "", 34, Ink);
     auto* tutorial = screen.AddComponent<Tutorial>();
     tutorial->TutorialImageButton = tap;
     tutorial->CloseButton = &close;
+    tutorial->NextButton = &next;
+    tutorial->NextLabel = next.GetNode()->GetComponentInChildren<Engine::Text>();
+    tutorial->PageLabel = page.GetComponent<Engine::Text>();
     tutorial->CurrentImageHolder = image;
     tutorial->Description = description.GetComponent<Engine::Text>();
     screen.GetComponent<ClosableWindow>()->close = [tutorial] { tutorial->Close(); };

@@ -173,8 +173,8 @@ void BuildGround(Engine::Node& empty) {
         FlowerBed(scenery, "BedL" + std::to_string(row), {-2.6f, 0, z}, 1.0f, 2.2f, 3);
         FlowerBed(scenery, "BedR" + std::to_string(row), {2.6f, 0, z}, 1.0f, 2.2f, 3);
     }
-    Fence(scenery, "FenceL", {-13.3f, 0, 25.6f}, 9.8f);
-    Fence(scenery, "FenceR", {3.5f, 0, 25.6f}, 9.8f);
+    Fence(scenery, "FenceL", {-13.3f, 0, 26.6f}, 9.8f);
+    Fence(scenery, "FenceR", {3.5f, 0, 26.6f}, 9.8f);
     // Trees along the sides, a wood behind the village and hills against the sky.
     const Color leaves[] = {{0.3f, 0.72f, 0.3f, 1}, {0.4f, 0.78f, 0.32f, 1}, {0.24f, 0.64f, 0.3f, 1}};
     int tree = 0;

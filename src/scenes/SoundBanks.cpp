@@ -65,6 +65,7 @@ Engine::Button& BuildMuteButton(Engine::Node& window) {
     auto* script = node.AddComponent<UIButtonScript>();
     script->spriteList = {on, off};
     button.onClick.AddListener("ToggleMute", [script] { script->ToggleMute(); });
+    script->RestoreMute();
     return button;
 }
 

@@ -23,7 +23,7 @@ constexpr Color Road{0.93f, 0.84f, 0.66f, 1};  // the village's sandy street
 constexpr Color Kerb{0.8f, 0.72f, 0.58f, 1};
 
 // The back road: along x behind the square, clear of the fountain in front and the fences behind.
-constexpr float BackRoadZ = 24.3f;
+constexpr float BackRoadZ = 25.2f;  // clear behind the back row
 constexpr float BackRoadWidth = 1.9f;
 constexpr float BackRoadLength = 100;  // the ground's width
 // Cars keep to the right: heading +z on the main street means the +x lane, and so on.

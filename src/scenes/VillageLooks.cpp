@@ -1,5 +1,6 @@
 #include "scenes/VillageLooks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -18,7 +19,9 @@ using Engine::Vec3;
 
 constexpr float FloorHeight = 1.4f;
 constexpr float ColumnX = 5.2f;
-constexpr float RowDepth = 10.0f;
+// The rows' depths: far enough apart that a two-floor house stays under the shop front and
+// roof of the house behind it, the back row as far back as the view allows.
+constexpr float RowZ[] = {0, 9.5f, 21.6f};
 constexpr float Sqrt2 = std::numbers::sqrt2_v<float>;
 
 constexpr Color White{0.98f, 0.97f, 0.93f, 1};
@@ -429,7 +432,7 @@ void BuildBroken(Builder& b, int32_t level) {
 }  // namespace
 
 Engine::Vec3 SlotPosition(int32_t slot) {
-    return {-ColumnX * StreetSide(slot), 0, RowDepth * AsFloat(slot / 2)};
+    return {-ColumnX * StreetSide(slot), 0, RowZ[std::clamp(slot / 2, 0, 2)]};
 }
 
 Engine::Vec3 FixPosition(int32_t slot) { return SlotPosition(slot) + Engine::Vec3{0, 1.6f, -1.8f}; }

@@ -55,6 +55,8 @@ void DrawWnd::OpenWnd() {
 }
 
 void DrawWnd::CloseWnd() {
+    // A spin still turning pays now, its reveal showing while the window slides away.
+    if (wheel) wheel->Finish();
     if (GameRoot* root = GameRoot::instance(); root && root->mainCity) root->mainCity->Show();
     if (DrawWndObject) DrawWndObject->SetActive(false);
     // An open that comes while this slide runs keeps the window open.
@@ -81,6 +83,8 @@ void DrawWnd::FinishDraw() {
     const DrawReward reward = drawRewardCfg[static_cast<size_t>(sector)];
     runtime.GetLog().Info("DrawWnd.FinishDraw: sector " + std::to_string(sector) + " gives reward kind " +
                           std::to_string(reward.typeId) + " x " + std::to_string(reward.num));
+    // Hidden (its spin ended by the hiding), the window credits without a reveal.
+    if (!GetNode()->ActiveInHierarchy()) return Credit(reward);
     Engine::Animator* animator = nullptr;
     if (giftShowBackdrop) giftShowBackdrop->SetActive(true);
     if (giftShow) {
@@ -98,10 +102,14 @@ void DrawWnd::FinishDraw() {
     // A reveal still showing from before ends with this one's time.
     CancelDelay(revealEnd);
     revealEnd = Delay(RevealSeconds, [this] { EndReveal(); });
+    Credit(reward);
+}
+
+void DrawWnd::Credit(const DrawReward& reward) {
     if (GameRoot* root = GameRoot::instance()) {
         root->AddProp(reward.typeId, reward.num);
     } else {
-        runtime.GetLog().Error("DrawWnd.FinishDraw: no game root to credit the reward to");
+        GetRuntime().GetLog().Error("DrawWnd.FinishDraw: no game root to credit the reward to");
     }
 }
 

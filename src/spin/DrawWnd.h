@@ -2,7 +2,8 @@
 // The spin window around the fortune wheel on its own node. It lays the wheel's rewards on
 // the gift holders, slides open and closed, and when a spin has ended (FinishDraw, bound to
 // the wheel's result notification) reveals the winning sector's reward for RevealSeconds and
-// credits it through the game root at once, at the start of the reveal.
+// credits it through the game root at once, at the start of the reveal. A spin cut short by
+// closing the window, or by the game quitting, ends at once and is credited all the same.
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ protected:
 
 private:
     void EndReveal();
+    void Credit(const DrawReward& reward);
 
     unsigned moves = 0;  // a close hides the window only if no open came after it
     Engine::DelayId revealEnd = 0;

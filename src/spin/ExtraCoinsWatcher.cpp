@@ -37,16 +37,38 @@ int32_t ExtraCoinsWatcher::GetCounter() const {
     if (!record) return refCount;
     switch (countertype) {
         case Countertype::Coins: return WholeCoins(record->coin);
-        case Countertype::Energy: return record->energy;
+        // Above the cap reads as the cap: the energy bar pulls it down, which is no change to show.
+        case Countertype::Energy: {
+            const GameRoot* root = GameRoot::instance();
+            return root ? std::min(record->energy, root->energyCap) : record->energy;
+        }
         case Countertype::Shield: return record->shield;
         default: return refCount;
     }
 }
 
 void ExtraCoinsWatcher::Update() {
-    if (!Spin::ReadyGameRoot()) return;
+    const GameRoot* root = Spin::ReadyGameRoot();
+    if (!root) {
+        readingOf.reset();
+        return;
+    }
     auto* label = GetComponent<Engine::Text>();
     const int32_t v = GetCounter();
+    std::optional<std::string> whose;
+    if (countertype == Countertype::FriendCoins) {
+        if (root->friendDt) whose = root->viewFriendId.value_or("");
+    } else if (const auto record = Spin::CurrentRecord()) {
+        whose = record->playerId.value_or("");
+    }
+    if (whose && whose != readingOf) {
+        readingOf = whose;
+        refCount = v;
+        fadeTimer.KillTime();
+        countUpTimer.KillTime();
+        if (label) label->color.a = 0;
+        return;
+    }
     if (v != refCount) {
         addedTime = Saturated(static_cast<int64_t>(v) - refCount);
         refCount = v;

@@ -3,8 +3,12 @@
 // counts up from 1 to the size of the change, signed ("+" above 0, "-" otherwise), over
 // countUpTime while the font grows from 40 to 50, then grows on from 50 to 75 while fading
 // out over fadeTime, and stays invisible until the next change. A change during either
-// phase starts over. Idle until the game root is set up.
+// phase starts over. Idle until the game root is set up. The first reading after set-up, and
+// the first of each player signed in or friend visited later, is taken silently: a balance
+// arriving is no change.
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "engine/Behaviour.h"
 #include "framework/Timer.h"
@@ -21,10 +25,15 @@ public:
     Timer countUpTimer{countUpTime};
     int32_t addedTime = 0;  // size and sign of the last change
 
-    // The watched value now: coins truncated to a whole number, energy, shields, or the
-    // visited friend's coins. Without a value to read (and for other kinds): refCount.
+    // The watched value now: coins truncated to a whole number, energy (no more than the
+    // cap), shields, or the visited friend's coins. Without a value to read (and for other
+    // kinds): refCount.
     int32_t GetCounter() const;
 
 protected:
     void Update() override;
+
+private:
+    // Whose value refCount holds: the player's id, or the visited friend's for FriendCoins.
+    std::optional<std::string> readingOf;
 };

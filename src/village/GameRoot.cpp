@@ -8,6 +8,7 @@
 #include "engine/GameLog.h"
 #include "engine/Node.h"
 #include "engine/Runtime.h"
+#include "framework/RFrameWork.h"
 #include "presentation/BuildingFX.h"
 #include "presentation/GameSounds.h"
 #include "raid/BeAttackFriendWnd.h"
@@ -177,6 +178,50 @@ void GameRoot::AddShield(int32_t num) {
     SaveToFirebase();
 }
 
+std::string GameRoot::CapTip(bool shields, int32_t cap, int32_t num, int32_t lost) {
+    if (lost <= 0 || num <= 0) return "";
+    std::string tip = std::string(shields ? "Shields are full at " : "Energy is full at ") + std::to_string(cap) + ": ";
+    if (lost < num) tip += std::to_string(lost) + " of ";
+    tip += std::to_string(num);
+    if (shields) tip += num == 1 ? " shield" : " shields";
+    else tip += " energy";
+    return tip + " could not be added.";
+}
+
+namespace {
+
+// What of a payment of `num` the cap kept out, from the value before and after it.
+int32_t KeptOut(int32_t num, int32_t before, int32_t after) {
+    const int64_t added = std::clamp<int64_t>(static_cast<int64_t>(after) - before, 0, num);
+    return static_cast<int32_t>(num - added);
+}
+
+void TellCapped(const std::string& tip) {
+    if (tip.empty()) return;
+    if (auto* tips = Lumenkit::RFrameWork::Instance()) tips->AddTips(tip);
+}
+
+}  // namespace
+
+void GameRoot::PayEnergy(int32_t num) { PayCapped(false, num); }
+
+void GameRoot::PayShield(int32_t num) { PayCapped(true, num); }
+
+void GameRoot::PayCapped(bool shields, int32_t num) {
+    const std::shared_ptr<PlayerData> record = Record();
+    if (!record) return NoRecord(shields ? "PayShield" : "PayEnergy");
+    const int32_t before = shields ? record->shield : record->energy;
+    if (shields) {
+        AddShield(num);
+    } else {
+        AddEnergy(num);
+    }
+    const std::shared_ptr<PlayerData> now = Record();
+    if (!now) return;
+    const int32_t after = shields ? now->shield : now->energy;
+    TellCapped(CapTip(shields, shields ? shieldCap : energyCap, num, KeptOut(num, before, after)));
+}
+
 void GameRoot::AddCharge(int32_t num) {
     const std::shared_ptr<PlayerData> record = Record();
     if (!record) return NoRecord("AddCharge");
@@ -208,12 +253,12 @@ void GameRoot::AddProp(int32_t typeId, int32_t num) {
             if (const auto record = Record()) record->star = SaturatingAdd(record->star, num);
             break;
         case 3: AddCharge(num); break;
-        case 4: AddShield(num); break;
-        case 5: AddEnergy(num); break;
+        case 4: PayShield(num); break;
+        case 5: PayEnergy(num); break;
         case 6:
             if (const auto record = Record()) record->coin += num;
-            AddEnergy(1);
-            AddShield(1);
+            PayEnergy(1);
+            PayShield(1);
             break;
         default: break;
     }
@@ -296,7 +341,8 @@ void GameRoot::AddBuildingLevel(int32_t area, int32_t pos, int32_t level, int32_
     if (DamageUIController* damage = DamageUIController::instance.Get()) damage->SetFixing(buildInd);
     slot->level = SaturatingAdd(slot->level, level);
     if (mainCity) mainCity->AddBuildingLvl(area, pos);
-    if (shopWnd) shopWnd->Hide();
+    // The shop stays open on the new levels and prices, for the next upgrade.
+    if (shopWnd && shopWnd->GetNode()->ActiveInHierarchy()) shopWnd->RefreshWndByLevel();
     SaveToFirebase();
 }
 

@@ -114,6 +114,12 @@ public:
     void AddEnergy(int32_t num);
     void SetEnergyCap();
     void AddShield(int32_t num);
+    // What rewards pay (the wheel, meals, reviewers' gifts): AddEnergy and AddShield, and a
+    // tip when the cap keeps some of it out, so that nothing is lost without a word.
+    void PayEnergy(int32_t num);
+    void PayShield(int32_t num);
+    // "Energy is full at 10: 3 of 4 energy could not be added."; empty when nothing was lost.
+    static std::string CapTip(bool shields, int32_t cap, int32_t num, int32_t lost);
     void AddCharge(int32_t num);
     bool UseCharge(int32_t num);
     // Credits a reward by kind (1 coins … 6 coins + energy + shield), then saves once more.
@@ -131,7 +137,8 @@ public:
     static int32_t GetBreakenLvlByPos(int32_t area, int32_t pos, const PlayerData& pd);
     static SlotTable GetBuildingLevelsDictionary(const PlayerData& d);
     static SlotTable GetBrokenessDictionary(const PlayerData& d);
-    // The shop's upgrade: effect, level, look, shop hidden, save — in that order.
+    // The shop's upgrade: effect, level, look, the open shop's entries refreshed, save — in
+    // that order.
     void AddBuildingLevel(int32_t area, int32_t pos, int32_t level, int32_t buildInd);
     void FixBuilding(int32_t i);
     void SetDamaged();
@@ -211,6 +218,7 @@ protected:
 
 private:
     void VisitFriend(const std::string& playerId);
+    void PayCapped(bool shields, int32_t num);
     // Writes friendDt; `stored` hears whether the backend kept it. A refused write puts the
     // friend's record as it was before the hit back into the cache and the view.
     void WriteFriendHit(const PlayerData& before, std::function<void(bool stored)> stored);

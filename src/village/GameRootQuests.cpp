@@ -228,7 +228,7 @@ void GameRoot::AddQuestReward(const std::string& type, int32_t count) {
     if (type == Common::CoinGift) {
         AddCoins(static_cast<double>(count));
     } else if (type == Common::EnergyGift) {
-        AddEnergy(count);
+        PayEnergy(count);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "village/MainCity.h"
 
+#include <tuple>
+
 #include "cloud/DataInterface.h"
 #include "cloud/FirebaseController.h"
 #include "engine/GameLog.h"
@@ -61,6 +63,15 @@ void MainCity::RefreshPropsShow() {
     SetString(txtChargeNum, record->charge);
     SetString(txtShieldNum, record->shield);
     SetString(txtEnergyNum, record->energy);
+}
+
+void MainCity::Update() {
+    const GameRoot* root = GameRoot::instance();
+    if (!root || !root->hasInitialized || root->IsInFriendMode) return;
+    const std::shared_ptr<PlayerData> record = FirebaseController::instance().playerData();
+    if (!record) return;
+    const auto counted = [](const PlayerData& pd) { return std::tie(pd.coin, pd.charge, pd.shield, pd.energy); };
+    if (!playerData || counted(*playerData) != counted(*record)) RefreshPropsShow();
 }
 
 void MainCity::AddBuildingLvl(int32_t area, int32_t pos) {

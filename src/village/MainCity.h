@@ -1,7 +1,8 @@
 #pragma once
 // The village window: builds the village view from a record, shows the four counters, opens
 // the other windows, places the hammer effect and starts the visit transition. It lives under
-// the game root's object, so its fields outlast scene loads; InitMainCity renews them.
+// the game root's object, so its fields outlast scene loads; InitMainCity renews them. The
+// counters follow the signed-in player's cached record from frame to frame.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -58,5 +59,8 @@ public:
     void OpenChangeToFriend(std::function<void()> action);
 
 protected:
+    // The counters follow the cached record whoever changed it: a friend's raid or a
+    // reviewer's gift arriving through the subscription shows on the next frame.
+    void Update() override;
     void OnBeforeDestroy() override {}
 };

@@ -16,6 +16,7 @@ void PlayerInfoWnd::OpenWnd() {
         ShowName(record->playerName.value_or(""));
         SetString(txtId, record->playerId.value_or(""));
         SetString(txtCoinNum, record->coin);
+        shownCoins = record->coin;
     } else {
         GetRuntime().GetLog().Warning("PlayerInfoWnd.OpenWnd: no signed-in player's record is cached; sign in first");
     }
@@ -55,6 +56,12 @@ void PlayerInfoWnd::BtnSignOut() {
 
 void PlayerInfoWnd::Update() {
     if (keepVillageButton) keepVillageButton->SetActive(playsAsGuest && playsAsGuest());
+    // A raid or a gift arriving while the window is open shows at once.
+    const std::shared_ptr<PlayerData> record = shownCoins ? FirebaseController::instance().playerData() : nullptr;
+    if (record && record->coin != *shownCoins) {
+        shownCoins = record->coin;
+        SetString(txtCoinNum, record->coin);
+    }
 }
 
 void PlayerInfoWnd::OnDisable() {
@@ -63,6 +70,7 @@ void PlayerInfoWnd::OnDisable() {
     ShowName("");
     SetString(txtId, "");
     SetString(txtCoinNum, "");
+    shownCoins.reset();
     if (inputField) {
         // Hidden first: the field's own end of editing must not rename anyone.
         inputField->SetActive(false);

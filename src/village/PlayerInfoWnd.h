@@ -5,6 +5,7 @@
 // sign-out) empties every text it showed, so that nothing of one player is left for the next.
 // Signing out from here asks a guest first, whose village cannot be had back afterwards.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "framework/StageActorSimplify.h"
@@ -49,4 +50,6 @@ protected:
 
 private:
     void ShowName(const std::string& name);
+
+    std::optional<double> shownCoins;  // while open: the coins follow the record
 };

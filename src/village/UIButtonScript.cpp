@@ -4,6 +4,7 @@
 #include "cloud/FirebaseController.h"
 #include "cloud/FirebaseUtils.h"
 #include "engine/App.h"
+#include "engine/Handles.h"
 #include "engine/Image.h"
 #include "engine/InputField.h"
 #include "engine/Log.h"
@@ -71,10 +72,22 @@ void UIButtonScript::ToggleMute() {
     const bool soundOn = image->sprite == spriteList[0];
     GetRuntime().SetMasterVolume(soundOn ? 0.0f : 1.0f);
     image->sprite = soundOn ? spriteList[1] : spriteList[0];
+    GetRuntime().GetPrefs().SetInt(MutedPrefKey, soundOn ? 1 : 0);
+}
+
+void UIButtonScript::RestoreMute() {
+    const bool muted = GetRuntime().GetPrefs().GetInt(MutedPrefKey) == 1;
+    GetRuntime().SetMasterVolume(muted ? 0.0f : 1.0f);
+    Engine::Image* image = GetNode()->GetComponent<Engine::Image>();
+    if (image && spriteList.size() >= 2) image->sprite = spriteList[muted ? 1 : 0];
 }
 
 void UIButtonScript::DisableAutoLogin() {
-    GetRuntime().GetPrefs().DeleteAll();
+    // The player's keys go; the device's sound choice stays.
+    Engine::Prefs& prefs = GetRuntime().GetPrefs();
+    const bool muted = prefs.GetInt(MutedPrefKey) == 1;
+    prefs.DeleteAll();
+    if (muted) prefs.SetInt(MutedPrefKey, 1);
     // The backend's session ends too: a player who signs out leaves no live credential on
     // the device (nothing after this relies on it; the next player signs in afresh).
     FirebaseUtils::SignOut();
@@ -90,6 +103,18 @@ void UIButtonScript::DisableAutoLogin() {
 
 void UIButtonScript::GoToURL() { GetRuntime().GetApp().OpenURL(stringInput); }
 
+const char* UIButtonScript::FriendTip(FriendAdded added) {
+    switch (added) {
+        case FriendAdded::Added: return FriendAddedTip;
+        case FriendAdded::AlreadyFriends: return AlreadyFriendsTip;
+        case FriendAdded::NotFound: return UnknownFriendTip;
+        case FriendAdded::Self: return SelfFriendTip;
+        case FriendAdded::NoRecord:
+        case FriendAdded::SearchFailed: break;
+    }
+    return FriendSearchFailedTip;
+}
+
 void UIButtonScript::AddFriend() {
     Engine::InputField* field = enableThese.empty() || !enableThese[0]
                                     ? nullptr
@@ -100,8 +125,15 @@ void UIButtonScript::AddFriend() {
             "UIButtonScript.AddFriend: enableThese[0] needs the e-mail input field, and the data interface must be started");
         return;
     }
-    data->InviteFriendsByEmail(field->GetText());
-    field->SetTextWithoutNotify("");
+    const std::string email = field->GetText();
+    if (email.empty()) return Lumenkit::RFrameWork::Instance()->AddTips(NoFriendEmailTip);
+    // The field keeps what was typed until a friend is added, so a mistyped address can be mended.
+    Engine::ComponentRef<Engine::InputField> typed(field);
+    data->InviteFriendsByEmail(email, [typed, email](FriendAdded added) {
+        Engine::InputField* input = typed.Get();
+        if (added == FriendAdded::Added && input && input->GetText() == email) input->SetTextWithoutNotify("");
+        if (auto* tips = Lumenkit::RFrameWork::Instance()) tips->AddTips(FriendTip(added));
+    });
 }
 
 void UIButtonScript::SetProfilePic() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cloud/FriendAdded.h"
 #include "engine/Behaviour.h"
 #include "engine/Sprite.h"
 
@@ -35,14 +36,25 @@ public:
     MainCity* mainCity = nullptr;
 
     static constexpr const char* NotEnoughCoinsTip = "Not enough coins.";
+    static constexpr const char* NoFriendEmailTip = "Type your friend's e-mail first.";
+    static constexpr const char* FriendAddedTip = "Friend added: you can raid their village now.";
+    static constexpr const char* AlreadyFriendsTip = "That player is already your friend.";
+    static constexpr const char* UnknownFriendTip = "No player has that e-mail. Check it and try again.";
+    static constexpr const char* SelfFriendTip = "That is your own e-mail: you cannot add yourself as a friend.";
+    static constexpr const char* FriendSearchFailedTip = "The friend could not be added. Try again in a moment.";
+    static const char* FriendTip(FriendAdded added);
     static constexpr const char* LoginSceneName = "LoadScene";
+    static constexpr const char* MutedPrefKey = "SoundMuted";  // 1 while muted
 
     void AddEnergyPoints(int32_t num);
     void AddChargePoints(int32_t num);
     // Pays the repair price of building i of the village's area, then clears its damage
     // and plays the repair effect.
     void FixBuilding(int32_t i);
+    // Mutes or unmutes the game, and keeps the choice on the device for the next run.
     void ToggleMute();
+    // The choice kept on the device: the master volume and the button's picture follow it.
+    void RestoreMute();
     // Local sign-out: every device preference goes, and the login scene comes back.
     void DisableAutoLogin();
     void GoToURL();

@@ -40,7 +40,7 @@ test('a guest signs in on the phone, reaches the village and is resumed on the n
   await waitFor('the new village on the server', async () => (await server.stored(`PlayerData/${id}`)) !== null);
   const record = await server.stored(`PlayerData/${id}`);
   assert.equal(record.coin, 2000);
-  assert.match(record.playerName, /^guest[A-Z0-9]{10}@/);
+  assert.match(record.playerName, /^Guest [0-9]{4}$/);
 
   // The server goes away for a while: the game plays on, and its streams come back.
   await server.stop();

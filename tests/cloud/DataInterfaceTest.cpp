@@ -99,18 +99,21 @@ TEST_F(DataInterfaceTest, AddFriendsWritesOnlyANewFriend) {
         Records::Text playerId;
         bool writes;
         std::vector<std::string> lines;
+        FriendAdded outcome;
     };
     const std::vector<Case> cases = {
-        {"nobody found", std::nullopt, ann, false, {}},
-        {"no such player cached", carl, std::string("nobody"), false, {"player id is null"}},
-        {"unset player", carl, std::nullopt, false, {"player id is null"}},
-        {"already a friend", bob, ann, false, {"player id = " + ann, "write player data"}},
-        {"a new friend", carl, ann, true, {"player id = " + ann, "write player data"}},
+        {"nobody found", std::nullopt, ann, false, {}, FriendAdded::NotFound},
+        {"no such player cached", carl, std::string("nobody"), false, {"player id is null"}, FriendAdded::NoRecord},
+        {"unset player", carl, std::nullopt, false, {"player id is null"}, FriendAdded::NoRecord},
+        {"oneself", ann, ann, false, {"player " + ann + " cannot befriend themselves; nothing is written"},
+         FriendAdded::Self},
+        {"already a friend", bob, ann, false, {"player id = " + ann, "write player data"}, FriendAdded::AlreadyFriends},
+        {"a new friend", carl, ann, true, {"player id = " + ann, "write player data"}, FriendAdded::Added},
     };
     for (const Case& c : cases) {
         logs.Clear();
         const int before = backend->SetsTo(own);
-        Data().AddFriends(c.friendId, c.playerId, "pal@example.com");
+        EXPECT_EQ(Data().AddFriends(c.friendId, c.playerId, "pal@example.com"), c.outcome) << c.name;
         EXPECT_EQ(backend->SetsTo(own) - before, c.writes ? 1 : 0) << c.name;
         EXPECT_EQ(InfoLines(), c.lines) << c.name;
         Settle();

@@ -2,6 +2,7 @@
 // it does with answers no real server gives on cue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <string>
@@ -98,12 +99,37 @@ TEST_F(RestClientTest, AWriteTheServerCannotTakeNowWaitsAndIsSentAgain) {
     EXPECT_TRUE(link.sent.empty()) << "nothing is sent before the pause";
 
     link.RunTimers();
-    const HandLink::Sent again = link.Take();
-    EXPECT_EQ(again.call.body, R"({"coin":2})");
-    again.done(Answer(200, R"({"coin":2})", "tag1"));
+    link.Take().done(Answer(200, "null", "tag0"));  // the value now: nothing yet
+    const HandLink::Sent put = link.Take();
+    EXPECT_EQ(put.call.body, R"({"coin":2})");
+    put.done(Answer(200, R"({"coin":2})", "tag1"));
     queue.RunPending();
     EXPECT_EQ(error, "");
     EXPECT_EQ(client.UnsentWrites(), 0u);
+}
+
+TEST_F(RestClientTest, AWriteWhoseAnswerWasLostIsNotMadeTwice) {
+    SignIn();
+    std::string error = "not answered";
+    client.Write("PlayerData/ann", R"({"coin":2})", JsonText(R"({"coin":1})"),
+                 [&](const BackendStatus& status) { error = status.error; });
+    link.Take().done(Answer(200, R"({"coin":1})", "tag0"));
+    const HandLink::Sent first = link.Take();
+    const auto writeId = std::find_if(first.call.headers.begin(), first.call.headers.end(),
+                                      [](const std::string& header) { return header.starts_with("X-Write-Id: "); });
+    ASSERT_NE(writeId, first.call.headers.end());
+    ASSERT_GT(writeId->size(), std::string("X-Write-Id: ").size());
+    first.done(HttpAnswer{0, "the connection was reset", "", ""});  // the server did it, the answer was lost
+
+    link.RunTimers();
+    const HandLink::Sent again = link.Take();
+    EXPECT_EQ(again.call.body, R"({"coin":2})");
+    EXPECT_NE(std::find(again.call.headers.begin(), again.call.headers.end(), *writeId), again.call.headers.end())
+        << "sent again under the same write id";
+    again.done(Answer(412, R"({"coin":2})", "tag1"));  // what the first one stored
+    queue.RunPending();
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(link.sent.empty()) << "not merged into coin 3";
 }
 
 TEST_F(RestClientTest, AStreamTheServerCancelsEndsItsSubscriptionWithOneError) {

@@ -193,9 +193,10 @@ TEST_P(SameMoment, SaveRaidAndReplyAllStay) {
                               {"friends", {{{"playerId", bobId}}}}};
         const Json quests = {{"lunch", {{"allSubmissions", {{{"submissionId", "s1"}, {"pending", true}, {"time", 1}}}}}}};
         const std::string record = "PlayerData/" + annId, questRecord = "PlayerQuestData/" + annId;
+        // Bob befriends ann first: the message that tells her of it is gone with her write.
+        ASSERT_TRUE(bob.Set("PlayerData/" + bobId, Json{{"coin", 10}, {"friends", {{{"playerId", annId}}}}}.dump()).Ok());
         ASSERT_TRUE(ann.Set(record, village.dump()).Ok());
         ASSERT_TRUE(ann.Set(questRecord, quests.dump()).Ok());
-        ASSERT_TRUE(bob.Set("PlayerData/" + bobId, Json{{"coin", 10}, {"friends", {{{"playerId", annId}}}}}.dump()).Ok());
         Received annSees, annQuests, bobSees;
         Subscribe(ann, record, annSees);
         Subscribe(ann, questRecord, annQuests);

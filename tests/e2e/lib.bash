@@ -135,3 +135,53 @@ pipe_close() {
   OUT="$(cat "$WORK/$PIPE_NAME.out")"
   ERR="$(cat "$WORK/$PIPE_NAME.err")"
 }
+
+# expect_spin_paid LOG RECORD: the one spin LOG finished ("DrawWnd.FinishDraw: sector …") was
+# paid into RECORD (a new guest's, `db PlayerData/ID`), less the energy the spin cost.
+expect_spin_paid() {
+  [ "$(grep -c "DrawWnd.FinishDraw: sector" <<<"$1")" = 1 ] || fail "expected exactly one finished spin"
+  local won kind num coin=2000 charge=1 shield=0 energy=9
+  won="$(grep -oE "sector [0-9]+ gives reward kind [0-9]+ x [0-9]+" <<<"$1")"
+  kind="$(awk '{print $6}' <<<"$won")"
+  num="$(awk '{print $8}' <<<"$won")"
+  case "$kind" in
+    1) coin=$((coin + num)) ;;
+    3) charge=$((charge + num)) ;;
+    4) shield=$((num < 3 ? num : 3)) ;;
+    5) energy=$((energy + num < 10 ? energy + num : 10)) ;;
+    6) coin=$((coin + num)); energy=10; shield=1 ;;
+    *) fail "the wheel paid an unknown reward: $won" ;;
+  esac
+  [ "$(field energy "$2")" = "$energy" ] || fail "energy $(field energy "$2"), expected $energy after: $won"
+  [ "$(field coin "$2")" = "$coin" ] || fail "coins $(field coin "$2"), expected $coin after: $won"
+  [ "$(field charge "$2")" = "$charge" ] || fail "charges $(field charge "$2"), expected $charge after: $won"
+  [ "$(field shield "$2")" = "$shield" ] || fail "shields $(field shield "$2"), expected $shield after: $won"
+  WON="$won"
+}
+
+# server_guest DIR: a new guest signed in through the server at $URL on the profile DIR, which
+# stays the profile; sets GUEST_ID and GUEST_NAME (the record's player name).
+server_guest() {
+  PROFILE="$1"
+  new_guest --backend "$URL"
+  GUEST_ID="$OUT"
+  play "db PlayerData/$GUEST_ID" --backend "$URL"
+  GUEST_NAME="$(player_name "$OUT")"
+  [ -n "$GUEST_NAME" ] || fail "the guest's record on $1 has no player name"
+}
+
+# listen SCRIPT: plays it in a window on SDL's dummy display, with SDL's disk audio device
+# standing in for a sound card; sets OUT, ERR, RC, RAW (what was written) and LEVEL (its
+# loudness: the root mean square of the interleaved 32-bit floats).
+listen() {
+  RAW="$WORK/audio.raw"
+  rm -f "$RAW"
+  set +e
+  printf '%s\n' "$1" | SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$RAW" \
+    "$GAME" --profile "$PROFILE" --drive - >"$WORK/out" 2>"$WORK/err"
+  RC=$?
+  set -e
+  OUT="$(cat "$WORK/out")"
+  ERR="$(cat "$WORK/err")"
+  LEVEL="$(od -An -v -f -w4 "$RAW" 2>/dev/null | awk '{ s += $1 * $1; n++ } END { if (n) printf "%.4f", sqrt(s / n); else print 0 }')"
+}

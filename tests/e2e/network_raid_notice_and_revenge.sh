@@ -1,17 +1,13 @@
 # One server, two games: B befriends A and raids A's village through the attack window while
 # A's game runs. A's running game shows the raid's message in the inbox with its unread
-# count, reads it, and lists B on the attack window's revenge page; A's stored revenge list
-# holds B, and a push message told A's device.
+# count (after the message that B added A), reads it, and lists B on the attack window's
+# revenge page; A's stored revenge list holds B, and a push message told A's device.
 source "$(dirname "$0")/lib.bash"
 SERVED="$2"
 start_server
 
-PROFILE="$WORK/A"
-new_guest --backend "$URL"
-A_ID="$OUT"
-play "db PlayerData/$A_ID" --backend "$URL"
-A_NAME="$(player_name "$OUT")"
-[ -n "$A_NAME" ] || fail "A's record has no player name"
+server_guest "$WORK/A"
+A_ID="$GUEST_ID" A_NAME="$GUEST_NAME"
 
 # A's game keeps running, reading its commands from a pipe as the test sends them.
 pipe_game a --backend "$URL"
@@ -52,8 +48,9 @@ pipe_close
 [ "$RC" -eq 0 ] || fail "A's game failed"
 OUT="$(sed -n '3,$p' <<<"$OUT")"
 MESSAGE="$(sed -n 3p <<<"$OUT")"
+# Two: B's befriending of A, then the raid.
 [ "$(sed -n 1,2p <<<"$OUT")" = "true
-1" ] || fail "A's game does not show one unread message: $OUT"
+2" ] || fail "A's game does not show two unread messages: $OUT"
 grep -qxE "$B_NAME raided your village and took [0-9]+ coins?" <<<"$MESSAGE" || fail "A's inbox shows: $MESSAGE"
 [ "$(sed -n 4,5p <<<"$OUT")" = "true
 false" ] || fail "the message was not marked new, or stayed unread once shown: $OUT"

@@ -5,12 +5,8 @@ SERVED="$2"
 start_server
 
 COINS=GameRoot/Canvas/PlayerInfoWnd/Board/TxtCoinNum
-PROFILE="$WORK/A"
-new_guest --backend "$URL"
-A_ID="$OUT"
-play "db PlayerData/$A_ID" --backend "$URL"
-A_NAME="$(player_name "$OUT")"
-[ -n "$A_NAME" ] || fail "A's record has no player name"
+server_guest "$WORK/A"
+A_ID="$GUEST_ID" A_NAME="$GUEST_NAME"
 
 # A's game keeps running, reading its commands from a pipe as the test sends them.
 pipe_game a --backend "$URL"

@@ -2,6 +2,7 @@
 # person ("Guest 4821") while the account keeps its generated e-mail.
 source "$(dirname "$0")/lib.bash"
 
+FLOATS=GameRoot/Canvas/CounterFloats
 play "press GuestLogin
 frames 20
 tips
@@ -9,7 +10,10 @@ wait 3
 active BuildingRoot
 prefs playerId
 prefs guest_password
-prefs guest_email"
+prefs guest_email
+text $FLOATS/TxtCoinNumBoxFloat
+text $FLOATS/TxtEnergyNumBoxFloat
+text $FLOATS/TxtShieldNumBoxFloat"
 expect_rc 0
 [ "$(sed -n 1p <<<"$OUT")" = "Welcome! You are playing as a guest." ] || fail "the guest was not welcomed as one"
 [ "$(sed -n 2p <<<"$OUT")" = "true" ] || fail "the village scene was not loaded"
@@ -17,6 +21,8 @@ ID="$(sed -n 3p <<<"$OUT")"
 [ -n "$ID" ] && [ "$ID" != "(absent)" ] || fail "no player id was saved under playerId"
 [ "$(sed -n 4p <<<"$OUT")" = "(protected)" ] || fail "the guest password is not in the protected store"
 grep -qE '^guest[A-Z0-9]{10}@' <<<"$(sed -n 5p <<<"$OUT")" || fail "the guest e-mail has not the generated shape"
+# The starting balance is no change: nothing floats over the counters.
+[ -z "$(sed -n 6,8p <<<"$OUT" | tr -d '\n')" ] || fail "the counters floated on arrival: $(sed -n 6,8p <<<"$OUT" | tr '\n' ' ')"
 
 play "db PlayerData/$ID"
 expect_rc 0

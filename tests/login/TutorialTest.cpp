@@ -28,13 +28,19 @@ std::filesystem::path MakeAssets(int count) {
 }
 
 struct TutorialFixture {
-    explicit TutorialFixture(int pictures) : assets(MakeAssets(pictures)), runtime(Options()) {
+    // withNext: the labelled next button and the slide number too.
+    explicit TutorialFixture(int pictures, bool withNext = false) : assets(MakeAssets(pictures)), runtime(Options()) {
         screen = runtime.CreateNode("Tutorial");
         tutorial = screen->AddComponent<Tutorial>();
         tutorial->TutorialImageButton = screen->CreateChild("Picture")->AddComponent<Engine::Button>();
         tutorial->CurrentImageHolder = screen->Find("Picture")->AddComponent<Engine::Image>();
         tutorial->CloseButton = screen->CreateChild("Close")->AddComponent<Engine::Button>();
         tutorial->Description = screen->CreateChild("Description")->AddComponent<Engine::Text>();
+        if (withNext) {
+            tutorial->NextButton = screen->CreateChild("Next")->AddComponent<Engine::Button>();
+            tutorial->NextLabel = tutorial->NextButton->GetNode()->AddComponent<Engine::Text>();
+            tutorial->PageLabel = screen->CreateChild("Page")->AddComponent<Engine::Text>();
+        }
         runtime.Step(0.02f);
     }
     ~TutorialFixture() { std::filesystem::remove_all(assets); }
@@ -93,6 +99,19 @@ TEST(TutorialTest, TapsWalkThroughTheSlidesAndTheLastTapClosesAndRewinds) {
     EXPECT_EQ(f.tutorial->currentIndex, 0);
     EXPECT_EQ(f.ShownPicture(), "01");
     EXPECT_EQ(f.tutorial->Description->text, Tutorial::SlideTexts()[0]);
+}
+
+// The way on is labelled: "Next" with the slide's number, "Close" on the last slide.
+TEST(TutorialTest, TheNextButtonSaysWhereItLeads) {
+    TutorialFixture f(3, true);
+    const std::vector<std::pair<std::string, std::string>> expected = {{"Next", "1 / 3"}, {"Next", "2 / 3"}, {"Close", "3 / 3"}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(f.tutorial->NextLabel->text, expected[i].first) << "slide " << i + 1;
+        EXPECT_EQ(f.tutorial->PageLabel->text, expected[i].second) << "slide " << i + 1;
+        ASSERT_TRUE(f.tutorial->NextButton->Click());
+    }
+    EXPECT_FALSE(f.screen->ActiveSelf()) << "the last slide's button closes";
+    EXPECT_EQ(f.tutorial->NextLabel->text, "Next") << "rewound for the next showing";
 }
 
 TEST(TutorialTest, CloseOnAnySlideHidesAndRewinds) {

@@ -104,6 +104,7 @@ struct SendMealTest : QuestScene {
 };
 
 TEST_F(SendMealTest, ASecondLunchPhotoOnOneDayIsRefusedWithTheTipWhileANoteIsStillAcceptedOnce) {
+    Record()->energy = 2;  // room for what the meals earn
     OpenCamera();
     root->lastActiveQuest = 2;
     photoButton->SendPhoto();

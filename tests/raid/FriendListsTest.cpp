@@ -2,6 +2,7 @@
 // add-by-e-mail field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "RaidFixture.h"
@@ -14,6 +15,7 @@
 #include "raid/ProfilePicture.h"
 #include "raid/RaidButtonGate.h"
 #include "village/MainCity.h"
+#include "village/UIButtonScript.h"
 
 namespace RaidTests {
 namespace {
@@ -32,23 +34,81 @@ protected:
     swordShineFX& Sword() {
         return *root->mainCity->changeToFriend->GetComponentInChildren<swordShineFX>(true);
     }
+    // One random raid, its change-over cut short, then back to the village; whom it visited.
+    std::string RandomRaidVisit() {
+        Attack().AttackRandomFriend();
+        EXPECT_TRUE(root->IsRandomAttack);
+        if (!Sword().callBack) {
+            ADD_FAILURE() << "no change-over started";
+            return "";
+        }
+        auto visit = std::move(Sword().callBack);
+        Sword().callBack = nullptr;
+        visit();
+        EXPECT_FALSE(root->IsRandomAttack);
+        EXPECT_TRUE(Attack().GetNode()->ActiveSelf()) << "a random raid shows the attack window on arrival";
+        root->IsInFriendMode = false;
+        root->mainCity->changeToFriend->SetActive(false);
+        return root->viewFriendId.value_or("");
+    }
 };
 
-TEST_F(FriendListsTest, TheAttackWindowBuildsItsRowsOnceFromTheFriendsOfThatMoment) {
+TEST_F(FriendListsTest, TheAttackWindowShowsTheFriendsOfThePlayerSignedInNow) {
     MakeFriend("bob@example.com");
     MakeFriend("cy@example.com", [](PlayerData& pd) { pd.PPURL = "https://pictures.example.com/cy.png"; });
-    ASSERT_TRUE(Press("OpenAttackerWnd"));
-    EXPECT_EQ(RowNames("BeAttackFriendWnd"), (std::vector<std::string>{"bob@example.com", "cy@example.com"}));
-    ASSERT_TRUE(Press("CloseAttackerWnd"));
-    ASSERT_TRUE(Press("OpenAttackerWnd"));
-    MakeFriend("dee@example.com");
-    Attack().InitWnd();
     ASSERT_TRUE(Press("OpenAttackerWnd"));
     EXPECT_EQ(RowNames("BeAttackFriendWnd"), (std::vector<std::string>{"bob@example.com", "cy@example.com"}));
     // Each row shows the friend's own picture, as their record holds it.
     Engine::Node* list = runtime.FindByPath("GameRoot/Canvas/BeAttackFriendWnd/Board/ListCtt");
     EXPECT_EQ(list->Child(1)->GetComponent<AttackerLstPfb>()->picture->imageURL, "https://pictures.example.com/cy.png");
     EXPECT_EQ(list->Child(0)->GetComponent<AttackerLstPfb>()->picture->imageURL, "");
+
+    // A friend added while the window is open, and while it is closed, shows at once.
+    MakeFriend("dee@example.com");
+    Run(0.1f);
+    EXPECT_EQ(RowNames("BeAttackFriendWnd"),
+              (std::vector<std::string>{"bob@example.com", "cy@example.com", "dee@example.com"}));
+    ASSERT_TRUE(Press("CloseAttackerWnd"));
+    MakeFriend("eve@example.com");
+    ASSERT_TRUE(Press("OpenAttackerWnd"));
+    EXPECT_EQ(RowNames("BeAttackFriendWnd").size(), 4u);
+
+    // The next account on this device gets its own rows, not the previous one's.
+    const std::string pal = MakeAccount("pal@example.com");
+    MakeAccount("zed@example.com", "", {pal});
+    SignInAs("zed@example.com");
+    Run(0.1f);
+    const std::vector<std::string> rows = RowNames("BeAttackFriendWnd");
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "bob@example.com"), 0) << "the previous account's friends stay";
+    ASSERT_TRUE(Attack().friendLst);
+    ASSERT_FALSE(Attack().friendLst->empty());
+    EXPECT_EQ(Attack().friendLst->front().playerId, pal);
+    EXPECT_EQ(rows.size(), Attack().friendLst->size());
+}
+
+// A record that holds the player among their friends (stored before that was refused) offers
+// no raid on oneself.
+TEST_F(FriendListsTest, NoWayIntoARaidOnOneself) {
+    MakeFriend("bob@example.com");
+    Record()->friends->push_back(Friend{annEmail, playerId, std::nullopt});
+    ASSERT_TRUE(Press("OpenAttackerWnd"));
+    EXPECT_EQ(RowNames("BeAttackFriendWnd").size(), Record()->friends->size() - 1);
+    ASSERT_TRUE(Press("CloseAttackerWnd"));
+    ASSERT_TRUE(Press("OpenLstWnd"));
+    const std::vector<std::string> rows = RowNames("FriendListWnd");
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), annEmail), 0);
+    ASSERT_TRUE(Press("CloseWnd"));
+    for (int i = 0; i < 20; ++i) EXPECT_NE(RandomRaidVisit(), playerId);
+}
+
+TEST_F(FriendListsTest, ARandomRaidDrawsFromTheFriendsOfNow) {
+    MakeFriend("bob@example.com");
+    ASSERT_TRUE(Press("OpenAttackerWnd"));
+    ASSERT_TRUE(Press("CloseAttackerWnd"));
+    const std::string cy = MakeFriend("cy@example.com");
+    std::map<std::string, int> visits;
+    for (int i = 0; i < 40; ++i) ++visits[RandomRaidVisit()];
+    EXPECT_GT(visits[cy], 0) << "a friend added after the first raid is never drawn";
 }
 
 // Without a charge there is no raid to start: the rows' Raid and Revenge buttons are dimmed
@@ -97,21 +157,7 @@ TEST_F(FriendListsTest, ARandomRaidDrawsEachFriendAlikeAndNoneBeyondTheList) {
     const std::string ids[] = {MakeFriend("bob@example.com"), MakeFriend("cy@example.com"), MakeFriend("dee@example.com")};
     std::map<std::string, int> visits;
     constexpr int draws = 300;
-    for (int i = 0; i < draws; ++i) {
-        Attack().AttackRandomFriend();
-        ASSERT_TRUE(root->IsRandomAttack);
-        ASSERT_TRUE(Sword().callBack);
-        auto visit = std::move(Sword().callBack);
-        Sword().callBack = nullptr;
-        visit();
-        ASSERT_TRUE(root->viewFriendId);
-        ++visits[*root->viewFriendId];
-        EXPECT_FALSE(root->IsRandomAttack);
-        EXPECT_TRUE(Attack().GetNode()->ActiveSelf()) << "a random raid shows the attack window on arrival";
-        // Back to the village before the next draw.
-        root->IsInFriendMode = false;
-        root->mainCity->changeToFriend->SetActive(false);
-    }
+    for (int i = 0; i < draws; ++i) ++visits[RandomRaidVisit()];
     ASSERT_EQ(visits.size(), 3u);
     for (const std::string& id : ids) {
         EXPECT_GT(visits[id], 70) << id;
@@ -172,15 +218,46 @@ TEST_F(FriendListsTest, TheFriendListShowsEveryFriendTakesNewOnesByEmailAndStart
         runtime.FindByPath("GameRoot/Canvas/FriendListWnd/Board/InputFriendEmail")->GetComponent<Engine::InputField>();
     email->SetTextAndNotify("cy@example.com");
     ASSERT_TRUE(Press("AddFriend"));
-    EXPECT_EQ(email->GetText(), "");
     Settle([&] { return RowNames("FriendListWnd").size() == 2; });
+    EXPECT_EQ(email->GetText(), "") << "a friend added leaves the field for the next";
     EXPECT_EQ(RowNames("FriendListWnd"), (std::vector<std::string>{"bob@example.com", "cy@example.com"}));
+
+    EXPECT_EQ(ShownTips().back(), UIButtonScript::FriendAddedTip);
 
     ASSERT_TRUE(Press("BtnAttack", 1));
     EXPECT_FALSE(runtime.FindByPath("GameRoot/Canvas/FriendListWnd"));
     Run(3);
     EXPECT_TRUE(root->IsInFriendMode);
     EXPECT_EQ(root->friendDt->playerId, cy);
+}
+
+// What cannot be added says why, and keeps the e-mail typed so that it can be mended.
+TEST_F(FriendListsTest, AFriendThatCannotBeAddedTipsAndKeepsTheEmail) {
+    const std::string bob = MakeFriend("bob@example.com");
+    ASSERT_TRUE(Press("OpenLstWnd"));
+    Engine::InputField* email =
+        runtime.FindByPath("GameRoot/Canvas/FriendListWnd/Board/InputFriendEmail")->GetComponent<Engine::InputField>();
+    struct Case {
+        const char* typed;
+        const char* tip;
+    };
+    const Case cases[] = {
+        {"nobody@example.com", UIButtonScript::UnknownFriendTip},
+        {annEmail, UIButtonScript::SelfFriendTip},
+        {"bob@example.com", UIButtonScript::AlreadyFriendsTip},
+        {"", UIButtonScript::NoFriendEmailTip},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const int writes = PlayerWrites();
+        email->SetTextAndNotify(c.typed);
+        ASSERT_TRUE(Press("AddFriend"));
+        Settle([&] { return !ShownTips().empty() && ShownTips().back() == c.tip; });
+        EXPECT_EQ(ShownTips().back(), c.tip);
+        EXPECT_EQ(email->GetText(), c.typed);
+        EXPECT_EQ(PlayerWrites(), writes);
+    }
+    for (const Friend& each : *Record()->friends) EXPECT_NE(each.playerId, playerId) << "ann befriended herself";
 }
 
 }  // namespace

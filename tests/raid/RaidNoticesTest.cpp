@@ -71,6 +71,19 @@ protected:
 
 TEST_F(RaidNoticesTest, AFriendsRaidReachesTheRunningGamesInboxAndIsReadWhenShown) {
     const std::string bob = MakeAccount("bob@example.com", "Bo", {playerId});
+    SignInOnBackend(annEmail);
+    Settle();
+    // Bob's befriending was told first; ann reads it.
+    ASSERT_TRUE(Press("OpenPlayerInfoWnd"));
+    ASSERT_TRUE(Press("OpenInboxWnd"));
+    Run(0.1f);
+    EXPECT_EQ(Rows("InboxWnd/Board/ListCtt", "TxtMessage"), std::vector<std::string>{"Bo added you as a friend"});
+    ASSERT_TRUE(Press("CloseInboxWnd"));
+    ASSERT_TRUE(Press("ClosePlayerInfoWnd"));
+    Settle();
+    ASSERT_EQ(Stored().menu->inbox->unreadCount, 0);
+    const std::string told = "Bo added you as a friend";
+    const std::string first = "Bo raided your village and took 25 coins", second = "Bo raided your village and took 40 coins";
     BobRaidsAnn(bob);
     EXPECT_TRUE(Shown("GameRoot/Canvas/MainCity/BtnProfile/UnreadBadge"));
     EXPECT_EQ(runtime.FindByPath("GameRoot/Canvas/MainCity/BtnProfile/UnreadBadge/Count")->GetComponent<Engine::Text>()->text,
@@ -78,8 +91,8 @@ TEST_F(RaidNoticesTest, AFriendsRaidReachesTheRunningGamesInboxAndIsReadWhenShow
     ASSERT_TRUE(Press("OpenPlayerInfoWnd"));
     ASSERT_TRUE(Press("OpenInboxWnd"));
     Run(0.1f);
-    EXPECT_EQ(Rows("InboxWnd/Board/ListCtt", "TxtMessage"), std::vector<std::string>{"Bo raided your village and took 25 coins"});
-    EXPECT_EQ(NewMarks(), std::vector<bool>{true});
+    EXPECT_EQ(Rows("InboxWnd/Board/ListCtt", "TxtMessage"), (std::vector<std::string>{first, told}));
+    EXPECT_EQ(NewMarks(), (std::vector<bool>{true, false}));
     EXPECT_FALSE(Shown("GameRoot/Canvas/InboxWnd/Board/Empty"));
     EXPECT_EQ(Stored().menu->inbox->unreadCount, 0) << "shown is read";
     EXPECT_FALSE(Shown("GameRoot/Canvas/MainCity/BtnProfile/UnreadBadge"));
@@ -87,14 +100,13 @@ TEST_F(RaidNoticesTest, AFriendsRaidReachesTheRunningGamesInboxAndIsReadWhenShow
     // Another raid while the inbox is open comes in on top, both marked new for this look.
     BobRaidsAnn(bob);
     Run(0.1f);
-    EXPECT_EQ(Rows("InboxWnd/Board/ListCtt", "TxtMessage"),
-              (std::vector<std::string>{"Bo raided your village and took 40 coins", "Bo raided your village and took 25 coins"}));
-    EXPECT_EQ(NewMarks(), (std::vector<bool>{true, true}));
+    EXPECT_EQ(Rows("InboxWnd/Board/ListCtt", "TxtMessage"), (std::vector<std::string>{second, first, told}));
+    EXPECT_EQ(NewMarks(), (std::vector<bool>{true, true, false}));
     EXPECT_EQ(Stored().menu->inbox->unreadCount, 0);
     ASSERT_TRUE(Press("CloseInboxWnd"));
     ASSERT_TRUE(Press("OpenInboxWnd"));
     Run(0.1f);
-    EXPECT_EQ(NewMarks(), (std::vector<bool>{false, false})) << "read before";
+    EXPECT_EQ(NewMarks(), (std::vector<bool>{false, false, false})) << "read before";
 }
 
 TEST_F(RaidNoticesTest, TheInboxMarksOnlyTheUnreadMessagesNew) {

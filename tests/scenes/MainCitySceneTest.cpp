@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "engine/Button.h"
@@ -97,7 +99,9 @@ TEST_F(MainCitySceneTest, ShopOpensFromTheVillageAndUpgradesWithItsEffect) {
     shop->Child(0)->FindChild(ShopPfb::AddLevelButtonName)->GetComponent<Engine::Button>()->Click();
     EXPECT_EQ(Slot(0).level, 2);
     EXPECT_EQ(Record()->coin, 1600);
-    EXPECT_FALSE(runtime.FindByPath("GameRoot/Canvas/ShopWnd"));
+    EXPECT_TRUE(runtime.FindByPath("GameRoot/Canvas/ShopWnd")) << "the shop stays open for the next upgrade";
+    EXPECT_EQ(Text("GameRoot/Canvas/ShopWnd/Board/ShopCtt/0Farm/Level"), "Level 2");
+    EXPECT_NE(Text("GameRoot/Canvas/ShopWnd/Board/ShopCtt/0Farm/Cost"), "400coins");
     EXPECT_TRUE(runtime.FindByPath("Empty/BuildingRoot/Slot0/Level2"));
     // On the scene's canvas, which is drawn under the game root's windows and tips.
     EXPECT_TRUE(runtime.FindByPath("Canvas/HammerEff (Clone)"));
@@ -115,6 +119,33 @@ TEST_F(MainCitySceneTest, DamagedBuildingShowsItsLookAndRepairMark) {
     ASSERT_NE(mark, nullptr);
     EXPECT_TRUE(mark->GetComponent<Engine::Button>()->onClick.IsBoundTo("FixBuilding"));
     EXPECT_FALSE(runtime.FindByPath("Canvas/RepairMarks/Fix2"));
+}
+
+// On screen, a two-floor house (level 3) reaches no higher than the awnings and roof of the
+// house behind it at that level: no roof hides the neighbour's shop front or roof.
+TEST_F(MainCitySceneTest, ALevelThreeHouseStaysUnderTheRoofBehindIt) {
+    EnterVillage();
+    const Engine::Camera* camera = runtime.MainCamera();
+    ASSERT_NE(camera, nullptr);
+    Engine::Node* slots = runtime.FindByPath("Empty/BuildingRoot");
+    ASSERT_NE(slots, nullptr);
+    const auto levelThree = [&](int p) { return slots->Child(p)->GetComponent<BulidingPfb>()->pfbArr[2]; };
+    const auto screenY = [&](Engine::Vec3 world) { return camera->WorldToScreenPoint(world).y; };
+    for (int front = 0; front + 2 < slots->ChildCount(); ++front) {
+        float top = -1e9f;
+        for (Engine::Model* model : levelThree(front)->GetComponentsInChildren<Engine::Model>(true)) {
+            if (model->GetNode()->Name().starts_with("Smoke")) continue;  // see-through, drifting
+            top = std::max(top, screenY(model->GetNode()->Position() + Engine::Vec3{0, model->size.y / 2, 0}));
+        }
+        float roof = 1e9f;
+        for (Engine::Model* model : levelThree(front + 2)->GetComponentsInChildren<Engine::Model>(true)) {
+            const std::string& name = model->GetNode()->Name();
+            if (name.starts_with("RoofSlab") || name.starts_with("Roof1") || name.starts_with("Awning"))
+                roof = std::min(roof, screenY(model->GetNode()->Position()));
+        }
+        ASSERT_LT(roof, 1e9f) << "slot " << front + 2 << " has no roof";
+        EXPECT_LT(top, roof) << "slot " << front << " reaches over the roof of slot " << front + 2;
+    }
 }
 
 TEST_F(MainCitySceneTest, EveryLookAndMarkLiesBetweenTheCountersAndTheButtons) {

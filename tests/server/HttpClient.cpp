@@ -190,24 +190,36 @@ std::string EventStreamReader::ContentType() {
     return contentType;
 }
 
-std::string RawExchange(uint16_t port, const std::string& bytes, std::chrono::milliseconds timeout, bool* closed) {
+int RawConnect(uint16_t port, const std::string& fromAddress) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, fromAddress.c_str(), &local.sin_addr);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string answer;
-    if (closed) *closed = false;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         close(fd);
-        return answer;
+        return -1;
     }
+    return fd;
+}
+
+bool RawSend(int fd, const std::string& bytes) {
     size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
+        if (n <= 0) return false;
         sent += static_cast<size_t>(n);
     }
+    return true;
+}
+
+std::string RawReceive(int fd, std::chrono::milliseconds timeout, bool* closed) {
+    std::string answer;
+    if (closed) *closed = false;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     char buffer[4096];
     while (true) {
@@ -222,6 +234,15 @@ std::string RawExchange(uint16_t port, const std::string& bytes, std::chrono::mi
         }
         answer.append(buffer, static_cast<size_t>(n));
     }
+    return answer;
+}
+
+std::string RawExchange(uint16_t port, const std::string& bytes, std::chrono::milliseconds timeout, bool* closed) {
+    if (closed) *closed = false;
+    const int fd = RawConnect(port);
+    if (fd < 0) return "";
+    RawSend(fd, bytes);
+    std::string answer = RawReceive(fd, timeout, closed);
     close(fd);
     return answer;
 }

@@ -72,3 +72,11 @@ private:
 // Sends bytes on a fresh connection and returns what came back before the server closed
 // it or `timeout` passed (`closed` tells which).
 std::string RawExchange(uint16_t port, const std::string& bytes, std::chrono::milliseconds timeout, bool* closed = nullptr);
+
+// A connection to the loopback server from a loopback address of its own ("127.0.0.7": any
+// of 127/8 works on Linux), or -1. The caller closes it.
+int RawConnect(uint16_t port, const std::string& fromAddress = "127.0.0.1");
+// Sends all of `bytes`; false when the connection is gone.
+bool RawSend(int fd, const std::string& bytes);
+// What arrives within `timeout`, until the peer closes (`closed`) or stays silent that long.
+std::string RawReceive(int fd, std::chrono::milliseconds timeout, bool* closed = nullptr);

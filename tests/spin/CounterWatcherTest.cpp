@@ -58,6 +58,7 @@ protected:
 
 TEST_F(ExtraCoinsWatcherTest, ARiseCountsUpGrowingThenGrowsOnWhileItFadesOut) {
     Make(ExtraCoinsWatcher::Countertype::Coins, 2000);
+    Watch(0.01f);
     Record()->coin = 2120.75;
     const std::vector<Frame> frames = Watch(1.5f);
     ASSERT_EQ(frames.size(), 150u);
@@ -111,28 +112,61 @@ TEST_F(ExtraCoinsWatcherTest, ChangesShowTheirSizeAndSign) {
     }
 }
 
-TEST_F(ExtraCoinsWatcherTest, AnEnergyCounterAtNothingFromTheStartReadsMinusOneThenMinusNought) {
-    Record()->energy = 0;
-    Make(ExtraCoinsWatcher::Countertype::Energy, 0);
-    // No change is a change of 0, which is not above 0: "-", counting from 1 down to 0.
-    runtime.Step(0);
-    EXPECT_EQ(label->text, "-1");
-    const std::vector<Frame> frames = Watch(1.5f);
-    EXPECT_EQ(frames.front().text, "-0");
-    EXPECT_EQ(frames.back().text, "-0");
-    EXPECT_EQ(frames.back().alpha, 0);
-}
-
-TEST_F(ExtraCoinsWatcherTest, TheFirstFrameShowsTheWholeValueAsARise) {
-    Record()->coin = 2000;
-    Make(ExtraCoinsWatcher::Countertype::Coins, 0);
-    Watch(0.3f);
-    EXPECT_EQ(label->text, "+2000");
+// A balance arriving is no change: the first reading after set-up, after a sign-in again and
+// of another player signing in floats nothing; only later changes do.
+TEST_F(ExtraCoinsWatcherTest, TheFirstReadingOfEachPlayerIsSilent) {
+    struct Case {
+        const char* name;
+        ExtraCoinsWatcher::Countertype type;
+        std::function<void(PlayerData&)> start;
+    };
+    const std::vector<Case> cases = {
+        {"coins", ExtraCoinsWatcher::Countertype::Coins, [](PlayerData& p) { p.coin = 2000; }},
+        {"energy at nothing", ExtraCoinsWatcher::Countertype::Energy, [](PlayerData& p) { p.energy = 0; }},
+        {"energy above the cap", ExtraCoinsWatcher::Countertype::Energy, [](PlayerData& p) { p.energy = 30; }},
+        {"no shields", ExtraCoinsWatcher::Countertype::Shield, [](PlayerData& p) { p.shield = 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.start(*Record());
+        Make(c.type, 0);
+        const auto silent = [&](const char* when) {
+            for (const Frame& f : Watch(1.5f)) EXPECT_EQ(f.alpha, 0) << when << ": " << f.text;
+        };
+        silent("after set-up");
+        if (Record()->energy > root->energyCap) {
+            Record()->energy = root->energyCap;  // as the energy bar brings it down
+            silent("brought down to the cap");
+        }
+        root->hasInitialized = false;
+        Watch(0.1f);
+        Record()->coin += 150;
+        Record()->energy += 3;
+        Record()->shield += 1;
+        root->hasInitialized = true;
+        silent("signed in again");
+        const Records::Text own = Record()->playerId;
+        Record()->playerId = "someone-else";
+        Record()->coin += 7;
+        Record()->energy += 2;
+        Record()->shield += 1;
+        silent("another player");
+        Record()->playerId = own;
+        Record()->energy = 8;
+        Watch(1.5f);
+        Record()->coin -= 3;
+        Record()->energy -= 3;
+        Record()->shield -= 3;
+        EXPECT_EQ(Counted(Watch(0.3f, 0.005f)), (std::vector<std::string>{"-1", "-2", "-3"})) << "a later change floats";
+        runtime.Destroy(watcher->GetNode());
+        runtime.Step(0.01f);
+    }
 }
 
 TEST_F(ExtraCoinsWatcherTest, ASecondChangeBeforeTheFadeEndsStartsOverFromOne) {
     Record()->coin = 2000;
     Make(ExtraCoinsWatcher::Countertype::Coins, 2000);
+    Watch(0.01f);
     Record()->coin = 2002;
     Watch(0.6f);
     ASSERT_EQ(label->text, "+2");

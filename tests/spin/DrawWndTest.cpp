@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+#include <utility>
+#include <functional>
 
 #include "SpinFixture.h"
 #include "engine/Animator.h"
@@ -215,6 +218,40 @@ TEST_F(DrawWndTest, AFinishedSpinRevealsTheSectorThePointerRestsOn) {
     ASSERT_TRUE(reveal->ActiveSelf());
     const DrawReward& won = wnd->drawRewardCfg[static_cast<size_t>(wheel->DrawnSector())];
     EXPECT_EQ(Shown(), runtime.LoadSprite("drawGift/" + std::to_string(won.typeId)));
+}
+
+// Closing the window mid-spin, or its node hidden by other means, still pays the spin once.
+TEST_F(DrawWndTest, ASpinCutShortIsCreditedOnce) {
+    const std::vector<std::pair<const char*, std::function<void()>>> cuts = {
+        {"closed", [this] { wnd->CloseWnd(); }},
+        {"hidden", [this] { window->SetActive(false); }},
+    };
+    for (const auto& [name, cut] : cuts) {
+        SCOPED_TRACE(name);
+        wnd->OpenWnd();
+        Run(0.4f);
+        Record()->coin = 0;
+        Record()->charge = 1;
+        Record()->energy = 5;
+        Record()->shield = 0;
+        ASSERT_TRUE(wheel->Spin());
+        Run(1);
+        const PlayerData before = *Record();
+        cut();
+        Run(wheel->spinSeconds);
+        ASSERT_FALSE(window->ActiveSelf());
+        const DrawReward& won = wnd->drawRewardCfg[static_cast<size_t>(wheel->DrawnSector())];
+        const PlayerData& after = *Record();
+        const bool paid = after.coin != before.coin || after.charge != before.charge ||
+                          after.energy != before.energy || after.shield != before.shield || after.star != before.star;
+        EXPECT_TRUE(paid) << "reward kind " << won.typeId << " x " << won.num << " was not credited";
+        EXPECT_FALSE(reveal->ActiveSelf());
+        const PlayerData credited = after;
+        wnd->OpenWnd();
+        Run(wheel->spinSeconds);
+        EXPECT_EQ(Record()->coin, credited.coin) << "credited twice";
+        EXPECT_EQ(Record()->charge, credited.charge) << "credited twice";
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/AudioSource.h"
@@ -101,6 +103,29 @@ TEST_F(FortuneWheelTest, IgnoresAFurtherSpinAndLocksItsButtonUntilItRests) {
     ASSERT_EQ(results.size(), 1u);
     EXPECT_TRUE(interactableAtResult) << "the button is interactable again before the result is told";
     EXPECT_TRUE(button->interactable);
+}
+
+// Hidden or quitting mid-turn, the wheel rests on the drawn sector at once and says so once.
+TEST_F(FortuneWheelTest, ASpinCutShortEndsAtOnceOnItsDrawnSector) {
+    const std::vector<std::pair<const char*, std::function<void()>>> cuts = {
+        {"hidden", [this] { wheel->GetNode()->SetActive(false); }},
+        {"quitting", [this] { runtime.NotifyQuit(); }},
+    };
+    for (const auto& [name, cut] : cuts) {
+        SCOPED_TRACE(name);
+        results.clear();
+        wheel->GetNode()->SetActive(true);
+        ASSERT_TRUE(wheel->Spin());
+        runtime.Step(1);
+        cut();
+        EXPECT_FALSE(wheel->IsSpinning());
+        EXPECT_EQ(results, std::vector<int>{wheel->DrawnSector()});
+        EXPECT_TRUE(interactableAtResult);
+        runtime.Step(1);
+        wheel->GetNode()->SetActive(true);
+        runtime.Step(wheel->spinSeconds);
+        EXPECT_EQ(results.size(), 1u) << "the result came a second time";
+    }
 }
 
 TEST_F(FortuneWheelTest, TurnsFastFirstAndSlowsToAStopOverItsSpinTime) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <thread>
 
 #include "GameRootFixture.h"
+#include "framework/RFrameWork.h"
 #include "cloud/UploadImage.h"
 #include "support/TestFolder.h"
 
@@ -93,6 +95,35 @@ TEST_F(GameRootTest, TheCombinedRewardAtTheEnergyCapSavesThreeTimes) {
     EXPECT_EQ(PlayerWrites(), 3);
     EXPECT_EQ(TextOf(txtCoin), std::to_string(static_cast<int>(coins + 100)));
     EXPECT_EQ(TextOf(txtShield), "1");
+}
+
+// A reward the cap swallows, whole or in part, says so; one that fits says nothing.
+TEST_F(GameRootTest, WhatTheCapKeepsOutOfARewardIsToldInATip) {
+    struct Case {
+        const char* name;
+        int32_t energy, shield;
+        std::function<void(GameRoot&)> pay;
+        std::deque<std::string> tips;
+    };
+    const std::vector<Case> cases = {
+        {"energy at the cap", 10, 0, [](GameRoot& r) { r.PayEnergy(4); }, {"Energy is full at 10: 4 energy could not be added."}},
+        {"energy above the cap", 30, 0, [](GameRoot& r) { r.PayEnergy(4); }, {"Energy is full at 10: 4 energy could not be added."}},
+        {"energy near the cap", 9, 0, [](GameRoot& r) { r.AddProp(5, 3); }, {"Energy is full at 10: 2 of 3 energy could not be added."}},
+        {"energy that fits", 5, 0, [](GameRoot& r) { r.AddProp(5, 3); }, {}},
+        {"a shield at the cap", 5, 3, [](GameRoot& r) { r.AddProp(4, 1); }, {"Shields are full at 3: 1 shield could not be added."}},
+        {"shields near the cap", 5, 1, [](GameRoot& r) { r.AddProp(4, 3); }, {"Shields are full at 3: 1 of 3 shields could not be added."}},
+        {"the bundle at full energy", 10, 0, [](GameRoot& r) { r.AddProp(6, 100); }, {"Energy is full at 10: 1 energy could not be added."}},
+        {"spending energy", 10, 0, [](GameRoot& r) { r.AddEnergy(-1); }, {}},
+    };
+    auto& tips = Lumenkit::RFrameWork::Instance()->tipsQueue;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tips.clear();
+        Record()->energy = c.energy;
+        Record()->shield = c.shield;
+        c.pay(*root);
+        EXPECT_EQ(tips, c.tips);
+    }
 }
 
 TEST_F(GameRootTest, StarsAndUnknownKindsChangeNoCounterButStillSave) {
@@ -202,14 +233,14 @@ TEST(GameRootTables, SlotDictionariesFollowTheRecord) {
     EXPECT_TRUE(GameRoot::GetBuildingLevelsDictionary(PlayerData{}).empty());
 }
 
-TEST_F(GameRootTest, AddBuildingLevelPlaysTheEffectRaisesShowsHidesTheShopAndSaves) {
+TEST_F(GameRootTest, AddBuildingLevelPlaysTheEffectRaisesShowsKeepsTheShopAndSaves) {
     BuildVillage();
     shop->Show();
     root->AddBuildingLevel(0, 4, 1, 2);
     EXPECT_TRUE(root->buildingFX->cor.IsRunning());  // the upgrade effect
     EXPECT_EQ(Record()->areas->at(0).buildings->at(4).level, 2);
     EXPECT_EQ(LookShown(4), 2);  // the look was refreshed after the level rose
-    EXPECT_FALSE(shop->GetNode()->ActiveSelf());
+    EXPECT_TRUE(shop->GetNode()->ActiveSelf()) << "the shop stays open for the next upgrade";
     EXPECT_EQ(PlayerWrites(), 1);
     Settle();
     EXPECT_EQ(Stored().areas->at(0).buildings->at(4).level, 2);

@@ -45,6 +45,31 @@ TEST_F(MainCityTest, InitMainCityShowsTheRecordsLooksAndCounters) {
     EXPECT_EQ(slots->Child(2)->GetComponent<BulidingPfb>()->bdCfg.size(), 5u);
 }
 
+// A friend's raid arrives as a new cached record: the counters show it on the next frame,
+// with no action of the player's; a friend's village on screen leaves them be.
+TEST_F(MainCityTest, TheCountersFollowTheCachedRecordWhoeverChangesIt) {
+    BuildVillage();
+    root->hasInitialized = true;
+    city->InitMainCity(*Record());
+    runtime.Step(0.02f);
+    PlayerData raided = *Record();
+    raided.coin = 1850;
+    raided.shield = 0;
+    Data().PlayerDataListener(playerId, ToJson(raided));
+    runtime.Step(0.02f);
+    EXPECT_EQ(TextOf(txtCoin), "1850");
+    EXPECT_EQ(TextOf(txtShield), "0");
+
+    root->IsInFriendMode = true;
+    raided.coin = 1700;
+    Data().PlayerDataListener(playerId, ToJson(raided));
+    runtime.Step(0.02f);
+    EXPECT_EQ(TextOf(txtCoin), "1850");
+    root->IsInFriendMode = false;
+    runtime.Step(0.02f);
+    EXPECT_EQ(TextOf(txtCoin), "1700");
+}
+
 TEST_F(MainCityTest, AFailingActivityMarkIsLoggedAndTheVillageIsStillBuilt) {
     BuildVillage();
     SetLevels({1, 2, 3, 1, 1, 2});

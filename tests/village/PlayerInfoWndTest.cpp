@@ -48,6 +48,12 @@ TEST_F(PlayerInfoWndTest, OpenWndShowsTheRecordsNameIdAndCoins) {
     EXPECT_EQ(TextOf(wnd->txtName), Record()->playerName.value_or(""));
     EXPECT_EQ(TextOf(wnd->txtId), playerId);
     EXPECT_EQ(TextOf(wnd->txtCoinNum), "37.5");
+    // A friend's raid arriving while the window is open shows on the next frame.
+    PlayerData raided = *Record();
+    raided.coin = 12;
+    Data().PlayerDataListener(playerId, ToJson(raided));
+    runtime.Step(0.02f);
+    EXPECT_EQ(TextOf(wnd->txtCoinNum), "12");
 }
 
 TEST_F(PlayerInfoWndTest, TheNameChangeSwapsTheFieldsAndSavesAnyTextTheEmptyOneIncluded) {

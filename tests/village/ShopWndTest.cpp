@@ -148,7 +148,8 @@ TEST_F(ShopTest, TooFewCoinsShowTheTipAndChangeNothing) {
     EXPECT_EQ(Lumenkit::RFrameWork::Instance()->tipsQueue.back(), "Not enough coins");
 }
 
-TEST_F(ShopTest, ExactPricePaysRaisesTheLevelAndClosesTheShop) {
+// The shop stays open on the next level's price, so a second press pays that price.
+TEST_F(ShopTest, ExactPricePaysRaisesTheLevelAndShowsTheNextPrice) {
     shop->OpenWnd();
     ShopPfb& entry = ThreeLevelEntry();
     Record()->coin = 500;
@@ -157,8 +158,14 @@ TEST_F(ShopTest, ExactPricePaysRaisesTheLevelAndClosesTheShop) {
     EXPECT_EQ(Record()->coin, 0);
     EXPECT_EQ(SlotLevel(1), 2);
     EXPECT_EQ(LookShown(1), 2);
-    EXPECT_FALSE(shop->GetNode()->ActiveSelf());
+    EXPECT_TRUE(shop->GetNode()->ActiveSelf());
+    EXPECT_EQ(Cost(entry), "1500coins");
+    EXPECT_EQ(LevelLine(entry), "Level 2");
     EXPECT_GT(PlayerWrites(), 0);
+    Record()->coin = 1000;
+    entry.BtnAddLevel();
+    EXPECT_EQ(SlotLevel(1), 2) << "the second level was sold at the first level's price";
+    EXPECT_EQ(Record()->coin, 1000);
 }
 
 TEST_F(ShopTest, InvalidPriceRefusesWithOnlyTheLogLine) {

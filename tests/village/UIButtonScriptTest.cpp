@@ -121,6 +121,20 @@ TEST_F(UIButtonScriptTest, ToggleMuteTwiceReturnsToFullVolumeAndTheSoundOnPictur
     button->ToggleMute();
     EXPECT_EQ(runtime.MasterVolume(), 1.0f);
     EXPECT_EQ(image->sprite, on);
+
+    // The choice outlives the run and a sign-out: a button made later (the next run's) takes it up.
+    button->ToggleMute();
+    button->DisableAutoLogin();
+    runtime.SetMasterVolume(1);
+    image->sprite = on;
+    button->RestoreMute();
+    EXPECT_EQ(runtime.MasterVolume(), 0.0f);
+    EXPECT_EQ(image->sprite, off);
+    button->ToggleMute();
+    runtime.SetMasterVolume(0);
+    button->RestoreMute();
+    EXPECT_EQ(runtime.MasterVolume(), 1.0f);
+    EXPECT_EQ(image->sprite, on);
 }
 
 TEST_F(UIButtonScriptTest, DisableAutoLoginClearsThePreferencesAndReturnsToTheLoginScene) {
@@ -181,8 +195,8 @@ TEST_F(UIButtonScriptTest, AddFriendSearchesTheTypedAddressAndEmptiesTheField) {
     field->SetTextAndNotify("bob@example.com");
     button->enableThese = {field->GetNode()};
     button->AddFriend();
-    EXPECT_EQ(field->GetText(), "");
     Settle([&] { return Record()->friends && !Record()->friends->empty(); });
+    EXPECT_EQ(field->GetText(), "") << "once the friend is added";
     ASSERT_TRUE(Record()->friends);
     ASSERT_EQ(Record()->friends->size(), 1u);
     EXPECT_EQ(Record()->friends->at(0).playerId, bobId);

@@ -1,0 +1,3 @@
+#pragma once
+// How adding a friend by e-mail ended.
+enum class FriendAdded { Added, AlreadyFriends, NotFound, Self, NoRecord, SearchFailed };
