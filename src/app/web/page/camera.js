@@ -158,20 +158,35 @@ window.mealCamera = (function () {
     return { width: Math.max(1, Math.round(width * scale)), height: Math.max(1, Math.round(height * scale)) };
   }
 
+  // An image element turns a photo upright too, where createImageBitmap cannot decode it.
+  function decodedByImage(file) {
+    const address = URL.createObjectURL(file);
+    const image = new Image();
+    image.src = address;
+    return image.decode().then(() => image).finally(() => URL.revokeObjectURL(address));
+  }
+
   // The phone's photo, turned upright as it was taken and scaled down.
   async function takePicked(file) {
-    const bitmap = await createImageBitmap(file, { imageOrientation: 'from-image' });
+    let picture;
     try {
-      const size = fitted(bitmap.width, bitmap.height);
+      picture = await createImageBitmap(file, { imageOrientation: 'from-image' });
+    } catch {
+      picture = await decodedByImage(file);
+    }
+    try {
+      const width = picture.naturalWidth || picture.width;
+      const height = picture.naturalHeight || picture.height;
+      const size = fitted(width, height);
       const canvas = document.createElement('canvas');
       canvas.width = size.width;
       canvas.height = size.height;
       const context = canvas.getContext('2d');
       context.imageSmoothingQuality = 'high';
-      context.drawImage(bitmap, 0, 0, size.width, size.height);
+      context.drawImage(picture, 0, 0, size.width, size.height);
       return canvas;
     } finally {
-      bitmap.close();
+      if (picture.close) picture.close();
     }
   }
 
