@@ -23,7 +23,7 @@ public:
 
 private:
     bool open = false;
-    int stillShown = -1;          // the page's number of the still in stillFrame
+    int stillShown = -1;  // the page's number of the still in stillFrame
     Engine::Picture stillFrame;
 };
 
