@@ -36,6 +36,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(std::string& error) {
     }
     std::unique_ptr<DesktopWindow> opened(new DesktopWindow());  // from here its destructor quits SDL
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    // A software renderer's picture goes to the window as it is; by default SDL would hand it
+    // to an OpenGL renderer every frame, which without a GPU costs more than the drawing.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     opened->window = SDL_CreateWindow("Meal Village", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, DefaultWidth,
                                       DefaultHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!opened->window) {

@@ -7,6 +7,7 @@
 #include "app/desktop/AudioOutput.h"
 #include "app/desktop/DesktopNotifier.h"
 #include "app/desktop/DesktopWindow.h"
+#include "app/desktop/FrameDigest.h"
 #include "app/desktop/InputRouter.h"
 #include "app/desktop/OffscreenRenderer.h"
 #include "app/desktop/SceneRenderer.h"
@@ -17,7 +18,10 @@ namespace Desktop {
 namespace {
 
 constexpr double LongestFrameSeconds = 0.1;  // after a stall the game does not jump ahead
-constexpr Uint32 FrameMillisecondsWithoutVsync = 16;
+constexpr double FrameSeconds = 1.0 / 60;
+// After a frame presented with vsync the next one starts this much early, so that our own
+// clock never makes it miss the display's next refresh.
+constexpr double VsyncLeadSeconds = 0.002;
 
 }  // namespace
 
@@ -66,39 +70,68 @@ void FrontEnd::AfterFrame() {
     if (input) input->AfterFrame();
     if (!window) return;
     audio->Sync();
-    Draw();
+    DrawIfChanged();
     HandleEvents();
 }
 
 void FrontEnd::HandleEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) Handle(event);
+}
+
+void FrontEnd::Handle(const SDL_Event& event) {
+    // Shown again, uncovered or resized: what the window held is gone.
+    if (event.type == SDL_WINDOWEVENT) drawnDigest.reset();
     int w = 0, h = 0;
     window->WindowSize(w, h);
     input->SetViewport(Viewport::Fit(runtime.ScreenWidth(), runtime.ScreenHeight(), w, h));
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) input->Handle(event);
+    input->Handle(event);
     // Closing the window ends the game as its own quit would.
     if (input->CloseRequested()) runtime.GetApp().Quit();
 }
 
-void FrontEnd::Draw() {
+void FrontEnd::DrawIfChanged() {
     int w = 0, h = 0;
     window->OutputSize(w, h);
-    scene->Draw(runtime, w, h, CanvasState{&reveal, input->Focused(), input->Pressed(), input->AllSelected()});
+    const CanvasState state{&reveal, input->Focused(), input->Pressed(), input->AllSelected()};
+    const uint64_t digest = FrameDigest(runtime, w, h, state);
+    if (drawnDigest == digest) return;
+    scene->Draw(runtime, w, h, state);
     window->Present();
+    drawnDigest = digest;
+    ++framesDrawn;
+}
+
+void FrontEnd::WaitUntil(uint64_t due) {
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    for (;;) {
+        const uint64_t now = SDL_GetPerformanceCounter();
+        if (now >= due) return;
+        // Less than a millisecond to go is not worth another sleep.
+        const int milliseconds = static_cast<int>(static_cast<double>(due - now) * 1000 / frequency);
+        if (milliseconds < 1) return;
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, milliseconds)) Handle(event);
+        if (runtime.GetApp().QuitRequested()) return;
+    }
 }
 
 void FrontEnd::Play(std::optional<int> frames) {
     if (!window) return;
-    Uint64 last = SDL_GetPerformanceCounter();
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    const auto period = static_cast<uint64_t>(FrameSeconds * frequency);
+    const auto lead = static_cast<uint64_t>(VsyncLeadSeconds * frequency);
+    Uint64 last = SDL_GetPerformanceCounter();
     HandleEvents();
     for (int frame = 0; (!frames || frame < *frames) && !runtime.GetApp().QuitRequested(); ++frame) {
         const Uint64 now = SDL_GetPerformanceCounter();
         const double seconds = std::min(static_cast<double>(now - last) / frequency, LongestFrameSeconds);
         last = now;
+        const int64_t drawnBefore = framesDrawn;
         runtime.Step(static_cast<float>(seconds));
         AfterFrame();
-        if (!window->HasVsync()) SDL_Delay(FrameMillisecondsWithoutVsync);
+        const bool presentWaited = window->HasVsync() && framesDrawn != drawnBefore;
+        WaitUntil(now + period - (presentWaited ? lead : 0));
     }
 }
 
@@ -108,6 +141,12 @@ void FrontEnd::PointerMove(float x, float y) {
 
 void FrontEnd::PointerButton(bool down, float x, float y) {
     if (input) input->PointerButton(down, {x, y});
+}
+
+std::string FrontEnd::RendererName() const {
+    SDL_RendererInfo info{};
+    if (!window || SDL_GetRendererInfo(window->Renderer(), &info) != 0 || !info.name) return "";
+    return info.name;
 }
 
 std::string FrontEnd::Screenshot(const std::filesystem::path& file) {

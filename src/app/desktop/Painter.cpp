@@ -142,7 +142,10 @@ void Painter::FillGradient(const Engine::Rect& rect, Engine::Color top, Engine::
                               Vertex(rect.x + rect.width, rect.y + rect.height, bottom),
                               Vertex(rect.x, rect.y + rect.height, bottom)};
     const int indices[6] = {0, 1, 2, 0, 2, 3};
+    const bool opaque = top.a >= 1 && bottom.a >= 1;
+    if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     SDL_RenderGeometry(renderer, nullptr, v.data(), 4, indices, 6);
+    if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
 }
 
 SDL_Texture* Painter::TextureOf(const Engine::Sprite& sprite, int halvings) {
@@ -198,10 +201,32 @@ void Painter::Triangles(const std::vector<PaintVertex>& vertices, const Engine::
         SDL_SetTextureColorMod(texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(texture, 255);
     }
+    const size_t count = vertices.size() / 3 * 3;
     std::vector<SDL_Vertex> converted;
-    converted.reserve(vertices.size());
-    for (const auto& v : vertices) converted.push_back(Vertex(v.x, v.y, v.color, v.u, v.v));
-    SDL_RenderGeometry(renderer, texture, converted.data(), static_cast<int>(converted.size() / 3 * 3), nullptr, 0);
+    converted.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const PaintVertex& v = vertices[i];
+        converted.push_back(Vertex(v.x, v.y, v.color, v.u, v.v));
+    }
+    if (texture) {
+        SDL_RenderGeometry(renderer, texture, converted.data(), static_cast<int>(count), nullptr, 0);
+        return;
+    }
+    // Opaque triangles go unblended: SDL's software renderer blends a triangle through a
+    // scratch picture of its whole bounding box, which for the ground is the whole screen.
+    // Runs keep their order, so overlaps look as before.
+    auto opaque = [&](size_t t) {
+        return converted[t].color.a == 255 && converted[t + 1].color.a == 255 && converted[t + 2].color.a == 255;
+    };
+    for (size_t start = 0; start < count;) {
+        const bool run = opaque(start);
+        size_t end = start + 3;
+        while (end < count && opaque(end) == run) end += 3;
+        SDL_SetRenderDrawBlendMode(renderer, run ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_RenderGeometry(renderer, nullptr, converted.data() + start, static_cast<int>(end - start), nullptr, 0);
+        start = end;
+    }
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
 }
 
 void Painter::SetClip(const Engine::Rect* rect) {

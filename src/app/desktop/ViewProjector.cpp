@@ -27,4 +27,26 @@ Engine::Vec3 ViewProjector::Project(Engine::Vec3 view) const {
     return {(0.5f + 0.5f * view.x / (half * aspect)) * width, (0.5f + 0.5f * view.y / half) * height, view.z};
 }
 
+bool ViewProjector::MayShow(Engine::Vec3 world, float radius) const {
+    const Engine::Vec3 view = ToView(world);
+    const float nearest = std::max(view.z - radius, nearPlane);
+    const float farthest = view.z + radius;
+    if (farthest < nearPlane || nearest > farPlane) return false;
+    // What lies before the near plane is cut off, so the box's corners from the nearest
+    // drawn depth on bound what shows.
+    float left = width, right = 0, bottom = height, top = 0;
+    for (const float z : {nearest, farthest}) {
+        for (const float x : {view.x - radius, view.x + radius}) {
+            for (const float y : {view.y - radius, view.y + radius}) {
+                const Engine::Vec3 p = Project({x, y, z});
+                left = std::min(left, p.x);
+                right = std::max(right, p.x);
+                bottom = std::min(bottom, p.y);
+                top = std::max(top, p.y);
+            }
+        }
+    }
+    return right >= 0 && left <= width && top >= 0 && bottom <= height;
+}
+
 }  // namespace Desktop

@@ -17,6 +17,9 @@ public:
     Engine::Vec3 ToView(Engine::Vec3 world) const { return inverse.Rotate(world - position); }
     // Canvas pixels, origin bottom left; z is the view depth. Only for depth >= Near().
     Engine::Vec3 Project(Engine::Vec3 view) const;
+    // False only when a ball of `radius` about a world point is wholly out of the picture:
+    // behind the near plane, past the far one, or beside the screen.
+    bool MayShow(Engine::Vec3 world, float radius) const;
     float Near() const { return nearPlane; }
     float Far() const { return farPlane; }
     Engine::Vec3 CameraPosition() const { return position; }

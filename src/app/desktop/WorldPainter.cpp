@@ -144,6 +144,8 @@ private:
     const Viewport& viewport;
 };
 
+Vec3 Magnitudes(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
 void CollectModels(const Engine::Runtime& runtime, const ViewProjector& projector, const Lighting& lighting,
                    Collector& collector) {
     for (Engine::Model* model : runtime.FindObjectsOfType<Engine::Model>()) {
@@ -152,6 +154,7 @@ void CollectModels(const Engine::Runtime& runtime, const ViewProjector& projecto
         const Vec3 position = node->Position();
         const Engine::Quat rotation = node->Rotation();
         const Vec3 scale = node->LossyScale();
+        if (!projector.MayShow(position, ReachOf(*model))) continue;
         const bool plane = model->primitive == Engine::Primitive::Plane;
         // One item per model: a convex solid without its back faces needs no inner order, and
         // sorting whole models keeps a roof on its house.
@@ -180,6 +183,7 @@ void CollectSprites(const Engine::Runtime& runtime, const ViewProjector& project
     for (Engine::SpriteRenderer* renderer : runtime.FindObjectsOfType<Engine::SpriteRenderer>()) {
         const Engine::Node* node = renderer->GetNode();
         if (!renderer->Enabled() || !renderer->sprite || node->GetRect() || renderer->color.a <= 0) continue;
+        if (!projector.MayShow(node->Position(), ReachOf(*renderer))) continue;
         const float halfW = static_cast<float>(renderer->sprite->width) / SpritePixelsPerUnit / 2;
         const float halfH = static_cast<float>(renderer->sprite->height) / SpritePixelsPerUnit / 2;
         const float u0 = renderer->flipX ? 1.0f : 0.0f, u1 = 1 - u0;
@@ -215,6 +219,18 @@ void DrawBursts(const Engine::Runtime& runtime, const ViewProjector& projector, 
 }
 
 }  // namespace
+
+float ReachOf(const Engine::Model& model) {
+    return Engine::Length(Engine::Scale(model.size, Magnitudes(model.GetNode()->LossyScale()))) / 2;
+}
+
+float ReachOf(const Engine::SpriteRenderer& renderer) {
+    if (!renderer.sprite) return 0;
+    const Vec3 scale = Magnitudes(renderer.GetNode()->LossyScale());
+    const float halfW = static_cast<float>(renderer.sprite->width) / SpritePixelsPerUnit / 2;
+    const float halfH = static_cast<float>(renderer.sprite->height) / SpritePixelsPerUnit / 2;
+    return std::hypot(halfW, halfH) * std::max({scale.x, scale.y, scale.z});
+}
 
 void WorldPainter::Draw(const Engine::Runtime& runtime, Painter& painter, const Viewport& viewport) const {
     const Engine::Camera* camera = runtime.MainCamera();

@@ -6,12 +6,18 @@
 #include "app/desktop/Viewport.h"
 
 namespace Engine {
+class Model;
 class Runtime;
-}
+class SpriteRenderer;
+}  // namespace Engine
 
 namespace Desktop {
 
 class Painter;
+
+// How far from its node a model or a world sprite can reach: off-screen ones are not drawn.
+float ReachOf(const Engine::Model& model);
+float ReachOf(const Engine::SpriteRenderer& renderer);
 
 class WorldPainter {
 public:
