@@ -8,7 +8,6 @@
 #include "app/desktop/ParticleBurst.h"
 #include "app/desktop/TextPainter.h"
 #include "app/desktop/TurnedSprite.h"
-#include "app/desktop/WheelPainter.h"
 #include "common/Utf8.h"
 #include "engine/Animator.h"
 #include "engine/Button.h"
@@ -77,7 +76,7 @@ void CanvasPainter::DrawNode(const Engine::Node& node, Look look) {
             DrawText(node, out, look);
         }
         if (auto* wheel = node.GetComponentInParent<Engine::FortuneWheel>(); wheel && wheel->Face() == &node)
-            DrawWheel(painter, text, *wheel, out, look.alpha);
+            wheels.Draw(*wheel, out, look.alpha);
         if (auto* effect = node.GetComponent<Engine::ParticleSystem>(); effect && effect->IsPlaying()) {
             const float radius = std::max(std::max(out.width, out.height) * 0.6f, 60 * viewport.scale * look.scale);
             DrawBurst(painter, out.Center(), radius, BurstProgress(*effect, runtime->GetTime().time), look.alpha,

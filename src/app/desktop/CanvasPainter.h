@@ -4,6 +4,7 @@
 // caret while focused; particle effects as bursts; and appearances set through an
 // animator's "state" as a pop.
 #include "app/desktop/Viewport.h"
+#include "app/desktop/WheelPainter.h"
 
 namespace Engine {
 class Button;
@@ -27,8 +28,10 @@ struct CanvasState {
 
 class CanvasPainter {
 public:
-    CanvasPainter(Painter& painter, TextPainter& text) : painter(painter), text(text) {}
+    CanvasPainter(Painter& painter, TextPainter& text) : painter(painter), text(text), wheels(painter, text) {}
     void Draw(const Engine::Runtime& runtime, const Viewport& viewport, const CanvasState& state);
+    // Lets go of what wheels no longer drawn kept.
+    void EndFrame() { wheels.EndFrame(); }
 
 private:
     // Canvas point p shows at p * scale + offset; alpha multiplies every colour.
@@ -47,6 +50,7 @@ private:
 
     Painter& painter;
     TextPainter& text;
+    WheelPainter wheels;
     const Engine::Runtime* runtime = nullptr;
     Viewport viewport;
     CanvasState state;

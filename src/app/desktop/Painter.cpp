@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace Desktop {
@@ -65,6 +66,7 @@ Painter::Painter(SDL_Renderer* renderer) : renderer(renderer) {
 }
 
 Painter::~Painter() {
+    if (gradient.texture) SDL_DestroyTexture(gradient.texture);
     for (auto& [key, cached] : textures) SDL_DestroyTexture(cached.texture);
 }
 
@@ -112,6 +114,7 @@ void Painter::FillRoundedRect(const Engine::Rect& rect, float radius, Engine::Co
         }
     }
     std::vector<PaintVertex> tris;
+    tris.reserve(outline.size() * 9);
     const Engine::Vec2 centre = rect.Center();
     const Engine::Color clear{color.r, color.g, color.b, 0};
     for (size_t i = 0; i < outline.size(); ++i) {
@@ -120,7 +123,12 @@ void Painter::FillRoundedRect(const Engine::Rect& rect, float radius, Engine::Co
         tris.push_back({centre.x, centre.y, color});
         tris.push_back({a.x, a.y, color});
         tris.push_back({b.x, b.y, color});
-        // A pixel-wide band fading outwards: the soft edge.
+    }
+    // A pixel-wide band fading outwards: the soft edge. After the fill, which it does not
+    // overlap, so that an opaque fill goes to the renderer in one piece.
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const auto& a = outline[i];
+        const auto& b = outline[(i + 1) % outline.size()];
         const Engine::Vec2 na = normals[i], nb = normals[(i + 1) % outline.size()];
         const Engine::Vec2 ao{a.x + na.x, a.y + na.y}, bo{b.x + nb.x, b.y + nb.y};
         tris.push_back({a.x, a.y, color});
@@ -138,14 +146,44 @@ void Painter::FillCircle(Engine::Vec2 centre, float radius, Engine::Color color)
 }
 
 void Painter::FillGradient(const Engine::Rect& rect, Engine::Color top, Engine::Color bottom) {
+    if (top.a >= 1 && bottom.a >= 1 && rect.width >= 1 && rect.height >= 1) {
+        // Opaque, as the sky is: a picture made once and copied, far cheaper than shading
+        // every pixel of the screen again each frame.
+        if (SDL_Texture* texture = GradientTexture(static_cast<int>(std::lround(rect.width)),
+                                                   static_cast<int>(std::lround(rect.height)), top, bottom)) {
+            const SDL_FRect target{rect.x, rect.y, rect.width, rect.height};
+            SDL_RenderCopyF(renderer, texture, nullptr, &target);
+            return;
+        }
+    }
     std::vector<SDL_Vertex> v{Vertex(rect.x, rect.y, top), Vertex(rect.x + rect.width, rect.y, top),
                               Vertex(rect.x + rect.width, rect.y + rect.height, bottom),
                               Vertex(rect.x, rect.y + rect.height, bottom)};
     const int indices[6] = {0, 1, 2, 0, 2, 3};
-    const bool opaque = top.a >= 1 && bottom.a >= 1;
-    if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     SDL_RenderGeometry(renderer, nullptr, v.data(), 4, indices, 6);
-    if (opaque) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+}
+
+SDL_Texture* Painter::GradientTexture(int width, int height, Engine::Color top, Engine::Color bottom) {
+    const bool same = gradient.texture && gradient.width == width && gradient.height == height &&
+                      gradient.top == top && gradient.bottom == bottom;
+    if (same) return gradient.texture;
+    if (gradient.texture) SDL_DestroyTexture(gradient.texture);
+    gradient = {};
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
+    if (!texture) return nullptr;
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    for (int y = 0; y < height; ++y) {
+        // Shaded at the pixel's centre, as the renderer shades a triangle.
+        const float f = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
+        const uint8_t row[4] = {Byte(top.r + (bottom.r - top.r) * f), Byte(top.g + (bottom.g - top.g) * f),
+                                Byte(top.b + (bottom.b - top.b) * f), 255};
+        uint8_t* out = rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
+        for (int x = 0; x < width; ++x) std::memcpy(out + static_cast<size_t>(x) * 4, row, 4);
+    }
+    SDL_UpdateTexture(texture, nullptr, rgba.data(), width * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    gradient = {texture, width, height, top, bottom};
+    return texture;
 }
 
 SDL_Texture* Painter::TextureOf(const Engine::Sprite& sprite, int halvings) {
@@ -175,7 +213,7 @@ SDL_Texture* Painter::TextureOf(const Engine::Sprite& sprite, int halvings) {
 }
 
 void Painter::DrawSprite(const Engine::Sprite& sprite, const Engine::Rect& rect, Engine::Color tint, float fill,
-                         bool flipX, bool flipY) {
+                         bool flipX, bool flipY, float degrees) {
     if (tint.a <= 0 || rect.width <= 0 || rect.height <= 0 || fill <= 0) return;
     const int halvings =
         std::min(HalvingsFor(static_cast<float>(sprite.picture ? sprite.picture->width : 0), rect.width),
@@ -191,7 +229,7 @@ void Painter::DrawSprite(const Engine::Sprite& sprite, const Engine::Rect& rect,
     SDL_Rect source{0, 0, std::max(1, static_cast<int>(std::lround(textureWidth * fill))), textureHeight};
     SDL_FRect target{rect.x, rect.y, rect.width * fill, rect.height};
     const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-    SDL_RenderCopyExF(renderer, texture, &source, &target, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    SDL_RenderCopyExF(renderer, texture, &source, &target, degrees, nullptr, static_cast<SDL_RendererFlip>(flip));
 }
 
 void Painter::Triangles(const std::vector<PaintVertex>& vertices, const Engine::Sprite* sprite) {

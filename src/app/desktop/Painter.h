@@ -43,9 +43,10 @@ public:
     void FillCircle(Engine::Vec2 centre, float radius, Engine::Color color);
     // Top to bottom gradient.
     void FillGradient(const Engine::Rect& rect, Engine::Color top, Engine::Color bottom);
-    // The sprite stretched over the rect; `fill` below 1 keeps only its left part.
+    // The sprite stretched over the rect; `fill` below 1 keeps only its left part. `degrees`
+    // turns it clockwise about the rect's centre.
     void DrawSprite(const Engine::Sprite& sprite, const Engine::Rect& rect, Engine::Color tint, float fill = 1,
-                    bool flipX = false, bool flipY = false);
+                    bool flipX = false, bool flipY = false, float degrees = 0);
     // Triangles, three vertices each; textured with the sprite when one is given.
     void Triangles(const std::vector<PaintVertex>& vertices, const Engine::Sprite* sprite = nullptr);
     // Clip to an output rect; none: no clipping.
@@ -59,7 +60,17 @@ private:
         std::weak_ptr<const Engine::Picture> picture;
         SDL_Texture* texture = nullptr;
     };
+    struct Gradient {
+        SDL_Texture* texture = nullptr;
+        int width = 0;
+        int height = 0;
+        Engine::Color top;
+        Engine::Color bottom;
+    };
+    SDL_Texture* GradientTexture(int width, int height, Engine::Color top, Engine::Color bottom);
+
     SDL_Renderer* renderer;
+    Gradient gradient;  // the last opaque gradient, kept while it is asked for
     std::map<std::pair<const Engine::Picture*, int>, CachedTexture> textures;
 };
 

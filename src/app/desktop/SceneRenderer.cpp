@@ -35,6 +35,7 @@ void SceneRenderer::Draw(const Engine::Runtime& runtime, int width, int height, 
     painter->SetClip(nullptr);
     painter->EndFrame();
     text->EndFrame();
+    canvas->EndFrame();
 }
 
 }  // namespace Desktop
