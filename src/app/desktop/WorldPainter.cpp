@@ -1,6 +1,8 @@
 #include "app/desktop/WorldPainter.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <cmath>
 #include <vector>
 
@@ -96,7 +98,7 @@ struct ViewPoint {
     float u = 0, v = 0;
 };
 
-std::vector<ViewPoint> ClipNear(const std::vector<ViewPoint>& polygon, float nearPlane) {
+std::vector<ViewPoint> ClipNear(std::span<const ViewPoint> polygon, float nearPlane) {
     std::vector<ViewPoint> out;
     for (size_t i = 0; i < polygon.size(); ++i) {
         const ViewPoint& a = polygon[i];
@@ -116,19 +118,28 @@ public:
     Collector(const ViewProjector& projector, const Viewport& viewport) : projector(projector), viewport(viewport) {}
 
     // Appends a view-space polygon, cut at the near plane, as a fan of output triangles.
-    void Append(const std::vector<ViewPoint>& polygon, Color color, std::vector<PaintVertex>& into) const {
-        std::vector<ViewPoint> clipped = ClipNear(polygon, projector.Near());
-        if (clipped.size() < 3) return;
-        std::vector<PaintVertex> projected;
-        for (const auto& p : clipped) {
+    void Append(std::span<const ViewPoint> polygon, Color color, std::vector<PaintVertex>& into) const {
+        const bool whole = std::all_of(polygon.begin(), polygon.end(),
+                                       [&](const ViewPoint& p) { return p.view.z >= projector.Near(); });
+        std::vector<ViewPoint> clipped;
+        if (!whole) {
+            clipped = ClipNear(polygon, projector.Near());
+            polygon = clipped;
+        }
+        if (polygon.size() < 3) return;
+        auto output = [&](const ViewPoint& p) {
             const Vec3 canvas = projector.Project(p.view);
             const Engine::Vec2 out = viewport.ToOutput(Engine::Vec2{canvas.x, canvas.y});
-            projected.push_back({out.x, out.y, color, p.u, p.v});
-        }
-        for (size_t i = 1; i + 1 < projected.size(); ++i) {
-            into.push_back(projected[0]);
-            into.push_back(projected[i]);
-            into.push_back(projected[i + 1]);
+            return PaintVertex{out.x, out.y, color, p.u, p.v};
+        };
+        const PaintVertex first = output(polygon[0]);
+        PaintVertex previous = output(polygon[1]);
+        for (size_t i = 2; i < polygon.size(); ++i) {
+            const PaintVertex next = output(polygon[i]);
+            into.push_back(first);
+            into.push_back(previous);
+            into.push_back(next);
+            previous = next;
         }
     }
     // Keeps an item that shows something and lies before the far plane.
@@ -147,7 +158,7 @@ private:
 Vec3 Magnitudes(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
 void CollectModels(const Engine::Runtime& runtime, const ViewProjector& projector, const Lighting& lighting,
-                   Collector& collector) {
+                   MeshCache& meshes, Collector& collector) {
     for (Engine::Model* model : runtime.FindObjectsOfType<Engine::Model>()) {
         const Engine::Node* node = model->GetNode();
         if (!model->Enabled() || node->GetRect() || model->color.a <= 0) continue;
@@ -162,7 +173,9 @@ void CollectModels(const Engine::Runtime& runtime, const ViewProjector& projecto
         item.depth = projector.ToView(position).z;
         item.floor = plane && std::fabs(rotation.Rotate(Vec3::Up()).y) > 0.9f;
         item.floorHeight = position.y;
-        for (const MeshTriangle& local : PrimitiveMesh(model->primitive, model->size)) {
+        const std::vector<MeshTriangle>& mesh = meshes.Of(model->primitive, model->size);
+        item.vertices.reserve(mesh.size() * 3);
+        for (const MeshTriangle& local : mesh) {
             const Vec3 a = position + rotation.Rotate(Engine::Scale(local.a, scale));
             const Vec3 b = position + rotation.Rotate(Engine::Scale(local.b, scale));
             const Vec3 c = position + rotation.Rotate(Engine::Scale(local.c, scale));
@@ -172,8 +185,9 @@ void CollectModels(const Engine::Runtime& runtime, const ViewProjector& projecto
             const bool facing = Engine::Dot(normal, centre - projector.CameraPosition()) < 0;
             if (!facing && !plane) continue;  // the back of a solid
             if (!facing) normal = -normal;
-            collector.Append({{projector.ToView(a)}, {projector.ToView(b)}, {projector.ToView(c)}},
-                             lighting.Shade(model->color, normal, centre), item.vertices);
+            const std::array<ViewPoint, 3> triangle{
+                ViewPoint{projector.ToView(a)}, ViewPoint{projector.ToView(b)}, ViewPoint{projector.ToView(c)}};
+            collector.Append(triangle, lighting.Shade(model->color, normal, centre), item.vertices);
         }
         collector.Keep(std::move(item));
     }
@@ -195,9 +209,9 @@ void CollectSprites(const Engine::Runtime& runtime, const ViewProjector& project
         item.order = renderer->sortingOrder;
         item.sprite = renderer->sprite.get();
         item.depth = projector.ToView(node->Position()).z;
-        collector.Append({at(-halfW, -halfH, u0, v0), at(halfW, -halfH, u1, v0), at(halfW, halfH, u1, v1),
-                          at(-halfW, halfH, u0, v1)},
-                         renderer->color, item.vertices);
+        const std::array<ViewPoint, 4> quad{at(-halfW, -halfH, u0, v0), at(halfW, -halfH, u1, v0),
+                                            at(halfW, halfH, u1, v1), at(-halfW, halfH, u0, v1)};
+        collector.Append(quad, renderer->color, item.vertices);
         collector.Keep(std::move(item));
     }
 }
@@ -232,7 +246,19 @@ float ReachOf(const Engine::SpriteRenderer& renderer) {
     return std::hypot(halfW, halfH) * std::max({scale.x, scale.y, scale.z});
 }
 
-void WorldPainter::Draw(const Engine::Runtime& runtime, Painter& painter, const Viewport& viewport) const {
+const std::vector<MeshTriangle>& MeshCache::Of(Engine::Primitive primitive, Vec3 size) {
+    const Key key{static_cast<int>(primitive), size.x, size.y, size.z};
+    auto found = meshes.find(key);
+    if (found == meshes.end()) {
+        // Sizes come from the scenes, a few dozen of them; a runaway animation of sizes
+        // must not grow this without end.
+        if (meshes.size() > 4096) meshes.clear();
+        found = meshes.emplace(key, PrimitiveMesh(primitive, size)).first;
+    }
+    return found->second;
+}
+
+void WorldPainter::Draw(const Engine::Runtime& runtime, Painter& painter, const Viewport& viewport) {
     const Engine::Camera* camera = runtime.MainCamera();
     Color top = DaySkyTop, bottom = DaySkyBottom;
     // A camera left at its black default still gets a day sky.
@@ -246,7 +272,7 @@ void WorldPainter::Draw(const Engine::Runtime& runtime, Painter& painter, const 
     const ViewProjector projector(*camera, runtime.ScreenWidth(), runtime.ScreenHeight());
     const Lighting lighting = Lighting::Of(runtime);
     Collector collector(projector, viewport);
-    CollectModels(runtime, projector, lighting, collector);
+    CollectModels(runtime, projector, lighting, meshes, collector);
     CollectSprites(runtime, projector, collector);
 
     std::stable_sort(collector.items.begin(), collector.items.end(), [](const Item& a, const Item& b) {
@@ -257,6 +283,7 @@ void WorldPainter::Draw(const Engine::Runtime& runtime, Painter& painter, const 
     });
     // Untextured neighbours go to the renderer in one batch.
     std::vector<PaintVertex> batch;
+    batch.reserve(4096);
     for (const Item& item : collector.items) {
         if (item.sprite) {
             painter.Triangles(batch);

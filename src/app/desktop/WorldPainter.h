@@ -3,6 +3,11 @@
 // sprite renderers as upright quads, lights as a tint and playing particle effects as bursts.
 // Depth order is the painter's, by whole models: floors (flat planes) lowest first, then
 // everything else farthest first.
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "app/desktop/Primitives.h"
 #include "app/desktop/Viewport.h"
 
 namespace Engine {
@@ -19,10 +24,23 @@ class Painter;
 float ReachOf(const Engine::Model& model);
 float ReachOf(const Engine::SpriteRenderer& renderer);
 
+// The triangles of each primitive and size the scenes use, made once.
+class MeshCache {
+public:
+    const std::vector<MeshTriangle>& Of(Engine::Primitive primitive, Engine::Vec3 size);
+
+private:
+    using Key = std::tuple<int, float, float, float>;
+    std::map<Key, std::vector<MeshTriangle>> meshes;
+};
+
 class WorldPainter {
 public:
     // Draws the sky over the canvas area even when there is no main camera.
-    void Draw(const Engine::Runtime& runtime, Painter& painter, const Viewport& viewport) const;
+    void Draw(const Engine::Runtime& runtime, Painter& painter, const Viewport& viewport);
+
+private:
+    MeshCache meshes;
 };
 
 }  // namespace Desktop
