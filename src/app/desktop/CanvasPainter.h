@@ -26,10 +26,18 @@ struct CanvasState {
     bool focusedAllSelected = false;              // the focused field's whole text is highlighted
 };
 
+// A canvas node's rect in output pixels, as drawn without an appearance under way.
+Engine::Rect CanvasOutputRect(const Engine::Node& node, const Viewport& viewport);
+// What drawing a node with that output rect may cover: a raised button's lift, a text's
+// shadow, a wheel's stand and pointer.
+Engine::Rect DrawnExtent(const Engine::Rect& out);
+
 class CanvasPainter {
 public:
     CanvasPainter(Painter& painter, TextPainter& text) : painter(painter), text(text), wheels(painter, text) {}
-    void Draw(const Engine::Runtime& runtime, const Viewport& viewport, const CanvasState& state);
+    // With `only`, nodes whose drawing cannot reach into it are left out.
+    void Draw(const Engine::Runtime& runtime, const Viewport& viewport, const CanvasState& state,
+              const Engine::Rect* only = nullptr);
     // Lets go of what wheels no longer drawn kept.
     void EndFrame() { wheels.EndFrame(); }
 
@@ -54,6 +62,7 @@ private:
     const Engine::Runtime* runtime = nullptr;
     Viewport viewport;
     CanvasState state;
+    const Engine::Rect* only = nullptr;
     double now = 0;
 };
 

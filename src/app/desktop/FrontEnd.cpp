@@ -7,7 +7,6 @@
 #include "app/desktop/AudioOutput.h"
 #include "app/desktop/DesktopNotifier.h"
 #include "app/desktop/DesktopWindow.h"
-#include "app/desktop/FrameDigest.h"
 #include "app/desktop/InputRouter.h"
 #include "app/desktop/OffscreenRenderer.h"
 #include "app/desktop/SceneRenderer.h"
@@ -48,6 +47,9 @@ std::unique_ptr<FrontEnd> FrontEnd::OpenWindow(Engine::Runtime& runtime, std::st
     if (!front->window) return nullptr;
     front->scene = SceneRenderer::Create(front->window->Renderer(), *front->fonts, error);
     if (!front->scene) return nullptr;
+    // SDL's software renderer draws straight into the window's own pixels, which stay
+    // between frames; other renderers may hand back any old buffer after presenting.
+    front->keepsPicture = front->RendererName() == "software";
     front->input = std::make_unique<InputRouter>(runtime);
     front->audio = std::make_unique<AudioOutput>(runtime, true);
     // Reminders reach the player while the window is open or minimised.
@@ -81,7 +83,7 @@ void FrontEnd::HandleEvents() {
 
 void FrontEnd::Handle(const SDL_Event& event) {
     // Shown again, uncovered or resized: what the window held is gone.
-    if (event.type == SDL_WINDOWEVENT) drawnDigest.reset();
+    if (event.type == SDL_WINDOWEVENT) changes.Forget();
     int w = 0, h = 0;
     window->WindowSize(w, h);
     input->SetViewport(Viewport::Fit(runtime.ScreenWidth(), runtime.ScreenHeight(), w, h));
@@ -94,11 +96,14 @@ void FrontEnd::DrawIfChanged() {
     int w = 0, h = 0;
     window->OutputSize(w, h);
     const CanvasState state{&reveal, input->Focused(), input->Pressed(), input->AllSelected()};
-    const uint64_t digest = FrameDigest(runtime, w, h, state);
-    if (drawnDigest == digest) return;
-    scene->Draw(runtime, w, h, state);
+    const Damage damage = changes.Compare(runtime, w, h, state);
+    if (!damage.any) return;
+    if (damage.whole || !keepsPicture) {
+        scene->Draw(runtime, w, h, state);
+    } else {
+        scene->Redraw(runtime, w, h, state, damage.rects);
+    }
     window->Present();
-    drawnDigest = digest;
     ++framesDrawn;
 }
 

@@ -11,6 +11,7 @@
 
 #include "app/desktop/AnimatorReveal.h"
 #include "app/desktop/FontLocator.h"
+#include "app/desktop/FrameChanges.h"
 
 union SDL_Event;
 
@@ -70,7 +71,8 @@ private:
     std::unique_ptr<AudioOutput> audio;
     std::unique_ptr<OffscreenRenderer> offscreen;
     std::unique_ptr<DesktopNotifier> notifier;
-    std::optional<uint64_t> drawnDigest;  // none: the window needs a full picture
+    FrameChanges changes;
+    bool keepsPicture = false;  // the window holds what was drawn until drawn over
     int64_t framesDrawn = 0;
 };
 

@@ -268,13 +268,33 @@ void Painter::Triangles(const std::vector<PaintVertex>& vertices, const Engine::
 }
 
 void Painter::SetClip(const Engine::Rect* rect) {
-    if (!rect) {
+    if (!rect && !bound) {
         SDL_RenderSetClipRect(renderer, nullptr);
         return;
     }
-    SDL_Rect clip{static_cast<int>(std::floor(rect->x)), static_cast<int>(std::floor(rect->y)),
-                  static_cast<int>(std::ceil(rect->width)), static_cast<int>(std::ceil(rect->height))};
+    auto pixels = [](const Engine::Rect& r) {
+        return SDL_Rect{static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)),
+                        static_cast<int>(std::ceil(r.width)), static_cast<int>(std::ceil(r.height))};
+    };
+    SDL_Rect clip = pixels(rect ? *rect : *bound);
+    if (rect && bound) {
+        const SDL_Rect limit = pixels(*bound);
+        SDL_Rect both{};
+        if (!SDL_IntersectRect(&clip, &limit, &both)) both = {limit.x, limit.y, 0, 0};
+        clip = both;
+    }
+    // An empty rect would mean no clipping at all; a one-pixel-off rect draws nothing.
+    if (clip.w <= 0 || clip.h <= 0) clip = {-1, -1, 1, 1};
     SDL_RenderSetClipRect(renderer, &clip);
+}
+
+void Painter::SetBound(const Engine::Rect* rect) {
+    if (rect) {
+        bound = *rect;
+    } else {
+        bound.reset();
+    }
+    SetClip(nullptr);
 }
 
 }  // namespace Desktop

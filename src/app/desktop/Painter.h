@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/Math.h"
@@ -49,8 +50,10 @@ public:
                     bool flipX = false, bool flipY = false, float degrees = 0);
     // Triangles, three vertices each; textured with the sprite when one is given.
     void Triangles(const std::vector<PaintVertex>& vertices, const Engine::Sprite* sprite = nullptr);
-    // Clip to an output rect; none: no clipping.
+    // Clip to an output rect; none: no clipping. Never past the bound.
     void SetClip(const Engine::Rect* rect);
+    // Keeps every drawing inside an output rect until set again; none: the whole output.
+    void SetBound(const Engine::Rect* rect);
 
     // The sprite's texture at full size, or halved `halvings` times.
     SDL_Texture* TextureOf(const Engine::Sprite& sprite, int halvings = 0);
@@ -70,6 +73,7 @@ private:
     SDL_Texture* GradientTexture(int width, int height, Engine::Color top, Engine::Color bottom);
 
     SDL_Renderer* renderer;
+    std::optional<Engine::Rect> bound;
     Gradient gradient;  // the last opaque gradient, kept while it is asked for
     std::map<std::pair<const Engine::Picture*, int>, CachedTexture> textures;
 };

@@ -38,4 +38,18 @@ void SceneRenderer::Draw(const Engine::Runtime& runtime, int width, int height, 
     canvas->EndFrame();
 }
 
+void SceneRenderer::Redraw(const Engine::Runtime& runtime, int width, int height, const CanvasState& state,
+                           const std::vector<Engine::Rect>& rects) {
+    const Viewport viewport = Viewport::Fit(runtime.ScreenWidth(), runtime.ScreenHeight(), width, height);
+    const Engine::Rect area = viewport.CanvasArea();
+    world->Draw(runtime, *painter, viewport, rects);
+    for (const Engine::Rect& rect : rects) {
+        painter->SetBound(&rect);
+        painter->SetClip(&area);
+        canvas->Draw(runtime, viewport, state, &rect);
+    }
+    painter->SetBound(nullptr);
+    // Lines, pictures and discs left out here are still on screen: nothing is let go.
+}
+
 }  // namespace Desktop

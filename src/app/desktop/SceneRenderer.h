@@ -3,6 +3,7 @@
 // sky and world, then the canvas on top.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/desktop/CanvasPainter.h"
 #include "app/desktop/FontLocator.h"
@@ -25,6 +26,9 @@ public:
 
     // Output of `width` x `height` pixels; the caller presents it or reads it back.
     void Draw(const Engine::Runtime& runtime, int width, int height, const CanvasState& state);
+    // Draws again only inside `rects` (output pixels) over what the output holds from before.
+    void Redraw(const Engine::Runtime& runtime, int width, int height, const CanvasState& state,
+                const std::vector<Engine::Rect>& rects);
 
 private:
     SceneRenderer() = default;

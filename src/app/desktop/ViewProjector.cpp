@@ -27,11 +27,11 @@ Engine::Vec3 ViewProjector::Project(Engine::Vec3 view) const {
     return {(0.5f + 0.5f * view.x / (half * aspect)) * width, (0.5f + 0.5f * view.y / half) * height, view.z};
 }
 
-bool ViewProjector::MayShow(Engine::Vec3 world, float radius) const {
+std::optional<Engine::Rect> ViewProjector::ShownBounds(Engine::Vec3 world, float radius) const {
     const Engine::Vec3 view = ToView(world);
     const float nearest = std::max(view.z - radius, nearPlane);
     const float farthest = view.z + radius;
-    if (farthest < nearPlane || nearest > farPlane) return false;
+    if (farthest < nearPlane || nearest > farPlane) return std::nullopt;
     // What lies before the near plane is cut off, so the box's corners from the nearest
     // drawn depth on bound what shows.
     float left = width, right = 0, bottom = height, top = 0;
@@ -46,7 +46,8 @@ bool ViewProjector::MayShow(Engine::Vec3 world, float radius) const {
             }
         }
     }
-    return right >= 0 && left <= width && top >= 0 && bottom <= height;
+    if (right < 0 || left > width || top < 0 || bottom > height) return std::nullopt;
+    return Engine::Rect{left, bottom, right - left, top - bottom};
 }
 
 }  // namespace Desktop

@@ -113,9 +113,34 @@ std::vector<ViewPoint> ClipNear(std::span<const ViewPoint> polygon, float nearPl
     return out;
 }
 
+bool Overlap(const Engine::Rect& a, const Engine::Rect& b) {
+    return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
+}
+
+// The output pixels a list of triangles covers.
+Engine::Rect Extent(const std::vector<PaintVertex>& vertices) {
+    float left = vertices.front().x, right = left, top = vertices.front().y, bottom = top;
+    for (const PaintVertex& v : vertices) {
+        left = std::min(left, v.x);
+        right = std::max(right, v.x);
+        top = std::min(top, v.y);
+        bottom = std::max(bottom, v.y);
+    }
+    return {left, top, right - left, bottom - top};
+}
+
 class Collector {
 public:
-    Collector(const ViewProjector& projector, const Viewport& viewport) : projector(projector), viewport(viewport) {}
+    Collector(const ViewProjector& projector, const Viewport& viewport, std::span<const Engine::Rect> only)
+        : projector(projector), viewport(viewport), only(only) {}
+
+    // Whether a ball about a world point can show on screen (inside `only` when given).
+    bool Shows(Vec3 world, float reach) const {
+        const std::optional<Engine::Rect> shown = projector.ShownBounds(world, reach);
+        if (!shown || only.empty()) return shown.has_value();
+        const Engine::Rect out = viewport.ToOutput(*shown);
+        return std::any_of(only.begin(), only.end(), [&](const Engine::Rect& r) { return Overlap(out, r); });
+    }
 
     // Appends a view-space polygon, cut at the near plane, as a fan of output triangles.
     void Append(std::span<const ViewPoint> polygon, Color color, std::vector<PaintVertex>& into) const {
@@ -153,6 +178,7 @@ public:
 private:
     const ViewProjector& projector;
     const Viewport& viewport;
+    std::span<const Engine::Rect> only;
 };
 
 Vec3 Magnitudes(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
@@ -165,7 +191,7 @@ void CollectModels(const Engine::Runtime& runtime, const ViewProjector& projecto
         const Vec3 position = node->Position();
         const Engine::Quat rotation = node->Rotation();
         const Vec3 scale = node->LossyScale();
-        if (!projector.MayShow(position, ReachOf(*model))) continue;
+        if (!collector.Shows(position, ReachOf(*model))) continue;
         const bool plane = model->primitive == Engine::Primitive::Plane;
         // One item per model: a convex solid without its back faces needs no inner order, and
         // sorting whole models keeps a roof on its house.
@@ -197,7 +223,7 @@ void CollectSprites(const Engine::Runtime& runtime, const ViewProjector& project
     for (Engine::SpriteRenderer* renderer : runtime.FindObjectsOfType<Engine::SpriteRenderer>()) {
         const Engine::Node* node = renderer->GetNode();
         if (!renderer->Enabled() || !renderer->sprite || node->GetRect() || renderer->color.a <= 0) continue;
-        if (!projector.MayShow(node->Position(), ReachOf(*renderer))) continue;
+        if (!collector.Shows(node->Position(), ReachOf(*renderer))) continue;
         const float halfW = static_cast<float>(renderer->sprite->width) / SpritePixelsPerUnit / 2;
         const float halfH = static_cast<float>(renderer->sprite->height) / SpritePixelsPerUnit / 2;
         const float u0 = renderer->flipX ? 1.0f : 0.0f, u1 = 1 - u0;
@@ -258,7 +284,8 @@ const std::vector<MeshTriangle>& MeshCache::Of(Engine::Primitive primitive, Vec3
     return found->second;
 }
 
-void WorldPainter::Draw(const Engine::Runtime& runtime, Painter& painter, const Viewport& viewport) {
+void WorldPainter::Draw(const Engine::Runtime& runtime, Painter& painter, const Viewport& viewport,
+                        std::span<const Engine::Rect> only) {
     const Engine::Camera* camera = runtime.MainCamera();
     Color top = DaySkyTop, bottom = DaySkyBottom;
     // A camera left at its black default still gets a day sky.
@@ -266,12 +293,13 @@ void WorldPainter::Draw(const Engine::Runtime& runtime, Painter& painter, const 
         top = camera->background;
         bottom = Lighter(camera->background, 0.45f);
     }
-    painter.FillGradient(viewport.CanvasArea(), top, bottom);
-    if (!camera) return;
-
+    if (!camera) {
+        painter.FillGradient(viewport.CanvasArea(), top, bottom);
+        return;
+    }
     const ViewProjector projector(*camera, runtime.ScreenWidth(), runtime.ScreenHeight());
     const Lighting lighting = Lighting::Of(runtime);
-    Collector collector(projector, viewport);
+    Collector collector(projector, viewport, only);
     CollectModels(runtime, projector, lighting, meshes, collector);
     CollectSprites(runtime, projector, collector);
 
@@ -281,20 +309,32 @@ void WorldPainter::Draw(const Engine::Runtime& runtime, Painter& painter, const 
         if (a.depth != b.depth) return a.depth > b.depth;
         return a.order < b.order;
     });
-    // Untextured neighbours go to the renderer in one batch.
-    std::vector<PaintVertex> batch;
-    batch.reserve(4096);
-    for (const Item& item : collector.items) {
-        if (item.sprite) {
-            painter.Triangles(batch);
-            batch.clear();
-            painter.Triangles(item.vertices, item.sprite);
-        } else {
-            batch.insert(batch.end(), item.vertices.begin(), item.vertices.end());
+    auto paint = [&](const Engine::Rect* within) {
+        painter.FillGradient(viewport.CanvasArea(), top, bottom);
+        // Untextured neighbours go to the renderer in one batch.
+        std::vector<PaintVertex> batch;
+        batch.reserve(4096);
+        for (const Item& item : collector.items) {
+            if (within && !Overlap(Extent(item.vertices), *within)) continue;
+            if (item.sprite) {
+                painter.Triangles(batch);
+                batch.clear();
+                painter.Triangles(item.vertices, item.sprite);
+            } else {
+                batch.insert(batch.end(), item.vertices.begin(), item.vertices.end());
+            }
         }
+        painter.Triangles(batch);
+        DrawBursts(runtime, projector, viewport, painter);
+    };
+    if (only.empty()) return paint(nullptr);
+    // Each place on its own, within its bounds, so that nothing is drawn twice over.
+    for (const Engine::Rect& rect : only) {
+        painter.SetBound(&rect);
+        const Engine::Rect area = viewport.CanvasArea();
+        painter.SetClip(&area);
+        paint(&rect);
     }
-    painter.Triangles(batch);
-    DrawBursts(runtime, projector, viewport, painter);
 }
 
 }  // namespace Desktop

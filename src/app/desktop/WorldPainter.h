@@ -4,6 +4,7 @@
 // Depth order is the painter's, by whole models: floors (flat planes) lowest first, then
 // everything else farthest first.
 #include <map>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -36,8 +37,11 @@ private:
 
 class WorldPainter {
 public:
-    // Draws the sky over the canvas area even when there is no main camera.
-    void Draw(const Engine::Runtime& runtime, Painter& painter, const Viewport& viewport);
+    // Draws the sky over the canvas area even when there is no main camera. With `only`
+    // (output pixels, apart from one another), it draws inside each of them alone, leaving
+    // the painter bound to the last.
+    void Draw(const Engine::Runtime& runtime, Painter& painter, const Viewport& viewport,
+              std::span<const Engine::Rect> only = {});
 
 private:
     MeshCache meshes;
