@@ -4,10 +4,9 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <string_view>
-#include <type_traits>
 
 #include "app/desktop/AnimatorReveal.h"
+#include "app/desktop/Fingerprint.h"
 #include "app/desktop/ParticleBurst.h"
 #include "app/desktop/TurnedSprite.h"
 #include "app/desktop/ViewProjector.h"
@@ -34,40 +33,7 @@ constexpr size_t MostRects = 6;
 constexpr float MostDamagedShare = 0.5f;
 constexpr float WorldMargin = 2;  // pixels: soft edges and smoothed textures
 
-// FNV-1a over the bytes folded in.
-class Fold {
-public:
-    void Bytes(const void* data, size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 0x100000001b3ull;
-    }
-    template <class T>
-    void Add(const T& value) {
-        static_assert(std::is_trivially_copyable_v<T>);
-        Bytes(&value, sizeof value);
-    }
-    void Add(std::string_view text) {
-        Add(text.size());
-        Bytes(text.data(), text.size());
-    }
-    void Add(Engine::Vec3 v) { Add(std::array<float, 3>{v.x, v.y, v.z}); }
-    void Add(Engine::Color c) { Add(std::array<float, 4>{c.r, c.g, c.b, c.a}); }
-    void Add(const Engine::Rect& r) { Add(std::array<float, 4>{r.x, r.y, r.width, r.height}); }
-    void Add(const Engine::SpritePtr& sprite) {
-        Add(sprite.get());
-        Add(sprite ? sprite->picture.get() : nullptr);
-    }
-    void Transform(const Engine::Node& node) {
-        Add(node.Position());
-        const Engine::Quat rotation = node.Rotation();
-        Add(std::array<float, 4>{rotation.x, rotation.y, rotation.z, rotation.w});
-        Add(node.LossyScale());
-    }
-    uint64_t Value() const { return hash; }
-
-private:
-    uint64_t hash = 0xcbf29ce484222325ull;
-};
+using Fold = Fingerprint;
 
 Engine::Rect Grown(const Engine::Rect& r, float by) {
     return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by};

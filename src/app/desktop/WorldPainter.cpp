@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <unordered_map>
 #include <cmath>
 #include <vector>
 
+#include "app/desktop/Fingerprint.h"
 #include "app/desktop/Painter.h"
 #include "app/desktop/ParticleBurst.h"
 #include "app/desktop/Primitives.h"
@@ -68,6 +70,16 @@ struct Lighting {
         return lighting;
     }
 
+    void AddTo(Fingerprint& print) const {
+        print.Add(towardsSun);
+        print.Add(sun);
+        for (const Lamp& lamp : lamps) {
+            print.Add(lamp.position);
+            print.Add(lamp.color);
+            print.Add(lamp.range);
+        }
+    }
+
     Color Shade(Color base, Vec3 normal, Vec3 at) const {
         const float lambert = std::max(0.0f, Engine::Dot(normal, towardsSun));
         const float light = 0.6f + 0.42f * lambert;
@@ -83,7 +95,11 @@ struct Lighting {
     }
 };
 
-struct Item {
+}  // namespace
+
+// One model or world sprite as drawn: its triangles in output pixels and where it sorts.
+struct WorldItem {
+    Engine::Rect extent;  // output pixels
     bool floor = false;
     float floorHeight = 0;
     float depth = 0;
@@ -91,6 +107,21 @@ struct Item {
     std::vector<PaintVertex> vertices;
     const Engine::Sprite* sprite = nullptr;
 };
+
+// Each model's triangles as last made, by the model's creation id.
+struct ModelItems {
+    struct Entry {
+        uint64_t looks = 0;
+        uint64_t seen = 0;
+        bool made = false;
+        WorldItem item;
+    };
+    uint64_t view = 0;  // the camera, output and lights the triangles were made under
+    uint64_t generation = 0;
+    std::unordered_map<uint64_t, Entry> entries;
+};
+
+namespace {
 
 // View-space polygon cut at the near plane (Sutherland-Hodgman against one plane).
 struct ViewPoint {
@@ -168,12 +199,13 @@ public:
         }
     }
     // Keeps an item that shows something and lies before the far plane.
-    void Keep(Item item) {
+    void Keep(const WorldItem& item) {
         if (item.vertices.empty() || item.depth > projector.Far()) return;
-        items.push_back(std::move(item));
+        items.push_back(&item);
     }
 
-    std::vector<Item> items;
+    std::vector<const WorldItem*> items;
+    std::vector<WorldItem> sprites;  // made afresh each frame
 
 private:
     const ViewProjector& projector;
@@ -184,7 +216,7 @@ private:
 Vec3 Magnitudes(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
 void CollectModels(const Engine::Runtime& runtime, const ViewProjector& projector, const Lighting& lighting,
-                   MeshCache& meshes, Collector& collector) {
+                   MeshCache& meshes, ModelItems& made, Collector& collector) {
     for (Engine::Model* model : runtime.FindObjectsOfType<Engine::Model>()) {
         const Engine::Node* node = model->GetNode();
         if (!model->Enabled() || node->GetRect() || model->color.a <= 0) continue;
@@ -192,10 +224,28 @@ void CollectModels(const Engine::Runtime& runtime, const ViewProjector& projecto
         const Engine::Quat rotation = node->Rotation();
         const Vec3 scale = node->LossyScale();
         if (!collector.Shows(position, ReachOf(*model))) continue;
+        // A model that did not move or change under the same view and light keeps its triangles.
+        Fingerprint print;
+        print.Add(made.view);
+        print.Add(position);
+        print.Add(rotation);
+        print.Add(scale);
+        print.Add(model->primitive);
+        print.Add(model->color);
+        print.Add(model->size);
+        ModelItems::Entry& entry = made.entries[model->CreationId()];
+        entry.seen = made.generation;
+        if (entry.looks == print.Value() && entry.made) {
+            collector.Keep(entry.item);
+            continue;
+        }
+        entry.looks = print.Value();
+        entry.made = true;
         const bool plane = model->primitive == Engine::Primitive::Plane;
         // One item per model: a convex solid without its back faces needs no inner order, and
         // sorting whole models keeps a roof on its house.
-        Item item;
+        WorldItem& item = entry.item;
+        item = WorldItem{};
         item.depth = projector.ToView(position).z;
         item.floor = plane && std::fabs(rotation.Rotate(Vec3::Up()).y) > 0.9f;
         item.floorHeight = position.y;
@@ -215,7 +265,8 @@ void CollectModels(const Engine::Runtime& runtime, const ViewProjector& projecto
                 ViewPoint{projector.ToView(a)}, ViewPoint{projector.ToView(b)}, ViewPoint{projector.ToView(c)}};
             collector.Append(triangle, lighting.Shade(model->color, normal, centre), item.vertices);
         }
-        collector.Keep(std::move(item));
+        item.extent = item.vertices.empty() ? Engine::Rect{} : Extent(item.vertices);
+        collector.Keep(item);
     }
 }
 
@@ -231,14 +282,15 @@ void CollectSprites(const Engine::Runtime& runtime, const ViewProjector& project
         auto at = [&](float x, float y, float u, float v) {
             return ViewPoint{projector.ToView(node->TransformPoint(Vec3{x, y, 0})), u, v};
         };
-        Item item;
+        WorldItem item;
         item.order = renderer->sortingOrder;
         item.sprite = renderer->sprite.get();
         item.depth = projector.ToView(node->Position()).z;
         const std::array<ViewPoint, 4> quad{at(-halfW, -halfH, u0, v0), at(halfW, -halfH, u1, v0),
                                             at(halfW, halfH, u1, v1), at(-halfW, halfH, u0, v1)};
         collector.Append(quad, renderer->color, item.vertices);
-        collector.Keep(std::move(item));
+        item.extent = item.vertices.empty() ? Engine::Rect{} : Extent(item.vertices);
+        collector.sprites.push_back(std::move(item));
     }
 }
 
@@ -284,6 +336,10 @@ const std::vector<MeshTriangle>& MeshCache::Of(Engine::Primitive primitive, Vec3
     return found->second;
 }
 
+WorldPainter::WorldPainter() : models(std::make_unique<ModelItems>()) {}
+
+WorldPainter::~WorldPainter() = default;
+
 void WorldPainter::Draw(const Engine::Runtime& runtime, Painter& painter, const Viewport& viewport,
                         std::span<const Engine::Rect> only) {
     const Engine::Camera* camera = runtime.MainCamera();
@@ -300,28 +356,43 @@ void WorldPainter::Draw(const Engine::Runtime& runtime, Painter& painter, const 
     const ViewProjector projector(*camera, runtime.ScreenWidth(), runtime.ScreenHeight());
     const Lighting lighting = Lighting::Of(runtime);
     Collector collector(projector, viewport, only);
-    CollectModels(runtime, projector, lighting, meshes, collector);
+    Fingerprint view;
+    view.Add(projector.CameraPosition());
+    view.Add(camera->GetNode()->Rotation());
+    view.Add(std::array<float, 4>{camera->fieldOfView, camera->nearClipPlane, camera->farClipPlane,
+                                  camera->orthographicSize});
+    view.Add(camera->orthographic);
+    view.Add(std::array<float, 7>{viewport.canvasWidth, viewport.canvasHeight, viewport.scale, viewport.offsetX,
+                                  viewport.offsetY, static_cast<float>(runtime.ScreenWidth()),
+                                  static_cast<float>(runtime.ScreenHeight())});
+    lighting.AddTo(view);
+    models->view = view.Value();
+    ++models->generation;
+    CollectModels(runtime, projector, lighting, meshes, *models, collector);
     CollectSprites(runtime, projector, collector);
+    for (const WorldItem& item : collector.sprites) collector.Keep(item);
+    // What has not been seen for a while is gone, or out of view.
+    std::erase_if(models->entries, [&](const auto& entry) { return entry.second.seen + 600 < models->generation; });
 
-    std::stable_sort(collector.items.begin(), collector.items.end(), [](const Item& a, const Item& b) {
-        if (a.floor != b.floor) return a.floor;
-        if (a.floor && a.floorHeight != b.floorHeight) return a.floorHeight < b.floorHeight;
-        if (a.depth != b.depth) return a.depth > b.depth;
-        return a.order < b.order;
+    std::stable_sort(collector.items.begin(), collector.items.end(), [](const WorldItem* a, const WorldItem* b) {
+        if (a->floor != b->floor) return a->floor;
+        if (a->floor && a->floorHeight != b->floorHeight) return a->floorHeight < b->floorHeight;
+        if (a->depth != b->depth) return a->depth > b->depth;
+        return a->order < b->order;
     });
     auto paint = [&](const Engine::Rect* within) {
         painter.FillGradient(viewport.CanvasArea(), top, bottom);
         // Untextured neighbours go to the renderer in one batch.
         std::vector<PaintVertex> batch;
         batch.reserve(4096);
-        for (const Item& item : collector.items) {
-            if (within && !Overlap(Extent(item.vertices), *within)) continue;
-            if (item.sprite) {
+        for (const WorldItem* item : collector.items) {
+            if (within && !Overlap(item->extent, *within)) continue;
+            if (item->sprite) {
                 painter.Triangles(batch);
                 batch.clear();
-                painter.Triangles(item.vertices, item.sprite);
+                painter.Triangles(item->vertices, item->sprite);
             } else {
-                batch.insert(batch.end(), item.vertices.begin(), item.vertices.end());
+                batch.insert(batch.end(), item->vertices.begin(), item->vertices.end());
             }
         }
         painter.Triangles(batch);

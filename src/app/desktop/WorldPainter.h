@@ -4,6 +4,7 @@
 // Depth order is the painter's, by whole models: floors (flat planes) lowest first, then
 // everything else farthest first.
 #include <map>
+#include <memory>
 #include <span>
 #include <tuple>
 #include <vector>
@@ -35,8 +36,15 @@ private:
     std::map<Key, std::vector<MeshTriangle>> meshes;
 };
 
+struct ModelItems;
+
 class WorldPainter {
 public:
+    WorldPainter();
+    ~WorldPainter();
+    WorldPainter(const WorldPainter&) = delete;
+    WorldPainter& operator=(const WorldPainter&) = delete;
+
     // Draws the sky over the canvas area even when there is no main camera. With `only`
     // (output pixels, apart from one another), it draws inside each of them alone, leaving
     // the painter bound to the last.
@@ -45,6 +53,7 @@ public:
 
 private:
     MeshCache meshes;
+    std::unique_ptr<ModelItems> models;
 };
 
 }  // namespace Desktop
