@@ -45,11 +45,12 @@ std::unique_ptr<FrontEnd> FrontEnd::OpenWindow(Engine::Runtime& runtime, std::st
     front->fonts = lookup.files;
     front->window = DesktopWindow::Open(error);
     if (!front->window) return nullptr;
-    front->scene = SceneRenderer::Create(front->window->Renderer(), *front->fonts, error);
-    if (!front->scene) return nullptr;
     // SDL's software renderer draws straight into the window's own pixels, which stay
-    // between frames; other renderers may hand back any old buffer after presenting.
+    // between frames; other renderers may hand back any old buffer after presenting. Frames
+    // drawn by the processor turn large pictures the quick way; screenshots stay smooth.
     front->keepsPicture = front->RendererName() == "software";
+    front->scene = SceneRenderer::Create(front->window->Renderer(), *front->fonts, error, front->keepsPicture);
+    if (!front->scene) return nullptr;
     front->input = std::make_unique<InputRouter>(runtime);
     front->audio = std::make_unique<AudioOutput>(runtime, true);
     // Reminders reach the player while the window is open or minimised.

@@ -19,6 +19,7 @@ SDL_Vertex Vertex(float x, float y, Engine::Color c, float u = 0, float v = 0) {
 }
 
 constexpr int MostHalvings = 6;
+constexpr float QuickTurnPixels = 256;  // smaller pictures are turned smoothly all the same
 
 // Half the width and height, each pixel the average of four weighted by their alpha, so that
 // clear pixels do not darken the edges.
@@ -61,7 +62,7 @@ int HalvingsFor(float pictureSize, float drawnSize) {
 
 }  // namespace
 
-Painter::Painter(SDL_Renderer* renderer) : renderer(renderer) {
+Painter::Painter(SDL_Renderer* renderer, bool quickTurns) : renderer(renderer), quickTurns(quickTurns) {
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
 }
 
@@ -229,7 +230,10 @@ void Painter::DrawSprite(const Engine::Sprite& sprite, const Engine::Rect& rect,
     SDL_Rect source{0, 0, std::max(1, static_cast<int>(std::lround(textureWidth * fill))), textureHeight};
     SDL_FRect target{rect.x, rect.y, rect.width * fill, rect.height};
     const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+    const bool rough = quickTurns && degrees != 0 && std::max(rect.width, rect.height) > QuickTurnPixels;
+    if (rough) SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     SDL_RenderCopyExF(renderer, texture, &source, &target, degrees, nullptr, static_cast<SDL_RendererFlip>(flip));
+    if (rough) SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
 }
 
 void Painter::Triangles(const std::vector<PaintVertex>& vertices, const Engine::Sprite* sprite) {

@@ -28,12 +28,15 @@ struct PaintVertex {
 
 class Painter {
 public:
-    explicit Painter(SDL_Renderer* renderer);
+    // `quickTurns`: large pictures are turned without smoothing, which on SDL's software
+    // renderer costs a few milliseconds a frame less for a screen-sized picture.
+    explicit Painter(SDL_Renderer* renderer, bool quickTurns = false);
     ~Painter();
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
 
     SDL_Renderer* Renderer() const { return renderer; }
+    bool QuickTurns() const { return quickTurns; }
     // Drops textures of pictures nobody holds any more.
     void EndFrame();
 
@@ -73,6 +76,7 @@ private:
     SDL_Texture* GradientTexture(int width, int height, Engine::Color top, Engine::Color bottom);
 
     SDL_Renderer* renderer;
+    bool quickTurns;
     std::optional<Engine::Rect> bound;
     Gradient gradient;  // the last opaque gradient, kept while it is asked for
     std::map<std::pair<const Engine::Picture*, int>, CachedTexture> textures;

@@ -12,11 +12,12 @@ constexpr Engine::Color LetterboxColor{0.13f, 0.17f, 0.22f, 1};
 
 }  // namespace
 
-std::unique_ptr<SceneRenderer> SceneRenderer::Create(SDL_Renderer* renderer, const FontFiles& fonts, std::string& error) {
+std::unique_ptr<SceneRenderer> SceneRenderer::Create(SDL_Renderer* renderer, const FontFiles& fonts, std::string& error,
+                                                     bool quickTurns) {
     std::unique_ptr<SceneRenderer> scene(new SceneRenderer());
     scene->text = TextPainter::Create(renderer, fonts, error);
     if (!scene->text) return nullptr;
-    scene->painter = std::make_unique<Painter>(renderer);
+    scene->painter = std::make_unique<Painter>(renderer, quickTurns);
     scene->world = std::make_unique<WorldPainter>();
     scene->canvas = std::make_unique<CanvasPainter>(*scene->painter, *scene->text);
     return scene;

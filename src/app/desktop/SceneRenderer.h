@@ -18,8 +18,9 @@ class WorldPainter;
 
 class SceneRenderer {
 public:
-    // Fails, with `error` set, when the font cannot be used.
-    static std::unique_ptr<SceneRenderer> Create(SDL_Renderer* renderer, const FontFiles& fonts, std::string& error);
+    // Fails, with `error` set, when the font cannot be used. `quickTurns`: see Painter.
+    static std::unique_ptr<SceneRenderer> Create(SDL_Renderer* renderer, const FontFiles& fonts, std::string& error,
+                                                 bool quickTurns = false);
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;

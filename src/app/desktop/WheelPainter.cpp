@@ -223,6 +223,9 @@ void WheelPainter::Draw(const Engine::FortuneWheel& wheel, const Engine::Rect& o
         const float s = static_cast<float>(size);
         const SDL_FRect target{c.x - s / 2, c.y - s / 2, s, s};
         SDL_SetTextureAlphaMod(disc, static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255)));
+        // A turning wheel is a blur to the eye: it may be turned the quick way.
+        SDL_SetTextureScaleMode(disc, painter.QuickTurns() && wheel.IsSpinning() ? SDL_ScaleModeNearest
+                                                                                 : SDL_ScaleModeLinear);
         SDL_RenderCopyExF(painter.Renderer(), disc, nullptr, &target, wheel.Rotation(), nullptr, SDL_FLIP_NONE);
     } else {
         DrawDisc(painter, text, wheel, c, r, wheel.Rotation(), alpha);
