@@ -3,11 +3,13 @@
 // drawn from has changed.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 
 #include "engine/Math.h"
 #include "engine/Node.h"
+#include "engine/Runtime.h"
 #include "engine/Sprite.h"
 
 namespace Desktop {
@@ -16,7 +18,14 @@ class Fingerprint {
 public:
     void Bytes(const void* data, size_t size) {
         const auto* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 0x100000001b3ull;
+        // Eight bytes at a time, then the rest one by one.
+        for (; size >= 8; p += 8, size -= 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, p, 8);
+            hash = (hash ^ word) * 0x100000001b3ull;
+            hash ^= hash >> 29;
+        }
+        for (; size > 0; ++p, --size) hash = (hash ^ *p) * 0x100000001b3ull;
     }
     template <class T>
     void Add(const T& value) {
@@ -46,5 +55,30 @@ public:
 private:
     uint64_t hash = 0xcbf29ce484222325ull;
 };
+
+// Visits the active nodes depth first, as Runtime::ForEachNode does, each with a fingerprint
+// of what its place in the world is made of: its own local transform (its screen rect on a
+// canvas) and its ancestors'. Equal fingerprints mean an unchanged world transform, found
+// without working it out.
+template <class Visit>
+void ForEachPlacedNode(const Engine::Runtime& runtime, Visit&& visit) {
+    auto walk = [&](auto& self, const Engine::Node& node, uint64_t above) -> void {
+        if (!node.ActiveInHierarchy()) return;
+        Fingerprint place;
+        place.Add(above);
+        place.Add(&node);
+        if (node.GetRect()) {
+            place.Add(node.ScreenRect());
+            place.Add(node.LocalPosition().z);
+        } else {
+            place.Add(node.LocalPosition());
+        }
+        place.Add(node.LocalEulerAngles());
+        place.Add(node.LocalScale());
+        visit(node, place.Value());
+        for (int i = 0; i < node.ChildCount(); ++i) self(self, *node.Child(i), place.Value());
+    };
+    for (int i = 0; i < runtime.RootCount(); ++i) walk(walk, *runtime.RootAt(i), 0);
+}
 
 }  // namespace Desktop

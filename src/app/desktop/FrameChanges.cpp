@@ -57,20 +57,26 @@ Engine::Rect Intersection(const Engine::Rect& a, const Engine::Rect& b) {
 // object and canvas node that draws into its own piece.
 class Survey {
 public:
-    Survey(const Engine::Runtime& runtime, const Viewport& viewport, const CanvasState& state)
-        : runtime(runtime), viewport(viewport), state(state) {
+    Survey(const Engine::Runtime& runtime, const Viewport& viewport, const CanvasState& state,
+           const std::unordered_map<uint64_t, FrameChanges::Piece>& before)
+        : runtime(runtime), viewport(viewport), state(state), before(before) {
+        Fold view;
         if (const Engine::Camera* camera = runtime.MainCamera()) {
             projector.emplace(*camera, runtime.ScreenWidth(), runtime.ScreenHeight());
-            whole.Add(camera);
-            whole.Transform(*camera->GetNode());
-            whole.Add(std::array<float, 4>{camera->fieldOfView, camera->nearClipPlane, camera->farClipPlane,
-                                           camera->orthographicSize});
-            whole.Add(camera->orthographic);
+            view.Add(camera);
+            view.Transform(*camera->GetNode());
+            view.Add(std::array<float, 4>{camera->fieldOfView, camera->nearClipPlane, camera->farClipPlane,
+                                          camera->orthographicSize});
+            view.Add(camera->orthographic);
             whole.Add(camera->background);
         }
+        view.Add(std::array<float, 5>{viewport.scale, viewport.offsetX, viewport.offsetY, viewport.canvasWidth,
+                                      viewport.canvasHeight});
+        viewPrint = view.Value();
+        whole.Add(viewPrint);
     }
 
-    void Visit(const Engine::Node& node) {
+    void Visit(const Engine::Node& node, uint64_t place) {
         const bool canvas = node.GetRect() != nullptr;
         Fold own;
         bool draws = false;
@@ -100,7 +106,7 @@ public:
             } else if (canvas) {
                 draws = Canvas(*component, own) || draws;
             } else {
-                World(*component);
+                World(*component, place);
             }
         }
         if (!canvas) return;
@@ -154,32 +160,38 @@ private:
         return false;
     }
 
-    void World(const Engine::Component& component) {
+    void World(const Engine::Component& component, uint64_t place) {
+        Fold looks;
+        looks.Add(viewPrint);
+        looks.Add(place);
+        float reach = 0;
         if (const auto* model = dynamic_cast<const Engine::Model*>(&component)) {
             if (model->color.a <= 0) return;
-            Fold looks;
             looks.Add(model->primitive);
             looks.Add(model->color);
             looks.Add(model->size);
-            KeepWorld(component, ReachOf(*model), looks);
+            reach = ReachOf(*model);
         } else if (const auto* renderer = dynamic_cast<const Engine::SpriteRenderer*>(&component)) {
             if (!renderer->sprite || renderer->color.a <= 0) return;
-            Fold looks;
             looks.Add(renderer->sprite);
             looks.Add(renderer->color);
             looks.Add(std::array<int, 3>{renderer->flipX, renderer->flipY, renderer->sortingOrder});
-            KeepWorld(component, ReachOf(*renderer), looks);
+            reach = ReachOf(*renderer);
+        } else {
+            return;
         }
-    }
-
-    void KeepWorld(const Engine::Component& component, float reach, Fold& looks) {
         if (!projector) return;
-        const Engine::Node& node = *component.GetNode();
-        const std::optional<Engine::Rect> shown = projector->ShownBounds(node.Position(), reach);
-        if (!shown) return;
-        looks.Transform(node);
         // Odd keys: a component's creation id can never equal a node's (even) address.
-        Keep(component.CreationId() * 2 + 1, looks, Grown(viewport.ToOutput(*shown), WorldMargin));
+        const uint64_t key = component.CreationId() * 2 + 1;
+        // Unmoved and unchanged: where it shows (or that it does not) is known.
+        if (auto found = before.find(key); found != before.end() && found->second.looks == looks.Value()) {
+            pieces[key] = found->second;
+            return;
+        }
+        const std::optional<Engine::Rect> shown = projector->ShownBounds(component.GetNode()->Position(), reach);
+        FrameChanges::Piece piece{looks.Value(), {}, shown.has_value()};
+        if (shown) piece.extent = Grown(viewport.ToOutput(*shown), WorldMargin);
+        pieces[key] = piece;
     }
 
     void Wheel(const Engine::FortuneWheel& wheel) {
@@ -197,7 +209,9 @@ private:
     const Engine::Runtime& runtime;
     const Viewport& viewport;
     const CanvasState& state;
+    const std::unordered_map<uint64_t, FrameChanges::Piece>& before;
     std::optional<ViewProjector> projector;
+    uint64_t viewPrint = 0;
     uint64_t canvasOrder = 0;
 };
 
@@ -242,10 +256,10 @@ std::vector<Engine::Rect> Merged(std::vector<Engine::Rect> rects, bool limit = t
 Damage FrameChanges::Compare(const Engine::Runtime& runtime, int outputWidth, int outputHeight,
                              const CanvasState& state) {
     const Viewport viewport = Viewport::Fit(runtime.ScreenWidth(), runtime.ScreenHeight(), outputWidth, outputHeight);
-    Survey survey(runtime, viewport, state);
+    Survey survey(runtime, viewport, state, pieces);
     survey.whole.Add(std::array<int, 4>{outputWidth, outputHeight, runtime.ScreenWidth(), runtime.ScreenHeight()});
     survey.whole.Add(state.focused);
-    runtime.ForEachNode([&](Engine::Node& node) { survey.Visit(node); });
+    ForEachPlacedNode(runtime, [&](const Engine::Node& node, uint64_t place) { survey.Visit(node, place); });
 
     Damage damage;
     if (whole != survey.whole.Value()) {
@@ -254,13 +268,13 @@ Damage FrameChanges::Compare(const Engine::Runtime& runtime, int outputWidth, in
         std::vector<Engine::Rect> changed;
         for (const auto& [key, piece] : survey.pieces) {
             auto before = pieces.find(key);
-            if (before != pieces.end() && before->second.looks == piece.looks && before->second.extent == piece.extent)
-                continue;
-            changed.push_back(piece.extent);
-            if (before != pieces.end()) changed.push_back(before->second.extent);
+            const bool was = before != pieces.end() && before->second.shown;
+            if (was && before->second.looks == piece.looks && before->second.extent == piece.extent) continue;
+            if (piece.shown) changed.push_back(piece.extent);
+            if (was) changed.push_back(before->second.extent);
         }
         for (const auto& [key, piece] : pieces)
-            if (!survey.pieces.contains(key)) changed.push_back(piece.extent);
+            if (piece.shown && !survey.pieces.contains(key)) changed.push_back(piece.extent);
         const Engine::Rect output{0, 0, static_cast<float>(outputWidth), static_cast<float>(outputHeight)};
         // Only what lies on the output can be drawn again; a car going behind the camera has
         // bounds far past it.

@@ -36,6 +36,7 @@ public:
     struct Piece {
         uint64_t looks = 0;
         Engine::Rect extent;  // output pixels it may cover
+        bool shown = true;    // false: a world object out of view, remembered as such
     };
 
 private:

@@ -101,10 +101,11 @@ void FrontEnd::DrawIfChanged() {
     if (!damage.any) return;
     if (damage.whole || !keepsPicture) {
         scene->Draw(runtime, w, h, state);
+        window->Present();
     } else {
         scene->Redraw(runtime, w, h, state, damage.rects);
+        window->Present(damage.rects);
     }
-    window->Present();
     ++framesDrawn;
 }
 

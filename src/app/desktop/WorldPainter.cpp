@@ -43,11 +43,11 @@ struct Lighting {
     };
     std::vector<Lamp> lamps;
 
-    static Lighting Of(const Engine::Runtime& runtime) {
+    static Lighting Of(const std::vector<const Engine::Light*>& lights) {
         Lighting lighting;
         bool anyDirectional = false, anyDirectionalOn = false;
         Color sum{0, 0, 0, 1};
-        for (Engine::Light* light : runtime.FindObjectsOfType<Engine::Light>()) {
+        for (const Engine::Light* light : lights) {
             if (light->type == Engine::LightType::Directional) {
                 anyDirectional = true;
                 if (!light->Enabled()) continue;
@@ -114,6 +114,7 @@ struct ModelItems {
         uint64_t looks = 0;
         uint64_t seen = 0;
         bool made = false;
+        bool shown = false;
         WorldItem item;
     };
     uint64_t view = 0;  // the camera, output and lights the triangles were made under
@@ -165,6 +166,12 @@ public:
     Collector(const ViewProjector& projector, const Viewport& viewport, std::span<const Engine::Rect> only)
         : projector(projector), viewport(viewport), only(only) {}
 
+    // Whether something covering `extent` (output pixels) reaches into `only`, when given.
+    bool Wanted(const Engine::Rect& extent) const {
+        return only.empty() ||
+               std::any_of(only.begin(), only.end(), [&](const Engine::Rect& r) { return Overlap(extent, r); });
+    }
+
     // Whether a ball about a world point can show on screen (inside `only` when given).
     bool Shows(Vec3 world, float reach) const {
         const std::optional<Engine::Rect> shown = projector.ShownBounds(world, reach);
@@ -215,32 +222,56 @@ private:
 
 Vec3 Magnitudes(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
-void CollectModels(const Engine::Runtime& runtime, const ViewProjector& projector, const Lighting& lighting,
-                   MeshCache& meshes, ModelItems& made, Collector& collector) {
-    for (Engine::Model* model : runtime.FindObjectsOfType<Engine::Model>()) {
+// What the world is drawn from, found in one walk over the tree.
+struct Scene {
+    std::vector<std::pair<const Engine::Model*, uint64_t>> models;  // with their place
+    std::vector<const Engine::SpriteRenderer*> sprites;
+    std::vector<const Engine::Light*> lights;
+
+    static Scene Of(const Engine::Runtime& runtime) {
+        Scene scene;
+        ForEachPlacedNode(runtime, [&](const Engine::Node& node, uint64_t place) {
+            for (int i = 0; i < node.ComponentCount(); ++i) {
+                const Engine::Component* component = node.ComponentAt(i);
+                if (const auto* model = dynamic_cast<const Engine::Model*>(component)) {
+                    scene.models.emplace_back(model, place);
+                } else if (const auto* sprite = dynamic_cast<const Engine::SpriteRenderer*>(component)) {
+                    scene.sprites.push_back(sprite);
+                } else if (const auto* light = dynamic_cast<const Engine::Light*>(component)) {
+                    scene.lights.push_back(light);
+                }
+            }
+        });
+        return scene;
+    }
+};
+
+void CollectModels(const Scene& scene, const ViewProjector& projector, const Lighting& lighting, MeshCache& meshes,
+                   ModelItems& made, Collector& collector) {
+    for (const auto& [model, place] : scene.models) {
         const Engine::Node* node = model->GetNode();
         if (!model->Enabled() || node->GetRect() || model->color.a <= 0) continue;
-        const Vec3 position = node->Position();
-        const Engine::Quat rotation = node->Rotation();
-        const Vec3 scale = node->LossyScale();
-        if (!collector.Shows(position, ReachOf(*model))) continue;
-        // A model that did not move or change under the same view and light keeps its triangles.
+        // A model that did not move or change under the same view and light keeps its
+        // triangles, and whether it shows at all.
         Fingerprint print;
         print.Add(made.view);
-        print.Add(position);
-        print.Add(rotation);
-        print.Add(scale);
+        print.Add(place);
         print.Add(model->primitive);
         print.Add(model->color);
         print.Add(model->size);
         ModelItems::Entry& entry = made.entries[model->CreationId()];
         entry.seen = made.generation;
-        if (entry.looks == print.Value() && entry.made) {
-            collector.Keep(entry.item);
+        if (entry.made && entry.looks == print.Value()) {
+            if (entry.shown && collector.Wanted(entry.item.extent)) collector.Keep(entry.item);
             continue;
         }
         entry.looks = print.Value();
         entry.made = true;
+        const Vec3 position = node->Position();
+        const Engine::Quat rotation = node->Rotation();
+        const Vec3 scale = node->LossyScale();
+        entry.shown = projector.MayShow(position, ReachOf(*model));
+        if (!entry.shown) continue;
         const bool plane = model->primitive == Engine::Primitive::Plane;
         // One item per model: a convex solid without its back faces needs no inner order, and
         // sorting whole models keeps a roof on its house.
@@ -266,12 +297,12 @@ void CollectModels(const Engine::Runtime& runtime, const ViewProjector& projecto
             collector.Append(triangle, lighting.Shade(model->color, normal, centre), item.vertices);
         }
         item.extent = item.vertices.empty() ? Engine::Rect{} : Extent(item.vertices);
-        collector.Keep(item);
+        if (collector.Wanted(item.extent)) collector.Keep(item);
     }
 }
 
-void CollectSprites(const Engine::Runtime& runtime, const ViewProjector& projector, Collector& collector) {
-    for (Engine::SpriteRenderer* renderer : runtime.FindObjectsOfType<Engine::SpriteRenderer>()) {
+void CollectSprites(const Scene& scene, const ViewProjector& projector, Collector& collector) {
+    for (const Engine::SpriteRenderer* renderer : scene.sprites) {
         const Engine::Node* node = renderer->GetNode();
         if (!renderer->Enabled() || !renderer->sprite || node->GetRect() || renderer->color.a <= 0) continue;
         if (!collector.Shows(node->Position(), ReachOf(*renderer))) continue;
@@ -354,7 +385,8 @@ void WorldPainter::Draw(const Engine::Runtime& runtime, Painter& painter, const 
         return;
     }
     const ViewProjector projector(*camera, runtime.ScreenWidth(), runtime.ScreenHeight());
-    const Lighting lighting = Lighting::Of(runtime);
+    const Scene scene = Scene::Of(runtime);
+    const Lighting lighting = Lighting::Of(scene.lights);
     Collector collector(projector, viewport, only);
     Fingerprint view;
     view.Add(projector.CameraPosition());
@@ -368,8 +400,8 @@ void WorldPainter::Draw(const Engine::Runtime& runtime, Painter& painter, const 
     lighting.AddTo(view);
     models->view = view.Value();
     ++models->generation;
-    CollectModels(runtime, projector, lighting, meshes, *models, collector);
-    CollectSprites(runtime, projector, collector);
+    CollectModels(scene, projector, lighting, meshes, *models, collector);
+    CollectSprites(scene, projector, collector);
     for (const WorldItem& item : collector.sprites) collector.Keep(item);
     // What has not been seen for a while is gone, or out of view.
     std::erase_if(models->entries, [&](const auto& entry) { return entry.second.seen + 600 < models->generation; });
@@ -391,8 +423,21 @@ void WorldPainter::Draw(const Engine::Runtime& runtime, Painter& painter, const 
                 painter.Triangles(batch);
                 batch.clear();
                 painter.Triangles(item->vertices, item->sprite);
-            } else {
+            } else if (!within) {
                 batch.insert(batch.end(), item->vertices.begin(), item->vertices.end());
+            } else {
+                // Only the triangles that reach into the place: the renderer's own clipping
+                // costs more per triangle than this test.
+                const std::vector<PaintVertex>& v = item->vertices;
+                for (size_t i = 0; i + 2 < v.size(); i += 3) {
+                    const float left = std::min({v[i].x, v[i + 1].x, v[i + 2].x});
+                    const float right = std::max({v[i].x, v[i + 1].x, v[i + 2].x});
+                    const float top = std::min({v[i].y, v[i + 1].y, v[i + 2].y});
+                    const float bottom = std::max({v[i].y, v[i + 1].y, v[i + 2].y});
+                    if (!Overlap({left, top, right - left, bottom - top}, *within)) continue;
+                    batch.insert(batch.end(), v.begin() + static_cast<std::ptrdiff_t>(i),
+                                 v.begin() + static_cast<std::ptrdiff_t>(i + 3));
+                }
             }
         }
         painter.Triangles(batch);
