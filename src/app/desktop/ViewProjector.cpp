@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "engine/Camera.h"
@@ -34,7 +35,8 @@ std::optional<Engine::Rect> ViewProjector::ShownBounds(Engine::Vec3 world, float
     if (farthest < nearPlane || nearest > farPlane) return std::nullopt;
     // What lies before the near plane is cut off, so the box's corners from the nearest
     // drawn depth on bound what shows.
-    float left = width, right = 0, bottom = height, top = 0;
+    constexpr float Huge = std::numeric_limits<float>::max();
+    float left = Huge, right = -Huge, bottom = Huge, top = -Huge;
     for (const float z : {nearest, farthest}) {
         for (const float x : {view.x - radius, view.x + radius}) {
             for (const float y : {view.y - radius, view.y + radius}) {
