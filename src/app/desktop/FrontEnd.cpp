@@ -30,6 +30,7 @@ FrontEnd::~FrontEnd() {
     if (notifier) runtime.GetApp().SetNotifier({});
     notifier.reset();
     // Everything drawn with the window's renderer goes before the window.
+    if (frame) SDL_DestroyTexture(frame);
     scene.reset();
     audio.reset();
     window.reset();
@@ -83,8 +84,10 @@ void FrontEnd::HandleEvents() {
 }
 
 void FrontEnd::Handle(const SDL_Event& event) {
-    // Shown again, uncovered or resized: what the window held is gone.
-    if (event.type == SDL_WINDOWEVENT) changes.Forget();
+    // Shown again, uncovered or resized: what the window held is gone; so is every picture
+    // drawn into when the renderer was reset.
+    if (event.type == SDL_WINDOWEVENT || event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET)
+        changes.Forget();
     int w = 0, h = 0;
     window->WindowSize(w, h);
     input->SetViewport(Viewport::Fit(runtime.ScreenWidth(), runtime.ScreenHeight(), w, h));
@@ -99,12 +102,36 @@ void FrontEnd::DrawIfChanged() {
     const CanvasState state{&reveal, input->Focused(), input->Pressed(), input->AllSelected()};
     const Damage damage = changes.Compare(runtime, w, h, state);
     if (!damage.any) return;
-    if (damage.whole || !keepsPicture) {
+    SDL_Renderer* renderer = window->Renderer();
+    if (!keepsPicture && (!frame || frameWidth != w || frameHeight != h)) {
+        if (frame) SDL_DestroyTexture(frame);
+        frame = SDL_RenderTargetSupported(renderer)
+                    ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h)
+                    : nullptr;
+        frameWidth = w;
+        frameHeight = h;
+        if (frame) SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
+    }
+    const bool intoFrame = !keepsPicture && frame && SDL_SetRenderTarget(renderer, frame) == 0;
+    // Without a picture that keeps the frame, every frame is drawn whole.
+    const bool whole = damage.whole || (!keepsPicture && !intoFrame);
+    if (whole) {
         scene->Draw(runtime, w, h, state);
-        window->Present();
     } else {
         scene->Redraw(runtime, w, h, state, damage.rects);
-        window->Present(damage.rects);
+    }
+    if (keepsPicture) {
+        if (whole) {
+            window->Present();
+        } else {
+            window->Present(damage.rects);
+        }
+    } else {
+        if (intoFrame) {
+            SDL_SetRenderTarget(renderer, nullptr);
+            SDL_RenderCopy(renderer, frame, nullptr, nullptr);
+        }
+        window->Present();
     }
     ++framesDrawn;
 }

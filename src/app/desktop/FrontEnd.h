@@ -14,6 +14,7 @@
 #include "app/desktop/FrameChanges.h"
 
 union SDL_Event;
+struct SDL_Texture;
 
 namespace Engine {
 class Runtime;
@@ -73,6 +74,10 @@ private:
     std::unique_ptr<DesktopNotifier> notifier;
     FrameChanges changes;
     bool keepsPicture = false;  // the window holds what was drawn until drawn over
+    // Elsewhere frames are drawn into this picture, which keeps them, and copied to the window.
+    SDL_Texture* frame = nullptr;
+    int frameWidth = 0;
+    int frameHeight = 0;
     int64_t framesDrawn = 0;
 };
 
