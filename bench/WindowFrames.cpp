@@ -1,8 +1,10 @@
 // bench_frames: what the game's window costs, in a real window (run it under Xvfb where
 // there is no display). Prints the share of one CPU the village takes at rest, and the time
 // a frame takes with the street traffic under way and the fortune wheel spinning.
-//   bench_frames [--renderer NAME] [--idle-seconds S] [--spin-frames N]
+//   bench_frames [--renderer NAME] [--idle-seconds S] [--spin-frames N] [--pictures DIR]
 // NAME is one of SDL's render drivers ("software", "opengl", ...); none: SDL's choice.
+// It also checks that the picture built up frame by frame at rest, drawn again only where
+// it changed, is the picture a whole drawing gives.
 #include <SDL.h>
 #include <sys/resource.h>
 
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <iostream>
 #include <numeric>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +27,7 @@
 #include "app/desktop/FrontEnd.h"
 #include "common/DataFolder.h"
 #include "engine/FortuneWheel.h"
+#include "engine/ImageCodec.h"
 #include "engine/Runtime.h"
 #include "presentation/Car.h"
 
@@ -33,6 +37,7 @@ struct Options {
     std::string renderer;
     double idleSeconds = 10;
     int spinFrames = 180;
+    std::filesystem::path pictures;  // where to leave both pictures, when given
 };
 
 double CpuSeconds() {
@@ -115,6 +120,21 @@ int Run(const Options& options) {
     const double idleShare = (CpuSeconds() - cpuStart) / wall;
     const int64_t idleDrawn = front->FramesDrawn() - drawnBefore;
     const size_t cars = runtime.FindObjectsOfType<Car>().size();
+    const Engine::Picture shown = front->WindowPicture();
+    front->DrawWhole();
+    const Engine::Picture whole = front->WindowPicture();
+    if (!options.pictures.empty()) {
+        std::filesystem::create_directories(options.pictures);
+        Engine::SavePng(shown, options.pictures / ("frames-" + renderer + ".png"));
+        Engine::SavePng(whole, options.pictures / ("whole-" + renderer + ".png"));
+    }
+    long differing = -1;
+    if (whole.width == shown.width && whole.height == shown.height) {
+        differing = 0;
+        for (size_t i = 0; i + 3 < shown.rgba.size(); i += 4)
+            differing += shown.rgba[i] != whole.rgba[i] || shown.rgba[i + 1] != whole.rgba[i + 1] ||
+                         shown.rgba[i + 2] != whole.rgba[i + 2];
+    }
 
     if (!Drive(driver, "press OpenDrowWnd\nwait 0.5\npress Spin\n")) return 1;
     const Engine::FortuneWheel* wheel = runtime.FindObjectOfType<Engine::FortuneWheel>();
@@ -134,11 +154,11 @@ int Run(const Options& options) {
     const double p95 = frames[std::min(frames.size() - 1, frames.size() * 95 / 100)];
 
     std::printf("bench_frames: renderer %-9s %dx%d: at rest in the village %5.1f %% of one CPU (%.0f s, %lld of %d "
-                "frames drawn); %zu cars and the wheel spinning: %5.2f ms a frame (95th percentile %.2f ms, %zu "
-                "frames)\n",
+                "frames drawn, %ld pixels unlike a whole drawing); %zu cars and the wheel spinning: %5.2f ms a frame "
+                "(95th percentile %.2f ms, %zu frames)\n",
                 renderer.c_str(), Desktop::DesktopWindow::DefaultWidth, Desktop::DesktopWindow::DefaultHeight,
                 idleShare * 100, wall, static_cast<long long>(idleDrawn), static_cast<int>(options.idleSeconds * 60),
-                cars, mean, p95, frames.size());
+                differing, cars, mean, p95, frames.size());
     std::fflush(stdout);
     runtime.NotifyQuit();
     return 0;
@@ -155,10 +175,12 @@ int main(int argc, char** argv) {
             options.renderer = argv[++i];
         } else if (arg == "--idle-seconds" && hasValue) {
             options.idleSeconds = std::max(1.0, std::atof(argv[++i]));
+        } else if (arg == "--pictures" && hasValue) {
+            options.pictures = argv[++i];
         } else if (arg == "--spin-frames" && hasValue) {
             options.spinFrames = std::max(1, std::atoi(argv[++i]));
         } else {
-            std::cerr << "usage: bench_frames [--renderer NAME] [--idle-seconds S] [--spin-frames N]\n";
+            std::cerr << "usage: bench_frames [--renderer NAME] [--idle-seconds S] [--spin-frames N] [--pictures DIR]\n";
             return 2;
         }
     }

@@ -177,6 +177,29 @@ void FrontEnd::PointerButton(bool down, float x, float y) {
     if (input) input->PointerButton(down, {x, y});
 }
 
+Engine::Picture FrontEnd::WindowPicture() {
+    Engine::Picture picture;
+    if (!window) return picture;
+    int w = 0, h = 0;
+    window->OutputSize(w, h);
+    SDL_Renderer* renderer = window->Renderer();
+    const bool fromFrame = !keepsPicture && frame && SDL_SetRenderTarget(renderer, frame) == 0;
+    picture.width = w;
+    picture.height = h;
+    picture.rgba.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, picture.rgba.data(), w * 4) != 0)
+        picture = {};
+    if (fromFrame) SDL_SetRenderTarget(renderer, nullptr);
+    for (size_t i = 3; i < picture.rgba.size(); i += 4) picture.rgba[i] = 255;
+    return picture;
+}
+
+void FrontEnd::DrawWhole() {
+    if (!window) return;
+    changes.Forget();
+    DrawIfChanged();
+}
+
 std::string FrontEnd::RendererName() const {
     SDL_RendererInfo info{};
     if (!window || SDL_GetRendererInfo(window->Renderer(), &info) != 0 || !info.name) return "";

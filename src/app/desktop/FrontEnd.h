@@ -12,6 +12,7 @@
 #include "app/desktop/AnimatorReveal.h"
 #include "app/desktop/FontLocator.h"
 #include "app/desktop/FrameChanges.h"
+#include "engine/ImageCodec.h"
 
 union SDL_Event;
 struct SDL_Texture;
@@ -51,6 +52,10 @@ public:
     // and the game's Input as the window's own pointer is; driver scripts use these.
     void PointerMove(float x, float y);
     void PointerButton(bool down, float x, float y);
+    // What the window shows now, as drawn frame by frame; empty without a window.
+    Engine::Picture WindowPicture();
+    // Draws the window's picture again, whole.
+    void DrawWhole();
     // The window's renderer ("software", "opengl", ...); empty without a window.
     std::string RendererName() const;
     int64_t FramesDrawn() const { return framesDrawn; }

@@ -276,9 +276,10 @@ void Painter::SetClip(const Engine::Rect* rect) {
         SDL_RenderSetClipRect(renderer, nullptr);
         return;
     }
+    // Every pixel the rect touches.
     auto pixels = [](const Engine::Rect& r) {
-        return SDL_Rect{static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)),
-                        static_cast<int>(std::ceil(r.width)), static_cast<int>(std::ceil(r.height))};
+        const int x = static_cast<int>(std::floor(r.x)), y = static_cast<int>(std::floor(r.y));
+        return SDL_Rect{x, y, static_cast<int>(std::ceil(r.x + r.width)) - x, static_cast<int>(std::ceil(r.y + r.height)) - y};
     };
     SDL_Rect clip = pixels(rect ? *rect : *bound);
     if (rect && bound) {

@@ -423,21 +423,8 @@ void WorldPainter::Draw(const Engine::Runtime& runtime, Painter& painter, const 
                 painter.Triangles(batch);
                 batch.clear();
                 painter.Triangles(item->vertices, item->sprite);
-            } else if (!within) {
-                batch.insert(batch.end(), item->vertices.begin(), item->vertices.end());
             } else {
-                // Only the triangles that reach into the place: the renderer's own clipping
-                // costs more per triangle than this test.
-                const std::vector<PaintVertex>& v = item->vertices;
-                for (size_t i = 0; i + 2 < v.size(); i += 3) {
-                    const float left = std::min({v[i].x, v[i + 1].x, v[i + 2].x});
-                    const float right = std::max({v[i].x, v[i + 1].x, v[i + 2].x});
-                    const float top = std::min({v[i].y, v[i + 1].y, v[i + 2].y});
-                    const float bottom = std::max({v[i].y, v[i + 1].y, v[i + 2].y});
-                    if (!Overlap({left, top, right - left, bottom - top}, *within)) continue;
-                    batch.insert(batch.end(), v.begin() + static_cast<std::ptrdiff_t>(i),
-                                 v.begin() + static_cast<std::ptrdiff_t>(i + 3));
-                }
+                batch.insert(batch.end(), item->vertices.begin(), item->vertices.end());
             }
         }
         painter.Triangles(batch);
