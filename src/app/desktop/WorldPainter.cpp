@@ -414,20 +414,13 @@ void WorldPainter::Draw(const Engine::Runtime& runtime, Painter& painter, const 
     });
     auto paint = [&](const Engine::Rect* within) {
         painter.FillGradient(viewport.CanvasArea(), top, bottom);
-        // Untextured neighbours go to the renderer in one batch.
-        std::vector<PaintVertex> batch;
-        batch.reserve(4096);
+        // Each item goes to the renderer on its own: SDL's software renderer draws a pair of
+        // triangles that make a rectangle as a rectangle, so what shares a batch would change
+        // the pixels at its edges when only some of the items are drawn again.
         for (const WorldItem* item : collector.items) {
             if (within && !Overlap(item->extent, *within)) continue;
-            if (item->sprite) {
-                painter.Triangles(batch);
-                batch.clear();
-                painter.Triangles(item->vertices, item->sprite);
-            } else {
-                batch.insert(batch.end(), item->vertices.begin(), item->vertices.end());
-            }
+            painter.Triangles(item->vertices, item->sprite);
         }
-        painter.Triangles(batch);
         DrawBursts(runtime, projector, viewport, painter);
     };
     if (only.empty()) return paint(nullptr);
