@@ -11,6 +11,7 @@
 
 #include "TestScenes.h"
 #include "app/desktop/FrameChanges.h"
+#include "app/desktop/FrontEnd.h"
 #include "app/desktop/SceneRenderer.h"
 #include "engine/Model.h"
 
@@ -137,6 +138,26 @@ TEST_F(FrameChangesTest, TheCameraMovingChangesTheWholePicture) {
     runtime.FindByName("Main Camera")->SetLocalPosition({0.5f, 12, -16});
     runtime.Step(1.0f / 60);
     EXPECT_TRUE(Compare().whole);
+}
+
+// A window on SDL's dummy display: every frame is stepped, only changed ones are drawn.
+TEST(WindowFrames, AStillWindowDrawsItsFirstFrameOnlyAndAMovingOneEveryFrame) {
+    Engine::Runtime runtime{TestOptions()};
+    VillageScene village = BuildVillage(runtime);
+    std::string error;
+    auto front = Desktop::FrontEnd::OpenWindow(runtime, error);
+    ASSERT_TRUE(front) << error;
+    front->Play(20);
+    EXPECT_EQ(runtime.GetTime().frameCount, 20);
+    EXPECT_EQ(front->FramesDrawn(), 1);
+
+    struct Rising : Engine::Behaviour {
+        void Update() override { GetNode()->SetLocalPosition(GetNode()->LocalPosition() + Engine::Vec3{0, 0.01f, 0}); }
+    };
+    village.building->AddComponent<Rising>();
+    front->Play(20);
+    EXPECT_EQ(runtime.GetTime().frameCount, 40);
+    EXPECT_EQ(front->FramesDrawn(), 21);
 }
 
 }  // namespace
