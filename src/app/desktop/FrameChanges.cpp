@@ -82,6 +82,11 @@ public:
         bool draws = false;
         for (int i = 0; i < node.ComponentCount(); ++i) {
             const Engine::Component* component = node.ComponentAt(i);
+            // Most nodes are parts of the world's models: those first.
+            if (!canvas && dynamic_cast<const Engine::Model*>(component)) {
+                if (component->Enabled()) World(*component, place);
+                continue;
+            }
             // Lights tint every colour; wheels and bursts reach past their node; an appearing
             // tree grows over its neighbours. They show whether enabled or not.
             if (const auto* light = dynamic_cast<const Engine::Light*>(component)) {

@@ -21,6 +21,8 @@ constexpr double FrameSeconds = 1.0 / 60;
 // After a frame presented with vsync the next one starts this much early, so that our own
 // clock never makes it miss the display's next refresh.
 constexpr double VsyncLeadSeconds = 0.002;
+// A present that took this long waited for the display; a claimed vsync may not.
+constexpr double PresentWaitSeconds = 0.002;
 
 }  // namespace
 
@@ -120,6 +122,7 @@ void FrontEnd::DrawIfChanged() {
     } else {
         scene->Redraw(runtime, w, h, state, damage.rects);
     }
+    const Uint64 presenting = SDL_GetPerformanceCounter();
     if (keepsPicture) {
         if (whole) {
             window->Present();
@@ -133,6 +136,9 @@ void FrontEnd::DrawIfChanged() {
         }
         window->Present();
     }
+    // A present that waited for the display's refresh has done the pacing.
+    presentWaited = static_cast<double>(SDL_GetPerformanceCounter() - presenting) >=
+                    PresentWaitSeconds * static_cast<double>(SDL_GetPerformanceFrequency());
     ++framesDrawn;
 }
 
@@ -164,8 +170,8 @@ void FrontEnd::Play(std::optional<int> frames) {
         const int64_t drawnBefore = framesDrawn;
         runtime.Step(static_cast<float>(seconds));
         AfterFrame();
-        const bool presentWaited = window->HasVsync() && framesDrawn != drawnBefore;
-        WaitUntil(now + period - (presentWaited ? lead : 0));
+        const bool synced = window->HasVsync() && framesDrawn != drawnBefore && presentWaited;
+        WaitUntil(now + period - (synced ? lead : 0));
     }
 }
 

@@ -84,6 +84,7 @@ private:
     int frameWidth = 0;
     int frameHeight = 0;
     int64_t framesDrawn = 0;
+    bool presentWaited = false;  // the last present waited for the display's refresh
 };
 
 }  // namespace Desktop
