@@ -35,7 +35,7 @@ namespace {
 
 struct Options {
     std::string renderer;
-    double idleSeconds = 10;
+    double idleSeconds = 20;
     int spinFrames = 180;
     std::filesystem::path pictures;  // where to leave both pictures, when given
 };
