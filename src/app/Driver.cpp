@@ -49,17 +49,22 @@ DriverOutcome Driver::Run(std::istream& script, std::ostream& output, std::ostre
     std::string line;
     int lineNumber = 0;
     while (!quit && std::getline(script, line)) {
-        ++lineNumber;
-        const ParsedLine parsed = ParseDriverLine(line);
-        std::string why = parsed.error;
-        if (why.empty() && parsed.command) why = Execute(*parsed.command, output);
+        const std::string failure = RunLine(line, ++lineNumber, output);
         output.flush();
-        if (!why.empty()) {
-            errors << "line " << lineNumber << ": " << why << '\n';
+        if (!failure.empty()) {
+            errors << failure << '\n';
             return DriverOutcome::Failed;
         }
     }
     return quit ? DriverOutcome::Quit : DriverOutcome::Finished;
+}
+
+std::string Driver::RunLine(const std::string& line, int lineNumber, std::ostream& output) {
+    const ParsedLine parsed = ParseDriverLine(line);
+    std::string why = parsed.error;
+    if (why.empty() && parsed.command) why = Execute(*parsed.command, output);
+    if (why.empty()) return "";
+    return "line " + std::to_string(lineNumber) + ": " + why;
 }
 
 std::string Driver::Execute(const DriverCommand& command, std::ostream& output) {

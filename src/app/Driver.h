@@ -40,6 +40,9 @@ public:
     // Runs every line; stops at quit or at the first command that cannot be carried out,
     // which is reported on `errors` as "line N: <why>".
     DriverOutcome Run(std::istream& script, std::ostream& output, std::ostream& errors);
+    // One line of a script, numbered `lineNumber`; returns "line N: <why>" when it cannot be
+    // carried out, empty otherwise (blank lines and comments included).
+    std::string RunLine(const std::string& line, int lineNumber, std::ostream& output);
     // One command; returns the reason it failed, empty on success.
     std::string Execute(const DriverCommand& command, std::ostream& output);
     bool QuitRequested() const { return quit; }

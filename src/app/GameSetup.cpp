@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 
+#include "app/GameScenes.h"
 #include "cloud/DevSocialKit.h"
 #include "cloud/FirebaseUtils.h"
 #include "cloud/GameSettings.h"
@@ -14,10 +15,6 @@
 #include "core/BackendCore.h"
 #include "engine/App.h"
 #include "engine/Runtime.h"
-#include "framework/FrameworkTemplates.h"
-#include "scenes/GameTemplates.h"
-#include "scenes/LoadSceneBuilder.h"
-#include "scenes/MainCityScene.h"
 #include "village/GameRoot.h"
 
 namespace App {
@@ -111,13 +108,6 @@ std::unique_ptr<GameSession> InstallRestGame(Engine::Runtime& runtime, GameSetti
     return session;
 }
 
-void RegisterScenes(Engine::Runtime& runtime) {
-    Lumenkit::RegisterFrameworkTemplates(runtime);
-    Scenes::RegisterGameTemplates(runtime);
-    Scenes::RegisterLoadScene(runtime);
-    Scenes::RegisterMainCity(runtime);
-}
-
 }  // namespace
 
 std::unique_ptr<GameSession> InstallGame(Engine::Runtime& runtime, const GameOptions& options, std::string& error) {
@@ -138,7 +128,7 @@ std::unique_ptr<GameSession> InstallGame(Engine::Runtime& runtime, const GameOpt
     GameSettings settings = std::move(*loaded.settings);
     if (settings.backendAddress != "local") {
         std::unique_ptr<GameSession> session = InstallRestGame(runtime, std::move(settings), error);
-        if (session) RegisterScenes(runtime);
+        if (session) RegisterGameScenes(runtime);
         return session;
     }
 
@@ -173,7 +163,7 @@ std::unique_ptr<GameSession> InstallGame(Engine::Runtime& runtime, const GameOpt
     FirebaseUtils::Install(session->Backend(), *kit, std::move(settings));
     Cloud::InstallImageUploader(session->Backend(), GameRoot::ReceiveUploadImageURL);
     session->SetKit(std::move(kit));
-    RegisterScenes(runtime);
+    RegisterGameScenes(runtime);
     return session;
 }
 

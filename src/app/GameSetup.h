@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/GameOptions.h"
+#include "app/GameScenes.h"
 
 namespace Engine {
 class Runtime;
@@ -29,8 +30,5 @@ public:
 // Registers the game's templates and scenes and connects the backend; returns the session,
 // or none with `error` set when the game cannot start (unreadable settings, database).
 std::unique_ptr<GameSession> InstallGame(Engine::Runtime& runtime, const GameOptions& options, std::string& error);
-
-// The scene the game starts in.
-inline constexpr const char* FirstSceneName = "LoadScene";
 
 }  // namespace App

@@ -1,20 +1,12 @@
 #include "App.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 
 #include <fmt/format.h>
 
 #include "Log.h"
 #include "common/PrivateFolder.h"
-
-extern char** environ;
 
 namespace Engine {
 
@@ -33,14 +25,6 @@ bool HasControlCharacters(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
 }
 
-// The address as it may appear in a log line: control characters would forge extra lines.
-std::string Printable(const std::string& text) {
-    std::string out = text;
-    for (auto& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return out;
-}
-
 }  // namespace
 
 App::App(std::string versionText, std::filesystem::path persistentDataPath, Log& log)
@@ -54,6 +38,13 @@ App::App(std::string versionText, std::filesystem::path persistentDataPath, Log&
 }
 
 App::~App() { ReapChildren(); }
+
+std::string App::Printable(const std::string& text) {
+    std::string out = text;
+    for (auto& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return out;
+}
 
 std::string App::BuildVersionText() { return MV_VERSION_TEXT; }
 
@@ -80,39 +71,6 @@ void App::OpenURL(const std::string& address) {
         opener(address);
     else
         SpawnOpener(address);
-}
-
-void App::SpawnOpener(const std::string& address) {
-    ReapChildren();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    // The opener has no business with our database or sockets.
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-#endif
-    std::string program = openerProgram;
-    std::string argument = address;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = 0;
-    int result = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (result == ENOENT) {
-        log.Error(fmt::format("Cannot open \"{}\": the program {} was not found; install xdg-utils.",
-                              Printable(address), program));
-        return;
-    }
-    if (result != 0) {
-        log.Error(fmt::format("Cannot open \"{}\": starting {} failed: {}.", Printable(address), program,
-                              std::strerror(result)));
-        return;
-    }
-    children.push_back(pid);
-}
-
-void App::ReapChildren() {
-    // Without waiting: an opener that is still running is left to finish on its own.
-    std::erase_if(children, [](int pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
 }  // namespace Engine

@@ -43,8 +43,11 @@ public:
     bool QuitRequested() const { return quitRequested; }
 
 private:
+    // The platform's own way to open an address (AppOpener.cpp), and its clean-up.
     void SpawnOpener(const std::string& address);
     void ReapChildren();
+    // The address as it may appear in a log line: control characters would forge extra lines.
+    static std::string Printable(const std::string& text);
     std::string version;
     std::filesystem::path dataPath;
     Log& log;

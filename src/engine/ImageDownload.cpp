@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -14,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "CompletionQueue.h"
+#include "DownloadedPicture.h"
 #include "WebAddress.h"
 
 namespace Engine {
@@ -29,12 +28,6 @@ void InitCurlOnce() {
 struct Request {
     std::string address;
     std::function<void(DownloadResult)> done;
-};
-
-// Bytes behind an address, or why there are none.
-struct Fetched {
-    std::optional<std::vector<uint8_t>> bytes;
-    std::string error;
 };
 
 // One network transfer in flight; the easy handle points at its buffers.
@@ -57,33 +50,9 @@ size_t OnData(char* data, size_t size, size_t count, void* context) {
     return length;
 }
 
-Fetched ReadLocal(const std::string& address) {
-    Fetched out;
-    auto path = LocalPathOfFileAddress(address, out.error);
-    if (!path) return out;
-    std::error_code ec;
-    auto size = std::filesystem::file_size(*path, ec);
-    if (ec) {
-        out.error = fmt::format("cannot read {}: {}", *path, ec.message());
-        return out;
-    }
-    if (size > MaxImageFileBytes) {
-        out.error = fmt::format("the picture {} is larger than {} bytes", *path, MaxImageFileBytes);
-        return out;
-    }
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    std::ifstream in(*path, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        out.error = fmt::format("cannot read {}", *path);
-        return out;
-    }
-    out.bytes = std::move(bytes);
-    return out;
-}
-
 // What a finished network transfer brought.
-Fetched Outcome(Transfer& transfer, CURLcode code) {
-    Fetched out;
+FetchedBytes Outcome(Transfer& transfer, CURLcode code) {
+    FetchedBytes out;
     const std::string shown = ShownAddress(transfer.request.address);
     if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         out.error = fmt::format("the picture at {} is larger than {} bytes", shown, MaxImageFileBytes);
@@ -105,15 +74,6 @@ Fetched Outcome(Transfer& transfer, CURLcode code) {
 }
 
 bool IsNetworkScheme(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
-
-// Queues done's call on the frame thread, where it runs only while its ImageDownload lives.
-void Deliver(CompletionQueue& queue, const std::shared_ptr<bool>& alive, std::function<void(DownloadResult)> done,
-             DownloadResult result) {
-    if (!done) return;
-    queue.Post([alive, done = std::move(done), result = std::move(result)]() mutable {
-        if (*alive) done(std::move(result));
-    });
-}
 
 }  // namespace
 
@@ -199,7 +159,7 @@ private:
                 if (IsNetworkScheme(scheme)) {
                     waiting.push_back(std::move(request));
                 } else if (scheme == "file") {
-                    Answer(request, ReadLocal(request.address));
+                    Answer(request, ReadLocalPicture(request.address));
                 } else {
                     Answer(request,
                            {std::nullopt, fmt::format("cannot download \"{}\": only http, https and file addresses "
@@ -269,17 +229,8 @@ private:
     }
 
     // Decodes here, off the frame thread, and queues the answer.
-    void Answer(Request& request, Fetched fetched) {
-        DownloadResult result;
-        result.error = std::move(fetched.error);
-        if (fetched.bytes) {
-            std::string decodeError;
-            result.picture = DecodeImage(*fetched.bytes, &decodeError);
-            if (!result.picture)
-                result.error = fmt::format("the data at {} is not a usable picture: {}", ShownAddress(request.address),
-                                           decodeError);
-        }
-        Deliver(queue, alive, std::move(request.done), std::move(result));
+    void Answer(Request& request, FetchedBytes fetched) {
+        DeliverDownload(queue, alive, std::move(request.done), DecodeDownload(request.address, std::move(fetched)));
     }
 
     CompletionQueue& queue;
@@ -317,7 +268,7 @@ void ImageDownload::Fetch(const std::string& address, std::function<void(Downloa
     }
     DownloadResult result;
     result.error = fmt::format("cannot start the download of {}: {}", ShownAddress(address), error);
-    Deliver(queue, alive, std::move(request.done), std::move(result));
+    DeliverDownload(queue, alive, std::move(request.done), std::move(result));
 }
 
 }  // namespace Engine

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "AddressText.h"
+
 namespace Engine {
 
 namespace {
@@ -33,16 +35,6 @@ std::optional<std::string> Part(CURLU* url, CURLUPart part, unsigned flags = 0, 
     std::string value(text);
     curl_free(text);
     return value;
-}
-
-// Text that is no address still leaves out what could be a query, a fragment or user info.
-std::string ShownAsText(std::string_view text) {
-    text = text.substr(0, text.find_first_of("?#"));
-    if (auto at = text.rfind('@'); at != std::string_view::npos) text.remove_prefix(at + 1);
-    std::string out(text);
-    for (auto& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return out;
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ export function reply(player, sent, seconds, text, gifts = []) {
   return { time: seconds, submissionId: `${player.id}${sent}`, text, gift: gifts, firebase_anchor: 'test' };
 }
 
-function chromiumPath() {
+export function chromiumPath() {
   if (process.env.MV_CHROMIUM) return process.env.MV_CHROMIUM;
   for (const folder of (process.env.PATH || '').split(path.delimiter)) {
     const candidate = path.join(folder, 'chromium');

@@ -153,6 +153,24 @@ void InputRouter::PointerButton(bool down, Engine::Vec2 canvas) {
     }
 }
 
+void InputRouter::PointerCancel(Engine::Vec2 canvas) {
+    Engine::Input& input = runtime.GetInput();
+    input.SetMousePosition({canvas.x, canvas.y});
+    if (!pressOnCanvas) input.SetMouseButton(0, false);
+    pressOnCanvas = false;
+    pressed = nullptr;
+}
+
+void InputRouter::SetFocusedText(const std::string& utf8) {
+    Engine::InputField* field = Focused();
+    if (!field) return;
+    std::string kept;
+    for (char c : utf8)
+        if (Accepts(field->contentType, c)) kept += c;
+    selectedAll = false;
+    if (kept != field->GetText()) field->SetTextAndNotify(kept);
+}
+
 void InputRouter::PointerDown(Engine::Vec2 canvas) {
     const PointerTarget target = HitTest(runtime, canvas);
     pressOnCanvas = target.node != nullptr;

@@ -42,6 +42,11 @@ public:
     // driver's pointer commands report it.
     void PointerMove(Engine::Vec2 canvas);
     void PointerButton(bool down, Engine::Vec2 canvas);
+    // The press ends where it is without a click (a touch the system took back, a pinch).
+    void PointerCancel(Engine::Vec2 canvas);
+    // The focused field's whole text, as an on-screen keyboard edits it (what the field does
+    // not accept is left out).
+    void SetFocusedText(const std::string& utf8);
 
     Engine::InputField* Focused() const { return focused.Get(); }
     Engine::Button* Pressed() const { return pressed.Get(); }
