@@ -43,7 +43,9 @@ struct Options {
 double CpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -153,12 +155,13 @@ int Run(const Options& options) {
     const double mean = std::accumulate(frames.begin(), frames.end(), 0.0) / static_cast<double>(frames.size());
     const double p95 = frames[std::min(frames.size() - 1, frames.size() * 95 / 100)];
 
-    std::printf("bench_frames: renderer %-9s %dx%d: at rest in the village %5.1f %% of one CPU (%.0f s, %lld of %d "
-                "frames drawn, %ld pixels unlike a whole drawing); %zu cars and the wheel spinning: %5.2f ms a frame "
-                "(95th percentile %.2f ms, %zu frames)\n",
-                renderer.c_str(), Desktop::DesktopWindow::DefaultWidth, Desktop::DesktopWindow::DefaultHeight,
-                idleShare * 100, wall, static_cast<long long>(idleDrawn), static_cast<int>(options.idleSeconds * 60),
-                differing, cars, mean, p95, frames.size());
+    std::printf(
+        "bench_frames: renderer %-9s %dx%d: at rest in the village %5.1f %% of one CPU (%.0f s, %lld of %d "
+        "frames drawn, %ld pixels unlike a whole drawing); %zu cars and the wheel spinning: %5.2f ms a frame "
+        "(95th percentile %.2f ms, %zu frames)\n",
+        renderer.c_str(), Desktop::DesktopWindow::DefaultWidth, Desktop::DesktopWindow::DefaultHeight, idleShare * 100,
+        wall, static_cast<long long>(idleDrawn), static_cast<int>(options.idleSeconds * 60), differing, cars, mean, p95,
+        frames.size());
     std::fflush(stdout);
     runtime.NotifyQuit();
     return 0;
@@ -180,7 +183,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--spin-frames" && hasValue) {
             options.spinFrames = std::max(1, std::atoi(argv[++i]));
         } else {
-            std::cerr << "usage: bench_frames [--renderer NAME] [--idle-seconds S] [--spin-frames N] [--pictures DIR]\n";
+            std::cerr
+                << "usage: bench_frames [--renderer NAME] [--idle-seconds S] [--spin-frames N] [--pictures DIR]\n";
             return 2;
         }
     }

@@ -88,7 +88,10 @@ TEST_F(FrameChangesTest, RedrawingTheChangedPlacesGivesTheWholePicture) {
         std::function<void()> change;
     };
     const std::vector<Case> cases{
-        {"a world object moves", [&] { car->SetLocalPosition({-3.6f, 0.5f, 2}); }},
+        {"a world object moves",
+         [&] {
+             car->SetLocalPosition({-3.6f, 0.5f, 2});
+         }},
         {"a world object grows", [&] { SetBuildingLevel(village, 3); }},
         {"a world object appears",
          [&] {

@@ -55,8 +55,8 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(std::string& error) {
         return nullptr;
     }
     SDL_RendererInfo info{};
-    opened->drawsIntoWindow = SDL_GetRendererInfo(opened->renderer, &info) == 0 && info.name &&
-                              std::string_view(info.name) == "software";
+    opened->drawsIntoWindow =
+        SDL_GetRendererInfo(opened->renderer, &info) == 0 && info.name && std::string_view(info.name) == "software";
     return opened;
 }
 
@@ -77,7 +77,8 @@ void DesktopWindow::Present(const std::vector<Engine::Rect>& rects) {
     std::vector<SDL_Rect> changed;
     for (const Engine::Rect& r : rects) {
         const int x = static_cast<int>(std::floor(r.x)), y = static_cast<int>(std::floor(r.y));
-        changed.push_back({x, y, static_cast<int>(std::ceil(r.x + r.width)) - x, static_cast<int>(std::ceil(r.y + r.height)) - y});
+        changed.push_back(
+            {x, y, static_cast<int>(std::ceil(r.x + r.width)) - x, static_cast<int>(std::ceil(r.y + r.height)) - y});
     }
     SDL_RenderFlush(renderer);
     SDL_UpdateWindowSurfaceRects(window, changed.data(), static_cast<int>(changed.size()));

@@ -20,8 +20,8 @@ class Runtime;
 namespace Desktop {
 
 struct Damage {
-    bool any = false;    // something to draw
-    bool whole = false;  // the whole picture, else only `rects`
+    bool any = false;                 // something to draw
+    bool whole = false;               // the whole picture, else only `rects`
     std::vector<Engine::Rect> rects;  // output pixels, apart from one another
 };
 

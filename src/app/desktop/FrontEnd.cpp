@@ -88,7 +88,8 @@ void FrontEnd::HandleEvents() {
 void FrontEnd::Handle(const SDL_Event& event) {
     // Shown again, uncovered or resized: what the window held is gone; so is every picture
     // drawn into when the renderer was reset.
-    if (event.type == SDL_WINDOWEVENT || event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET)
+    if (event.type == SDL_WINDOWEVENT || event.type == SDL_RENDER_TARGETS_RESET ||
+        event.type == SDL_RENDER_DEVICE_RESET)
         changes.Forget();
     int w = 0, h = 0;
     window->WindowSize(w, h);
@@ -193,8 +194,7 @@ Engine::Picture FrontEnd::WindowPicture() {
     picture.width = w;
     picture.height = h;
     picture.rgba.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, picture.rgba.data(), w * 4) != 0)
-        picture = {};
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, picture.rgba.data(), w * 4) != 0) picture = {};
     if (fromFrame) SDL_SetRenderTarget(renderer, nullptr);
     for (size_t i = 3; i < picture.rgba.size(); i += 4) picture.rgba[i] = 255;
     return picture;

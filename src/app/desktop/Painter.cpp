@@ -165,8 +165,8 @@ void Painter::FillGradient(const Engine::Rect& rect, Engine::Color top, Engine::
 }
 
 SDL_Texture* Painter::GradientTexture(int width, int height, Engine::Color top, Engine::Color bottom) {
-    const bool same = gradient.texture && gradient.width == width && gradient.height == height &&
-                      gradient.top == top && gradient.bottom == bottom;
+    const bool same = gradient.texture && gradient.width == width && gradient.height == height && gradient.top == top &&
+                      gradient.bottom == bottom;
     if (same) return gradient.texture;
     if (gradient.texture) SDL_DestroyTexture(gradient.texture);
     gradient = {};
@@ -279,7 +279,8 @@ void Painter::SetClip(const Engine::Rect* rect) {
     // Every pixel the rect touches.
     auto pixels = [](const Engine::Rect& r) {
         const int x = static_cast<int>(std::floor(r.x)), y = static_cast<int>(std::floor(r.y));
-        return SDL_Rect{x, y, static_cast<int>(std::ceil(r.x + r.width)) - x, static_cast<int>(std::ceil(r.y + r.height)) - y};
+        return SDL_Rect{x, y, static_cast<int>(std::ceil(r.x + r.width)) - x,
+                        static_cast<int>(std::ceil(r.y + r.height)) - y};
     };
     SDL_Rect clip = pixels(rect ? *rect : *bound);
     if (rect && bound) {

@@ -1,6 +1,5 @@
 #include "app/desktop/TurnedSprite.h"
 
-
 #include "app/desktop/Painter.h"
 #include "engine/Node.h"
 #include "engine/Sprite.h"

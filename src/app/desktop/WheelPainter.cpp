@@ -97,7 +97,7 @@ void Lamps(Painter& painter, const Engine::FortuneWheel& wheel, Vec2 c, float r,
 
 // The sectors' colours, spokes, pictures and labels, turned by `turn` degrees from rotation 0.
 void DrawDisc(Painter& painter, TextPainter& text, const Engine::FortuneWheel& wheel, Vec2 c, float r, float turn,
-          float alpha) {
+              float alpha) {
     const float disc = 0.9f * r;
     const int n = wheel.SectorCount();
     const float width = wheel.SectorWidth();
@@ -111,7 +111,8 @@ void DrawDisc(Painter& painter, TextPainter& text, const Engine::FortuneWheel& w
             Wedge(tris, c, disc, middle - width / 2, middle + width / 2,
                   Faded(wheel.sectors[static_cast<size_t>(i)].color, alpha));
         }
-        for (int i = 0; i < n; ++i) Spoke(tris, c, 0.16f * r, disc, angleOf(i) - width / 2, 0.016f * r, Faded(Gold, alpha));
+        for (int i = 0; i < n; ++i)
+            Spoke(tris, c, 0.16f * r, disc, angleOf(i) - width / 2, 0.016f * r, Faded(Gold, alpha));
     }
     painter.Triangles(tris);
 
@@ -224,8 +225,8 @@ void WheelPainter::Draw(const Engine::FortuneWheel& wheel, const Engine::Rect& o
         const SDL_FRect target{c.x - s / 2, c.y - s / 2, s, s};
         SDL_SetTextureAlphaMod(disc, static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255)));
         // A turning wheel is a blur to the eye: it may be turned the quick way.
-        SDL_SetTextureScaleMode(disc, painter.QuickTurns() && wheel.IsSpinning() ? SDL_ScaleModeNearest
-                                                                                 : SDL_ScaleModeLinear);
+        SDL_SetTextureScaleMode(
+            disc, painter.QuickTurns() && wheel.IsSpinning() ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         SDL_RenderCopyExF(painter.Renderer(), disc, nullptr, &target, wheel.Rotation(), nullptr, SDL_FLIP_NONE);
     } else {
         DrawDisc(painter, text, wheel, c, r, wheel.Rotation(), alpha);

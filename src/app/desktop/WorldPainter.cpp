@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <span>
 #include <unordered_map>
-#include <cmath>
 #include <vector>
 
 #include "app/desktop/Fingerprint.h"
@@ -292,8 +292,8 @@ void CollectModels(const Scene& scene, const ViewProjector& projector, const Lig
             const bool facing = Engine::Dot(normal, centre - projector.CameraPosition()) < 0;
             if (!facing && !plane) continue;  // the back of a solid
             if (!facing) normal = -normal;
-            const std::array<ViewPoint, 3> triangle{
-                ViewPoint{projector.ToView(a)}, ViewPoint{projector.ToView(b)}, ViewPoint{projector.ToView(c)}};
+            const std::array<ViewPoint, 3> triangle{ViewPoint{projector.ToView(a)}, ViewPoint{projector.ToView(b)},
+                                                    ViewPoint{projector.ToView(c)}};
             collector.Append(triangle, lighting.Shade(model->color, normal, centre), item.vertices);
         }
         item.extent = item.vertices.empty() ? Engine::Rect{} : Extent(item.vertices);
