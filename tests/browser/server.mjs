@@ -29,6 +29,7 @@ export class Server {
   constructor(web, options = []) {
     this.web = web;
     this.options = options;
+    this.bucket = 'mealvillage';  // of storage paths; a page that uploads needs its settings' one
   }
 
   async start() {
@@ -40,7 +41,7 @@ export class Server {
 
   async listen(address) {
     this.process = spawn(daemon, ['--db', this.db, 'serve', '--listen', address, '--web', this.web,
-      '--files', path.join(this.work, 'files'), '--bucket', 'mealvillage', '--keep-alive', '1',
+      '--files', path.join(this.work, 'files'), '--bucket', this.bucket, '--keep-alive', '1',
       ...this.options],
     { stdio: ['ignore', 'ignore', 'pipe'] });
     let log = '';

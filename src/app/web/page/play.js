@@ -194,6 +194,8 @@
   window.Module = {
     canvas,
     keyboard,
+    camera: window.mealCamera,
+    reminders: window.mealReminders,
     preRun: [mountProfile],
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
