@@ -94,16 +94,20 @@ async function firstPlay(browser, base) {
   for (const [, bytes] of sorted) total += bytes;
   row(`first play, cold cache, CPU ×${cpuSlowdown}: bytes transferred`, kilobytes(total),
     `${budgets.firstPlayBytes / 1000} kB`, within(total, budgets.firstPlayBytes));
-  for (const [name, bytes] of sorted) row(`  ${name}`, kilobytes(bytes));
+  // Files the page had from the service worker's copy (or the worker from the browser's cache) cost nothing.
+  for (const [name, bytes] of sorted) if (bytes >= 500) row(`  ${name}`, kilobytes(bytes));
 }
 
 async function loading(browser, base, network) {
   const { context, page } = await coldPhone(browser, network);
   await page.goto(base, { waitUntil: 'commit', timeout: 60000 });
   const progress = await markTime(page, 'mealvillage-progress', 60000);
+  const painted = await page.evaluate(() => performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? NaN);
   const signIn = await signInFormTime(page, 120000);
   await context.close();
-  row(`${network.name}, CPU ×${cpuSlowdown}: loading progress shown`, seconds(progress),
+  row(`${network.name}, CPU ×${cpuSlowdown}: loading screen painted`, seconds(painted),
+    seconds(budgets.progressSeconds * 1000), within(painted, budgets.progressSeconds * 1000));
+  row(`${network.name}, CPU ×${cpuSlowdown}: loading bar first moves`, seconds(progress),
     seconds(budgets.progressSeconds * 1000), within(progress, budgets.progressSeconds * 1000));
   row(`${network.name}, CPU ×${cpuSlowdown}: sign-in form up`, seconds(signIn),
     seconds(network.signInSeconds * 1000), within(signIn, network.signInSeconds * 1000));

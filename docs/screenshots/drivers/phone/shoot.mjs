@@ -48,7 +48,8 @@ if (!names.length) {
   for (const file of readdirSync(here).sort()) if (file.endsWith('.txt')) names.push(file.slice(0, -4));
 }
 const backend = await Backend.start({ serveArgs: ['--web', playFolder] });
-const browser = await launchBrowser();
+// The camera is Chromium's own fake one (its moving test picture), allowed without asking.
+const browser = await launchBrowser(['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream']);
 async function phonePage() {
   const context = await browser.newContext(phone);
   const page = await context.newPage();
