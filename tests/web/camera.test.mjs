@@ -18,7 +18,7 @@ try {
   console.log('skipped: playwright-core is not installed in tests/web (scripts/setup runs npm ci there)');
   process.exit(77);
 }
-if (!existsSync(path.join(playFolder, 'mealvillage.wasm'))) {
+if (!existsSync(path.join(playFolder, 'index.html'))) {
   console.log(`skipped: no web build in ${playFolder} (scripts/test builds the web preset)`);
   process.exit(77);
 }
