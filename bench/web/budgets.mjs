@@ -29,7 +29,9 @@ const within = (value, limit) => (value <= limit ? 'within' : 'MISSED');
 const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
 const kilobytes = (bytes) => `${(bytes / 1000).toFixed(0)} kB`;
 
-// A new context is a cold cache: nothing in the HTTP cache, no service worker.
+// A new context is a cold cache: nothing in the HTTP cache, no service worker. The slowed
+// network is the page's alone; its service worker registers once the game is up, so every
+// byte up to the sign-in form comes through the page.
 async function coldPhone(browser, network) {
   const context = await browser.newContext(phone);
   const page = await context.newPage();
