@@ -14,7 +14,7 @@ let server;
 let browser;
 
 before(async () => {
-  assert.ok(existsSync(path.join(playFolder, 'mealvillage.wasm')), `no web build in ${playFolder}`);
+  assert.ok(existsSync(path.join(playFolder, 'index.html')), `no web build in ${playFolder}`);
   server = new Server(playFolder);
   await server.start();
   browser = await launchBrowser();
