@@ -147,4 +147,21 @@ describe('web build on a phone', () => {
     assert.deepEqual(page.complaints, []);
     await context.close();
   });
+
+  test('once the game is up, its service worker keeps the game for offline play and stays the one', async () => {
+    const page = await phonePage();
+    const worker = await page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.ready;
+      // A worker registered later on the same scope would take this one's place.
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      const now = await navigator.serviceWorker.getRegistration();
+      return {
+        script: new URL(now.active.scriptURL).pathname,
+        same: now === registration || now.active.scriptURL === registration.active.scriptURL,
+        kept: (await caches.keys()).some((name) => name.startsWith('mealvillage-')),
+      };
+    });
+    assert.deepEqual(worker, { script: '/sw.js', same: true, kept: true });
+    await page.done();
+  });
 });

@@ -30,11 +30,12 @@ window.mealReminders = (function () {
     }
   }
 
+  // The page's one service worker (sw.js, registered by play.js) shows them: a second one on
+  // the same scope would take the place of the first.
   if (supported() && navigator.serviceWorker) {
-    // The game's one service worker (it also keeps the game for offline use) shows them.
-    navigator.serviceWorker.register('sw.js').then((registration) => {
+    navigator.serviceWorker.ready.then((registration) => {
       worker = registration;
-    }, (error) => console.warn(`notifications go without their service worker: ${error && error.message}`));
+    });
   }
 
   function ask() {
