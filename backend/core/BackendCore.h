@@ -23,6 +23,7 @@
 
 #include "core/Accounts.h"
 #include "core/EventLog.h"
+#include "core/FileStore.h"
 #include "core/Identity.h"
 #include "core/Mailbox.h"
 #include "core/Result.h"
@@ -212,6 +213,18 @@ public:
     Result<std::string> Upload(const Identity& who, std::string_view objectName, std::string_view bytes);
     Result<std::string> DownloadAddress(const Identity& who, std::string_view objectName);
     Result<std::string> Download(std::string_view objectName, std::string_view token);
+    // The same rules, with what the uploader said of the object kept beside it. Reading by
+    // sign-in: the owner, a reviewer or the admin; deleting: the owner or the admin; listing:
+    // a prefix starting with the caller's user id (anything for a reviewer or the admin).
+    Status MayUpload(const Identity& who, std::string_view objectName);
+    Result<ObjectInfo> UploadObject(const Identity& who, std::string_view objectName, std::string_view bytes,
+                                    const ObjectDetails& details);
+    Result<ObjectInfo> DescribeObject(const Identity& who, std::string_view objectName);
+    Result<ObjectBytes> ReadObject(const Identity& who, std::string_view objectName);
+    Result<ObjectBytes> DownloadObject(std::string_view objectName, std::string_view token);
+    Status DeleteObject(const Identity& who, std::string_view objectName);
+    Result<ObjectPage> ListObjects(const Identity& who, std::string_view prefix, std::string_view delimiter,
+                                   std::string_view pageToken, size_t maxResults);
 
     // ---- analytics and push ----
     // Signed-in callers only.

@@ -34,6 +34,7 @@ CREATE TABLE files (
   owner text COLLATE "C" NOT NULL,
   created bigint NOT NULL);
 CREATE TABLE file_objects (name text COLLATE "C" PRIMARY KEY, bytes bytea NOT NULL);
+CREATE TABLE file_details (name text COLLATE "C" PRIMARY KEY, details text NOT NULL);
 CREATE TABLE events (
   id bigserial PRIMARY KEY,
   name text COLLATE "C" NOT NULL,
