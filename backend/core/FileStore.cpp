@@ -88,11 +88,16 @@ Status FileStore::WriteBytes(const std::string& name, std::string_view bytes) {
     if (store.KeepsObjects()) return store.PutObject(name, bytes);
     const std::filesystem::path target = folder / name;
     std::error_code error;
+    for (std::filesystem::path above = target.parent_path(); above != folder; above = above.parent_path()) {
+        if (std::filesystem::exists(above, error) && !std::filesystem::is_directory(above, error)) {
+            return Status::Fail("object name names a folder inside another object: " + name);
+        }
+    }
     // Each folder of the name private like the bucket's own; MakePrivateFolder makes parents.
     if (!Common::MakePrivateFolder(target.parent_path(), error)) {
         return Status::Fail("cannot make the bucket folder " + target.parent_path().string() + ": " + error.message());
     }
-    if (std::filesystem::is_directory(target)) {
+    if (std::filesystem::is_directory(target, error)) {
         return Status::Fail("object name names a folder of other objects: " + name);
     }
     return WriteDurably(target, bytes);
@@ -113,11 +118,7 @@ Result<ObjectInfo> FileStore::Put(const std::string& name, std::string_view byte
     if (folder.empty() && !store.KeepsObjects()) return R::Fail("file storage is not configured (no bucket folder)");
     if (Status status = CheckName(name); !status.Ok()) return R::Fail(status.error);
     if (bytes.size() > maxObjectBytes) return R::Fail("object larger than 10 MiB");
-    if (Status status = WriteBytes(name, bytes); !status.Ok()) {
-        // Under a name that is another object's folder, or over a file where a folder is wanted.
-        if (status.error.starts_with("object name names a folder")) return R::Fail(status.error);
-        return R::Fail(status.error);
-    }
+    if (Status status = WriteBytes(name, bytes); !status.Ok()) return R::Fail(status.error);
 
     ObjectInfo info;
     info.name = name;
