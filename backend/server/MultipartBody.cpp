@@ -46,7 +46,12 @@ struct Part {
 
 std::optional<MultipartUpload> ParseMultipartUpload(std::string_view contentType, std::string_view body,
                                                     std::string& error) {
-    const std::optional<std::string> boundary = BoundaryOf(contentType);
+    std::optional<std::string> boundary = BoundaryOf(contentType);
+    // Marked multipart by the upload protocol alone, the body's first line names its boundary.
+    if (!boundary && !Lower(contentType).starts_with("multipart/") && body.starts_with("--")) {
+        const size_t lineEnd = body.find("\r\n");
+        if (lineEnd != std::string_view::npos && lineEnd > 2 && lineEnd <= 72) boundary = std::string(body.substr(2, lineEnd - 2));
+    }
     if (!boundary) {
         error = "a multipart upload needs Content-Type: multipart/related; boundary=...";
         return std::nullopt;

@@ -12,8 +12,9 @@ struct MultipartUpload {
     std::string bytes;
 };
 
-// `contentType`: the request's ("multipart/related; boundary=..."). Absent, with `error` set,
-// for anything but exactly those two parts.
+// `contentType`: the request's ("multipart/related; boundary=..."; another type when the
+// upload was marked multipart by its protocol header alone, the body's first line giving the
+// boundary). Absent, with `error` set, for anything but exactly those two parts.
 std::optional<MultipartUpload> ParseMultipartUpload(std::string_view contentType, std::string_view body,
                                                     std::string& error);
 
