@@ -112,7 +112,9 @@ Result<ObjectBytes> BackendCore::DownloadObject(std::string_view objectName, std
 Status BackendCore::DeleteObject(const Identity& who, std::string_view objectName) {
     return Shielded("DeleteObject", [&]() -> Status {
         if (!who.SignedIn()) return Status::Fail("permission denied: sign in to delete objects");
-        if (!who.admin && !objectName.starts_with(who.userId)) return Status::Fail("permission denied: not your object");
+        if (!who.admin && !objectName.starts_with(who.userId)) {
+            return Status::Fail("permission denied: not your object");
+        }
         Guard lock(*impl);
         return impl->files.Remove(std::string(objectName));
     });

@@ -71,8 +71,10 @@ Status FileStore::CheckName(std::string_view name) {
     size_t start = 0;
     while (true) {
         const size_t slash = name.find('/', start);
-        const std::string_view segment = name.substr(start, slash == std::string_view::npos ? name.npos : slash - start);
-        if (segment.empty()) return Status::Fail("object name has an empty segment (a leading, trailing or double '/')");
+        const std::string_view segment =
+            name.substr(start, slash == std::string_view::npos ? name.npos : slash - start);
+        if (segment.empty())
+            return Status::Fail("object name has an empty segment (a leading, trailing or double '/')");
         if (segment.front() == '.') return Status::Fail("object name segments may not start with '.'");
         if (slash == std::string_view::npos) break;
         start = slash + 1;
@@ -133,8 +135,8 @@ Result<ObjectInfo> FileStore::Put(const std::string& name, std::string_view byte
 
     Transaction transaction(store);
     if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
-    Result<Statement*> statement = store.Prepare(
-        "INSERT OR REPLACE INTO files (name, token, size, owner, created) VALUES (?1, ?2, ?3, ?4, ?5)");
+    Result<Statement*> statement =
+        store.Prepare("INSERT OR REPLACE INTO files (name, token, size, owner, created) VALUES (?1, ?2, ?3, ?4, ?5)");
     if (!statement.Ok()) return R::Fail(statement.error);
     Status status =
         statement.value->Bind(1, name).Bind(2, info.token).Bind(3, info.size).Bind(4, owner).Bind(5, now).Run();
@@ -226,7 +228,8 @@ Status FileStore::Remove(const std::string& name) {
     Result<bool> row = exists.value->Step();
     if (!row.Ok()) return Status::Fail(row.error);
     if (!row.value) return Status::Fail("no object named " + name);
-    std::vector<const char*> deletes = {"DELETE FROM files WHERE name = ?1", "DELETE FROM file_details WHERE name = ?1"};
+    std::vector<const char*> deletes = {"DELETE FROM files WHERE name = ?1",
+                                        "DELETE FROM file_details WHERE name = ?1"};
     if (store.KeepsObjects()) deletes.push_back("DELETE FROM file_objects WHERE name = ?1");
     for (const char* sql : deletes) {
         Result<Statement*> remove = store.Prepare(sql);
@@ -255,7 +258,8 @@ Result<ObjectPage> FileStore::List(const std::string& prefix, const std::string&
         after.resize(pageToken.size());
         size_t length = 0;
         if (sodium_base642bin(reinterpret_cast<unsigned char*>(after.data()), after.size(), pageToken.data(),
-                              pageToken.size(), nullptr, &length, nullptr, sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0) {
+                              pageToken.size(), nullptr, &length, nullptr,
+                              sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0) {
             return R::Fail("bad page token");
         }
         after.resize(length);
@@ -272,7 +276,8 @@ Result<ObjectPage> FileStore::List(const std::string& prefix, const std::string&
         if (!row.value) break;
         const std::string name = select.Text(0);
         if (!name.starts_with(prefix)) break;
-        if (!after.empty() && (name <= after || (after.ends_with(delimiter) && !delimiter.empty() && name.starts_with(after)))) {
+        if (!after.empty() &&
+            (name <= after || (after.ends_with(delimiter) && !delimiter.empty() && name.starts_with(after)))) {
             continue;
         }
         std::string entry = name;

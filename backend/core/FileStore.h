@@ -19,9 +19,9 @@ constexpr size_t maxObjectNameBytes = 1024;
 
 // What the uploader said of an object, kept beside it.
 struct ObjectDetails {
-    std::string contentType;            // as sent; empty: "application/octet-stream"
-    std::string md5Hash;                // base64 of the bytes' MD5
-    std::string metadataJson = "{}";    // the uploader's own string pairs, a JSON object
+    std::string contentType;          // as sent; empty: "application/octet-stream"
+    std::string md5Hash;              // base64 of the bytes' MD5
+    std::string metadataJson = "{}";  // the uploader's own string pairs, a JSON object
 };
 
 struct ObjectInfo {

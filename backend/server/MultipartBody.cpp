@@ -22,7 +22,8 @@ std::string_view Trim(std::string_view text) {
 std::optional<std::string> BoundaryOf(std::string_view contentType) {
     const size_t semicolon = contentType.find(';');
     if (Lower(Trim(contentType.substr(0, semicolon))) != "multipart/related") return std::nullopt;
-    std::string_view params = semicolon == std::string_view::npos ? std::string_view() : contentType.substr(semicolon + 1);
+    std::string_view params =
+        semicolon == std::string_view::npos ? std::string_view() : contentType.substr(semicolon + 1);
     while (!params.empty()) {
         const size_t next = params.find(';');
         std::string_view param = Trim(params.substr(0, next));
@@ -50,7 +51,8 @@ std::optional<MultipartUpload> ParseMultipartUpload(std::string_view contentType
     // Marked multipart by the upload protocol alone, the body's first line names its boundary.
     if (!boundary && !Lower(contentType).starts_with("multipart/") && body.starts_with("--")) {
         const size_t lineEnd = body.find("\r\n");
-        if (lineEnd != std::string_view::npos && lineEnd > 2 && lineEnd <= 72) boundary = std::string(body.substr(2, lineEnd - 2));
+        if (lineEnd != std::string_view::npos && lineEnd > 2 && lineEnd <= 72)
+            boundary = std::string(body.substr(2, lineEnd - 2));
     }
     if (!boundary) {
         error = "a multipart upload needs Content-Type: multipart/related; boundary=...";

@@ -34,7 +34,8 @@ HttpReply CoreError(const std::string& error, SharedState& state) {
     if (error.starts_with("permission denied")) return Error(403, "Permission denied. " + error.substr(19));
     if (error.starts_with("no object") || error.starts_with("no such object")) return Error(404, "Not Found.");
     if (error.starts_with("object name names a folder")) return Error(409, error);
-    if (error.starts_with("database error") || error.starts_with("cannot") || error.find("not configured") != std::string::npos ||
+    if (error.starts_with("database error") || error.starts_with("cannot") ||
+        error.find("not configured") != std::string::npos ||
         error.find("missing from the bucket") != std::string::npos) {
         state.Log("500 storage: " + error);
         return Error(500, "Internal error; try again later");
@@ -179,7 +180,8 @@ HttpReply UploadStatus(HttpReply reply, const char* status) {
 }
 
 HttpReply StartResumable(const HttpRequest& request, SharedState& state, const Caller& caller, UploadRequest upload) {
-    if (const std::string command = Lower(request.Header("x-goog-upload-command")); !command.empty() && command != "start") {
+    if (const std::string command = Lower(request.Header("x-goog-upload-command"));
+        !command.empty() && command != "start") {
         return Error(400, "a resumable upload starts with X-Goog-Upload-Command: start");
     }
     if (std::optional<std::string> bad = ReadUploadMetadata(request.body, upload)) return Error(400, *bad);
@@ -199,10 +201,11 @@ HttpReply StartResumable(const HttpRequest& request, SharedState& state, const C
         return CoreError(may.error, state);
     }
     const std::string name = upload.name;
-    const std::string id = state.uploads.Start(UploadSession{caller.identity, name, upload.details, {}, 0}, state.Now());
+    const std::string id =
+        state.uploads.Start(UploadSession{caller.identity, name, upload.details, {}, 0}, state.Now());
     if (id.empty()) return Error(503, "too many uploads in progress; try again later");
-    const std::string url = state.baseUrl + "/v0/b/" + PercentEncode(state.options.bucket) + "/o?name=" +
-                            PercentEncode(name) + "&uploadType=resumable&upload_id=" + id +
+    const std::string url = state.baseUrl + "/v0/b/" + PercentEncode(state.options.bucket) +
+                            "/o?name=" + PercentEncode(name) + "&uploadType=resumable&upload_id=" + id +
                             "&upload_protocol=resumable";
     HttpReply reply = UploadStatus(JsonReply(200, "{}"), "active");
     reply.headers.emplace_back("X-Goog-Upload-URL", url);
@@ -236,11 +239,16 @@ HttpReply ContinueResumable(const HttpRequest& request, SharedState& state, cons
         std::string command = commands.substr(at, comma - at);
         command.erase(0, command.find_first_not_of(" \t"));
         command.erase(command.find_last_not_of(" \t") + 1);
-        if (command == "upload") upload = true;
-        else if (command == "finalize") finalize = true;
-        else if (command == "query") query = true;
-        else if (command == "cancel") cancel = true;
-        else return Error(400, "unknown X-Goog-Upload-Command: " + command);
+        if (command == "upload")
+            upload = true;
+        else if (command == "finalize")
+            finalize = true;
+        else if (command == "query")
+            query = true;
+        else if (command == "cancel")
+            cancel = true;
+        else
+            return Error(400, "unknown X-Goog-Upload-Command: " + command);
         at = comma + 1;
     }
     if (cancel) {
@@ -390,9 +398,9 @@ HttpReply List(const HttpRequest& request, SharedState& state) {
     HttpReply refused;
     std::optional<Caller> caller = CallerOrReply(request, state, refused);
     if (!caller) return refused;
-    Core::Result<Core::ObjectPage> page = state.core.ListObjects(
-        caller->identity, QueryOr(request, "prefix"), QueryOr(request, "delimiter"), QueryOr(request, "pageToken"),
-        maxResults);
+    Core::Result<Core::ObjectPage> page =
+        state.core.ListObjects(caller->identity, QueryOr(request, "prefix"), QueryOr(request, "delimiter"),
+                               QueryOr(request, "pageToken"), maxResults);
     if (!page.Ok()) return CoreError(page.error, state);
     Json answer = {{"prefixes", page.value.prefixes}, {"items", Json::array()}};
     for (const std::string& name : page.value.names) {

@@ -112,8 +112,8 @@ TEST(StorageProtocol, MetadataAsTheHostedServiceAnswersIt) {
     EXPECT_EQ(metadata["updated"], metadata["timeCreated"]);
     EXPECT_FALSE(metadata.contains("metadata"));
 
-    const HttpResponse bytes = Get(ObjectsUrl() + "/" + Encoded(name) + "?alt=media&token=" +
-                                   metadata["downloadTokens"].get<std::string>());
+    const HttpResponse bytes =
+        Get(ObjectsUrl() + "/" + Encoded(name) + "?alt=media&token=" + metadata["downloadTokens"].get<std::string>());
     EXPECT_EQ(bytes.body, "hello");
     EXPECT_EQ(bytes.headers.at("content-type"), "text/plain");
     EXPECT_EQ(bytes.headers.at("x-content-type-options"), "nosniff");
@@ -148,8 +148,8 @@ TEST(StorageProtocol, MultipartUploads) {
         EXPECT_EQ(metadata["contentType"], "image/png") << way.what;
         EXPECT_EQ(metadata["size"], "16") << way.what;
         EXPECT_EQ(metadata["metadata"], Json({{"meal", "lunch"}})) << way.what;
-        const HttpResponse downloaded =
-            Get(ObjectsUrl() + "/" + Encoded(name) + "?alt=media&token=" + metadata["downloadTokens"].get<std::string>());
+        const HttpResponse downloaded = Get(ObjectsUrl() + "/" + Encoded(name) +
+                                            "?alt=media&token=" + metadata["downloadTokens"].get<std::string>());
         EXPECT_EQ(downloaded.body, bytes) << way.what;
     }
     // Without a type in the metadata, the file part's own type is the object's.
@@ -174,7 +174,8 @@ TEST(StorageProtocol, MultipartUploads) {
         {"no name", type, Multipart("{}", "image/png", "x")},
     };
     for (const Bad& bad : bads) {
-        const HttpResponse refused = Post(ObjectsUrl() + "?uploadType=multipart", bad.body, {bad.contentType, Auth(player)});
+        const HttpResponse refused =
+            Post(ObjectsUrl() + "?uploadType=multipart", bad.body, {bad.contentType, Auth(player)});
         EXPECT_EQ(refused.status, 400) << bad.what << ": " << refused.body;
     }
     EXPECT_EQ(Post(ObjectsUrl() + "?uploadType=multipart", good, {type, Auth(SignUp(Unique("other")))}).status, 403);
@@ -191,9 +192,10 @@ Session StartResumable(const Account& account, const std::string& name, std::vec
     extra.push_back("X-Goog-Upload-Command: start");
     extra.push_back("Content-Type: application/json");
     Session session;
-    session.started = Post(ObjectsUrl() + "?uploadType=resumable&name=" + Encoded(name),
-                           R"({"metadata": {"dish": "soup"}})", extra);
-    if (session.started.headers.count("x-goog-upload-url")) session.url = session.started.headers.at("x-goog-upload-url");
+    session.started =
+        Post(ObjectsUrl() + "?uploadType=resumable&name=" + Encoded(name), R"({"metadata": {"dish": "soup"}})", extra);
+    if (session.started.headers.count("x-goog-upload-url"))
+        session.url = session.started.headers.at("x-goog-upload-url");
     return session;
 }
 
@@ -259,9 +261,11 @@ TEST(StorageProtocol, ResumableUploadRefusals) {
     };
     const std::vector<Case> cases = {
         {"another's name", 403, StartResumable(other, name).started},
-        {"announced too large", 413, StartResumable(player, name, {"X-Goog-Upload-Header-Content-Length: 20000000"}).started},
+        {"announced too large", 413,
+         StartResumable(player, name, {"X-Goog-Upload-Header-Content-Length: 20000000"}).started},
         {"bad name", 400, StartResumable(player, player.id + "/../x").started},
-        {"unknown session", 404, Chunk(Session{ObjectsUrl() + "?uploadType=resumable&upload_id=guess", {}}, "upload", 0, "x")},
+        {"unknown session", 404,
+         Chunk(Session{ObjectsUrl() + "?uploadType=resumable&upload_id=guess", {}}, "upload", 0, "x")},
         {"no offset", 400, Post(StartResumable(player, name).url, "x", {"X-Goog-Upload-Command: upload"})},
         {"unknown command", 400, Post(StartResumable(player, name).url, "x", {"X-Goog-Upload-Command: rewind"})},
     };
@@ -352,9 +356,7 @@ TEST(StorageProtocol, DownloadBySignIn) {
     for (const Case& c : cases) {
         const HttpResponse response = Get(url, c.headers);
         EXPECT_EQ(response.status, c.status) << c.what << ": " << response.body;
-        if (c.status == 200) {
-            EXPECT_EQ(response.body, "meal");
-        }
+        if (c.status == 200) { EXPECT_EQ(response.body, "meal"); }
     }
     EXPECT_EQ(Get(ObjectsUrl() + "/" + Encoded(owner.id + "/none.jpg") + "?alt=media", {Auth(owner)}).status, 404);
 }
