@@ -34,6 +34,7 @@ HttpReply CoreError(const std::string& error, SharedState& state) {
     if (error.starts_with("permission denied")) return Error(403, "Permission denied. " + error.substr(19));
     if (error.starts_with("no object") || error.starts_with("no such object")) return Error(404, "Not Found.");
     if (error.starts_with("object name names a folder")) return Error(409, error);
+    if (error.starts_with("object larger than")) return Error(413, "objects are at most 10 MiB");
     if (error.starts_with("database error") || error.starts_with("cannot") ||
         error.find("not configured") != std::string::npos ||
         error.find("missing from the bucket") != std::string::npos) {

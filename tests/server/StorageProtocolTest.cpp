@@ -181,6 +181,26 @@ TEST(StorageProtocol, MultipartUploads) {
     EXPECT_EQ(Post(ObjectsUrl() + "?uploadType=multipart", good, {type, Auth(SignUp(Unique("other")))}).status, 403);
 }
 
+TEST(StorageProtocol, ObjectsAreAtMostTenMiBHoweverUploaded) {
+    const Account player = SignUp(Unique("sizes"));
+    const std::string limit(10 * 1024 * 1024, 'x');
+    const std::string type = "Content-Type: multipart/related; boundary=b0undary";
+    struct Case {
+        const char* what;
+        HttpResponse response;
+        long status;
+    };
+    const std::vector<Case> cases = {
+        {"media at the limit", Media(player, player.id + "/full", limit), 200},
+        {"media past it", Media(player, player.id + "/over", limit + "x"), 413},
+        {"multipart past it",
+         Post(ObjectsUrl() + "?uploadType=multipart&name=" + Encoded(player.id + "/over"),
+              Multipart("{}", "image/png", limit + "x"), {type, Auth(player)}),
+         413},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.response.status, c.status) << c.what << ": " << c.response.body;
+}
+
 struct Session {
     std::string url;
     HttpResponse started;
