@@ -383,7 +383,6 @@ HttpReply Delete(const HttpRequest& request, SharedState& state, const std::stri
     }
     HttpReply reply;
     reply.status = 204;
-    reply.contentType.clear();
     return reply;
 }
 
