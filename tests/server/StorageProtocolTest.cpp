@@ -354,12 +354,18 @@ TEST(StorageProtocol, ListAndDelete) {
     };
     for (const Case& c : refusals) EXPECT_EQ(list(c.query).status, c.status) << c.what;
     EXPECT_EQ(list("", other).status, 403);
+    const Account reviewer = SignUp(Unique("list-reviewer"));
+    ASSERT_TRUE(TestServer::Get().core().SetRole(Core::Identity::Admin(), reviewer.id, "reviewer").Ok());
+    EXPECT_EQ(list("", reviewer).status, 200);
+    EXPECT_EQ(Delete(ObjectsUrl() + "/" + Encoded(root + "top"), {Auth(reviewer)}).status, 403);
     EXPECT_EQ(Get(ObjectsUrl() + "?prefix=" + Encoded(root)).status, 403);
 }
 
 TEST(StorageProtocol, DownloadBySignIn) {
     const Account owner = SignUp(Unique("owner"));
     const Account other = SignUp(Unique("stranger"));
+    const Account reviewer = SignUp(Unique("reviewer"));
+    ASSERT_TRUE(TestServer::Get().core().SetRole(Core::Identity::Admin(), reviewer.id, "reviewer").Ok());
     const std::string url = ObjectsUrl() + "/" + Encoded(owner.id + "/meal.jpg") + "?alt=media";
     ASSERT_EQ(Media(owner, owner.id + "/meal.jpg", "meal", "image/jpeg").status, 200);
     struct Case {
@@ -369,6 +375,7 @@ TEST(StorageProtocol, DownloadBySignIn) {
     };
     const std::vector<Case> cases = {
         {"owner", {Auth(owner)}, 200},
+        {"a reviewer", {Auth(reviewer)}, 200},
         {"another player", {Auth(other)}, 403},
         {"anonymous", {}, 403},
         {"bad token", {"Authorization: Bearer bogus"}, 401},
