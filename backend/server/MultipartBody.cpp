@@ -84,6 +84,10 @@ std::optional<MultipartUpload> ParseMultipartUpload(std::string_view contentType
         Part part;
         // A part may have no headers at all: a blank line right away.
         const size_t contentStart = body.substr(at, 2) == "\r\n" ? at + 2 : headersEnd + 4;
+        if (contentStart > end) {
+            error = "the multipart body is malformed (a part's header runs into its boundary)";
+            return std::nullopt;
+        }
         std::string_view headers = contentStart == at + 2 ? std::string_view() : body.substr(at, headersEnd - at);
         while (!headers.empty()) {
             const size_t lineEnd = headers.find("\r\n");

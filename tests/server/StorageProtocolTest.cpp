@@ -167,6 +167,8 @@ TEST(StorageProtocol, MultipartUploads) {
         {"no boundary", "Content-Type: multipart/related", good},
         {"other boundary", "Content-Type: multipart/related; boundary=other", good},
         {"one part", type, "--b0undary\r\n\r\n{}\r\n--b0undary--"},
+        {"header into the boundary", type, "--b0undary\r\nContent-Type: x\r\n\r\n--b0undary\r\n\r\nx\r\n--b0undary--"},
+        {"empty part into the boundary", type, "--b0undary\r\n\r\n--b0undary\r\n\r\nx\r\n--b0undary--"},
         {"cut off", type, good.substr(0, good.size() - 20)},
         {"metadata not JSON", type, Multipart("{name", "image/png", "x")},
         {"name not a string", type, Multipart(R"({"name": 5})", "image/png", "x")},
