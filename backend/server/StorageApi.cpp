@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <cctype>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
@@ -289,7 +290,13 @@ HttpReply ContinueResumable(const HttpRequest& request, SharedState& state, cons
     std::optional<UploadSession> session = state.uploads.Take(id, now);
     if (!session) return Error(404, "Not Found. No such upload session (finished, cancelled or expired)");
     UploadRequest stored{session->name, session->details};
-    return UploadStatus(Store(state, session->who, std::move(stored), session->bytes), "final");
+    HttpReply reply = Store(state, session->who, std::move(stored), session->bytes);
+    if (reply.status >= 500) {
+        state.uploads.Restore(id, std::move(*session), now);
+        return UploadStatus(std::move(reply), "active");
+    }
+    const char* status = reply.status == 200 ? "final" : "cancelled";
+    return UploadStatus(std::move(reply), status);
 }
 
 HttpReply Upload(const HttpRequest& request, SharedState& state) {
@@ -336,14 +343,13 @@ HttpReply Upload(const HttpRequest& request, SharedState& state) {
     return Store(state, caller->identity, std::move(upload), parts->bytes);
 }
 
-HttpReply Bytes(SharedState& state, Core::ObjectBytes object) {
+HttpReply Bytes(Core::ObjectBytes object) {
     HttpReply reply;
     reply.contentType = ContentTypeOf(object.info);
     reply.body = std::move(object.bytes);
     // The uploader chose the type: a page among the objects must not run as this server's own.
     reply.headers.emplace_back("X-Content-Type-Options", "nosniff");
     reply.headers.emplace_back("Content-Security-Policy", "default-src 'none'; img-src 'self'; sandbox");
-    (void)state;
     return reply;
 }
 
@@ -354,7 +360,7 @@ HttpReply Object(const HttpRequest& request, SharedState& state, const std::stri
     if (token) {
         Core::Result<Core::ObjectBytes> object = state.core.DownloadObject(name, *token);
         if (!object.Ok()) return CoreError(object.error, state);
-        return Bytes(state, std::move(object.value));
+        return Bytes(std::move(object.value));
     }
     const bool media = alt && *alt == "media";
     if (alt && !media && *alt != "json") return Error(400, "alt is media or json");
@@ -367,7 +373,7 @@ HttpReply Object(const HttpRequest& request, SharedState& state, const std::stri
     if (media) {
         Core::Result<Core::ObjectBytes> object = state.core.ReadObject(caller->identity, name);
         if (!object.Ok()) return CoreError(object.error, state);
-        return Bytes(state, std::move(object.value));
+        return Bytes(std::move(object.value));
     }
     Core::Result<Core::ObjectInfo> info = state.core.DescribeObject(caller->identity, name);
     if (!info.Ok()) return CoreError(info.error, state);

@@ -71,4 +71,11 @@ std::optional<UploadSession> UploadSessions::Take(const std::string& id, int64_t
     return session;
 }
 
+void UploadSessions::Restore(const std::string& id, UploadSession session, int64_t now) {
+    std::lock_guard lock(mutex);
+    session.lastUsed = now;
+    heldBytes += session.bytes.size();
+    sessions.insert_or_assign(id, std::move(session));
+}
+
 }  // namespace Server

@@ -42,6 +42,9 @@ public:
     std::optional<Core::Identity> Owner(const std::string& id, int64_t now);
     // Ends the session, handing back what it holds.
     std::optional<UploadSession> Take(const std::string& id, int64_t now);
+    // Gives a taken session back (its upload failed in the server, not in what was sent), so
+    // the client's finalize can be sent again.
+    void Restore(const std::string& id, UploadSession session, int64_t now);
 
 private:
     void DropExpired(int64_t now);
