@@ -29,6 +29,7 @@
 #include "core/Result.h"
 #include "core/Secrets.h"
 #include "core/SocialVerifier.h"
+#include "core/UploadStore.h"
 
 namespace Core {
 
@@ -223,6 +224,13 @@ public:
     Result<ObjectBytes> ReadObject(const Identity& who, std::string_view objectName);
     Result<ObjectBytes> DownloadObject(std::string_view objectName, std::string_view token);
     Status DeleteObject(const Identity& who, std::string_view objectName);
+    // Resumable uploads: a session started by a caller who may upload the name, its bytes
+    // appended in order, then stored as UploadObject would (by the account that started it).
+    Result<std::string> StartUpload(const Identity& who, std::string_view objectName, const ObjectDetails& details);
+    Result<UploadProgress> AppendUpload(std::string_view id, int64_t offset, std::string_view chunk);
+    // Absent: no such session (never started, ended or expired).
+    Result<std::optional<PendingUpload>> FindUpload(std::string_view id, bool withBytes);
+    Status EndUpload(std::string_view id);
     Result<ObjectPage> ListObjects(const Identity& who, std::string_view prefix, std::string_view delimiter,
                                    std::string_view pageToken, size_t maxResults);
 

@@ -14,7 +14,6 @@
 #include "server/EventStream.h"
 #include "server/GroupCommit.h"
 #include "server/Server.h"
-#include "server/UploadSessions.h"
 
 namespace Server {
 
@@ -90,7 +89,6 @@ public:
     const std::string baseUrl;
     GroupCommit writes;    // every database write goes through here
     SharedEvents events;  // the database streams' events
-    UploadSessions uploads;  // resumable uploads in progress
 
     int64_t Now() const;
     void Log(const std::string& line) const;

@@ -36,6 +36,7 @@ HttpReply CoreError(const std::string& error, SharedState& state) {
     if (error.starts_with("no object") || error.starts_with("no such object")) return Error(404, "Not Found.");
     if (error.starts_with("object name names a folder")) return Error(409, error);
     if (error.starts_with("object larger than")) return Error(413, "objects are at most 10 MiB");
+    if (error.starts_with("too many uploads")) return Error(429, error);
     if (error.starts_with("database error") || error.starts_with("cannot") ||
         error.find("not configured") != std::string::npos ||
         error.find("missing from the bucket") != std::string::npos) {
@@ -199,15 +200,11 @@ HttpReply StartResumable(const HttpRequest& request, SharedState& state, const C
         if (std::stoull(length) > Core::maxObjectBytes) return Error(413, "objects are at most 10 MiB");
     }
     if (upload.name.empty()) return Error(400, "the upload needs ?name=<object name> (or a name in its metadata)");
-    if (Core::Status may = state.core.MayUpload(caller.identity, upload.name); !may.Ok()) {
-        return CoreError(may.error, state);
-    }
     const std::string name = upload.name;
-    const std::string id =
-        state.uploads.Start(UploadSession{caller.identity, name, upload.details, {}, 0}, state.Now());
-    if (id.empty()) return Error(503, "too many uploads in progress; try again later");
+    Core::Result<std::string> id = state.core.StartUpload(caller.identity, name, upload.details);
+    if (!id.Ok()) return CoreError(id.error, state);
     const std::string url = state.baseUrl + "/v0/b/" + PercentEncode(state.options.bucket) +
-                            "/o?name=" + PercentEncode(name) + "&uploadType=resumable&upload_id=" + id +
+                            "/o?name=" + PercentEncode(name) + "&uploadType=resumable&upload_id=" + id.value +
                             "&upload_protocol=resumable";
     HttpReply reply = UploadStatus(JsonReply(200, "{}"), "active");
     reply.headers.emplace_back("X-Goog-Upload-URL", url);
@@ -221,16 +218,20 @@ HttpReply Received(HttpReply reply, size_t received) {
     return reply;
 }
 
+const char* const noSession = "Not Found. No such upload session (finished, cancelled or expired)";
+
 HttpReply ContinueResumable(const HttpRequest& request, SharedState& state, const std::string& id) {
-    const int64_t now = state.Now();
-    const std::optional<Core::Identity> owner = state.uploads.Owner(id, now);
-    if (!owner) return Error(404, "Not Found. No such upload session (finished, cancelled or expired)");
+    Core::Result<std::optional<Core::PendingUpload>> found = state.core.FindUpload(id, false);
+    if (!found.Ok()) return CoreError(found.error, state);
+    if (!found.value) return Error(404, noSession);
     // The session's address is its credential; a caller who names themselves must be its owner.
     if (!TokenOf(request).empty()) {
         HttpReply refused;
         std::optional<Caller> caller = CallerOrReply(request, state, refused);
         if (!caller) return refused;
-        if (caller->identity.userId != owner->userId) return Error(403, "Permission denied. Not your upload");
+        if (caller->identity.userId != found.value->who.userId) {
+            return Error(403, "Permission denied. Not your upload");
+        }
     }
     bool upload = false, finalize = false, query = false, cancel = false;
     const std::string commands = Lower(request.Header("x-goog-upload-command"));
@@ -241,45 +242,39 @@ HttpReply ContinueResumable(const HttpRequest& request, SharedState& state, cons
         std::string command = commands.substr(at, comma - at);
         command.erase(0, command.find_first_not_of(" \t"));
         command.erase(command.find_last_not_of(" \t") + 1);
-        if (command == "upload")
-            upload = true;
-        else if (command == "finalize")
-            finalize = true;
-        else if (command == "query")
-            query = true;
-        else if (command == "cancel")
-            cancel = true;
-        else
-            return Error(400, "unknown X-Goog-Upload-Command: " + command);
+        bool* flag = command == "upload"     ? &upload
+                     : command == "finalize" ? &finalize
+                     : command == "query"    ? &query
+                     : command == "cancel"   ? &cancel
+                                             : nullptr;
+        if (!flag) return Error(400, "unknown X-Goog-Upload-Command: " + command);
+        *flag = true;
         at = comma + 1;
     }
     if (cancel) {
-        state.uploads.Take(id, now);
+        if (Core::Status ended = state.core.EndUpload(id); !ended.Ok()) return CoreError(ended.error, state);
         return UploadStatus(JsonReply(200, "{}"), "cancelled");
     }
-    if (query) {
-        const UploadSessions::Answer answer = state.uploads.Query(id, now);
-        return Received(UploadStatus(JsonReply(200, "{}"), "active"), answer.received);
-    }
+    if (query) return Received(UploadStatus(JsonReply(200, "{}"), "active"), found.value->received);
     if (upload) {
         const std::string offset = request.Header("x-goog-upload-offset");
         if (offset.empty() || offset.size() > 12 || offset.find_first_not_of("0123456789") != std::string::npos) {
             return Error(400, "an upload command needs X-Goog-Upload-Offset: <bytes received so far>");
         }
-        const UploadSessions::Answer answer = state.uploads.Append(id, std::stoull(offset), request.body, now);
-        switch (answer.outcome) {
-            case UploadSessions::Outcome::unknown:
-                return Error(404, "Not Found. No such upload session (finished, cancelled or expired)");
-            case UploadSessions::Outcome::wrongOffset:
+        Core::Result<Core::UploadProgress> progress =
+            state.core.AppendUpload(id, static_cast<int64_t>(std::stoull(offset)), request.body);
+        if (!progress.Ok()) return CoreError(progress.error, state);
+        const auto received = static_cast<size_t>(progress.value.received);
+        switch (progress.value.outcome) {
+            case Core::UploadProgress::Outcome::unknown:
+                return Error(404, noSession);
+            case Core::UploadProgress::Outcome::wrongOffset:
                 return Received(UploadStatus(Error(400, "X-Goog-Upload-Offset is not the size received"), "active"),
-                                answer.received);
-            case UploadSessions::Outcome::tooLarge:
-                return Received(UploadStatus(Error(413, "objects are at most 10 MiB"), "active"), answer.received);
-            case UploadSessions::Outcome::busy:
-                return Received(UploadStatus(Error(503, "too many upload bytes held; try again later"), "active"),
-                                answer.received);
-            case UploadSessions::Outcome::done:
-                if (!finalize) return Received(UploadStatus(JsonReply(200, "{}"), "active"), answer.received);
+                                received);
+            case Core::UploadProgress::Outcome::tooLarge:
+                return Received(UploadStatus(Error(413, "objects are at most 10 MiB"), "active"), received);
+            case Core::UploadProgress::Outcome::done:
+                if (!finalize) return Received(UploadStatus(JsonReply(200, "{}"), "active"), received);
                 break;
         }
     } else if (!finalize) {
@@ -287,14 +282,14 @@ HttpReply ContinueResumable(const HttpRequest& request, SharedState& state, cons
     } else if (!request.body.empty()) {
         return Error(400, "a finalize without upload carries no bytes");
     }
-    std::optional<UploadSession> session = state.uploads.Take(id, now);
-    if (!session) return Error(404, "Not Found. No such upload session (finished, cancelled or expired)");
-    UploadRequest stored{session->name, session->details};
-    HttpReply reply = Store(state, session->who, std::move(stored), session->bytes);
-    if (reply.status >= 500) {
-        state.uploads.Restore(id, std::move(*session), now);
-        return UploadStatus(std::move(reply), "active");
-    }
+    Core::Result<std::optional<Core::PendingUpload>> session = state.core.FindUpload(id, true);
+    if (!session.Ok()) return CoreError(session.error, state);
+    if (!session.value) return Error(404, noSession);
+    HttpReply reply = Store(state, session.value->who, UploadRequest{session.value->name, session.value->details},
+                            session.value->bytes);
+    // A failure of the server's keeps the session, so the finalize can be sent again.
+    if (reply.status >= 500) return UploadStatus(std::move(reply), "active");
+    if (Core::Status ended = state.core.EndUpload(id); !ended.Ok()) state.Log("storage: " + ended.error);
     const char* status = reply.status == 200 ? "final" : "cancelled";
     return UploadStatus(std::move(reply), status);
 }

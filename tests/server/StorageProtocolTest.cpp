@@ -263,6 +263,23 @@ TEST(StorageProtocol, ResumableUploadInChunks) {
     EXPECT_EQ(Chunk(session, "upload, finalize", 0, "x").status, 404);
 }
 
+TEST(StorageProtocol, AResumableUploadGoesOnAtAnotherServer) {
+    Core::Result<std::unique_ptr<Server::Server>> second = Server::Server::Listen(TestServer::Options());
+    ASSERT_TRUE(second.Ok()) << second.error;
+    ASSERT_TRUE(second.value->Run(TestServer::Get().core()).Ok());
+    const Account player = SignUp(Unique("traveller"));
+    const std::string name = player.id + "/moved.jpg";
+    Session session = StartResumable(player, name);
+    ASSERT_EQ(Chunk(session, "upload", 0, "first ").status, 200);
+    // The server that answered the start is gone; its address is swapped for the other's.
+    const std::string base = TestServer::Get().Base();
+    ASSERT_TRUE(session.url.starts_with(base)) << session.url;
+    session.url = second.value->BaseUrl() + session.url.substr(base.size());
+    const HttpResponse last = Chunk(session, "upload, finalize", 6, "second");
+    ASSERT_EQ(last.status, 200) << last.body;
+    EXPECT_EQ(Get(ObjectsUrl() + "/" + Encoded(name) + "?alt=media", {Auth(player)}).body, "first second");
+}
+
 TEST(StorageProtocol, ResumableUploadRefusals) {
     const Account player = SignUp(Unique("resumer"));
     const Account other = SignUp(Unique("hijacker"));
