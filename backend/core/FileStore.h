@@ -54,8 +54,8 @@ public:
     // Makes the details' table where an older database lacks it.
     Status EnsureSchema();
 
-    // At most 1024 bytes of UTF-8 without control characters or '\'; segments between '/'
-    // are not empty and do not start with '.' (so no "..", and nothing leaves the folder).
+    // At most 1024 bytes of UTF-8 without control characters, '\' or ".."; segments between
+    // '/' are not empty and do not start with '.', so nothing leaves the folder.
     static Status CheckName(std::string_view name);
 
     Result<std::string> Put(const std::string& name, std::string_view bytes, const std::string& owner, int64_t now);
