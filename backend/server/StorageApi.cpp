@@ -64,6 +64,13 @@ std::string ContentTypeOf(const Core::ObjectInfo& info) {
     return info.details->contentType.empty() ? "application/octet-stream" : info.details->contentType;
 }
 
+// What a download is served as: the stored type, but for a file sent as mere bytes (as the
+// game sends its photos) the type its name says, so that a page can show the picture.
+std::string ServedTypeOf(const Core::ObjectInfo& info) {
+    const std::string stored = ContentTypeOf(info);
+    return stored == "application/octet-stream" ? ContentTypeOfName(info.name) : stored;
+}
+
 std::string Rfc3339(int64_t seconds) {
     const std::time_t time = static_cast<std::time_t>(seconds);
     std::tm parts{};
@@ -340,7 +347,7 @@ HttpReply Upload(const HttpRequest& request, SharedState& state) {
 
 HttpReply Bytes(Core::ObjectBytes object) {
     HttpReply reply;
-    reply.contentType = ContentTypeOf(object.info);
+    reply.contentType = ServedTypeOf(object.info);
     reply.body = std::move(object.bytes);
     // The uploader chose the type: a page among the objects must not run as this server's own.
     reply.headers.emplace_back("X-Content-Type-Options", "nosniff");
