@@ -87,13 +87,12 @@ std::optional<BackendUser> BrowserBackend::CurrentUser() const { return parts->c
 
 void BrowserBackend::Set(const std::string& path, const std::string& json, Done<BackendStatus> done) {
     RestClient& client = *parts->client;
-    bool valid = true;
-    const JsonText mine = SortedJsonText(json, &valid);
-    if (!valid) {
-        client.Complete(std::move(done), BackendStatus{"the value is not JSON"});
+    std::optional<DeliveryDesk::NewWrite> write = client.desk.Take(path, json);
+    if (!write) {
+        client.Complete(std::move(done), BackendStatus{DeliveryDesk::notJson});
         return;
     }
-    client.Write(path, mine, client.desk.Write(path, mine), std::move(done));
+    client.Write(path, write->value, write->base, std::move(done));
 }
 
 void BrowserBackend::GetOnce(const std::string& path, Done<ValueResult> done) {

@@ -1,5 +1,7 @@
 #include "cloud/DeliveryDesk.h"
 
+#include "cloud/JsonMerge.h"
+
 namespace Cloud {
 
 DeliveryDesk::SubscriptionId DeliveryDesk::Open(const std::string& path, Backend::Done<ValueResult> onValue) {
@@ -28,6 +30,14 @@ void DeliveryDesk::End(SubscriptionId id, const std::string& error) {
 void DeliveryDesk::Read(const std::string& path, const ValueResult& result, const Backend::Done<ValueResult>& done) {
     if (result.Ok()) bases.Seen(path, result.json);
     if (done) done(result);
+}
+
+std::optional<DeliveryDesk::NewWrite> DeliveryDesk::Take(const std::string& path, const std::string& json) {
+    bool valid = true;
+    JsonText mine = SortedJsonText(json, &valid);
+    if (!valid) return std::nullopt;
+    std::optional<JsonText> base = bases.Write(path, mine);
+    return NewWrite{std::move(mine), std::move(base)};
 }
 
 void DeliveryDesk::Written(const std::string& path, const std::optional<JsonText>& stored, const std::string& error,

@@ -33,6 +33,14 @@ public:
     void Read(const std::string& path, const ValueResult& result, const Backend::Done<ValueResult>& done);
     // The base of a write the game makes now (WriteBases::Write).
     std::optional<JsonText> Write(const std::string& path, const JsonText& mine) { return bases.Write(path, mine); }
+    // A write of the game's text: its value in the form compared and sent (JsonMerge.h) and
+    // its base. None when the text is not JSON: the write is refused with `notJson`.
+    struct NewWrite {
+        JsonText value;
+        std::optional<JsonText> base;
+    };
+    std::optional<NewWrite> Take(const std::string& path, const std::string& json);
+    static constexpr const char* notJson = "the value is not JSON";
     // A write's answer: what the backend stored (none: refused), then the caller's call-back.
     void Written(const std::string& path, const std::optional<JsonText>& stored, const std::string& error,
                  const Backend::Done<BackendStatus>& done);

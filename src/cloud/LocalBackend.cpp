@@ -4,16 +4,15 @@
 #include <chrono>
 #include <future>
 #include <map>
-#include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "cloud/BackendJson.h"
+#include "cloud/DeliveryDesk.h"
 #include "cloud/JsonMerge.h"
 #include "cloud/SerialWorker.h"
 #include "cloud/SessionKeeper.h"
 #include "cloud/UploadFile.h"
-#include "cloud/WriteBases.h"
 #include "core/BackendCore.h"
 #include "core/ETag.h"
 #include "core/FileStore.h"
@@ -41,10 +40,8 @@ struct LocalBackend::Impl {
 
     // Frame thread only.
     std::optional<BackendUser> user;
-    std::set<SubscriptionId> active;
     std::function<void(const PushMessage&)> messageHandler;
-    SubscriptionId nextId = 1;
-    WriteBases bases;
+    DeliveryDesk desk;
 
     // Worker thread only (and the frame thread inside Open, before the first request).
     SessionKeeper session;
@@ -190,7 +187,7 @@ struct LocalBackend::Impl {
         RegisterPush(false);
         SendHeldEvents();
         worker.ToFrame([this, done = std::move(done), who = ToUser(signedIn.value.user)] {
-            if (!user || user->id != who.id) bases.Clear();
+            if (!user || user->id != who.id) desk.AccountChanged();
             user = who;
             if (done) done(AuthResult{"", false, who});
         });
@@ -346,7 +343,7 @@ void LocalBackend::AttachEmail(const std::string& currentPassword, const std::st
 
 void LocalBackend::SignOut() {
     impl->user.reset();
-    impl->bases.Clear();
+    impl->desk.AccountChanged();
     impl->Post([impl = impl.get()] {
         if (!impl->session.IdToken().empty()) impl->core->SignOut(impl->session.IdToken());
         impl->session.End();
@@ -364,23 +361,19 @@ void LocalBackend::RenewSession() {
 }
 
 void LocalBackend::Set(const std::string& path, const std::string& json, Done<BackendStatus> done) {
-    bool valid = true;
-    const JsonText mine = SortedJsonText(json, &valid);
-    if (!valid) {
-        // Refused by the core as it stands, with the core's own words.
-        impl->Post([impl = impl.get(), path, json, done = std::move(done)]() mutable {
-            const Core::Result<Core::Identity> who = impl->Who();
-            const Core::Status status = who.Ok() ? impl->core->Set(who.value, path, json) : Core::Status::Fail(who.error);
-            impl->worker.Complete(std::move(done), BackendStatus{status.error});
+    std::optional<DeliveryDesk::NewWrite> write = impl->desk.Take(path, json);
+    if (!write) {
+        // Through the worker all the same, so it completes after the requests made before it.
+        impl->Post([impl = impl.get(), done = std::move(done)]() mutable {
+            impl->worker.Complete(std::move(done), BackendStatus{DeliveryDesk::notJson});
         });
         return;
     }
-    const std::optional<JsonText> base = impl->bases.Write(path, mine);
-    impl->Post([impl = impl.get(), path, mine, base, done = std::move(done)]() mutable {
-        Core::Result<JsonText> stored = impl->Store(path, mine, base);
+    impl->Post([impl = impl.get(), path, write = std::move(*write), done = std::move(done)]() mutable {
+        Core::Result<JsonText> stored = impl->Store(path, write.value, write.base);
         impl->worker.ToFrame([impl, path, stored, done = std::move(done)] {
-            impl->bases.Confirmed(path, stored.Ok() ? std::optional<JsonText>(stored.value) : std::nullopt);
-            if (done) done(BackendStatus{stored.error});
+            impl->desk.Written(path, stored.Ok() ? std::optional<JsonText>(stored.value) : std::nullopt, stored.error,
+                               done);
         });
     });
 }
@@ -390,25 +383,18 @@ void LocalBackend::GetOnce(const std::string& path, Done<ValueResult> done) {
         const Core::Result<Core::Identity> who = impl->Who();
         Core::Result<std::optional<std::string>> value =
             who.Ok() ? impl->core->Get(who.value, path) : Core::Result<std::optional<std::string>>::Fail(who.error);
-        impl->worker.ToFrame([impl, path, value, done = std::move(done)] {
-            if (value.Ok()) impl->bases.Seen(path, value.value);
-            if (done) done(ValueResult{value.error, value.value});
+        impl->worker.ToFrame([impl, path, result = ValueResult{value.error, value.value}, done = std::move(done)] {
+            impl->desk.Read(path, result, done);
         });
     });
 }
 
 Backend::SubscriptionId LocalBackend::Subscribe(const std::string& path, Done<ValueResult> onValue) {
-    const SubscriptionId id = impl->nextId++;
-    impl->active.insert(id);
-    auto callback = std::make_shared<Done<ValueResult>>(std::move(onValue));
-    impl->Post([impl = impl.get(), id, path, callback] {
+    const SubscriptionId id = impl->desk.Open(path, std::move(onValue));
+    impl->Post([impl = impl.get(), id, path] {
         // Runs on whichever thread is calling into the core (only ever the worker here).
-        auto notify = [impl, id, path, callback](const std::optional<std::string>& json) {
-            impl->worker.ToFrame([impl, id, path, callback, json] {
-                if (!impl->active.count(id)) return;
-                impl->bases.Seen(path, json);
-                if (*callback) (*callback)(ValueResult{"", json});
-            });
+        auto notify = [impl, id](const std::optional<std::string>& json) {
+            impl->worker.ToFrame([impl, id, json] { impl->desk.Deliver(id, json); });
         };
         const Core::Result<Core::Identity> who = impl->Who();
         Core::Result<Core::SubscriptionId> subscribed =
@@ -417,16 +403,13 @@ Backend::SubscriptionId LocalBackend::Subscribe(const std::string& path, Done<Va
             impl->coreSubscriptions[id] = subscribed.value;
             return;
         }
-        impl->worker.ToFrame([impl, id, callback, error = subscribed.error] {
-            if (!impl->active.erase(id)) return;
-            if (*callback) (*callback)(ValueResult{error, std::nullopt});
-        });
+        impl->worker.ToFrame([impl, id, error = subscribed.error] { impl->desk.End(id, error); });
     });
     return id;
 }
 
 void LocalBackend::Unsubscribe(SubscriptionId id) {
-    impl->active.erase(id);
+    impl->desk.Close(id);
     impl->Post([impl = impl.get(), id] {
         const auto found = impl->coreSubscriptions.find(id);
         if (found == impl->coreSubscriptions.end()) return;

@@ -208,8 +208,7 @@ void RestBackend::GetOnce(const std::string& path, Done<ValueResult> done) {
                               return;
                           }
                           impl->ToFrame([impl, path, value = BodyValue(answer), done = std::move(done)] {
-                              impl->bases.Seen(path, value);
-                              if (done) done(ValueResult{"", value});
+                              impl->desk.Read(path, ValueResult{"", value}, done);
                           });
                       });
     });

@@ -176,7 +176,7 @@ void RestBackend::Impl::SignInWith(const std::string& action, Json body, Done<Au
                 BackendUser who{id, TextField(reply, "email"), TextField(reply, "displayName"),
                                 TextField(reply, "photoUrl")};
                 ToFrame([this, done = std::move(done), who] {
-                    if (!user || user->id != who.id) bases.Clear();
+                    if (!user || user->id != who.id) desk.AccountChanged();
                     user = who;
                     if (done) done(AuthResult{"", false, who});
                 });
@@ -252,7 +252,7 @@ void RestBackend::RenewSession() {
 
 void RestBackend::SignOut() {
     impl->user.reset();
-    impl->bases.Clear();
+    impl->desk.AccountChanged();
     impl->net.Post([impl = impl.get()] {
         const std::string token = impl->session.IdToken();
         if (!token.empty()) {
