@@ -78,12 +78,11 @@ void BrowserBackend::RenewSession() { parts->client->Renew(""); }
 
 void BrowserBackend::SignOut() {
     RestClient& client = *parts->client;
-    client.user.reset();
-    client.desk.AccountChanged();
+    client.desk.SignedOut();
     client.SignOut();
 }
 
-std::optional<BackendUser> BrowserBackend::CurrentUser() const { return parts->client->user; }
+std::optional<BackendUser> BrowserBackend::CurrentUser() const { return parts->client->desk.User(); }
 
 void BrowserBackend::Set(const std::string& path, const std::string& json, Done<BackendStatus> done) {
     RestClient& client = *parts->client;
@@ -128,7 +127,7 @@ void BrowserBackend::RegisterInstallation(Done<TokenResult> done) {
 }
 
 void BrowserBackend::SetMessageHandler(std::function<void(const PushMessage&)> handler) {
-    parts->client->messageHandler = std::move(handler);
+    parts->client->desk.SetMessageHandler(std::move(handler));
 }
 
 void BrowserBackend::LogEvent(const std::string& name, double valueToSum, const EventParams& params) {

@@ -46,4 +46,23 @@ void DeliveryDesk::Written(const std::string& path, const std::optional<JsonText
     if (done) done(BackendStatus{error});
 }
 
+void DeliveryDesk::SignedIn(const BackendUser& who, const Backend::Done<AuthResult>& done) {
+    if (!user || user->id != who.id) AccountChanged();
+    user = who;
+    if (done) done(AuthResult{"", false, who});
+}
+
+void DeliveryDesk::SignedOut() {
+    user.reset();
+    AccountChanged();
+}
+
+void DeliveryDesk::Attached(BackendUser changed, const Backend::Done<AuthResult>& done) {
+    if (user && user->id == changed.id) {
+        if (changed.photoUrl.empty()) changed.photoUrl = user->photoUrl;
+        user = changed;
+    }
+    if (done) done(AuthResult{"", false, changed});
+}
+
 }  // namespace Cloud

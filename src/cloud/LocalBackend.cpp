@@ -39,8 +39,6 @@ struct LocalBackend::Impl {
     std::unique_ptr<Core::BackendCore> core;
 
     // Frame thread only.
-    std::optional<BackendUser> user;
-    std::function<void(const PushMessage&)> messageHandler;
     DeliveryDesk desk;
 
     // Worker thread only (and the frame thread inside Open, before the first request).
@@ -81,7 +79,7 @@ struct LocalBackend::Impl {
 
     // Frame thread: the request remembers its time and whom it is made for.
     void Post(std::function<void()> task) {
-        worker.Post([this, time = FrameNow(), madeFor = user ? user->id : std::string(), task = std::move(task)] {
+        worker.Post([this, time = FrameNow(), madeFor = desk.User() ? desk.User()->id : std::string(), task = std::move(task)] {
             requestTime = time;
             requestAccount = madeFor;
             task();
@@ -100,7 +98,7 @@ struct LocalBackend::Impl {
         }
         session.Begin(renewed.value.idToken, renewed.value.refreshToken);
         sessionAccount = renewed.value.user.id;
-        user = ToUser(renewed.value.user);
+        desk.SetUser(ToUser(renewed.value.user));
     }
 
     // Worker thread: a new session for the same account, or the end of the session.
@@ -114,7 +112,7 @@ struct LocalBackend::Impl {
         session.End();
         sessionAccount.clear();
         worker.ToFrame([this, lost] {
-            if (user && user->id == lost) user.reset();
+            if (desk.User() && desk.User()->id == lost) desk.SetUser(std::nullopt);
         });
         return false;
     }
@@ -150,9 +148,7 @@ struct LocalBackend::Impl {
             StopPush();
             auto deliver = [this](const std::optional<std::string>& json) {
                 if (!json) return;
-                worker.ToFrame([this, message = ParsePushMessage(*json)] {
-                    if (messageHandler) messageHandler(message);
-                });
+                worker.ToFrame([this, message = ParsePushMessage(*json)] { desk.Message(message); });
             };
             Core::Result<Core::SubscriptionId> watch = core->WatchPush(who, token.value, deliver);
             if (watch.Ok()) {
@@ -186,11 +182,8 @@ struct LocalBackend::Impl {
         // Before the sign-in's completion, so the game has the token when it saves it.
         RegisterPush(false);
         SendHeldEvents();
-        worker.ToFrame([this, done = std::move(done), who = ToUser(signedIn.value.user)] {
-            if (!user || user->id != who.id) desk.AccountChanged();
-            user = who;
-            if (done) done(AuthResult{"", false, who});
-        });
+        worker.ToFrame(
+            [this, done = std::move(done), who = ToUser(signedIn.value.user)] { desk.SignedIn(who, done); });
     }
 
     // Worker thread: stores a write of `mine` that started from `base`, merged with what
@@ -334,16 +327,13 @@ void LocalBackend::AttachEmail(const std::string& currentPassword, const std::st
             impl->worker.Complete(std::move(done), AuthResult{attached.error, false, std::nullopt});
             return;
         }
-        impl->worker.ToFrame([impl, done = std::move(done), changed = ToUser(attached.value)] {
-            if (impl->user && impl->user->id == changed.id) impl->user = changed;
-            if (done) done(AuthResult{"", false, changed});
-        });
+        impl->worker.ToFrame(
+            [impl, done = std::move(done), changed = ToUser(attached.value)] { impl->desk.Attached(changed, done); });
     });
 }
 
 void LocalBackend::SignOut() {
-    impl->user.reset();
-    impl->desk.AccountChanged();
+    impl->desk.SignedOut();
     impl->Post([impl = impl.get()] {
         if (!impl->session.IdToken().empty()) impl->core->SignOut(impl->session.IdToken());
         impl->session.End();
@@ -352,7 +342,7 @@ void LocalBackend::SignOut() {
     });
 }
 
-std::optional<BackendUser> LocalBackend::CurrentUser() const { return impl->user; }
+std::optional<BackendUser> LocalBackend::CurrentUser() const { return impl->desk.User(); }
 
 void LocalBackend::RenewSession() {
     impl->Post([impl = impl.get()] {
@@ -461,7 +451,7 @@ void LocalBackend::RegisterInstallation(Done<TokenResult> done) {
 }
 
 void LocalBackend::SetMessageHandler(std::function<void(const PushMessage&)> handler) {
-    impl->messageHandler = std::move(handler);
+    impl->desk.SetMessageHandler(std::move(handler));
 }
 
 void LocalBackend::LogEvent(const std::string& name, double valueToSum, const EventParams& params) {

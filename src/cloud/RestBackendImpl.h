@@ -86,8 +86,6 @@ struct RestBackend::Impl {
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
     // Frame thread only.
-    std::optional<BackendUser> user;
-    std::function<void(const PushMessage&)> messageHandler;
     DeliveryDesk desk;
 
     // Network thread only.

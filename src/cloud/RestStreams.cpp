@@ -123,9 +123,7 @@ void RestBackend::Impl::Event(Stream& stream, const Common::StreamEvent& event) 
     if (stream.path.empty()) {
         if (event.name != "message") return;
         stream.awaitingFirst = false;
-        ToFrame([this, message = ParsePushMessage(event.data)] {
-            if (messageHandler) messageHandler(message);
-        });
+        ToFrame([this, message = ParsePushMessage(event.data)] { desk.Message(message); });
         return;
     }
     if (event.name == "put" || event.name == "patch") {
@@ -244,7 +242,7 @@ void RestBackend::RegisterInstallation(Done<TokenResult> done) {
 }
 
 void RestBackend::SetMessageHandler(std::function<void(const PushMessage&)> handler) {
-    impl->messageHandler = std::move(handler);
+    impl->desk.SetMessageHandler(std::move(handler));
 }
 
 }  // namespace Cloud
