@@ -79,7 +79,8 @@ struct LocalBackend::Impl {
 
     // Frame thread: the request remembers its time and whom it is made for.
     void Post(std::function<void()> task) {
-        worker.Post([this, time = FrameNow(), madeFor = desk.User() ? desk.User()->id : std::string(), task = std::move(task)] {
+        std::string madeFor = desk.User() ? desk.User()->id : std::string();
+        worker.Post([this, time = FrameNow(), madeFor = std::move(madeFor), task = std::move(task)] {
             requestTime = time;
             requestAccount = madeFor;
             task();
@@ -182,8 +183,7 @@ struct LocalBackend::Impl {
         // Before the sign-in's completion, so the game has the token when it saves it.
         RegisterPush(false);
         SendHeldEvents();
-        worker.ToFrame(
-            [this, done = std::move(done), who = ToUser(signedIn.value.user)] { desk.SignedIn(who, done); });
+        worker.ToFrame([this, done = std::move(done), who = ToUser(signedIn.value.user)] { desk.SignedIn(who, done); });
     }
 
     // Worker thread: stores a write of `mine` that started from `base`, merged with what

@@ -151,7 +151,8 @@ void RestBackend::Impl::FinishWrite(uint64_t id, const std::string& error, const
     }
     const auto done = writesOfThisRun.find(id);
     if (done != writesOfThisRun.end()) {
-        ToFrame([this, path, stored, error, done = std::move(done->second)] { desk.Written(path, stored, error, done); });
+        ToFrame(
+            [this, path, stored, error, done = std::move(done->second)] { desk.Written(path, stored, error, done); });
         writesOfThisRun.erase(done);
     } else if (!error.empty()) {
         log.Error("an unsent write to " + path + " of an earlier run was refused: " + error);
