@@ -2,6 +2,7 @@
 
 #include "cloud/BrowserFetch.h"
 #include "cloud/RestClient.h"
+#include "cloud/TransportOpening.h"
 
 namespace Cloud {
 namespace {
@@ -31,18 +32,11 @@ std::unique_ptr<BrowserBackend> BrowserBackend::Open(BrowserBackendOptions optio
     // A page has about six connections to its server (HTTP/1.1), and each stream holds one:
     // three for database streams and one for push messages leave room for requests.
     if (options.streamLimit == 0 || options.streamLimit > maxDatabaseStreams) options.streamLimit = maxDatabaseStreams;
-    while (options.address.ends_with('/')) options.address.pop_back();
-    if (!options.address.starts_with("http://") && !options.address.starts_with("https://")) {
-        error = "the backend address must start with http:// or https:// (got \"" + options.address + "\")";
+    std::string refused = CheckServerAddress(options.address);
+    if (refused.empty()) refused = MakeProfileFolder(options.profileFolder);
+    if (!refused.empty()) {
+        error = std::move(refused);
         return nullptr;
-    }
-    if (!options.profileFolder.empty()) {
-        std::error_code made;
-        std::filesystem::create_directories(options.profileFolder, made);
-        if (made) {
-            error = "cannot make the profile folder " + options.profileFolder.string() + ": " + made.message();
-            return nullptr;
-        }
     }
     auto parts = std::make_unique<Parts>();
     parts->net = std::make_unique<BrowserFetch>();

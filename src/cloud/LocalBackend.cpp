@@ -12,6 +12,7 @@
 #include "cloud/JsonMerge.h"
 #include "cloud/SerialWorker.h"
 #include "cloud/SessionKeeper.h"
+#include "cloud/TransportOpening.h"
 #include "cloud/UploadFile.h"
 #include "core/BackendCore.h"
 #include "core/ETag.h"
@@ -221,13 +222,9 @@ LocalBackend::LocalBackend(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {
 std::unique_ptr<LocalBackend> LocalBackend::Open(LocalBackendOptions options, Engine::CompletionQueue& queue,
                                                  Engine::Log& log, std::string& error) {
     const std::filesystem::path folder = options.profileFolder;
-    if (!folder.empty()) {
-        std::error_code made;
-        std::filesystem::create_directories(folder, made);
-        if (made) {
-            error = "cannot make the profile folder " + folder.string() + ": " + made.message();
-            return nullptr;
-        }
+    if (std::string refused = MakeProfileFolder(folder); !refused.empty()) {
+        error = std::move(refused);
+        return nullptr;
     }
     auto impl = std::make_unique<Impl>(queue, log, std::move(options));
     Core::CoreOptions core;
