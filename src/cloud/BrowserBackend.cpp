@@ -2,6 +2,7 @@
 
 #include "cloud/BrowserFetch.h"
 #include "cloud/RestClient.h"
+#include "cloud/TransportOpening.h"
 
 namespace Cloud {
 namespace {
@@ -31,18 +32,11 @@ std::unique_ptr<BrowserBackend> BrowserBackend::Open(BrowserBackendOptions optio
     // A page has about six connections to its server (HTTP/1.1), and each stream holds one:
     // three for database streams and one for push messages leave room for requests.
     if (options.streamLimit == 0 || options.streamLimit > maxDatabaseStreams) options.streamLimit = maxDatabaseStreams;
-    while (options.address.ends_with('/')) options.address.pop_back();
-    if (!options.address.starts_with("http://") && !options.address.starts_with("https://")) {
-        error = "the backend address must start with http:// or https:// (got \"" + options.address + "\")";
+    std::string refused = CheckServerAddress(options.address);
+    if (refused.empty()) refused = MakeProfileFolder(options.profileFolder);
+    if (!refused.empty()) {
+        error = std::move(refused);
         return nullptr;
-    }
-    if (!options.profileFolder.empty()) {
-        std::error_code made;
-        std::filesystem::create_directories(options.profileFolder, made);
-        if (made) {
-            error = "cannot make the profile folder " + options.profileFolder.string() + ": " + made.message();
-            return nullptr;
-        }
     }
     auto parts = std::make_unique<Parts>();
     parts->net = std::make_unique<BrowserFetch>();
@@ -78,22 +72,20 @@ void BrowserBackend::RenewSession() { parts->client->Renew(""); }
 
 void BrowserBackend::SignOut() {
     RestClient& client = *parts->client;
-    client.user.reset();
-    client.desk.AccountChanged();
+    client.desk.SignedOut();
     client.SignOut();
 }
 
-std::optional<BackendUser> BrowserBackend::CurrentUser() const { return parts->client->user; }
+std::optional<BackendUser> BrowserBackend::CurrentUser() const { return parts->client->desk.User(); }
 
 void BrowserBackend::Set(const std::string& path, const std::string& json, Done<BackendStatus> done) {
     RestClient& client = *parts->client;
-    bool valid = true;
-    const JsonText mine = SortedJsonText(json, &valid);
-    if (!valid) {
-        client.Complete(std::move(done), BackendStatus{"the value is not JSON"});
+    std::optional<DeliveryDesk::NewWrite> write = client.desk.Take(path, json);
+    if (!write) {
+        client.Complete(std::move(done), BackendStatus{DeliveryDesk::notJson});
         return;
     }
-    client.Write(path, mine, client.desk.Write(path, mine), std::move(done));
+    client.Write(path, write->value, write->base, std::move(done));
 }
 
 void BrowserBackend::GetOnce(const std::string& path, Done<ValueResult> done) {
@@ -129,7 +121,7 @@ void BrowserBackend::RegisterInstallation(Done<TokenResult> done) {
 }
 
 void BrowserBackend::SetMessageHandler(std::function<void(const PushMessage&)> handler) {
-    parts->client->messageHandler = std::move(handler);
+    parts->client->desk.SetMessageHandler(std::move(handler));
 }
 
 void BrowserBackend::LogEvent(const std::string& name, double valueToSum, const EventParams& params) {

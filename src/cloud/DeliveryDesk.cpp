@@ -1,5 +1,7 @@
 #include "cloud/DeliveryDesk.h"
 
+#include "cloud/JsonMerge.h"
+
 namespace Cloud {
 
 DeliveryDesk::SubscriptionId DeliveryDesk::Open(const std::string& path, Backend::Done<ValueResult> onValue) {
@@ -30,10 +32,37 @@ void DeliveryDesk::Read(const std::string& path, const ValueResult& result, cons
     if (done) done(result);
 }
 
+std::optional<DeliveryDesk::NewWrite> DeliveryDesk::Take(const std::string& path, const std::string& json) {
+    bool valid = true;
+    JsonText mine = SortedJsonText(json, &valid);
+    if (!valid) return std::nullopt;
+    std::optional<JsonText> base = bases.Write(path, mine);
+    return NewWrite{std::move(mine), std::move(base)};
+}
+
 void DeliveryDesk::Written(const std::string& path, const std::optional<JsonText>& stored, const std::string& error,
                            const Backend::Done<BackendStatus>& done) {
     bases.Confirmed(path, stored);
     if (done) done(BackendStatus{error});
+}
+
+void DeliveryDesk::SignedIn(const BackendUser& who, const Backend::Done<AuthResult>& done) {
+    if (!user || user->id != who.id) AccountChanged();
+    user = who;
+    if (done) done(AuthResult{"", false, who});
+}
+
+void DeliveryDesk::SignedOut() {
+    user.reset();
+    AccountChanged();
+}
+
+void DeliveryDesk::Attached(BackendUser changed, const Backend::Done<AuthResult>& done) {
+    if (user && user->id == changed.id) {
+        if (changed.photoUrl.empty()) changed.photoUrl = user->photoUrl;
+        user = changed;
+    }
+    if (done) done(AuthResult{"", false, changed});
 }
 
 }  // namespace Cloud

@@ -1,9 +1,10 @@
 #pragma once
-// The frame thread's side of a transport: which subscriptions are still wanted, what the
-// game last saw at each path (WriteBases.h), and the call-backs themselves. A transport's
+// The frame thread's side of a transport: who is signed in, which subscriptions are still
+// wanted, what the game last saw at each path (WriteBases.h), and the call-backs themselves. A transport's
 // network side posts to the completion queue a task that hands its result to the desk; the
 // desk drops what arrives for a subscription the game has given up and records every value
 // it passes on before the game's call-back runs. Frame thread only.
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,6 +34,14 @@ public:
     void Read(const std::string& path, const ValueResult& result, const Backend::Done<ValueResult>& done);
     // The base of a write the game makes now (WriteBases::Write).
     std::optional<JsonText> Write(const std::string& path, const JsonText& mine) { return bases.Write(path, mine); }
+    // A write of the game's text: its value in the form compared and sent (JsonMerge.h) and
+    // its base. None when the text is not JSON: the write is refused with `notJson`.
+    struct NewWrite {
+        JsonText value;
+        std::optional<JsonText> base;
+    };
+    std::optional<NewWrite> Take(const std::string& path, const std::string& json);
+    static constexpr const char* notJson = "the value is not JSON";
     // A write's answer: what the backend stored (none: refused), then the caller's call-back.
     void Written(const std::string& path, const std::optional<JsonText>& stored, const std::string& error,
                  const Backend::Done<BackendStatus>& done);
@@ -40,11 +49,30 @@ public:
     // Another account: nothing seen before counts.
     void AccountChanged() { bases.Clear(); }
 
+    // ---- the signed-in account (CurrentUser) ----
+    const std::optional<BackendUser>& User() const { return user; }
+    // Without the effects of a sign-in or out: a session taken up again, or one that ended.
+    void SetUser(std::optional<BackendUser> who) { user = std::move(who); }
+    // A sign-in's success; another account than before starts from nothing seen.
+    void SignedIn(const BackendUser& who, const Backend::Done<AuthResult>& done);
+    // Nobody is signed in, and nothing seen before counts.
+    void SignedOut();
+    // An account's new e-mail (AttachEmail); a photo the answer leaves out stays.
+    void Attached(BackendUser changed, const Backend::Done<AuthResult>& done);
+
+    // ---- push messages ----
+    void SetMessageHandler(std::function<void(const PushMessage&)> handler) { messageHandler = std::move(handler); }
+    void Message(const PushMessage& message) const {
+        if (messageHandler) messageHandler(message);
+    }
+
 private:
     struct Subscription {
         std::string path;
         Backend::Done<ValueResult> onValue;
     };
+    std::optional<BackendUser> user;
+    std::function<void(const PushMessage&)> messageHandler;
     std::map<SubscriptionId, Subscription> subscriptions;
     SubscriptionId nextId = 1;
     WriteBases bases;

@@ -4,16 +4,16 @@
 #include <chrono>
 #include <future>
 #include <map>
-#include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "cloud/BackendJson.h"
+#include "cloud/DeliveryDesk.h"
 #include "cloud/JsonMerge.h"
 #include "cloud/SerialWorker.h"
 #include "cloud/SessionKeeper.h"
+#include "cloud/TransportOpening.h"
 #include "cloud/UploadFile.h"
-#include "cloud/WriteBases.h"
 #include "core/BackendCore.h"
 #include "core/ETag.h"
 #include "core/FileStore.h"
@@ -40,11 +40,7 @@ struct LocalBackend::Impl {
     std::unique_ptr<Core::BackendCore> core;
 
     // Frame thread only.
-    std::optional<BackendUser> user;
-    std::set<SubscriptionId> active;
-    std::function<void(const PushMessage&)> messageHandler;
-    SubscriptionId nextId = 1;
-    WriteBases bases;
+    DeliveryDesk desk;
 
     // Worker thread only (and the frame thread inside Open, before the first request).
     SessionKeeper session;
@@ -84,7 +80,8 @@ struct LocalBackend::Impl {
 
     // Frame thread: the request remembers its time and whom it is made for.
     void Post(std::function<void()> task) {
-        worker.Post([this, time = FrameNow(), madeFor = user ? user->id : std::string(), task = std::move(task)] {
+        std::string madeFor = desk.User() ? desk.User()->id : std::string();
+        worker.Post([this, time = FrameNow(), madeFor = std::move(madeFor), task = std::move(task)] {
             requestTime = time;
             requestAccount = madeFor;
             task();
@@ -103,7 +100,7 @@ struct LocalBackend::Impl {
         }
         session.Begin(renewed.value.idToken, renewed.value.refreshToken);
         sessionAccount = renewed.value.user.id;
-        user = ToUser(renewed.value.user);
+        desk.SetUser(ToUser(renewed.value.user));
     }
 
     // Worker thread: a new session for the same account, or the end of the session.
@@ -117,7 +114,7 @@ struct LocalBackend::Impl {
         session.End();
         sessionAccount.clear();
         worker.ToFrame([this, lost] {
-            if (user && user->id == lost) user.reset();
+            if (desk.User() && desk.User()->id == lost) desk.SetUser(std::nullopt);
         });
         return false;
     }
@@ -153,9 +150,7 @@ struct LocalBackend::Impl {
             StopPush();
             auto deliver = [this](const std::optional<std::string>& json) {
                 if (!json) return;
-                worker.ToFrame([this, message = ParsePushMessage(*json)] {
-                    if (messageHandler) messageHandler(message);
-                });
+                worker.ToFrame([this, message = ParsePushMessage(*json)] { desk.Message(message); });
             };
             Core::Result<Core::SubscriptionId> watch = core->WatchPush(who, token.value, deliver);
             if (watch.Ok()) {
@@ -189,11 +184,7 @@ struct LocalBackend::Impl {
         // Before the sign-in's completion, so the game has the token when it saves it.
         RegisterPush(false);
         SendHeldEvents();
-        worker.ToFrame([this, done = std::move(done), who = ToUser(signedIn.value.user)] {
-            if (!user || user->id != who.id) bases.Clear();
-            user = who;
-            if (done) done(AuthResult{"", false, who});
-        });
+        worker.ToFrame([this, done = std::move(done), who = ToUser(signedIn.value.user)] { desk.SignedIn(who, done); });
     }
 
     // Worker thread: stores a write of `mine` that started from `base`, merged with what
@@ -231,13 +222,9 @@ LocalBackend::LocalBackend(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {
 std::unique_ptr<LocalBackend> LocalBackend::Open(LocalBackendOptions options, Engine::CompletionQueue& queue,
                                                  Engine::Log& log, std::string& error) {
     const std::filesystem::path folder = options.profileFolder;
-    if (!folder.empty()) {
-        std::error_code made;
-        std::filesystem::create_directories(folder, made);
-        if (made) {
-            error = "cannot make the profile folder " + folder.string() + ": " + made.message();
-            return nullptr;
-        }
+    if (std::string refused = MakeProfileFolder(folder); !refused.empty()) {
+        error = std::move(refused);
+        return nullptr;
     }
     auto impl = std::make_unique<Impl>(queue, log, std::move(options));
     Core::CoreOptions core;
@@ -337,16 +324,13 @@ void LocalBackend::AttachEmail(const std::string& currentPassword, const std::st
             impl->worker.Complete(std::move(done), AuthResult{attached.error, false, std::nullopt});
             return;
         }
-        impl->worker.ToFrame([impl, done = std::move(done), changed = ToUser(attached.value)] {
-            if (impl->user && impl->user->id == changed.id) impl->user = changed;
-            if (done) done(AuthResult{"", false, changed});
-        });
+        impl->worker.ToFrame(
+            [impl, done = std::move(done), changed = ToUser(attached.value)] { impl->desk.Attached(changed, done); });
     });
 }
 
 void LocalBackend::SignOut() {
-    impl->user.reset();
-    impl->bases.Clear();
+    impl->desk.SignedOut();
     impl->Post([impl = impl.get()] {
         if (!impl->session.IdToken().empty()) impl->core->SignOut(impl->session.IdToken());
         impl->session.End();
@@ -355,7 +339,7 @@ void LocalBackend::SignOut() {
     });
 }
 
-std::optional<BackendUser> LocalBackend::CurrentUser() const { return impl->user; }
+std::optional<BackendUser> LocalBackend::CurrentUser() const { return impl->desk.User(); }
 
 void LocalBackend::RenewSession() {
     impl->Post([impl = impl.get()] {
@@ -364,23 +348,19 @@ void LocalBackend::RenewSession() {
 }
 
 void LocalBackend::Set(const std::string& path, const std::string& json, Done<BackendStatus> done) {
-    bool valid = true;
-    const JsonText mine = SortedJsonText(json, &valid);
-    if (!valid) {
-        // Refused by the core as it stands, with the core's own words.
-        impl->Post([impl = impl.get(), path, json, done = std::move(done)]() mutable {
-            const Core::Result<Core::Identity> who = impl->Who();
-            const Core::Status status = who.Ok() ? impl->core->Set(who.value, path, json) : Core::Status::Fail(who.error);
-            impl->worker.Complete(std::move(done), BackendStatus{status.error});
+    std::optional<DeliveryDesk::NewWrite> write = impl->desk.Take(path, json);
+    if (!write) {
+        // Through the worker all the same, so it completes after the requests made before it.
+        impl->Post([impl = impl.get(), done = std::move(done)]() mutable {
+            impl->worker.Complete(std::move(done), BackendStatus{DeliveryDesk::notJson});
         });
         return;
     }
-    const std::optional<JsonText> base = impl->bases.Write(path, mine);
-    impl->Post([impl = impl.get(), path, mine, base, done = std::move(done)]() mutable {
-        Core::Result<JsonText> stored = impl->Store(path, mine, base);
+    impl->Post([impl = impl.get(), path, write = std::move(*write), done = std::move(done)]() mutable {
+        Core::Result<JsonText> stored = impl->Store(path, write.value, write.base);
         impl->worker.ToFrame([impl, path, stored, done = std::move(done)] {
-            impl->bases.Confirmed(path, stored.Ok() ? std::optional<JsonText>(stored.value) : std::nullopt);
-            if (done) done(BackendStatus{stored.error});
+            impl->desk.Written(path, stored.Ok() ? std::optional<JsonText>(stored.value) : std::nullopt, stored.error,
+                               done);
         });
     });
 }
@@ -390,25 +370,18 @@ void LocalBackend::GetOnce(const std::string& path, Done<ValueResult> done) {
         const Core::Result<Core::Identity> who = impl->Who();
         Core::Result<std::optional<std::string>> value =
             who.Ok() ? impl->core->Get(who.value, path) : Core::Result<std::optional<std::string>>::Fail(who.error);
-        impl->worker.ToFrame([impl, path, value, done = std::move(done)] {
-            if (value.Ok()) impl->bases.Seen(path, value.value);
-            if (done) done(ValueResult{value.error, value.value});
+        impl->worker.ToFrame([impl, path, result = ValueResult{value.error, value.value}, done = std::move(done)] {
+            impl->desk.Read(path, result, done);
         });
     });
 }
 
 Backend::SubscriptionId LocalBackend::Subscribe(const std::string& path, Done<ValueResult> onValue) {
-    const SubscriptionId id = impl->nextId++;
-    impl->active.insert(id);
-    auto callback = std::make_shared<Done<ValueResult>>(std::move(onValue));
-    impl->Post([impl = impl.get(), id, path, callback] {
+    const SubscriptionId id = impl->desk.Open(path, std::move(onValue));
+    impl->Post([impl = impl.get(), id, path] {
         // Runs on whichever thread is calling into the core (only ever the worker here).
-        auto notify = [impl, id, path, callback](const std::optional<std::string>& json) {
-            impl->worker.ToFrame([impl, id, path, callback, json] {
-                if (!impl->active.count(id)) return;
-                impl->bases.Seen(path, json);
-                if (*callback) (*callback)(ValueResult{"", json});
-            });
+        auto notify = [impl, id](const std::optional<std::string>& json) {
+            impl->worker.ToFrame([impl, id, json] { impl->desk.Deliver(id, json); });
         };
         const Core::Result<Core::Identity> who = impl->Who();
         Core::Result<Core::SubscriptionId> subscribed =
@@ -417,16 +390,13 @@ Backend::SubscriptionId LocalBackend::Subscribe(const std::string& path, Done<Va
             impl->coreSubscriptions[id] = subscribed.value;
             return;
         }
-        impl->worker.ToFrame([impl, id, callback, error = subscribed.error] {
-            if (!impl->active.erase(id)) return;
-            if (*callback) (*callback)(ValueResult{error, std::nullopt});
-        });
+        impl->worker.ToFrame([impl, id, error = subscribed.error] { impl->desk.End(id, error); });
     });
     return id;
 }
 
 void LocalBackend::Unsubscribe(SubscriptionId id) {
-    impl->active.erase(id);
+    impl->desk.Close(id);
     impl->Post([impl = impl.get(), id] {
         const auto found = impl->coreSubscriptions.find(id);
         if (found == impl->coreSubscriptions.end()) return;
@@ -478,7 +448,7 @@ void LocalBackend::RegisterInstallation(Done<TokenResult> done) {
 }
 
 void LocalBackend::SetMessageHandler(std::function<void(const PushMessage&)> handler) {
-    impl->messageHandler = std::move(handler);
+    impl->desk.SetMessageHandler(std::move(handler));
 }
 
 void LocalBackend::LogEvent(const std::string& name, double valueToSum, const EventParams& params) {

@@ -13,6 +13,7 @@
 
 #include "cloud/BackendJson.h"
 #include "cloud/RestBackendImpl.h"
+#include "cloud/TransportOpening.h"
 #include "cloud/UploadFile.h"
 
 namespace Cloud {
@@ -140,18 +141,11 @@ RestBackend::RestBackend(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
 
 std::unique_ptr<RestBackend> RestBackend::Open(RestBackendOptions options, Engine::CompletionQueue& queue,
                                                Engine::Log& log, std::string& error) {
-    while (options.address.ends_with('/')) options.address.pop_back();
-    if (!options.address.starts_with("http://") && !options.address.starts_with("https://")) {
-        error = "the backend address must start with http:// or https:// (got \"" + options.address + "\")";
+    std::string refused = CheckServerAddress(options.address);
+    if (refused.empty()) refused = MakeProfileFolder(options.profileFolder);
+    if (!refused.empty()) {
+        error = std::move(refused);
         return nullptr;
-    }
-    if (!options.profileFolder.empty()) {
-        std::error_code made;
-        std::filesystem::create_directories(options.profileFolder, made);
-        if (made) {
-            error = "cannot make the profile folder " + options.profileFolder.string() + ": " + made.message();
-            return nullptr;
-        }
     }
     auto impl = std::make_unique<Impl>(std::move(options), queue, log);
     if (!impl->net.StartError().empty()) {
@@ -208,8 +202,7 @@ void RestBackend::GetOnce(const std::string& path, Done<ValueResult> done) {
                               return;
                           }
                           impl->ToFrame([impl, path, value = BodyValue(answer), done = std::move(done)] {
-                              impl->bases.Seen(path, value);
-                              if (done) done(ValueResult{"", value});
+                              impl->desk.Read(path, ValueResult{"", value}, done);
                           });
                       });
     });

@@ -18,18 +18,17 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "cloud/DeliveryDesk.h"
 #include "cloud/HttpTransfers.h"
 #include "cloud/JsonMerge.h"
 #include "cloud/PendingWrites.h"
 #include "cloud/RestBackend.h"
 #include "cloud/SessionKeeper.h"
-#include "cloud/WriteBases.h"
 #include "common/EventStreamParser.h"
 #include "engine/CompletionQueue.h"
 #include "engine/Log.h"
@@ -57,7 +56,6 @@ int64_t SecondsField(const Json& object, const char* key);
 struct Stream {
     Backend::SubscriptionId id = 0;
     std::string path;  // empty: the push message stream
-    std::shared_ptr<Backend::Done<ValueResult>> onValue;
     HttpTransfers::Id transfer = 0;
     bool open = false;
     bool awaitingFirst = true;
@@ -88,11 +86,7 @@ struct RestBackend::Impl {
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
     // Frame thread only.
-    std::optional<BackendUser> user;
-    std::set<SubscriptionId> active;
-    std::function<void(const PushMessage&)> messageHandler;
-    SubscriptionId nextId = 1;
-    WriteBases bases;
+    DeliveryDesk desk;
 
     // Network thread only.
     SessionKeeper session;

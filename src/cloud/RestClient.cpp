@@ -210,7 +210,7 @@ void RestClient::Renew(const std::string& stale) {
         if (answer.status != 200) {
             log.Error("the session ended (" + RefusalOf(answer) + "); sign in again");
             EndSession();
-            ToFrame([this] { user.reset(); });
+            ToFrame([this] { desk.SetUser(std::nullopt); });
             SessionReady();
             return;
         }
@@ -249,10 +249,7 @@ void RestClient::Restore() {
         if (answer.status != 200) {
             EndSession();
             // The player named while the session was kept is signed in no more.
-            ToFrame([this] {
-                user.reset();
-                desk.AccountChanged();
-            });
+            ToFrame([this] { desk.SignedOut(); });
             DropWritesOfKeptSession();
             SessionReady();
             return;
@@ -284,7 +281,7 @@ void RestClient::LookUpRestoredUser() {
                 if (profileChanged) profileChanged();
             }
             ToFrame([this, restored] {
-                if (!user || user->id == restored.id) user = restored;
+                if (!desk.User() || desk.User()->id == restored.id) desk.SetUser(restored);
             });
         });
 }
@@ -324,11 +321,7 @@ void RestClient::SignInWith(const std::string& action, Json body, Done<AuthResul
                                 TextField(reply, "photoUrl")};
                 KeepUser(options.profileFolder, who, log);
                 if (profileChanged) profileChanged();
-                ToFrame([this, done = std::move(done), who] {
-                    if (!user || user->id != who.id) desk.AccountChanged();
-                    user = who;
-                    if (done) done(AuthResult{"", false, who});
-                });
+                ToFrame([this, done = std::move(done), who] { desk.SignedIn(who, done); });
                 SessionReady();
             });
 }

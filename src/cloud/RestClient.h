@@ -10,7 +10,7 @@
 //
 // Two sides. The network side (every method here) runs on the thread the link calls back
 // on; its results reach the frame side through the completion queue. The frame side (the
-// current user, the delivery desk, the push handler) is the transport's to read and change
+// delivery desk: the current user, the push handler) is the transport's to read and change
 // on the frame thread, as its API calls come. The queue and the log must outlive this.
 #include <chrono>
 #include <deque>
@@ -101,9 +101,7 @@ public:
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
     // Frame side.
-    std::optional<BackendUser> user;
     DeliveryDesk desk;
-    std::function<void(const PushMessage&)> messageHandler;
 
     // Network side.
     SessionKeeper session;

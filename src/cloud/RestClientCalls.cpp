@@ -12,7 +12,7 @@ namespace Cloud {
 void RestClient::Begin() {
     // The player of the kept session is named at once; should its session turn out to have
     // ended, the restore says so.
-    if (!session.Kept().empty()) user = ReadKeptUser(options.profileFolder);
+    if (!session.Kept().empty()) desk.SetUser(ReadKeptUser(options.profileFolder));
     Restore();
     PumpWrites();
 }
@@ -63,13 +63,7 @@ void RestClient::AttachEmail(const std::string& currentPassword, const std::stri
                         KeepUser(options.profileFolder, changed, log);
                         if (profileChanged) profileChanged();
                     }
-                    ToFrame([this, done = std::move(done), changed]() mutable {
-                        if (user && user->id == changed.id) {
-                            changed.photoUrl = user->photoUrl;
-                            user = changed;
-                        }
-                        if (done) done(AuthResult{"", false, changed});
-                    });
+                    ToFrame([this, done = std::move(done), changed] { desk.Attached(changed, done); });
                 });
     });
 }

@@ -75,9 +75,7 @@ void RestClient::Event(Stream& stream, const Common::StreamEvent& event) {
         if (event.name != "message") return;
         stream.awaitingFirst = false;
         stream.pause = milliseconds(0);
-        ToFrame([this, message = ParsePushMessage(event.data)] {
-            if (messageHandler) messageHandler(message);
-        });
+        ToFrame([this, message = ParsePushMessage(event.data)] { desk.Message(message); });
         return;
     }
     if (event.name == "put" || event.name == "patch") {

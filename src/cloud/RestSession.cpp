@@ -137,7 +137,7 @@ void RestBackend::Impl::LookUpRestoredUser() {
                     restored.photoUrl = TextField(found, "photoUrl");
                 }
                 ToFrame([this, restored] {
-                    if (!user) user = restored;
+                    if (!desk.User()) desk.SetUser(restored);
                 });
             });
 }
@@ -175,11 +175,7 @@ void RestBackend::Impl::SignInWith(const std::string& action, Json body, Done<Au
                 }
                 BackendUser who{id, TextField(reply, "email"), TextField(reply, "displayName"),
                                 TextField(reply, "photoUrl")};
-                ToFrame([this, done = std::move(done), who] {
-                    if (!user || user->id != who.id) bases.Clear();
-                    user = who;
-                    if (done) done(AuthResult{"", false, who});
-                });
+                ToFrame([this, done = std::move(done), who] { desk.SignedIn(who, done); });
                 SessionReady();
             });
 }
@@ -233,13 +229,8 @@ void RestBackend::AttachEmail(const std::string& currentPassword, const std::str
                                   return;
                               }
                               BackendUser changed{id, TextField(reply, "email"), TextField(reply, "displayName"), ""};
-                              impl->ToFrame([impl, done = std::move(done), changed]() mutable {
-                                  if (impl->user && impl->user->id == changed.id) {
-                                      changed.photoUrl = impl->user->photoUrl;
-                                      impl->user = changed;
-                                  }
-                                  if (done) done(AuthResult{"", false, changed});
-                              });
+                              impl->ToFrame(
+                                  [impl, done = std::move(done), changed] { impl->desk.Attached(changed, done); });
                           });
         });
     });
@@ -251,8 +242,7 @@ void RestBackend::RenewSession() {
 }
 
 void RestBackend::SignOut() {
-    impl->user.reset();
-    impl->bases.Clear();
+    impl->desk.SignedOut();
     impl->net.Post([impl = impl.get()] {
         const std::string token = impl->session.IdToken();
         if (!token.empty()) {
@@ -268,6 +258,6 @@ void RestBackend::SignOut() {
     });
 }
 
-std::optional<BackendUser> RestBackend::CurrentUser() const { return impl->user; }
+std::optional<BackendUser> RestBackend::CurrentUser() const { return impl->desk.User(); }
 
 }  // namespace Cloud

@@ -61,23 +61,15 @@ JsonText Visible(Json value) {
 using namespace Rest;
 
 void RestBackend::Impl::Deliver(Stream& stream, const JsonText& value) {
-    ToFrame([this, id = stream.id, path = stream.path, onValue = stream.onValue, value] {
-        if (!active.count(id)) return;
-        bases.Seen(path, value);
-        if (*onValue) (*onValue)(ValueResult{"", value});
-    });
+    ToFrame([this, id = stream.id, value] { desk.Deliver(id, value); });
 }
 
 void RestBackend::Impl::EndStream(SubscriptionId id, const std::string& error) {
     const auto found = streams.find(id);
     if (found == streams.end()) return;
     if (found->second->open) net.Cancel(found->second->transfer);
-    auto onValue = found->second->onValue;
     streams.erase(found);
-    ToFrame([this, id, onValue, error] {
-        if (!active.erase(id)) return;
-        if (*onValue) (*onValue)(ValueResult{error, std::nullopt});
-    });
+    ToFrame([this, id, error] { desk.End(id, error); });
 }
 
 void RestBackend::Impl::Start(SubscriptionId id) {
@@ -131,9 +123,7 @@ void RestBackend::Impl::Event(Stream& stream, const Common::StreamEvent& event) 
     if (stream.path.empty()) {
         if (event.name != "message") return;
         stream.awaitingFirst = false;
-        ToFrame([this, message = ParsePushMessage(event.data)] {
-            if (messageHandler) messageHandler(message);
-        });
+        ToFrame([this, message = ParsePushMessage(event.data)] { desk.Message(message); });
         return;
     }
     if (event.name == "put" || event.name == "patch") {
@@ -196,20 +186,15 @@ bool RestBackend::Impl::Busy() const {
 }
 
 Backend::SubscriptionId RestBackend::Subscribe(const std::string& path, Done<ValueResult> onValue) {
-    const SubscriptionId id = impl->nextId++;
-    impl->active.insert(id);
-    auto callback = std::make_shared<Done<ValueResult>>(std::move(onValue));
-    impl->net.Post([impl = impl.get(), id, path, callback] {
+    const SubscriptionId id = impl->desk.Open(path, std::move(onValue));
+    impl->net.Post([impl = impl.get(), id, path] {
         if (path.empty()) {
-            impl->ToFrame([impl, id, callback] {
-                if (impl->active.erase(id) && *callback) (*callback)(ValueResult{"a subscription needs a path", std::nullopt});
-            });
+            impl->ToFrame([impl, id] { impl->desk.End(id, "a subscription needs a path"); });
             return;
         }
         auto stream = std::make_unique<Stream>();
         stream->id = id;
         stream->path = path;
-        stream->onValue = callback;
         impl->streams.emplace(id, std::move(stream));
         impl->Start(id);
     });
@@ -217,7 +202,7 @@ Backend::SubscriptionId RestBackend::Subscribe(const std::string& path, Done<Val
 }
 
 void RestBackend::Unsubscribe(SubscriptionId id) {
-    impl->active.erase(id);
+    impl->desk.Close(id);
     impl->net.Post([impl = impl.get(), id] {
         const auto found = impl->streams.find(id);
         if (found == impl->streams.end()) return;
@@ -248,7 +233,6 @@ void RestBackend::RegisterInstallation(Done<TokenResult> done) {
                               }
                               auto stream = std::make_unique<Stream>();
                               stream->id = 0;
-                              stream->onValue = std::make_shared<Done<ValueResult>>();
                               impl->streams.emplace(0, std::move(stream));
                               impl->Start(0);
                           }
@@ -258,7 +242,7 @@ void RestBackend::RegisterInstallation(Done<TokenResult> done) {
 }
 
 void RestBackend::SetMessageHandler(std::function<void(const PushMessage&)> handler) {
-    impl->messageHandler = std::move(handler);
+    impl->desk.SetMessageHandler(std::move(handler));
 }
 
 }  // namespace Cloud

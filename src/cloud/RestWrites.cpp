@@ -151,10 +151,8 @@ void RestBackend::Impl::FinishWrite(uint64_t id, const std::string& error, const
     }
     const auto done = writesOfThisRun.find(id);
     if (done != writesOfThisRun.end()) {
-        ToFrame([this, path, stored, error, done = std::move(done->second)] {
-            bases.Confirmed(path, stored);
-            if (done) done(BackendStatus{error});
-        });
+        ToFrame(
+            [this, path, stored, error, done = std::move(done->second)] { desk.Written(path, stored, error, done); });
         writesOfThisRun.erase(done);
     } else if (!error.empty()) {
         log.Error("an unsent write to " + path + " of an earlier run was refused: " + error);
@@ -163,20 +161,18 @@ void RestBackend::Impl::FinishWrite(uint64_t id, const std::string& error, const
 }
 
 void RestBackend::Set(const std::string& path, const std::string& json, Done<BackendStatus> done) {
-    bool valid = true;
-    const JsonText mine = SortedJsonText(json, &valid);
-    if (!valid) {
-        impl->Complete(std::move(done), BackendStatus{"the value is not JSON"});
+    std::optional<DeliveryDesk::NewWrite> made = impl->desk.Take(path, json);
+    if (!made) {
+        impl->Complete(std::move(done), BackendStatus{DeliveryDesk::notJson});
         return;
     }
-    const std::optional<JsonText> base = impl->bases.Write(path, mine);
-    impl->net.Post([impl = impl.get(), path, mine, base, done = std::move(done)]() mutable {
+    impl->net.Post([impl = impl.get(), path, made = std::move(*made), done = std::move(done)]() mutable {
         PendingWrite write;
         write.userId = impl->userId;
         write.forKeptSession = impl->restoring;
         write.path = path;
-        write.value = mine;
-        write.base = base;
+        write.value = std::move(made.value);
+        write.base = std::move(made.base);
         const uint64_t id = impl->writes.Push(std::move(write));
         impl->writesOfThisRun[id] = std::move(done);
         impl->PumpWrites();

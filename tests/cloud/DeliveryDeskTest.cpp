@@ -73,4 +73,24 @@ TEST(DeliveryDesk, OnlySuccessfulReadsAndOtherAccountsChangeWhatWasSeen) {
     EXPECT_EQ(desk.Write("Version", R"("1.4")"), std::nullopt) << "nothing the last account saw counts";
 }
 
+TEST(DeliveryDesk, AnotherAccountStartsFromNothingSeenAndANewEmailKeepsThePhoto) {
+    DeliveryDesk desk;
+    std::vector<Cloud::AuthResult> answers;
+    auto keep = [&](const Cloud::AuthResult& result) { answers.push_back(result); };
+    desk.SignedIn(Cloud::BackendUser{"ann", "ann@example.com", "Ann", "ann.png"}, keep);
+    desk.Read("Version", ValueResult{"", JsonText(R"("1.2")")}, {});
+    desk.SignedIn(Cloud::BackendUser{"ann", "ann@example.com", "Ann", "ann.png"}, keep);
+    EXPECT_EQ(desk.Write("Version", R"("1.3")"), JsonText(R"("1.2")")) << "the same account keeps what it saw";
+
+    desk.Attached(Cloud::BackendUser{"ann", "ann@new.example", "Ann", ""}, keep);
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers.back().user->photoUrl, "ann.png");
+    EXPECT_EQ(desk.User()->email, "ann@new.example");
+
+    desk.SignedIn(Cloud::BackendUser{"bob", "bob@example.com", "Bob", ""}, keep);
+    EXPECT_EQ(desk.Write("Version", R"("1.4")"), std::nullopt) << "nothing ann saw counts for bob";
+    desk.SignedOut();
+    EXPECT_FALSE(desk.User());
+}
+
 }  // namespace

@@ -79,6 +79,16 @@ TEST_P(BackendSemantics, RefusalsComeBackAsErrors) {
     EXPECT_FALSE(ann.Set("PlayerData/" + annId, R"({"coin": 2})").Ok()) << "signed out";
 }
 
+TEST_P(BackendSemantics, AValueThatIsNotJsonIsRefusedInOneWordingAndChangesNothing) {
+    Client& ann = NewClient("ann");
+    const std::string id = SignUp(ann, "ann@example.com");
+    ASSERT_TRUE(ann.Set("PlayerData/" + id, R"({"coin": 1})").Ok());
+    for (const char* text : {"{coin", R"({"coin": })", "not json", ""}) {
+        EXPECT_EQ(ann.Set("PlayerData/" + id, text).error, "the value is not JSON") << "[" << text << "]";
+    }
+    EXPECT_EQ(Parsed(Stored("PlayerData/" + id)), Json::parse(R"({"coin": 1})"));
+}
+
 // A device that never read a path (another device wrote it, or the view it read was reset
 // by a sign-in) does not wipe with its write what it never saw there.
 TEST_P(BackendSemantics, AWriteToAPathNeverReadKeepsWhatItDoesNotName) {
