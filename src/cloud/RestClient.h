@@ -56,6 +56,11 @@ public:
         Json value;
         bool polled = false;  // read now and then while the streams are all taken
         JsonText lastPolled;
+        // This account's newest write when it was made (0: none): it is first read once that
+        // write has been answered, as a friend's record may be read only once the friends
+        // list naming them is stored.
+        uint64_t afterWrite = 0;
+        bool waitingForWrite = false;
     };
     struct TaggedValue {
         JsonText value;
@@ -184,6 +189,8 @@ public:
     void OpenPushStream();
     size_t DatabaseStreamsOpen() const;
     void Poll(SubscriptionId id);
+    bool AwaitsWrite(const Stream& stream) const;
+    void StartAfterWrites();
 };
 
 }  // namespace Cloud
