@@ -118,6 +118,7 @@ test('a friend raids a village and the raided player\'s open page shows the noti
   await drive(a.page, 'frames 3');
   assert.match(await drive(a.page, `text ${inboxRow}/TxtMessage`),
     new RegExp(`^${raider.name} raided your village and took [0-9]+ coins?$`));
+  assert.ok(!b.page.logged.includes('error: Permission denied'), `a friend's record was refused${said(b.page)}`);
   for (const { page, context } of [a, b]) {
     assert.deepEqual(page.complaints, []);
     await context.close();
