@@ -3,7 +3,8 @@
 // carries its bytes (HttpLink.h): accounts and a session renewed ahead of its end and kept
 // in the profile; reads, searches, uploads, push registration and events; subscriptions and
 // push messages as event streams, reopened after a failure or a silence with growing
-// pauses; writes sent one at a time, in the order made, as conditional writes merged on
+// pauses, each first read once the account's writes made before it are answered; writes
+// sent one at a time, in the order made, as conditional writes merged on
 // conflict (JsonMerge.h), each with an id of its own (X-Write-Id) so that one whose answer
 // was lost is not made twice, kept in the profile while the backend cannot take them
 // (PendingWrites.h) and sent when it answers again, also after a restart.
@@ -56,6 +57,11 @@ public:
         Json value;
         bool polled = false;  // read now and then while the streams are all taken
         JsonText lastPolled;
+        // This account's newest write when it was made (0: none): it is first read once that
+        // write has been answered, as a friend's record may be read only once the friends
+        // list naming them is stored.
+        uint64_t afterWrite = 0;
+        bool waitingForWrite = false;
     };
     struct TaggedValue {
         JsonText value;
@@ -182,6 +188,8 @@ public:
     void OpenPushStream();
     size_t DatabaseStreamsOpen() const;
     void Poll(SubscriptionId id);
+    bool AwaitsWrite(const Stream& stream) const;
+    void StartAfterWrites();
 };
 
 }  // namespace Cloud

@@ -112,6 +112,8 @@ void RestClient::Subscribe(SubscriptionId id, const std::string& path) {
     auto stream = std::make_unique<Stream>();
     stream->id = id;
     stream->path = path;
+    for (const PendingWrite& write : writes.All())
+        if (!write.forKeptSession && write.userId == userId) stream->afterWrite = write.id;
     streams.emplace(id, std::move(stream));
     Start(id);
 }

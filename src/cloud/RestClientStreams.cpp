@@ -24,6 +24,8 @@ void RestClient::Start(SubscriptionId id) {
         if (found == streams.end() || found->second->open) return;
         Stream& stream = *found->second;
         ++stream.attempt;
+        stream.waitingForWrite = AwaitsWrite(stream);
+        if (stream.waitingForWrite) return;
         if (!stream.path.empty() && options.streamLimit > 0 && DatabaseStreamsOpen() >= options.streamLimit) {
             Poll(id);
             return;
@@ -172,6 +174,21 @@ void RestClient::Poll(SubscriptionId id) {
         }
         net.After(options.pollInterval, [this, id, attempt] { Reopen(id, attempt); });
     });
+}
+
+// Writes are sent in the order made, so the one a subscription waits for is answered once it
+// has left the queue; one of an account signed out since holds nothing up.
+bool RestClient::AwaitsWrite(const Stream& stream) const {
+    if (stream.afterWrite == 0) return false;
+    const PendingWrite* write = Find(stream.afterWrite);
+    return write && write->userId == userId;
+}
+
+void RestClient::StartAfterWrites() {
+    std::vector<SubscriptionId> ready;
+    for (const auto& [id, stream] : streams)
+        if (stream->waitingForWrite && !AwaitsWrite(*stream)) ready.push_back(id);
+    for (const SubscriptionId id : ready) Start(id);
 }
 
 void RestClient::OpenPushStream() {

@@ -156,6 +156,7 @@ void RestClient::FinishWrite(uint64_t id, const std::string& error, const std::o
     } else if (!error.empty()) {
         log.Error("an unsent write to " + path + " of an earlier run was refused: " + error);
     }
+    StartAfterWrites();
     PumpWrites();
 }
 

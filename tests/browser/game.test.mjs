@@ -51,6 +51,7 @@ test('a guest signs in on the phone, reaches the village and is resumed on the n
   const friends = () => page.logged.map((line) => /listening PlayerData (\S+)/.exec(line)?.[1]).filter((f) => f && f !== id);
   await waitFor('the friends\' records', async () =>
     friends().length > 0 && friends().every((friend) => page.logged.includes(`info: value changed ${friend}`)));
+  assert.ok(!page.logged.includes('error: Permission denied'), 'a friend\'s record was refused');
 
   // The server goes away for a while: the game plays on, and its streams come back.
   await server.stop();

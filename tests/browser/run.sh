@@ -16,4 +16,5 @@ cd "$root"
 [ -f build/web/build.ninja ] || cmake --preset web >/dev/null
 cmake --build build/web --target transport_probe mealvillage-web -j "${MV_WEB_JOBS:-4}" >/dev/null
 export MV_PROBE_DIR="$root/build/web/transport-probe"
-exec "${MV_NODE:-node}" --test --test-concurrency=1 "$root/tests/browser/transport.test.mjs" "$root/tests/browser/game.test.mjs"
+exec "${MV_NODE:-node}" --test --test-concurrency=1 "$root/tests/browser/transport.test.mjs" "$root/tests/browser/game.test.mjs" \
+  "$root/tests/browser/players.test.mjs"

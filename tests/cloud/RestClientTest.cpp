@@ -187,4 +187,25 @@ TEST_F(RestClientTest, SubscriptionsBeyondTheStreamsLimitAreReadByPollsUntilAStr
     EXPECT_NE(promoted.call.url.find("/B.json"), std::string::npos);
 }
 
+// A friend's record may be read only once the friends list naming them is stored: a
+// subscription made while the account's own write is on its way is read after it.
+TEST_F(RestClientTest, ASubscriptionMadeWhileAWriteIsOnItsWayIsReadOnceTheWriteIsAnswered) {
+    SignIn();
+    client.Write("PlayerData/ann", R"({"friends":[{"playerId":"bob"}]})", std::nullopt, {});
+    std::vector<ValueResult> results;
+    const auto id = client.desk.Open("PlayerData/bob", [&](const ValueResult& result) { results.push_back(result); });
+    client.Subscribe(id, "PlayerData/bob");
+    link.Take().done(Answer(200, "null", "tag0"));  // the write's read of the value now
+    ASSERT_EQ(link.sent.size(), 1u);
+    const HandLink::Sent put = link.Take();
+    ASSERT_EQ(put.call.method, "PUT") << "the friend's record is not read before the write is answered";
+    put.done(Answer(200, R"({"friends":[{"playerId":"bob"}]})", "tag1"));
+    const HandLink::Sent stream = link.Take();
+    EXPECT_NE(stream.call.url.find("/PlayerData/bob.json"), std::string::npos);
+    stream.onBytes("event: put\ndata: {\"path\":\"/\",\"data\":{\"coin\":3}}\n\n");
+    queue.RunPending();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].json, JsonText(R"({"coin":3})"));
+}
+
 }  // namespace
