@@ -141,6 +141,7 @@ Result<std::unique_ptr<BackendCore>> BackendCore::Open(CoreOptions options) {
             if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
         }
         if (Status status = impl->mail.EnsureSchema(); !status.Ok()) return R::Fail(status.error);
+        if (Status status = impl->accounts.EnsureSchema(); !status.Ok()) return R::Fail(status.error);
         Result<int64_t> version = impl->store->DataVersion();
         if (!version.Ok()) return R::Fail(version.error);
         impl->dataVersion = version.value;

@@ -25,6 +25,7 @@ struct ServerOptions {
     std::string bucket = "mealvillage";
     std::string consoleFolder;      // the browser console's files, served at /console/; empty: none
     std::string webFolder;          // the game's web build, served at /play/; empty: none
+    bool keepDeletedPlayers = false;  // accounts:delete leaves the player's records and files
 
     size_t maxHeaderBytes = 16 * 1024;
     size_t maxBodyBytes = 11 * 1024 * 1024;  // a photo of the bucket's largest size, with room to spare
