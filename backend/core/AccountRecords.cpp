@@ -16,7 +16,7 @@ Status RunWithId(Store& store, const char* sql, const std::string& id) {
 
 Status Accounts::EnsureSchema() {
     // Types both SQLite and PostgreSQL read alike.
-    return store.Exec(
+    const char* const sql = (
         "CREATE TABLE IF NOT EXISTS refreshed_tokens (token_hash TEXT PRIMARY KEY, refresh_hash TEXT NOT NULL, "
         "account_id TEXT NOT NULL, expires BIGINT NOT NULL);"
         "CREATE INDEX IF NOT EXISTS refreshed_tokens_refresh ON refreshed_tokens (refresh_hash);"
@@ -24,6 +24,10 @@ Status Accounts::EnsureSchema() {
         "DEFAULT 0, last_login BIGINT NOT NULL DEFAULT 0, valid_since BIGINT NOT NULL DEFAULT 0);"
         "CREATE TABLE IF NOT EXISTS reset_codes (code_hash TEXT PRIMARY KEY, account_id TEXT NOT NULL, "
         "expires BIGINT NOT NULL);");
+    // Servers opening one PostgreSQL database together race to make the tables (all in one
+    // transaction); the losers fail once the winner commits, and then find them made.
+    if (Status made = store.Exec(sql); made.Ok()) return made;
+    return store.Exec(sql);
 }
 
 Result<bool> Accounts::IsAnonymous(const std::string& id) {

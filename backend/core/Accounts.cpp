@@ -255,9 +255,15 @@ Result<Session> Accounts::Refresh(std::string_view refreshToken, int64_t now) {
     if (!row.value || select.Int(1) <= now) return R::Fail(expiredSession.error);
     const std::string userId = select.Text(0);
     // The refresh token stays, and so do the id tokens it gave before: two tabs or devices
-    // sharing it do not sign each other out.
+    // sharing it do not sign each other out. Each use gives it a full life again, so a game
+    // left running keeps its session; one unused for that long ends.
     Result<UserInfo> user = User(userId);
     if (!user.Ok()) return R::Fail(user.error);
+    Result<Statement*> extend = store.Prepare("UPDATE sessions SET refresh_expires = ?2 WHERE refresh_hash = ?1");
+    if (!extend.Ok()) return R::Fail(extend.error);
+    if (Status status = extend.value->Bind(1, digest).Bind(2, now + refreshSeconds).Run(); !status.Ok()) {
+        return R::Fail(status.error);
+    }
     Result<Statement*> prune = store.Prepare("DELETE FROM refreshed_tokens WHERE expires < ?1");
     if (!prune.Ok()) return R::Fail(prune.error);
     if (Status status = prune.value->Bind(1, now).Run(); !status.Ok()) return R::Fail(status.error);
