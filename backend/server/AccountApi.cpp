@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/Utf8.h"
 #include "core/Accounts.h"
 #include "core/BackendCore.h"
 #include "server/SharedState.h"
@@ -270,6 +271,10 @@ HttpReply UpdateSignedIn(const Json& fields, SharedState& state) {
     }
     if ((displayName && displayName->size() > 256) || (photoUrl && photoUrl->size() > 2048)) {
         return Error(400, "INVALID_ARGUMENT : displayName has at most 256 bytes, photoUrl 2048");
+    }
+    // A form body can carry any bytes; the account's answers are JSON.
+    if ((displayName && !Common::IsValidUtf8(*displayName)) || (photoUrl && !Common::IsValidUtf8(*photoUrl))) {
+        return Error(400, "INVALID_ARGUMENT : displayName and photoUrl are UTF-8 text");
     }
     if (!email.empty() && password.empty()) return Error(400, "MISSING_PASSWORD : an e-mail comes with a password");
     if (!password.empty()) {

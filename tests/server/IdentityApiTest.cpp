@@ -256,6 +256,10 @@ TEST(IdentityApi, ErrorsHaveTheDocumentedNames) {
         EXPECT_EQ(response.status, 400) << c.what << ": " << response.body;
         EXPECT_TRUE(AccountError(response).starts_with(c.error)) << c.what << ": " << response.body;
     }
+    // A form body may carry bytes that are not text.
+    const HttpResponse notText = Post(AccountsUrl("update"), "idToken=" + account.idToken + "&displayName=%FF%FE",
+                                      {"Content-Type: application/x-www-form-urlencoded"});
+    EXPECT_EQ(AccountError(notText).rfind("INVALID_ARGUMENT", 0), 0u) << notText.body;
     EXPECT_EQ(Lookup(account.idToken).status, 200) << "the failures changed nothing";
     EXPECT_EQ(Lookup(guest.idToken).status, 200);
 }
