@@ -47,7 +47,7 @@ const std::map<std::string_view, Listed>& ListedForms() {
          {"SELECT 1 FROM push_registrations WHERE token = $1", Lock(pgLockPushToken, "$1::text"), 1}},
         {"SELECT message FROM push_messages WHERE token = ?1 ORDER BY id",
          {"SELECT message FROM push_messages WHERE token = $1 ORDER BY id", Lock(pgLockPushToken, "$1::text"), 1}},
-        // Used once: a second connection using it at the same moment waits and then finds it gone.
+        // A renewal also gives the refresh token a new life: one connection at a time does it.
         {"SELECT account_id, refresh_expires FROM sessions WHERE refresh_hash = ?1",
          {"SELECT account_id, refresh_expires FROM sessions WHERE refresh_hash = $1 FOR UPDATE", "", 0}},
         {"SELECT account_id, expires FROM email_codes WHERE code_hash = ?1",

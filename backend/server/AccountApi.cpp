@@ -240,7 +240,7 @@ Json AccountInfoReply(const Core::UserInfo& user, bool emailVerified) {
                 {"emailVerified", emailVerified}};
 }
 
-std::optional<HttpReply> PasswordRefusal(SharedState& state, const std::string& error) {
+HttpReply PasswordRefusal(SharedState& state, const std::string& error) {
     if (IsStorageFault(error)) return Internal(state, error);
     if (error == Core::BackendCore::emailTaken) return Error(400, "EMAIL_EXISTS");
     if (error.starts_with("too many failed sign-ins")) return Error(400, "TOO_MANY_ATTEMPTS_TRY_LATER : " + error);
@@ -292,13 +292,13 @@ HttpReply UpdateSignedIn(const Json& fields, SharedState& state) {
         if (email.empty()) {
             if (guest) return Error(400, "MISSING_EMAIL : a guest takes an e-mail with its password");
             Core::Result<Core::Session> changed = state.core.ChangePassword(*who, current, password);
-            if (!changed.Ok()) return *PasswordRefusal(state, changed.error);
+            if (!changed.Ok()) return PasswordRefusal(state, changed.error);
             session = std::move(changed.value);
             // The account's other sessions ended; their streams end now.
             state.Broadcast([](Session& stream) { stream.CheckAuth(); });
         } else {
             Core::Result<Core::UserInfo> attached = state.core.AttachEmail(*who, current, email, password);
-            if (!attached.Ok()) return *PasswordRefusal(state, attached.error);
+            if (!attached.Ok()) return PasswordRefusal(state, attached.error);
         }
     }
     if (displayName || photoUrl) {
