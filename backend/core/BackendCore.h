@@ -72,6 +72,10 @@ struct GroupWrite {
     PreparedWrite write;
     std::optional<std::string> ifMatch;
     bool wantTag = false;  // the result carries the written value's ETag (else it is empty)
+    // Set: the value written is made inside the transaction from the value now at the path,
+    // as this writer reads it (absent when nothing is there); the prepared write gives the
+    // path only. For values that depend on what is stored (a counter's increment, say).
+    std::function<Result<std::string>(const std::optional<std::string>& json)> resolve = {};
 };
 
 struct SeedInput {
@@ -136,10 +140,16 @@ public:
     // committed. Until then nobody is told of the writes: their notifications wait, and
     // reads that see them wait for the disk as well.
     CommittedGroup CommitGroup(std::vector<GroupWrite> writes);
+    // The writes in one transaction, all or nothing: one refused (or failing) refuses them
+    // all, and each gets that refusal; otherwise SetGroup's results. Subscribers are told
+    // once per subscription, of the value all the writes leave.
+    std::vector<Result<std::string>> SetAtomic(std::vector<GroupWrite> writes);
     std::vector<Result<std::string>> FinishGroup(CommittedGroup group);
     // Needs no lock; any thread.
     PreparedWrite PrepareSet(std::string_view path, std::string_view json);
     Result<std::optional<std::string>> Get(const Identity& who, std::string_view path);
+    // The whole tree, which only the admin reads.
+    Result<std::optional<std::string>> GetRoot(const Identity& who);
     // First notification: the value now (or absent); then one per change of the value.
     Result<SubscriptionId> Subscribe(const Identity& who, std::string_view path, ValueCallback callback);
     // Subscribe, and after every write check that the caller may still read the path; when

@@ -87,7 +87,8 @@ struct BackendCore::Impl {
     Result<std::optional<Json>> RecordAfter(const Identity& who, const std::vector<std::string>& path,
                                             const TreeValue& value);
     // SetGroup's two steps (see CommitGroup); `call` names the one asked, in an internal error.
-    CommittedGroup CommitGroup(std::vector<GroupWrite>& writes, const char* call);
+    // `allOrNothing`: one write's refusal refuses the group (SetAtomic).
+    CommittedGroup CommitGroup(std::vector<GroupWrite>& writes, const char* call, bool allOrNothing = false);
     std::vector<Result<std::string>> FinishGroup(CommittedGroup committed);
     uint64_t TellFriendAdded(const std::string& addedId, const std::string& adderId);
 

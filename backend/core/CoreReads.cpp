@@ -131,6 +131,24 @@ Result<std::optional<std::string>> BackendCore::Get(const Identity& who, std::st
     });
 }
 
+Result<std::optional<std::string>> BackendCore::GetRoot(const Identity& who) {
+    return Shielded("GetRoot", [&]() -> Result<std::optional<std::string>> {
+        using R = Result<std::optional<std::string>>;
+        if (!who.admin) return R::Fail("permission denied: only the admin reads the whole database");
+        R read;
+        uint64_t seen = 0;
+        {
+            Guard lock(*impl);
+            Result<std::optional<Json>> value = impl->tree.Root();
+            if (!value.Ok()) return R::Fail(value.error);
+            read = R::Of(Dumped(value.value));
+            seen = impl->store->LastCommit();
+        }
+        if (Status durable = impl->store->MakeDurable(seen); !durable.Ok()) return R::Fail(durable.error);
+        return read;
+    });
+}
+
 Result<SubscriptionId> BackendCore::Subscribe(const Identity& who, std::string_view pathText, ValueCallback callback) {
     return SubscribeWhileReadable(who, pathText, std::move(callback), {});
 }

@@ -6,14 +6,17 @@
 //     will write: each write is judged in turn against the state the writes before it left
 //     (its ETag, then the access rules on the record as it would leave it), applied, and its
 //     subscribers' notices collected; a raid hit also takes the raider's charge and writes the
-//     victim's revenge list and inbox. A write's own refusal leaves the others alone; a fault
-//     rolls the whole group back. The commit may leave the disk for later.
+//     victim's revenge list and inbox. A write's own refusal leaves the others alone (but in
+//     SetAtomic, whose writes are stored all or none); a fault rolls the whole group back. A
+//     write with a `resolve` has its value made here, from the value stored. The commit may
+//     leave the disk for later.
 //  3. FinishGroup, without the lock: waits for the disk (one flush covers every group
 //     committed before), delivers the notices, and then pushes each raid's message to the
 //     victim's devices. Until then no writer is answered and nobody is told.
 // Update is the one read-modify-write: a single transaction, under the lock, with the change
 // run between the read and the write.
 #include <cmath>
+#include <set>
 
 #include "core/CoreImpl.h"
 #include "core/DbPath.h"
@@ -186,6 +189,31 @@ bool MayChangeFriends(const Identity& who, const std::vector<std::string>& p, co
     return text && text->find("\"friends\"") != std::string::npos;
 }
 
+// Writes made as one leave each subscriber one value: the last.
+void KeepLastNotices(Batch& batch) {
+    std::set<SubscriptionId> seen;
+    std::vector<Notice> kept;
+    for (auto it = batch.notices.rbegin(); it != batch.notices.rend(); ++it) {
+        if (seen.insert(it->id).second) kept.push_back(std::move(*it));
+    }
+    batch.notices.assign(std::make_move_iterator(kept.rbegin()), std::make_move_iterator(kept.rend()));
+}
+
+// A resolved write's value, from the value now at its path as its writer reads it.
+Result<TreeValue> ResolvedLocked(BackendCore::Impl& impl, const GroupWrite& write) {
+    using R = Result<TreeValue>;
+    const PreparedWrite::Data& data = *write.write.Get();
+    Result<ReadView> readable = impl.rules.CanRead(write.who, data.path);
+    if (!readable.Ok()) return R::Fail(readable.error);
+    Result<std::optional<Json>> current = impl.tree.Get(data.path);
+    if (!current.Ok()) return R::Fail(current.error);
+    Result<std::string> made = write.resolve(Dumped(Viewed(std::move(current.value), readable.value == ReadView::Public)));
+    if (!made.Ok()) return R::Fail(made.error);
+    Result<Json> value = ParseValue(made.value, maxPathDepth - data.path.size());
+    if (!value.Ok()) return R::Fail("bad value for " + data.pathText + ": " + value.error);
+    return R::Of(TreeValue::OfJson(std::move(value.value)));
+}
+
 // SetTagged's work on one write, under the lock in an open transaction.
 Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& batch) {
     const PreparedWrite::Data& data = *write.write.Get();
@@ -202,8 +230,15 @@ Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& bat
         const std::optional<Json> seen = Viewed(std::move(current.value), readable.value == ReadView::Public);
         if (ETagOf(Dumped(seen)) != *write.ifMatch) return Refusal(etagMismatch);
     }
+    TreeValue resolved;
+    if (write.resolve) {
+        Result<TreeValue> made = ResolvedLocked(impl, write);
+        if (!made.Ok()) return Refusal(made.error);
+        resolved = std::move(made.value);
+    }
+    const TreeValue& value = write.resolve ? resolved : data.value;
     // The raid and answer rules judge the whole record as this write would leave it.
-    Result<std::optional<Json>> after = impl.RecordAfter(who, p, data.value);
+    Result<std::optional<Json>> after = impl.RecordAfter(who, p, value);
     if (!after.Ok()) return Refusal(after.error);
     if (Status allowed = impl.rules.CanWrite(who, p, after.value); !allowed.Ok()) return Refusal(allowed.error);
     // A raid changes the public part only: the raider never saw the rest.
@@ -218,7 +253,7 @@ Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& bat
     // The friends list alone is compared, before and after the write.
     std::vector<std::string> friendsPath;
     std::optional<Json> friendsBefore;
-    if (MayChangeFriends(who, p, data.value)) {
+    if (MayChangeFriends(who, p, value)) {
         friendsPath = {p[0], p[1], "friends"};
         Result<std::optional<Json>> friends = impl.tree.Get(friendsPath);
         if (!friends.Ok()) return Refusal(friends.error);
@@ -233,7 +268,7 @@ Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& bat
         if (Status paid = TakeRaidChargeLocked(impl, who, batch); !paid.Ok()) return Fault(paid.error);
     }
     const Status written = merged ? impl.WriteLocked({p[0], p[1]}, TreeValue::OfJson(std::move(merged)), batch)
-                                  : impl.WriteLocked(p, data.value, batch);
+                                  : impl.WriteLocked(p, value, batch);
     if (!written.Ok()) return Fault(written.error);
     if (friendsBefore) {
         Result<std::optional<Json>> friends = impl.tree.Get(friendsPath);
@@ -247,7 +282,7 @@ Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& bat
     // tag is taken after the lock is let go.
     if (!stored && !publicView && p.size() == 2) {
         applied.tagFromText = true;
-        applied.tagText = data.value.Text();
+        applied.tagText = value.Text();
         return applied;
     }
     Result<std::optional<Json>> now = impl.tree.Get(p);
@@ -306,7 +341,7 @@ struct CommittedGroup::Data {
     std::vector<FriendNotice> friendNotices;
 };
 
-CommittedGroup BackendCore::Impl::CommitGroup(std::vector<GroupWrite>& writes, const char* call) {
+CommittedGroup BackendCore::Impl::CommitGroup(std::vector<GroupWrite>& writes, const char* call, bool allOrNothing) {
     auto group = std::make_shared<CommittedGroup::Data>();
     std::vector<Result<std::string>>& results = group->results;
     results.resize(writes.size());
@@ -323,6 +358,14 @@ CommittedGroup BackendCore::Impl::CommitGroup(std::vector<GroupWrite>& writes, c
             if (!data) results[i] = Result<std::string>::Fail("a write of a group was not prepared");
             else if (!data->error.empty()) results[i] = Result<std::string>::Fail(data->error);
             else any = true;
+        }
+        if (allOrNothing) {
+            for (const Result<std::string>& result : results) {
+                if (!result.Ok()) {
+                    failAll(result.error);
+                    return CommittedGroup(std::move(group));
+                }
+            }
         }
         if (!any) return CommittedGroup(std::move(group));
         std::vector<Applied> applied(writes.size());
@@ -362,7 +405,12 @@ CommittedGroup BackendCore::Impl::CommitGroup(std::vector<GroupWrite>& writes, c
                     return CommittedGroup(std::move(group));
                 }
                 if (!applied[i].status.Ok()) results[i] = Result<std::string>::Fail(applied[i].status.error);
+                if (allOrNothing && !results[i].Ok()) {
+                    failAll(results[i].error);
+                    return CommittedGroup(std::move(group));
+                }
             }
+            if (allOrNothing) KeepLastNotices(batch);
             if (Status status = transaction.Commit(); !status.Ok()) {
                 failAll(status.error);
                 return CommittedGroup(std::move(group));
@@ -459,6 +507,13 @@ std::vector<Result<std::string>> BackendCore::FinishGroup(CommittedGroup group) 
         // Only running out of memory gets here; the group's answers are lost with it.
         return {};
     }
+}
+
+std::vector<Result<std::string>> BackendCore::SetAtomic(std::vector<GroupWrite> writes) {
+    const size_t count = writes.size();
+    std::vector<Result<std::string>> results = FinishGroup(impl->CommitGroup(writes, "SetAtomic", true));
+    results.resize(count, Result<std::string>::Fail("internal error in SetAtomic"));
+    return results;
 }
 
 std::vector<Result<std::string>> BackendCore::SetGroup(std::vector<GroupWrite> writes) {

@@ -4,7 +4,7 @@
 
 namespace Core {
 
-std::string ETagOf(const std::optional<std::string>& json) { return ETagOfText(json ? std::string_view(*json) : "null"); }
+std::string ETagOf(const std::optional<std::string>& json) { return json ? ETagOfText(*json) : std::string(absentETag); }
 
 std::string ETagOfText(std::string_view text) {
     unsigned char digest[16];

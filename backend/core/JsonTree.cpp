@@ -108,6 +108,28 @@ Result<std::optional<Json>> JsonTree::Get(const std::vector<std::string>& path) 
     return R::Of(std::move(object));
 }
 
+Result<std::optional<Json>> JsonTree::Root() {
+    using R = Result<std::optional<Json>>;
+    Result<Statement*> statement = store.Prepare("SELECT path, value FROM nodes ORDER BY path");
+    if (!statement.Ok()) return R::Fail(statement.error);
+    Statement& select = *statement.value;
+    Json root = Json::object();
+    while (true) {
+        Result<bool> row = select.Step();
+        if (!row.Ok()) return R::Fail(row.error);
+        if (!row.value) break;
+        const std::string key = select.Text(0);
+        Json value = Json::parse(select.Text(1), nullptr, false);
+        if (value.is_discarded()) return R::Fail("stored value at " + key + " is damaged (not JSON)");
+        // A row is a top-level leaf ("Version") or a record ("PlayerData/<id>").
+        const size_t slash = key.find('/');
+        if (slash == std::string::npos) root[key] = std::move(value);
+        else root[key.substr(0, slash)][key.substr(slash + 1)] = std::move(value);
+    }
+    if (root.empty()) return R::Of(std::nullopt);
+    return R::Of(std::move(root));
+}
+
 Status JsonTree::SetTop(const std::string& top, std::optional<Json> value) {
     Result<Statement*> statement = store.Prepare("DELETE FROM nodes WHERE path = ?1 OR (path >= ?2 AND path < ?3)");
     if (!statement.Ok()) return Status::Fail(statement.error);

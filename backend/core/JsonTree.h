@@ -19,6 +19,8 @@ public:
 
     // Absent (nullopt) when nothing is stored at the path.
     Result<std::optional<Json>> Get(const std::vector<std::string>& path);
+    // The whole tree; absent when it is empty.
+    Result<std::optional<Json>> Root();
     // Replaces the value at the path whole; an empty value (after pruning) removes it.
     // Runs inside the caller's transaction.
     Status Set(const std::vector<std::string>& path, const TreeValue& value);

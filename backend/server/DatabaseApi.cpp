@@ -1,10 +1,16 @@
 #include "server/DatabaseApi.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
+
 #include <nlohmann/json.hpp>
 
 #include "core/ETag.h"
 #include "server/Caller.h"
-#include "server/GroupCommit.h"
+#include "server/DatabaseQuery.h"
+#include "server/DatabaseWrites.h"
 #include "server/SharedState.h"
 
 namespace Server {
@@ -14,160 +20,214 @@ using Json = nlohmann::ordered_json;
 
 Routed Reply(HttpReply reply) { return Routed{std::move(reply), std::nullopt}; }
 
-// The text may quote the request (an unknown query parameter), which need not be UTF-8.
-HttpReply Error(int status, const std::string& text) {
-    return JsonReply(status, Json{{"error", text}}.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
-
-// The core's refusals and faults as the hosted database answers them.
-HttpReply CoreError(const std::string& error, SharedState& state, const HttpRequest& request) {
-    if (error.starts_with("permission denied")) return Error(401, "Permission denied");
-    if (error.starts_with("database error")) {
-        state.Log("500 " + request.method + " " + request.path + ": " + error);
-        return Error(500, "Internal error; try again later");
-    }
-    return Error(400, error);
-}
-
 bool Flag(const HttpRequest& request, const char* header) { return request.Header(header) == "true"; }
 
-std::string Unquoted(std::string tag) {
-    if (tag.size() >= 2 && tag.front() == '"' && tag.back() == '"') tag = tag.substr(1, tag.size() - 2);
-    return tag;
+constexpr std::array readParameters{"shallow", "orderBy", "startAt", "endAt", "equalTo", "limitToFirst", "limitToLast"};
+constexpr std::array anyParameters{"auth", "print", "format", "timeout", "writeSizeLimit", "x-http-method-override"};
+
+bool IsOneOf(const std::string& name, const auto& names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-HttpReply ValueReply(const std::optional<std::string>& value, bool withTag) {
-    HttpReply reply = JsonReply(200, value ? *value : "null");
-    if (withTag) reply.headers.emplace_back("ETag", Core::ETagOf(value));
-    return reply;
-}
-
-HttpReply Query(const HttpRequest& request, SharedState& state, const Caller& caller, const std::string& path) {
-    const std::string* orderBy = request.Query("orderBy");
-    const std::string* equalTo = request.Query("equalTo");
-    if (!orderBy || !equalTo) return Error(400, "orderBy and equalTo go together");
-    const Json field = Json::parse(*orderBy, nullptr, false);
-    const Json value = Json::parse(*equalTo, nullptr, false);
-    if (!field.is_string()) return Error(400, "orderBy must be a JSON string, for example orderBy=\"playerName\"");
-    if (!value.is_string()) return Error(400, "equalTo must be a JSON string, for example equalTo=\"a@b.com\"");
-    Core::Result<std::vector<std::string>> keys = state.core.QueryChildKeysEqual(
-        caller.identity, path, field.get_ref<const std::string&>(), value.get_ref<const std::string&>());
-    if (!keys.Ok()) return CoreError(keys.error, state, request);
-    // Keys only: the access rules let nobody read the records this search runs over.
-    Json result = Json::object();
-    for (const std::string& key : keys.value) result[key] = true;
-    return JsonReply(200, result.dump());
-}
-
-// A write's answer, once its group is committed.
-HttpReply WriteReply(WriteOutcome outcome, SharedState& state, HttpRequest& request, const std::string& path,
-                     bool tagged) {
-    if (!outcome.identity) return Error(401, outcome.expired ? "Auth token is expired" : "Auth token is invalid");
-    const Core::Result<std::string>& written = outcome.written;
-    if (written.error == Core::etagMismatch) {
-        Core::Result<std::optional<std::string>> current = state.core.Get(*outcome.identity, path);
-        if (!current.Ok()) return CoreError(current.error, state, request);
-        HttpReply reply = ValueReply(current.value, true);
-        reply.status = 412;
-        return reply;
+// The method meant: a POST may stand for another (for clients that can send only GET and POST).
+std::optional<std::string> MethodMeant(const HttpRequest& request, std::string& error) {
+    std::string meant = request.Header("x-http-method-override");
+    if (const std::string* query = request.Query("x-http-method-override")) meant = *query;
+    if (meant.empty()) return request.method;
+    std::transform(meant.begin(), meant.end(), meant.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (request.method != "POST") {
+        error = "X-HTTP-Method-Override goes with POST";
+        return std::nullopt;
     }
-    if (!written.Ok()) return CoreError(written.error, state, request);
-    if (outcome.replayed) {
-        // Done before, when its answer went astray: the value now, as a read gives it.
-        Core::Result<std::optional<std::string>> current = state.core.Get(*outcome.identity, path);
-        if (!current.Ok()) return CoreError(current.error, state, request);
-        return ValueReply(current.value, true);
+    if (meant != "GET" && meant != "PUT" && meant != "PATCH" && meant != "DELETE" && meant != "POST") {
+        error = "X-HTTP-Method-Override must be GET, PUT, PATCH, DELETE or POST";
+        return std::nullopt;
     }
-    HttpReply reply = JsonReply(200, request.method == "DELETE" ? "null" : std::move(request.body));
-    if (tagged) reply.headers.emplace_back("ETag", written.value);
-    return reply;
+    return meant;
 }
 
-// PUT and DELETE: the value is checked here, on the worker, and the write joins the next
-// group; the token is checked in the group.
-Routed Write(const HttpRequest& request, SharedState& state, const std::string& path) {
-    QueuedWrite write;
-    write.idToken = TokenOf(request);
-    write.write = state.core.PrepareSet(path, request.method == "DELETE" ? std::string_view("null") : request.body);
-    if (const auto found = request.headers.find("if-match"); found != request.headers.end()) {
-        write.ifMatch = Unquoted(found->second);
-    }
-    write.wantTag = write.ifMatch || Flag(request, "x-firebase-etag");
-    if (const auto found = request.headers.find("x-write-id"); found != request.headers.end()) {
-        if (!WriteIds::Valid(found->second)) {
-            return Reply(Error(400, "X-Write-Id must be 1 to 128 letters, digits and - _ . ~"));
+// "3s", "500ms", "1min": at most 15 minutes.
+bool ValidTimeout(const std::string& text) {
+    int64_t amount = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), amount);
+    if (error != std::errc() || amount <= 0) return false;
+    const std::string unit(end, text.data() + text.size());
+    int64_t milliseconds = 0;
+    if (unit == "ms")
+        milliseconds = amount;
+    else if (unit == "s")
+        milliseconds = amount * 1000;
+    else if (unit == "min")
+        milliseconds = amount * 60000;
+    else
+        return false;
+    return amount < 1000000 && milliseconds <= 15 * 60000;
+}
+
+// The bytes a write may carry for a writeSizeLimit; absent: any.
+std::optional<std::optional<size_t>> WriteSizeLimit(const std::string& name) {
+    using Limit = std::optional<size_t>;
+    if (name == "tiny") return Limit(10 * 1024);
+    if (name == "small") return Limit(100 * 1024);
+    if (name == "medium") return Limit(1024 * 1024);
+    if (name == "large") return Limit(10 * 1024 * 1024);
+    if (name == "unlimited") return Limit();
+    return std::nullopt;
+}
+
+int64_t NowMilliseconds(const SharedState& state) {
+    if (state.options.now) return state.Now() * 1000;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Checks the parameters every method shares; the error says what is wrong.
+std::string CommonParameters(const HttpRequest& request, bool reading, Print& print) {
+    for (const auto& [name, value] : request.query) {
+        if (IsOneOf(name, anyParameters)) continue;
+        if (IsOneOf(name, readParameters)) {
+            if (!reading) return "queries are for GET only (" + name + ")";
+            continue;
         }
-        write.writeId = found->second;
+        return "unknown query parameter " + name +
+               " (this server knows auth, print, format, timeout, writeSizeLimit, shallow, orderBy, startAt, endAt, "
+               "equalTo, limitToFirst, limitToLast)";
     }
-    // What the answer needs of the request: the value it echoes, and its line for the log.
-    HttpRequest echo;
-    echo.method = request.method;
-    echo.path = request.path;
-    if (request.method != "DELETE") echo.body = request.body;
-    Routed routed;
-    routed.later = [&state, echo = std::move(echo), path, write = std::move(write)](ReplyTo replyTo) mutable {
-        const bool tagged = write.wantTag;
-        write.done = [&state, echo = std::move(echo), path, tagged,
-                      replyTo = std::move(replyTo)](WriteOutcome outcome) mutable {
-            if (outcome.stopping) return replyTo(Error(503, "the server is stopping"));
-            // Its answer reads the value, which is a worker's to do, not the flushing thread's.
-            if (outcome.written.error == Core::etagMismatch || outcome.replayed) {
-                return state.Work([&state, outcome = std::move(outcome), echo = std::move(echo), path, tagged,
-                                   replyTo]() mutable {
-                    replyTo(WriteReply(std::move(outcome), state, echo, path, tagged));
-                });
-            }
-            replyTo(WriteReply(std::move(outcome), state, echo, path, tagged));
-        };
-        state.writes.Submit(std::move(write));
-    };
-    return routed;
+    if (const std::string* text = request.Query("print")) {
+        if (*text == "pretty")
+            print = Print::Pretty;
+        else if (*text == "silent")
+            print = Print::Silent;
+        else
+            return "print must be pretty or silent";
+    }
+    if (const std::string* format = request.Query("format"); format && *format != "export") {
+        return "format must be export";
+    }
+    if (const std::string* timeout = request.Query("timeout"); timeout && !ValidTimeout(*timeout)) {
+        return "timeout must be a number and ms, s or min (3s, 500ms, 1min), at most 15min";
+    }
+    if (const std::string* limit = request.Query("writeSizeLimit")) {
+        if (reading) return "writeSizeLimit is for writes";
+        if (!WriteSizeLimit(*limit)) return "writeSizeLimit must be tiny, small, medium, large or unlimited";
+    }
+    return {};
+}
+
+HttpReply Read(const HttpRequest& request, SharedState& state, const Caller& caller, const std::string& path,
+               const DatabaseQuery& query, Print print) {
+    Core::Result<std::optional<std::string>> value =
+        path.empty() ? state.core.GetRoot(caller.identity) : state.core.Get(caller.identity, path);
+    if (!value.Ok()) {
+        // The friend search runs over records nobody may read: it answers with their keys only.
+        if (query.IsFieldEquality() && value.error.starts_with("permission denied")) {
+            Core::Result<std::vector<std::string>> keys = state.core.QueryChildKeysEqual(
+                caller.identity, path, query.child[0], query.equalTo->get_ref<const std::string&>());
+            if (!keys.Ok()) return CoreError(keys.error, state, request);
+            Json result = Json::object();
+            for (const std::string& key : keys.value) result[key] = true;
+            return Printed(JsonReply(200, result.dump()), print);
+        }
+        return CoreError(value.error, state, request);
+    }
+    HttpReply reply;
+    if (query.Any()) {
+        std::optional<Json> parsed;
+        if (value.value) parsed = Json::parse(*value.value);
+        reply = JsonReply(200, ApplyDatabaseQuery(query, parsed).dump());
+    } else {
+        reply = JsonReply(200, value.value ? *value.value : "null");
+        if (Flag(request, "x-firebase-etag")) reply.headers.emplace_back("ETag", Core::ETagOf(value.value));
+    }
+    return Printed(std::move(reply), print);
+}
+
+// Whether the write fits the request's writeSizeLimit; its error answer otherwise.
+std::optional<HttpReply> TooBig(const HttpRequest& request, SharedState& state, const std::string& path,
+                                const std::string& method) {
+    const std::string* name = request.Query("writeSizeLimit");
+    if (!name) return std::nullopt;
+    const std::optional<size_t> limit = *WriteSizeLimit(*name);
+    if (!limit) return std::nullopt;
+    size_t size = request.body.size();
+    if (method == "DELETE") {
+        // A removal is as big as what it removes.
+        bool expired = false;
+        std::optional<Caller> caller = Authenticate(request, state, expired);
+        if (!caller) return DatabaseError(401, expired ? "Auth token is expired" : "Auth token is invalid");
+        Core::Result<std::optional<std::string>> current = state.core.Get(caller->identity, path);
+        size = current.Ok() && current.value ? current.value->size() : 0;
+    }
+    if (size <= *limit) return std::nullopt;
+    return DatabaseError(413, "the write is " + std::to_string(size) + " bytes, more than writeSizeLimit=" + *name +
+                                  " lets through (" + std::to_string(*limit) +
+                                  "); send a larger limit or smaller writes");
+}
+
+Routed Refused405() {
+    HttpReply reply = DatabaseError(405, "the database takes GET, HEAD, PUT, POST, PATCH and DELETE");
+    reply.headers.emplace_back("Allow", "GET, HEAD, PUT, POST, PATCH, DELETE");
+    return Reply(std::move(reply));
 }
 
 }  // namespace
 
 std::optional<Routed> QueueDatabaseWrite(const HttpRequest& request, SharedState& state, const std::string& path) {
-    // Parsing a large value would hold up the network thread; the worker takes those.
+    // Parsing a large value would hold up the network thread; the worker takes those, and
+    // every write that asks for more than a plain PUT or DELETE.
     constexpr size_t largestOnArrival = 64 * 1024;
     const bool write = (request.method == "PUT" && !request.body.empty()) || request.method == "DELETE";
-    if (!write || request.body.size() > largestOnArrival) return std::nullopt;
+    if (!write || path.empty() || request.body.size() > largestOnArrival) return std::nullopt;
+    if (request.headers.contains("x-http-method-override") || request.body.find(".sv") != std::string::npos) {
+        return std::nullopt;
+    }
     for (const auto& [name, value] : request.query) {
         if (name != "auth") return std::nullopt;
     }
-    return Write(request, state, path);
+    return QueueWrite(request, state, path, WriteForm{request.method, Print::Normal, 0});
 }
 
 Routed HandleDatabase(const HttpRequest& request, SharedState& state, const std::string& path) {
-    for (const auto& [name, value] : request.query) {
-        if (name != "auth" && name != "orderBy" && name != "equalTo") {
-            return Reply(Error(400, "unknown query parameter " + name + " (this server knows auth, orderBy, equalTo)"));
+    std::string error;
+    const std::optional<std::string> meant = MethodMeant(request, error);
+    if (!meant) return Reply(DatabaseError(400, error));
+    const std::string& method = *meant;
+    const bool reading = method == "GET" || request.method == "HEAD";
+    Print print = Print::Normal;
+    if (error = CommonParameters(request, reading, print); !error.empty()) return Reply(DatabaseError(400, error));
+
+    if (method == "PUT" || method == "POST" || method == "PATCH" || method == "DELETE") {
+        if (method != "DELETE" && request.body.empty()) {
+            return Reply(DatabaseError(400, method + " needs a JSON body (use DELETE to remove a value)"));
         }
+        if (path.empty() && (method == "PUT" || method == "DELETE")) {
+            return Reply(DatabaseError(400, "the root is not written whole; PATCH it with the paths to write"));
+        }
+        if (std::optional<HttpReply> tooBig = TooBig(request, state, path, method)) return Reply(std::move(*tooBig));
+        const WriteForm form{method, print, NowMilliseconds(state)};
+        if (method == "PATCH") return Patch(request, state, path, form);
+        return QueueWrite(request, state, path, form);
     }
-    const bool queries = request.Query("orderBy") || request.Query("equalTo");
-    const bool write = (request.method == "PUT" && !request.body.empty()) || request.method == "DELETE";
-    if (write && !queries) return Write(request, state, path);
+    if (!reading) return Refused405();
+
+    Core::Result<DatabaseQuery> query = ParseDatabaseQuery(request);
+    if (!query.Ok()) return Reply(DatabaseError(400, query.error));
     bool expired = false;
     std::optional<Caller> caller = Authenticate(request, state, expired);
-    if (!caller) return Reply(Error(401, expired ? "Auth token is expired" : "Auth token is invalid"));
+    if (!caller) return Reply(DatabaseError(401, expired ? "Auth token is expired" : "Auth token is invalid"));
 
-    if (request.method == "GET" && WantsEventStream(request)) {
-        if (request.Query("orderBy")) return Reply(Error(400, "streams of a query are not served; stream a path"));
+    if (WantsEventStream(request)) {
+        if (query.value.shallow) return Reply(DatabaseError(400, "shallow reads are not streamed; stream the path"));
+        if (path.empty()) return Reply(DatabaseError(400, "the root is not streamed; stream a path"));
         // Refusals answer as a plain reply, before the connection turns into a stream.
         Core::Result<std::optional<std::string>> readable = state.core.Get(caller->identity, path);
         if (!readable.Ok()) return Reply(CoreError(readable.error, state, request));
-        return Routed{HttpReply{}, StreamFor(StreamSpec::Kind::Database, path, *caller, state)};
+        StreamSpec spec = StreamFor(StreamSpec::Kind::Database, path, *caller, state);
+        if (query.value.Any()) spec.shape = StreamShape(std::move(query.value));
+        return Routed{HttpReply{}, std::move(spec)};
     }
-    if (request.method == "GET") {
-        if (request.Query("orderBy") || request.Query("equalTo")) return Reply(Query(request, state, *caller, path));
-        Core::Result<std::optional<std::string>> value = state.core.Get(caller->identity, path);
-        if (!value.Ok()) return Reply(CoreError(value.error, state, request));
-        return Reply(ValueReply(value.value, Flag(request, "x-firebase-etag")));
-    }
-    if (request.Query("orderBy") || request.Query("equalTo")) return Reply(Error(400, "queries are for GET only"));
-    if (request.method == "PUT") return Reply(Error(400, "PUT needs a JSON body (use DELETE to remove a value)"));
-    HttpReply reply = Error(405, "the database takes GET, PUT and DELETE");
-    reply.headers.emplace_back("Allow", "GET, PUT, DELETE");
-    return Reply(std::move(reply));
+    // A HEAD is answered as the GET, whose header the session sends without the body.
+    return Reply(Read(request, state, *caller, path, query.value, print));
 }
 
 }  // namespace Server

@@ -1,6 +1,7 @@
 #pragma once
-// The realtime database over REST: GET, PUT and DELETE of "/<path>.json", the friend
-// search (orderBy/equalTo), conditional writes with ETags, and event streams.
+// The realtime database over REST: GET (and HEAD), PUT, POST, PATCH and DELETE of
+// "/<path>.json" ("/.json" is the root), queries (DatabaseQuery.h), conditional writes with
+// ETags, and event streams. The writes themselves are DatabaseWrites.h's.
 #include <optional>
 #include <string>
 

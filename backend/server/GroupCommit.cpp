@@ -108,7 +108,7 @@ GroupCommit::Committed GroupCommit::Commit(std::deque<QueuedWrite> writes) {
         }
         // The write stays with the group too, so its value is freed on the flushing thread.
         members.push_back(Core::GroupWrite{std::move(identities[i].value), writes[i].write,
-                                           std::move(writes[i].ifMatch), writes[i].wantTag});
+                                           std::move(writes[i].ifMatch), writes[i].wantTag, writes[i].resolve});
         group.members.push_back(i);
         group.claims.push_back(std::move(claim));
     }

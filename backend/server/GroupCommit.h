@@ -35,6 +35,8 @@ struct QueuedWrite {
     Core::PreparedWrite write;
     std::optional<std::string> ifMatch;
     bool wantTag = false;
+    // Set: the value is made in the group's transaction from the one stored (GroupWrite::resolve).
+    std::function<Core::Result<std::string>(const std::optional<std::string>& json)> resolve = {};
     // Set: the write is done at most once (WriteIds); sent again, it gets the first one's answer.
     std::string writeId;
     // Runs on the flushing thread once the group is on disk; it should only hand the answer on.

@@ -4,6 +4,7 @@
 #include "server/AdminApi.h"
 #include "server/Caller.h"
 #include "server/ConsoleFiles.h"
+#include "server/Cors.h"
 #include "server/DatabaseApi.h"
 #include "server/DeviceApi.h"
 #include "server/SharedState.h"
@@ -14,6 +15,32 @@ namespace {
 
 Routed Plain(HttpReply reply) { return Routed{std::move(reply), std::nullopt}; }
 
+// An allowed origin's answer carries the CORS headers, whenever it comes.
+Routed WithCors(Routed routed, const HttpRequest& request, const std::vector<std::string>& allowed) {
+    if (allowed.empty() || request.Header("origin").empty()) return routed;
+    AddCorsHeaders(request, allowed, routed.reply);
+    if (routed.stream) {
+        HttpReply streamHeaders;
+        AddCorsHeaders(request, allowed, streamHeaders);
+        routed.stream->headers = std::move(streamHeaders.headers);
+    }
+    if (routed.later) {
+        HttpRequest asked;
+        asked.method = request.method;
+        asked.path = request.path;
+        asked.headers.emplace("origin", request.Header("origin"));
+        routed.later = [later = std::move(routed.later), asked = std::move(asked), &allowed](ReplyTo replyTo) {
+            later([replyTo = std::move(replyTo), asked, &allowed](HttpReply reply) {
+                AddCorsHeaders(asked, allowed, reply);
+                replyTo(std::move(reply));
+            });
+        };
+    }
+    return routed;
+}
+
+Routed RouteRequest(const HttpRequest& request, SharedState& state);
+
 }  // namespace
 
 // Database paths end in ".json", except under the prefixes of the other endpoints.
@@ -21,13 +48,15 @@ bool IsDatabase(const std::string& path) {
     for (const char* prefix : {"/v1/accounts:", "/v0/b/", "/push/v1/", "/admin/v1/", "/console/", "/play/"}) {
         if (path.starts_with(prefix)) return false;
     }
-    return path.size() > 6 && path.ends_with(".json");
+    return path.size() >= 6 && path.ends_with(".json");
 }
 
 std::optional<Routed> RouteOnArrival(const HttpRequest& request, SharedState& state) {
     const std::string& path = request.path;
     if (!IsDatabase(path)) return std::nullopt;
-    return QueueDatabaseWrite(request, state, path.substr(1, path.size() - 6));
+    std::optional<Routed> routed = QueueDatabaseWrite(request, state, path.substr(1, path.size() - 6));
+    if (!routed) return std::nullopt;
+    return WithCors(std::move(*routed), request, state.options.allowOrigins);
 }
 
 bool WantsEventStream(const HttpRequest& request) {
@@ -48,6 +77,13 @@ StreamSpec StreamFor(StreamSpec::Kind kind, std::string target, const Caller& ca
 }
 
 Routed Route(const HttpRequest& request, SharedState& state) {
+    if (std::optional<HttpReply> preflight = Preflight(request, state.options.allowOrigins)) return Plain(std::move(*preflight));
+    return WithCors(RouteRequest(request, state), request, state.options.allowOrigins);
+}
+
+namespace {
+
+Routed RouteRequest(const HttpRequest& request, SharedState& state) {
     const std::string& path = request.path;
     if (IsDatabase(path)) return HandleDatabase(request, state, path.substr(1, path.size() - 6));
     if (path.starts_with("/v1/accounts:")) return Plain(HandleAccounts(request, state, path.substr(13)));
@@ -71,5 +107,7 @@ Routed Route(const HttpRequest& request, SharedState& state) {
     }
     return Plain(JsonReply(404, "{\"error\":\"no such endpoint; database paths end in .json\"}"));
 }
+
+}  // namespace
 
 }  // namespace Server

@@ -3,9 +3,11 @@
 // (RouteOnArrival excepted).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/Identity.h"
 #include "server/HttpMessage.h"
@@ -22,6 +24,10 @@ struct StreamSpec {
     std::string idToken;      // empty: not signed in
     Core::Identity identity;
     std::optional<int64_t> expires;  // when the token stops working
+    // Set: what a database stream shows of each value (a query's children, say); the same
+    // pointer as the last one shown when nothing the stream shows changed.
+    std::function<std::shared_ptr<const std::string>(const std::shared_ptr<const std::string>&)> shape;
+    std::vector<std::pair<std::string, std::string>> headers;  // more lines of the stream's header (CORS)
 };
 
 // Where a reply that comes later is sent; any thread, once.

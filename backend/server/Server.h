@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/BackendCore.h"
 
@@ -26,6 +27,7 @@ struct ServerOptions {
     std::string consoleFolder;      // the browser console's files, served at /console/; empty: none
     std::string webFolder;          // the game's web build, served at /play/; empty: none
     bool keepDeletedPlayers = false;  // accounts:delete leaves the player's records and files
+    std::vector<std::string> allowOrigins;  // origins answered with CORS headers (Cors.h); none by default
 
     size_t maxHeaderBytes = 16 * 1024;
     size_t maxBodyBytes = 11 * 1024 * 1024;  // a photo of the bucket's largest size, with room to spare

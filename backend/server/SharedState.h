@@ -13,6 +13,7 @@
 #include "core/BackendCore.h"
 #include "server/EventStream.h"
 #include "server/GroupCommit.h"
+#include "server/PushIds.h"
 #include "server/Server.h"
 
 namespace Server {
@@ -89,6 +90,7 @@ public:
     const std::string baseUrl;
     GroupCommit writes;    // every database write goes through here
     SharedEvents events;  // the database streams' events
+    PushIds pushIds;      // the keys of children added by POST
 
     int64_t Now() const;
     void Log(const std::string& line) const;

@@ -16,14 +16,16 @@ namespace {
 template <class Stream>
 constexpr bool isTls = std::is_same_v<Stream, TlsStream>;
 
-std::string StreamHeader(bool chunked) {
+std::string StreamHeader(bool chunked, const std::vector<std::pair<std::string, std::string>>& more) {
+    std::string lines;
+    for (const auto& [name, value] : more) lines += name + ": " + value + "\r\n";
     return "HTTP/1.1 200 OK\r\n"
            "Server: mealvillaged\r\n"
            "Date: " + HttpDate() + "\r\n"
            "Content-Type: text/event-stream\r\n"
            "Cache-Control: no-cache\r\n"
            "Connection: close\r\n" +
-           std::string(chunked ? "Transfer-Encoding: chunked\r\n" : "") + "\r\n";
+           lines + std::string(chunked ? "Transfer-Encoding: chunked\r\n" : "") + "\r\n";
 }
 
 // The data of one chunk ("<size>\r\n<data>\r\n"), for a body that is not chunked.
@@ -58,7 +60,7 @@ public:
     void Start() {
         state->Join(this->shared_from_this());
         connectionSlot->Busy();
-        header = StreamHeader(chunked);
+        header = StreamHeader(chunked, spec.headers);
         Send(nullptr);
         WatchPeer();
         ScheduleKeepAlive();
@@ -126,9 +128,11 @@ private:
             if (value) SendChunk(EventText("message", *value));
             return;
         }
-        Send(sentFirst ? state->events.Change(last, value) : state->events.First(value));
+        const Core::SharedJson shown = spec.shape ? spec.shape(value) : value;
+        if (sentFirst && shown == last) return;  // nothing the stream shows changed
+        Send(sentFirst ? state->events.Change(last, shown) : state->events.First(shown));
         sentFirst = true;
-        last = value;
+        last = shown;
     }
 
     void OnReadLost() {

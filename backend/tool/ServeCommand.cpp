@@ -13,6 +13,7 @@
 
 #include "common/DataFolder.h"
 
+#include "server/Cors.h"
 #include "server/ListenAddress.h"
 #include "server/Server.h"
 #include "tool/Settings.h"
@@ -107,6 +108,10 @@ CLI::App* AddServeCommand(CLI::App& app, ServeArguments& arguments) {
     serve->add_option("--max-streams", arguments.maxStreams, "open event streams at most")
         ->check(CLI::Range(size_t{1}, size_t{100000}))
         ->capture_default_str();
+    serve->add_option("--allow-origin", arguments.allowOrigins,
+                      "a web page origin (https://host[:port]) whose scripts may call the database, accounts and "
+                      "storage; repeat for more (default: none)")
+        ->check([](const std::string& origin) { return Server::OriginProblem(origin); });
     serve->add_option("--io-threads", arguments.ioThreads,
                       "threads that serve the connections (default: half the CPUs it may run on, 2 to 4)")
         ->check(CLI::Range(1, 64));
@@ -135,6 +140,7 @@ int RunServe(const ServeArguments& arguments, const std::string& settingsFile, C
                   << "; /console/ answers 404 (give --console DIR)\n";
     }
     serverOptions.webFolder = arguments.webFolder;
+    serverOptions.allowOrigins = arguments.allowOrigins;
     if (!serverOptions.webFolder.empty() && !std::filesystem::is_regular_file(
                                                 std::filesystem::path(serverOptions.webFolder) / "index.html")) {
         std::cerr << "mealvillaged: no web build at " << serverOptions.webFolder

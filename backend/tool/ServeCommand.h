@@ -1,6 +1,7 @@
 #pragma once
 // `mealvillaged serve`: the backend core served over HTTP until SIGINT or SIGTERM.
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -28,6 +29,7 @@ struct ServeArguments {
     std::string socialKeyFile;
     std::string consoleFolder = DefaultConsoleFolder();  // empty: no console
     std::string webFolder = DefaultWebFolder();          // empty: no game at /play/
+    std::vector<std::string> allowOrigins;  // browser pages of these origins may call the server
     int keepAliveSeconds = 20;  // below the 30 s after which clients take a silent stream for dead
     int64_t sessionSeconds = 3600;
     size_t maxConnections = 1024;

@@ -1,52 +1,35 @@
 // The console's static files: what is served, with which type and policy, and what never is.
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 
-#include "ServerFixture.h"
+#include "StaticFolderServer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-void WriteFile(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
-
 class ConsoleFiles : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        work = fs::temp_directory_path() / ("mv_console_files_" + std::to_string(getpid()));
-        fs::remove_all(work);
-        const fs::path console = work / "console";
-        WriteFile(console / "index.html", "<!doctype html><title>console</title>");
-        WriteFile(console / "js" / "app.js", "export {};");
-        WriteFile(console / "style.css", "body{}");
-        WriteFile(console / ".secret.json", "{}");
-        WriteFile(console / "notes.exe", "MZ");
-        WriteFile(work / "outside.txt", "not for the web");
-        fs::create_symlink(work / "outside.txt", console / "link.txt");
-        Server::ServerOptions options = TestServer::Options();
-        options.consoleFolder = console.string();
-        Core::Result<std::unique_ptr<Server::Server>> listening = Server::Server::Listen(options);
-        ASSERT_TRUE(listening.Ok()) << listening.error;
-        server = std::move(listening.value);
-        ASSERT_TRUE(server->Run(TestServer::Get().core()).Ok());
+        site = std::make_unique<StaticFolderServer>("console_files");
+        site->Write("console/index.html", "<!doctype html><title>console</title>");
+        site->Write("console/js/app.js", "export {};");
+        site->Write("console/style.css", "body{}");
+        site->Write("console/.secret.json", "{}");
+        site->Write("console/notes.exe", "MZ");
+        site->Write("outside.txt", "not for the web");
+        fs::create_symlink(site->work / "outside.txt", site->work / "console" / "link.txt");
+        site->Start([](Server::ServerOptions& options) { options.consoleFolder = (site->work / "console").string(); });
+        server = site->server.get();
     }
-    static void TearDownTestSuite() {
-        server.reset();
-        fs::remove_all(work);
-    }
+    static void TearDownTestSuite() { site.reset(); }
 
     static std::string RawGet(const std::string& target) {
         return RawExchange(server->Port(), "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 2000ms);
     }
 
-    static inline fs::path work;
-    static inline std::unique_ptr<Server::Server> server;
+    static inline std::unique_ptr<StaticFolderServer> site;
+    static inline Server::Server* server = nullptr;
 };
 
 TEST_F(ConsoleFiles, ServesKnownKindsWithTheirTypeAndPolicy) {

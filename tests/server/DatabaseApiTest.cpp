@@ -49,8 +49,8 @@ TEST(DatabaseApi, RefusalsAndBadRequests) {
         {"bad key", "GET", DbUrl("PlayerData/a$b", player.idToken), "", 400, "$"},
         {"bad JSON", "PUT", DbUrl("PlayerData/" + player.id, player.idToken), "{coin:", 400, "bad value"},
         {"no body", "PUT", DbUrl("PlayerData/" + player.id, player.idToken), "", 400, "needs a JSON body"},
-        {"unknown parameter", "GET", DbUrl("Version") + "?shallow=true", "", 400, "shallow"},
-        {"other method", "POST", DbUrl("PlayerData/" + player.id, player.idToken), "{}", 405, "GET, PUT and DELETE"},
+        {"unknown parameter", "GET", DbUrl("Version") + "?callback=f", "", 400, "callback"},
+        {"other method", "OPTIONS", DbUrl("PlayerData/" + player.id, player.idToken), "", 405, "PATCH and DELETE"},
     };
     for (const Case& c : cases) {
         const HttpResponse response = Http(HttpCall{c.method, c.url, c.body, {}, ""});
@@ -100,7 +100,8 @@ TEST(DatabaseApi, FriendSearchGivesKeysOnly) {
     ASSERT_EQ(found.status, 200) << found.body;
     EXPECT_EQ(Body(found), Json({{wanted.id, true}}));
     EXPECT_EQ(Body(Get(base + "%22nobody%40example.com%22")), Json::object());
-    EXPECT_EQ(Get(base + "5").status, 400) << "equalTo must be a JSON string";
+    EXPECT_EQ(Get(base + "5").status, 401) << "only the search by a name's text is allowed";
+    EXPECT_EQ(Get(base + "%22x").status, 400) << "equalTo must be JSON";
     EXPECT_EQ(Get(DbUrl("PlayerData", searcher.idToken) + "&orderBy=%22coin%22&equalTo=%227%22").status, 401)
         << "only the name search is allowed";
     EXPECT_EQ(Get(DbUrl("PlayerData") + "?orderBy=%22playerName%22&equalTo=%22a%40b.c%22").status, 401);

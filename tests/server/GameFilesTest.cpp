@@ -1,51 +1,29 @@
 // The game's web build under /play/: types, the policy that lets its WebAssembly run, cache
 // headers by name, precompressed files by what the client accepts, and the redirects.
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-
-#include "ServerFixture.h"
+#include "StaticFolderServer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
-
-void WriteFile(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
 
 class GameFiles : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        work = fs::temp_directory_path() / ("mv_game_files_" + std::to_string(getpid()));
-        fs::remove_all(work);
-        const fs::path play = work / "play";
-        WriteFile(play / "index.html", "<!doctype html><title>game</title>");
-        WriteFile(play / "sw.js", "self.addEventListener('fetch', () => {});");
-        WriteFile(play / "manifest.json", "{\"name\": \"Meal Village\"}");
-        WriteFile(play / "mealvillage.0123abcd.wasm", "plain wasm");
-        WriteFile(play / "mealvillage.0123abcd.wasm.br", "brotli wasm");
-        WriteFile(play / "mealvillage.0123abcd.wasm.gz", "gzip wasm");
-        WriteFile(play / "mealvillage.0123abcd.js", "plain js");
-        WriteFile(play / "mealvillage.0123abcd.js.gz", "gzip js");
-        Server::ServerOptions options = TestServer::Options();
-        options.webFolder = play.string();
-        Core::Result<std::unique_ptr<Server::Server>> listening = Server::Server::Listen(options);
-        ASSERT_TRUE(listening.Ok()) << listening.error;
-        server = std::move(listening.value);
-        ASSERT_TRUE(server->Run(TestServer::Get().core()).Ok());
+        site = std::make_unique<StaticFolderServer>("game_files");
+        site->Write("play/index.html", "<!doctype html><title>game</title>");
+        site->Write("play/sw.js", "self.addEventListener('fetch', () => {});");
+        site->Write("play/manifest.json", "{\"name\": \"Meal Village\"}");
+        site->Write("play/mealvillage.0123abcd.wasm", "plain wasm");
+        site->Write("play/mealvillage.0123abcd.wasm.br", "brotli wasm");
+        site->Write("play/mealvillage.0123abcd.wasm.gz", "gzip wasm");
+        site->Write("play/mealvillage.0123abcd.js", "plain js");
+        site->Write("play/mealvillage.0123abcd.js.gz", "gzip js");
+        site->Start([](Server::ServerOptions& options) { options.webFolder = (site->work / "play").string(); });
     }
-    static void TearDownTestSuite() {
-        server.reset();
-        fs::remove_all(work);
-    }
-    static std::string Url(const std::string& path) { return server->BaseUrl() + path; }
+    static void TearDownTestSuite() { site.reset(); }
+    static std::string Url(const std::string& path) { return site->server->BaseUrl() + path; }
 
-    static inline fs::path work;
-    static inline std::unique_ptr<Server::Server> server;
+    static inline std::unique_ptr<StaticFolderServer> site;
 };
 
 TEST_F(GameFiles, ServesEachFileWithItsTypeCachingAndEncoding) {
