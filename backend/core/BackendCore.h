@@ -189,22 +189,24 @@ public:
     Result<Session> SignIn(std::string_view email, std::string_view password, std::string_view client = {},
                            std::string_view refreshToken = {});
     Result<Session> SignInWithProvider(std::string_view provider, std::string_view accessToken);
+    // Ends the token's session: its refresh token and every id token it gave.
     Status SignOut(std::string_view idToken);
+    // A new id token from the session's refresh token, which stays (and lives on from now);
+    // the id tokens it gave before keep their own lives.
     Result<Session> Refresh(std::string_view refreshToken);
     // The identity behind a session token; an empty token is the anonymous caller.
     Result<Identity> Authenticate(std::string_view idToken);
     // Authenticate for each token, at one moment.
     std::vector<Result<Identity>> AuthenticateAll(const std::vector<std::string>& idTokens);
     // When the session token stops working (seconds since 1970-01-01 UTC); absent for a
-    // token that names no session (never issued, signed out or refreshed away).
+    // token that names no session (never issued, or its session ended).
     Result<std::optional<int64_t>> SessionExpires(std::string_view idToken);
     // The caller's own account.
     Result<UserInfo> AccountOf(const Identity& who);
     // Gives the caller's password account (a guest's, say) another e-mail and password,
     // proved by its current password (a guest has none to give); the id, the records and the
-    // sessions stay. An e-mail
-    // of another account is refused with the error emailTaken; a wrong current password
-    // counts as a failed sign-in.
+    // sessions stay. An e-mail of another account is refused with the error emailTaken; a
+    // wrong current password counts as a failed sign-in.
     Result<UserInfo> AttachEmail(const Identity& who, std::string_view currentPassword, std::string_view email,
                                  std::string_view password);
     static constexpr const char* emailTaken = "that e-mail already belongs to another account";

@@ -2,6 +2,7 @@
 // and account deletion through the identity endpoints.
 #include "ServerFixture.h"
 
+#include <functional>
 #include <regex>
 
 namespace {
@@ -212,6 +213,30 @@ TEST(IdentityApi, DeletingAnAccountTakesItsPlayerRecordsUnlessTheOperatorKeepsTh
         EXPECT_EQ(core.DownloadAddress(admin, player.id + "1.jpg").Ok(), c.keep) << c.what;
         EXPECT_EQ(SignUp(player.email).id.empty(), false) << c.what << ": the address is free again";
         server.value->Stop();
+    }
+}
+
+// However the session ends, a stream opened with its first id token ends too.
+TEST(IdentityApi, StreamsEndWithTheirSession) {
+    struct Case {
+        const char* what;
+        std::function<HttpResponse(const Account&)> end;
+    };
+    const std::vector<Case> cases = {
+        {"sign-out with a renewed id token",
+         [](const Account& a) { return Call("signOut", {{"idToken", Body(Refresh(a.refreshToken))["id_token"]}}); }},
+        {"a new password", [](const Account& a) {
+             return Call("update", {{"idToken", a.idToken}, {"password", "changed-pw"}, {"currentPassword", "secret-123"}});
+         }},
+        {"the account deleted", [](const Account& a) { return Call("delete", {{"idToken", a.idToken}}); }},
+    };
+    for (const Case& c : cases) {
+        const Account player = SignUp(Unique("streaming"));
+        EventStreamReader stream(DbUrl("PlayerData/" + player.id, player.idToken));
+        ASSERT_TRUE(stream.NextNamed("put")) << c.what;
+        const HttpResponse ended = c.end(player);
+        ASSERT_EQ(ended.status, 200) << c.what << ": " << ended.body;
+        EXPECT_TRUE(stream.NextNamed("auth_revoked", std::chrono::milliseconds(1000))) << c.what;
     }
 }
 
