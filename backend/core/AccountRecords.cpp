@@ -16,14 +16,14 @@ Status RunWithId(Store& store, const char* sql, const std::string& id) {
 
 Status Accounts::EnsureSchema() {
     // Types both SQLite and PostgreSQL read alike.
-    const char* const sql = (
-        "CREATE TABLE IF NOT EXISTS refreshed_tokens (token_hash TEXT PRIMARY KEY, refresh_hash TEXT NOT NULL, "
-        "account_id TEXT NOT NULL, expires BIGINT NOT NULL);"
-        "CREATE INDEX IF NOT EXISTS refreshed_tokens_refresh ON refreshed_tokens (refresh_hash);"
-        "CREATE TABLE IF NOT EXISTS account_times (account_id TEXT PRIMARY KEY, password_updated BIGINT NOT NULL "
-        "DEFAULT 0, last_login BIGINT NOT NULL DEFAULT 0, valid_since BIGINT NOT NULL DEFAULT 0);"
-        "CREATE TABLE IF NOT EXISTS reset_codes (code_hash TEXT PRIMARY KEY, account_id TEXT NOT NULL, "
-        "expires BIGINT NOT NULL);");
+    const char* const sql =
+        ("CREATE TABLE IF NOT EXISTS refreshed_tokens (token_hash TEXT PRIMARY KEY, refresh_hash TEXT NOT NULL, "
+         "account_id TEXT NOT NULL, expires BIGINT NOT NULL);"
+         "CREATE INDEX IF NOT EXISTS refreshed_tokens_refresh ON refreshed_tokens (refresh_hash);"
+         "CREATE TABLE IF NOT EXISTS account_times (account_id TEXT PRIMARY KEY, password_updated BIGINT NOT NULL "
+         "DEFAULT 0, last_login BIGINT NOT NULL DEFAULT 0, valid_since BIGINT NOT NULL DEFAULT 0);"
+         "CREATE TABLE IF NOT EXISTS reset_codes (code_hash TEXT PRIMARY KEY, account_id TEXT NOT NULL, "
+         "expires BIGINT NOT NULL);");
     // Servers opening one PostgreSQL database together race to make the tables (all in one
     // transaction); the losers fail once the winner commits, and then find them made.
     if (Status made = store.Exec(sql); made.Ok()) return made;
@@ -104,8 +104,9 @@ Result<std::vector<std::pair<std::string, std::string>>> Accounts::LinksOf(const
 
 Status Accounts::Remove(const std::string& id) {
     if (Status status = EndSessionsOf(id, 0); !status.Ok()) return status;
-    for (const char* sql : {"DELETE FROM social_links WHERE account_id = ?1", "DELETE FROM account_times WHERE account_id = ?1",
-                            "DELETE FROM reset_codes WHERE account_id = ?1", "DELETE FROM accounts WHERE id = ?1"}) {
+    for (const char* sql :
+         {"DELETE FROM social_links WHERE account_id = ?1", "DELETE FROM account_times WHERE account_id = ?1",
+          "DELETE FROM reset_codes WHERE account_id = ?1", "DELETE FROM accounts WHERE id = ?1"}) {
         if (Status status = RunWithId(store, sql, id); !status.Ok()) return status;
     }
     return Status::Success();
@@ -117,9 +118,11 @@ Result<std::string> Accounts::NewResetCode(const std::string& id, int64_t now, i
     if (!prune.Ok()) return R::Fail(prune.error);
     if (Status status = prune.value->Bind(1, id).Bind(2, now).Run(); !status.Ok()) return R::Fail(status.error);
     const std::string code = RandomToken();
-    Result<Statement*> insert = store.Prepare("INSERT INTO reset_codes (code_hash, account_id, expires) VALUES (?1, ?2, ?3)");
+    Result<Statement*> insert =
+        store.Prepare("INSERT INTO reset_codes (code_hash, account_id, expires) VALUES (?1, ?2, ?3)");
     if (!insert.Ok()) return R::Fail(insert.error);
-    if (Status status = insert.value->Bind(1, TokenDigest(code)).Bind(2, id).Bind(3, now + lifetimeSeconds).Run(); !status.Ok()) {
+    if (Status status = insert.value->Bind(1, TokenDigest(code)).Bind(2, id).Bind(3, now + lifetimeSeconds).Run();
+        !status.Ok()) {
         return R::Fail(status.error);
     }
     return R::Of(code);

@@ -104,7 +104,8 @@ Result<std::optional<std::string>> Accounts::IdForEmail(const std::string& email
 Result<Session> Accounts::StartSession(const std::string& userId, int64_t now) {
     Result<UserInfo> user = User(userId);
     if (!user.Ok()) return Result<Session>::Fail(user.error);
-    for (const char* sql : {"DELETE FROM sessions WHERE refresh_expires < ?1", "DELETE FROM refreshed_tokens WHERE expires < ?1"}) {
+    for (const char* sql :
+         {"DELETE FROM sessions WHERE refresh_expires < ?1", "DELETE FROM refreshed_tokens WHERE expires < ?1"}) {
         Result<Statement*> prune = store.Prepare(sql);
         if (!prune.Ok()) return Result<Session>::Fail(prune.error);
         if (Status status = prune.value->Bind(1, now).Run(); !status.Ok()) return Result<Session>::Fail(status.error);
@@ -130,7 +131,8 @@ Result<Session> Accounts::StartSession(const std::string& userId, int64_t now) {
         "INSERT INTO account_times (account_id, last_login) VALUES (?1, ?2) "
         "ON CONFLICT (account_id) DO UPDATE SET last_login = excluded.last_login");
     if (!login.Ok()) return Result<Session>::Fail(login.error);
-    if (Status marked = login.value->Bind(1, userId).Bind(2, now).Run(); !marked.Ok()) return Result<Session>::Fail(marked.error);
+    if (Status marked = login.value->Bind(1, userId).Bind(2, now).Run(); !marked.Ok())
+        return Result<Session>::Fail(marked.error);
     return Result<Session>::Of(std::move(session));
 }
 
@@ -205,11 +207,12 @@ Result<Identity> Accounts::Authenticate(std::string_view idToken, int64_t now) {
     const std::string digest = TokenDigest(idToken);
     // Most tokens are a session's first; the others were given by its refresh token, and
     // live while that session does.
-    for (const char* sql : {"SELECT s.account_id, s.expires, a.role FROM sessions s JOIN accounts a ON a.id = s.account_id "
-                            "WHERE s.token_hash = ?1",
-                            "SELECT r.account_id, r.expires, a.role FROM refreshed_tokens r "
-                            "JOIN sessions s ON s.refresh_hash = r.refresh_hash JOIN accounts a ON a.id = r.account_id "
-                            "WHERE r.token_hash = ?1"}) {
+    for (const char* sql :
+         {"SELECT s.account_id, s.expires, a.role FROM sessions s JOIN accounts a ON a.id = s.account_id "
+          "WHERE s.token_hash = ?1",
+          "SELECT r.account_id, r.expires, a.role FROM refreshed_tokens r "
+          "JOIN sessions s ON s.refresh_hash = r.refresh_hash JOIN accounts a ON a.id = r.account_id "
+          "WHERE r.token_hash = ?1"}) {
         Result<Statement*> statement = store.Prepare(sql);
         if (!statement.Ok()) return R::Fail(statement.error);
         Statement& select = *statement.value;
@@ -229,9 +232,10 @@ Result<Identity> Accounts::Authenticate(std::string_view idToken, int64_t now) {
 Result<std::optional<int64_t>> Accounts::SessionExpires(std::string_view idToken) {
     using R = Result<std::optional<int64_t>>;
     const std::string digest = TokenDigest(idToken);
-    for (const char* sql : {"SELECT expires FROM sessions WHERE token_hash = ?1",
-                            "SELECT r.expires FROM refreshed_tokens r JOIN sessions s ON s.refresh_hash = r.refresh_hash "
-                            "WHERE r.token_hash = ?1"}) {
+    for (const char* sql :
+         {"SELECT expires FROM sessions WHERE token_hash = ?1",
+          "SELECT r.expires FROM refreshed_tokens r JOIN sessions s ON s.refresh_hash = r.refresh_hash "
+          "WHERE r.token_hash = ?1"}) {
         Result<Statement*> statement = store.Prepare(sql);
         if (!statement.Ok()) return R::Fail(statement.error);
         statement.value->Bind(1, digest);
@@ -275,7 +279,11 @@ Result<Session> Accounts::Refresh(std::string_view refreshToken, int64_t now) {
     Result<Statement*> insert = store.Prepare(
         "INSERT INTO refreshed_tokens (token_hash, refresh_hash, account_id, expires) VALUES (?1, ?2, ?3, ?4)");
     if (!insert.Ok()) return R::Fail(insert.error);
-    if (Status status = insert.value->Bind(1, TokenDigest(session.idToken)).Bind(2, digest).Bind(3, userId).Bind(4, session.expires).Run();
+    if (Status status = insert.value->Bind(1, TokenDigest(session.idToken))
+                            .Bind(2, digest)
+                            .Bind(3, userId)
+                            .Bind(4, session.expires)
+                            .Run();
         !status.Ok()) {
         return R::Fail(status.error);
     }

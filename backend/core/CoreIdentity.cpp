@@ -40,7 +40,7 @@ Result<Session> BackendCore::CreateGuestAccount() {
 }
 
 Result<UserInfo> BackendCore::UpdateProfile(const Identity& who, const std::optional<std::string>& displayName,
-                                           const std::optional<std::string>& photoUrl) {
+                                            const std::optional<std::string>& photoUrl) {
     return Shielded("UpdateProfile", [&]() -> Result<UserInfo> {
         using R = Result<UserInfo>;
         if (who.userId.empty()) return R::Fail("permission denied: sign in to change your account");
@@ -58,7 +58,7 @@ Result<UserInfo> BackendCore::UpdateProfile(const Identity& who, const std::opti
 }
 
 Result<Session> BackendCore::ChangePassword(const Identity& who, std::string_view currentPassword,
-                                           std::string_view newPassword) {
+                                            std::string_view newPassword) {
     using R = Result<Session>;
     Result<UserInfo> user = AccountOf(who);
     if (!user.Ok()) return R::Fail(user.error);
@@ -70,7 +70,8 @@ Result<Session> BackendCore::ChangePassword(const Identity& who, std::string_vie
         Guard lock(*impl);
         Transaction transaction(*impl->store);
         if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
-        if (Status status = impl->accounts.EndSessionsOf(who.userId, impl->Now()); !status.Ok()) return R::Fail(status.error);
+        if (Status status = impl->accounts.EndSessionsOf(who.userId, impl->Now()); !status.Ok())
+            return R::Fail(status.error);
         R session = impl->accounts.StartSession(who.userId, impl->Now());
         if (!session.Ok()) return session;
         if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
@@ -137,8 +138,9 @@ Status BackendCore::DeleteAccount(const Identity& who, bool keepPlayerRecords) {
                     objects.push_back(owned.value->Text(0));
                 }
                 if (impl->store->KeepsObjects()) {
-                    if (Status status = RunWithId(*impl->store,
-                                                  "DELETE FROM file_objects WHERE name IN (SELECT name FROM files WHERE owner = ?1)", id);
+                    if (Status status = RunWithId(
+                            *impl->store,
+                            "DELETE FROM file_objects WHERE name IN (SELECT name FROM files WHERE owner = ?1)", id);
                         !status.Ok()) {
                         return status;
                     }
@@ -216,7 +218,8 @@ Result<std::string> BackendCore::ResetPassword(std::string_view code, std::strin
         if (Status status = Accounts::CheckPassword(newPassword); !status.Ok()) return R::Fail(status.error);
         {
             Guard lock(*impl);
-            Result<std::optional<std::string>> owner = impl->accounts.ResetCodeOwner(std::string(code), impl->Now(), false);
+            Result<std::optional<std::string>> owner =
+                impl->accounts.ResetCodeOwner(std::string(code), impl->Now(), false);
             if (!owner.Ok()) return R::Fail(owner.error);
             if (!owner.value) return R::Fail(badResetCode);
         }
@@ -234,7 +237,8 @@ Result<std::string> BackendCore::ResetPassword(std::string_view code, std::strin
         if (Status status = impl->accounts.SetPassword(*owner.value, hash.value, impl->Now()); !status.Ok()) {
             return R::Fail(status.error);
         }
-        if (Status status = impl->accounts.EndSessionsOf(*owner.value, impl->Now()); !status.Ok()) return R::Fail(status.error);
+        if (Status status = impl->accounts.EndSessionsOf(*owner.value, impl->Now()); !status.Ok())
+            return R::Fail(status.error);
         if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
         return R::Of(user.value.email);
     });

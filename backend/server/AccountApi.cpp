@@ -218,7 +218,8 @@ HttpReply SendPasswordReset(const Json& fields, SharedState& state) {
 HttpReply SendOobCode(const Json& fields, SharedState& state) {
     const std::string requestType = Text(fields, "requestType");
     if (requestType == "PASSWORD_RESET") return SendPasswordReset(fields, state);
-    if (requestType != "VERIFY_EMAIL") return Error(400, "INVALID_REQ_TYPE : VERIFY_EMAIL and PASSWORD_RESET are served");
+    if (requestType != "VERIFY_EMAIL")
+        return Error(400, "INVALID_REQ_TYPE : VERIFY_EMAIL and PASSWORD_RESET are served");
     HttpReply refused;
     std::optional<Core::Identity> who = IdentityOrReply(fields, state, refused);
     if (!who) return refused;
@@ -288,7 +289,8 @@ HttpReply UpdateSignedIn(const Json& fields, SharedState& state) {
         Core::Result<Core::UserInfo> user = state.core.AccountOf(*who);
         if (!user.Ok()) return Internal(state, user.error);
         const bool guest = user.value.email.empty();
-        if (!guest && current.empty()) return Error(400, "MISSING_PASSWORD : currentPassword, the account's password now");
+        if (!guest && current.empty())
+            return Error(400, "MISSING_PASSWORD : currentPassword, the account's password now");
         if (email.empty()) {
             if (guest) return Error(400, "MISSING_EMAIL : a guest takes an e-mail with its password");
             Core::Result<Core::Session> changed = state.core.ChangePassword(*who, current, password);
@@ -345,7 +347,8 @@ HttpReply ResetPassword(const Json& fields, SharedState& state) {
         }
     }
     // Without a new password the code is only looked at, as a reset page does before asking for one.
-    Core::Result<std::string> email = password.empty() ? state.core.CheckResetCode(code) : state.core.ResetPassword(code, password);
+    Core::Result<std::string> email =
+        password.empty() ? state.core.CheckResetCode(code) : state.core.ResetPassword(code, password);
     if (!email.Ok()) {
         if (IsStorageFault(email.error)) return Internal(state, email.error);
         return Error(400, "INVALID_OOB_CODE");

@@ -56,7 +56,8 @@ TEST(IdentityApi, AGuestBecomesAnEmailAccountKeepingItsIdAndData) {
     WriteRecord(guest, {{"coins", 7}});
 
     const std::string email = Unique("linked");
-    const HttpResponse linked = Call("update", {{"idToken", guest.idToken}, {"email", email}, {"password", "linked-pw"}});
+    const HttpResponse linked =
+        Call("update", {{"idToken", guest.idToken}, {"email", email}, {"password", "linked-pw"}});
     ASSERT_EQ(linked.status, 200) << linked.body;
     EXPECT_EQ(Body(linked)["localId"], guest.id);
     EXPECT_EQ(Body(linked)["email"], email);
@@ -68,7 +69,8 @@ TEST(IdentityApi, AGuestBecomesAnEmailAccountKeepingItsIdAndData) {
     EXPECT_EQ(Body(record)["coins"], 7) << record.body;
     EXPECT_EQ(Body(Lookup(guest.idToken))["users"][0]["providerUserInfo"][0]["providerId"], "password");
     // Now a password account, its next change needs the password.
-    EXPECT_EQ(AccountError(Call("update", {{"idToken", guest.idToken}, {"email", Unique("again")}, {"password", "other-pw"}})),
+    EXPECT_EQ(AccountError(
+                  Call("update", {{"idToken", guest.idToken}, {"email", Unique("again")}, {"password", "other-pw"}})),
               "MISSING_PASSWORD : currentPassword, the account's password now");
 }
 
@@ -120,8 +122,8 @@ TEST(IdentityApi, APasswordChangeEndsTheOtherSessionsAndHandsBackANewOne) {
 
 TEST(IdentityApi, ProfileChangesAndTheLookupFields) {
     const Account account = SignUp(Unique("profile"));
-    const HttpResponse named =
-        Call("update", {{"idToken", account.idToken}, {"displayName", "Robin"}, {"photoUrl", "https://example.com/r.png"}});
+    const HttpResponse named = Call(
+        "update", {{"idToken", account.idToken}, {"displayName", "Robin"}, {"photoUrl", "https://example.com/r.png"}});
     ASSERT_EQ(named.status, 200) << named.body;
     EXPECT_EQ(Body(named)["displayName"], "Robin");
     Json user = Body(Lookup(account.idToken))["users"][0];
@@ -158,7 +160,8 @@ TEST(IdentityApi, APasswordResetGoesThroughTheOutboxOnce) {
     ASSERT_EQ(reset.status, 200) << reset.body;
     EXPECT_EQ(SignIn(account.email, "from-the-mail").status, 200);
     EXPECT_EQ(AccountError(Lookup(account.idToken)), "INVALID_ID_TOKEN") << "the old sessions ended";
-    EXPECT_EQ(AccountError(Call("resetPassword", {{"oobCode", code}, {"newPassword", "once-more"}})), "INVALID_OOB_CODE");
+    EXPECT_EQ(AccountError(Call("resetPassword", {{"oobCode", code}, {"newPassword", "once-more"}})),
+              "INVALID_OOB_CODE");
 
     ASSERT_EQ(Call("sendOobCode", {{"requestType", "PASSWORD_RESET"}, {"email", account.email}}).status, 200);
     const std::string late = ResetCodeFor(account.email);
@@ -192,7 +195,8 @@ TEST(IdentityApi, DeletingAnAccountTakesItsPlayerRecordsUnlessTheOperatorKeepsTh
         const Account other = SignUp(Unique("staying"));
         const Core::Identity admin = Core::Identity::Admin();
         const std::vector<std::string> own = {"PlayerData/" + player.id, "PlayerQuestData/" + player.id,
-                                              "PlayerDeviceToken/" + player.id, "Activities/" + player.id + "1700000000"};
+                                              "PlayerDeviceToken/" + player.id,
+                                              "Activities/" + player.id + "1700000000"};
         for (const std::string& path : own) ASSERT_TRUE(core.Set(admin, path, R"({"a": 1})").Ok()) << path;
         const std::string othersMark = "Activities/" + other.id + "1700000000";
         ASSERT_TRUE(core.Set(admin, othersMark, R"({"a": 1})").Ok());
@@ -224,11 +228,18 @@ TEST(IdentityApi, StreamsEndWithTheirSession) {
     };
     const std::vector<Case> cases = {
         {"sign-out with a renewed id token",
-         [](const Account& a) { return Call("signOut", {{"idToken", Body(Refresh(a.refreshToken))["id_token"]}}); }},
-        {"a new password", [](const Account& a) {
-             return Call("update", {{"idToken", a.idToken}, {"password", "changed-pw"}, {"currentPassword", "secret-123"}});
+         [](const Account& a) {
+             return Call("signOut", {{"idToken", Body(Refresh(a.refreshToken))["id_token"]}});
          }},
-        {"the account deleted", [](const Account& a) { return Call("delete", {{"idToken", a.idToken}}); }},
+        {"a new password",
+         [](const Account& a) {
+             return Call("update",
+                         {{"idToken", a.idToken}, {"password", "changed-pw"}, {"currentPassword", "secret-123"}});
+         }},
+        {"the account deleted",
+         [](const Account& a) {
+             return Call("delete", {{"idToken", a.idToken}});
+         }},
     };
     for (const Case& c : cases) {
         const Account player = SignUp(Unique("streaming"));
@@ -253,27 +264,44 @@ TEST(IdentityApi, ErrorsHaveTheDocumentedNames) {
         {"delete without a token", "delete", Json::object(), "MISSING_ID_TOKEN"},
         {"delete with an unknown token", "delete", {{"idToken", "nope"}}, "INVALID_ID_TOKEN"},
         {"reset without a code", "resetPassword", {{"newPassword", "fresh-one"}}, "MISSING_OOB_CODE"},
-        {"reset with an unknown code", "resetPassword", {{"oobCode", "nope"}, {"newPassword", "fresh-one"}},
+        {"reset with an unknown code",
+         "resetPassword",
+         {{"oobCode", "nope"}, {"newPassword", "fresh-one"}},
          "INVALID_OOB_CODE"},
         {"reset to a weak password", "resetPassword", {{"oobCode", "nope"}, {"newPassword", "123"}}, "WEAK_PASSWORD"},
         {"reset mail without an e-mail", "sendOobCode", {{"requestType", "PASSWORD_RESET"}}, "MISSING_EMAIL"},
-        {"reset mail to no address", "sendOobCode", {{"requestType", "PASSWORD_RESET"}, {"email", "nobody"}},
+        {"reset mail to no address",
+         "sendOobCode",
+         {{"requestType", "PASSWORD_RESET"}, {"email", "nobody"}},
          "INVALID_EMAIL"},
         {"sign-up with an e-mail alone", "signUp", {{"email", Unique("half")}}, "MISSING_PASSWORD"},
-        {"guest password without an e-mail", "update", {{"idToken", guest.idToken}, {"password", "guest-pw"}},
+        {"guest password without an e-mail",
+         "update",
+         {{"idToken", guest.idToken}, {"password", "guest-pw"}},
          "MISSING_EMAIL"},
-        {"guest takes an e-mail taken", "update",
-         {{"idToken", guest.idToken}, {"email", account.email}, {"password", "guest-pw"}}, "EMAIL_EXISTS"},
-        {"an e-mail without a password", "update", {{"idToken", guest.idToken}, {"email", Unique("nopw")}},
+        {"guest takes an e-mail taken",
+         "update",
+         {{"idToken", guest.idToken}, {"email", account.email}, {"password", "guest-pw"}},
+         "EMAIL_EXISTS"},
+        {"an e-mail without a password",
+         "update",
+         {{"idToken", guest.idToken}, {"email", Unique("nopw")}},
          "MISSING_PASSWORD"},
-        {"new password without the one now", "update", {{"idToken", account.idToken}, {"password", "fresh-one"}},
+        {"new password without the one now",
+         "update",
+         {{"idToken", account.idToken}, {"password", "fresh-one"}},
          "MISSING_PASSWORD"},
-        {"new password with a wrong one now", "update",
+        {"new password with a wrong one now",
+         "update",
          {{"idToken", account.idToken}, {"password", "fresh-one"}, {"currentPassword", "wrong-one"}},
          "INVALID_LOGIN_CREDENTIALS"},
-        {"new weak password", "update",
-         {{"idToken", account.idToken}, {"password", "123"}, {"currentPassword", "secret-123"}}, "WEAK_PASSWORD"},
-        {"a display name too long", "update", {{"idToken", account.idToken}, {"displayName", std::string(300, 'n')}},
+        {"new weak password",
+         "update",
+         {{"idToken", account.idToken}, {"password", "123"}, {"currentPassword", "secret-123"}},
+         "WEAK_PASSWORD"},
+        {"a display name too long",
+         "update",
+         {{"idToken", account.idToken}, {"displayName", std::string(300, 'n')}},
          "INVALID_ARGUMENT"},
     };
     for (const Case& c : cases) {
