@@ -20,6 +20,38 @@ Status RunWithId(Store& store, const char* sql, const std::string& id) {
     return statement.value->Bind(1, id).Run();
 }
 
+// The keys of the player's activity marks. Each mark is a row of its own ("Activities/<key>",
+// JsonTree.h), so they are found by their keys' range rather than by reading every player's.
+Result<std::vector<std::string>> ActivityKeysOf(BackendCore::Impl& impl, const std::string& id) {
+    using R = Result<std::vector<std::string>>;
+    std::vector<std::string> keys;
+    Result<bool> leaf = impl.tree.IsLeaf("Activities");
+    if (!leaf.Ok()) return R::Fail(leaf.error);
+    if (leaf.value) {
+        Result<std::optional<Json>> whole = impl.tree.Get({"Activities"});
+        if (!whole.Ok()) return R::Fail(whole.error);
+        if (whole.value && whole.value->is_object()) {
+            for (const auto& [key, value] : whole.value->items()) {
+                if (IsActivityOf(key, id)) keys.push_back(key);
+            }
+        }
+        return R::Of(std::move(keys));
+    }
+    const std::string top = "Activities/";
+    Result<Statement*> select = impl.store->Prepare("SELECT path FROM nodes WHERE path >= ?1 AND path < ?2");
+    if (!select.Ok()) return R::Fail(select.error);
+    // Digits sort before ':', so the range holds every key of the id followed by digits.
+    select.value->Bind(1, top + id).Bind(2, top + id + ":");
+    while (true) {
+        Result<bool> row = select.value->Step();
+        if (!row.Ok()) return R::Fail(row.error);
+        if (!row.value) break;
+        const std::string key = select.value->Text(0).substr(top.size());
+        if (IsActivityOf(key, id)) keys.push_back(key);
+    }
+    return R::Of(std::move(keys));
+}
+
 }  // namespace
 
 Result<Session> BackendCore::CreateGuestAccount() {
@@ -115,16 +147,12 @@ Status BackendCore::DeleteAccount(const Identity& who, bool keepPlayerRecords) {
             if (!transaction.Started().Ok()) return transaction.Started();
             Batch batch;
             if (!keepPlayerRecords) {
-                if (Status locked = impl->store->LockTreeForWrite(); !locked.Ok()) return locked;
                 std::vector<std::vector<std::string>> paths = {
                     {"PlayerData", id}, {"PlayerQuestData", id}, {"PlayerDeviceToken", id}};
-                Result<std::optional<Json>> activities = impl->tree.Get({"Activities"});
-                if (!activities.Ok()) return Status::Fail(activities.error);
-                if (activities.value && activities.value->is_object()) {
-                    for (const auto& [key, value] : activities.value->items()) {
-                        if (IsActivityOf(key, id)) paths.push_back({"Activities", key});
-                    }
-                }
+                Result<std::vector<std::string>> marks = ActivityKeysOf(*impl, id);
+                if (!marks.Ok()) return Status::Fail(marks.error);
+                for (const std::string& key : marks.value) paths.push_back({"Activities", key});
+                if (Status locked = impl->store->LockForWrite(paths); !locked.Ok()) return locked;
                 for (const std::vector<std::string>& path : paths) {
                     if (Status status = impl->WriteLocked(path, TreeValue(), batch); !status.Ok()) return status;
                 }
