@@ -83,6 +83,8 @@ Result<AccountTimes> Accounts::Times(const std::string& id) {
         times.lastLogin = select.Int(2);
         times.validSince = select.Int(3);
     }
+    // A password never changed is the one the account was made with.
+    if (times.passwordUpdated == 0) times.passwordUpdated = times.created;
     return R::Of(times);
 }
 

@@ -135,6 +135,8 @@ TEST(IdentityApi, ProfileChangesAndTheLookupFields) {
     EXPECT_EQ(user["photoUrl"], "https://example.com/r.png");
     EXPECT_EQ(user["providerUserInfo"][0]["email"], account.email);
     EXPECT_EQ(user["createdAt"].get<std::string>().size(), 13u) << "milliseconds";
+    EXPECT_EQ(std::to_string(user["passwordUpdatedAt"].get<int64_t>()), user["createdAt"])
+        << "the password it was made with";
 
     ASSERT_EQ(Call("update", {{"idToken", account.idToken}, {"deleteAttribute", {"PHOTO_URL"}}}).status, 200);
     user = Body(Lookup(account.idToken))["users"][0];
