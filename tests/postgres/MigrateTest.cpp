@@ -103,7 +103,8 @@ TEST_F(Migrate, MovesEveryRecordAccountAndFile) {
     EXPECT_EQ(signedIn.value.user.id, playerId);
     EXPECT_FALSE(core.SignIn("farmer@example.com", "wrong-one").Ok());
     EXPECT_TRUE(core.Authenticate(renewedIdToken).Ok()) << "an id token given by a refresh came along";
-    EXPECT_GT(core.DetailsOf(Core::Identity::User(playerId)).value.times.lastLogin, 0) << "the account's times came along";
+    EXPECT_GT(core.DetailsOf(Core::Identity::User(playerId)).value.times.lastLogin, 0)
+        << "the account's times came along";
     EXPECT_EQ(core.ListAccounts(admin).value.size(), 2u);
     EXPECT_EQ(Json::parse(core.Get(admin, "PlayerData/" + playerId).value.value()),
               Json::parse(R"({"coin": 12.5, "playerName": "Zoë 🌽\tfarm"})"));
