@@ -43,6 +43,7 @@ BackendCore::Impl::Impl(CoreOptions givenOptions, std::unique_ptr<Store> givenSt
       rules(tree, LoadRaidPrices(options.buildingConfigFile)),
       accounts(*store, options.sessionSeconds, options.refreshSeconds),
       files(*store, options.bucketFolder, options.downloadAddressBase),
+      uploads(*store),
       events(*store),
       push(*store),
       mail(*store),
@@ -142,6 +143,8 @@ Result<std::unique_ptr<BackendCore>> BackendCore::Open(CoreOptions options) {
         }
         if (Status status = impl->mail.EnsureSchema(); !status.Ok()) return R::Fail(status.error);
         if (Status status = impl->accounts.EnsureSchema(); !status.Ok()) return R::Fail(status.error);
+        if (Status status = impl->files.EnsureSchema(); !status.Ok()) return R::Fail(status.error);
+        if (Status status = impl->uploads.EnsureSchema(); !status.Ok()) return R::Fail(status.error);
         Result<int64_t> version = impl->store->DataVersion();
         if (!version.Ok()) return R::Fail(version.error);
         impl->dataVersion = version.value;

@@ -24,11 +24,13 @@
 
 #include "core/Accounts.h"
 #include "core/EventLog.h"
+#include "core/FileStore.h"
 #include "core/Identity.h"
 #include "core/Mailbox.h"
 #include "core/Result.h"
 #include "core/Secrets.h"
 #include "core/SocialVerifier.h"
+#include "core/UploadStore.h"
 
 namespace Core {
 
@@ -256,6 +258,25 @@ public:
     Result<std::string> Upload(const Identity& who, std::string_view objectName, std::string_view bytes);
     Result<std::string> DownloadAddress(const Identity& who, std::string_view objectName);
     Result<std::string> Download(std::string_view objectName, std::string_view token);
+    // The same rules, with what the uploader said of the object kept beside it. Reading by
+    // sign-in: the owner, a reviewer or the admin; deleting: the owner or the admin; listing:
+    // a prefix starting with the caller's user id (anything for a reviewer or the admin).
+    Status MayUpload(const Identity& who, std::string_view objectName);
+    Result<ObjectInfo> UploadObject(const Identity& who, std::string_view objectName, std::string_view bytes,
+                                    const ObjectDetails& details);
+    Result<ObjectInfo> DescribeObject(const Identity& who, std::string_view objectName);
+    Result<ObjectBytes> ReadObject(const Identity& who, std::string_view objectName);
+    Result<ObjectBytes> DownloadObject(std::string_view objectName, std::string_view token);
+    Status DeleteObject(const Identity& who, std::string_view objectName);
+    // Resumable uploads: a session started by a caller who may upload the name, its bytes
+    // appended in order, then stored as UploadObject would (by the account that started it).
+    Result<std::string> StartUpload(const Identity& who, std::string_view objectName, const ObjectDetails& details);
+    Result<UploadProgress> AppendUpload(std::string_view id, int64_t offset, std::string_view chunk);
+    // Absent: no such session (never started, ended or expired).
+    Result<std::optional<PendingUpload>> FindUpload(std::string_view id, bool withBytes);
+    Status EndUpload(std::string_view id);
+    Result<ObjectPage> ListObjects(const Identity& who, std::string_view prefix, std::string_view delimiter,
+                                   std::string_view pageToken, size_t maxResults);
 
     // ---- analytics and push ----
     // Signed-in callers only.

@@ -34,6 +34,7 @@
 #include "core/PushRegistry.h"
 #include "core/SignInThrottle.h"
 #include "core/Store.h"
+#include "core/UploadStore.h"
 
 namespace Core {
 
@@ -57,6 +58,7 @@ struct BackendCore::Impl {
     AccessRules rules;
     Accounts accounts;
     FileStore files;
+    UploadStore uploads;
     EventLog events;
     PushRegistry push;
     Mailbox mail;

@@ -39,6 +39,101 @@ Result<std::string> BackendCore::Download(std::string_view objectName, std::stri
     });
 }
 
+namespace {
+
+const char* const noObject = "no object named ";
+
+Status MayRead(const Identity& who, std::string_view objectName) {
+    if (!who.SignedIn()) return Status::Fail("permission denied: sign in to read objects without their token");
+    if (!who.admin && !who.reviewer && !objectName.starts_with(who.userId)) {
+        return Status::Fail("permission denied: not your object");
+    }
+    return Status::Success();
+}
+
+}  // namespace
+
+Status BackendCore::MayUpload(const Identity& who, std::string_view objectName) {
+    if (!who.SignedIn()) return Status::Fail("permission denied: sign in to upload");
+    if (!who.admin && !objectName.starts_with(who.userId)) {
+        return Status::Fail("permission denied: object names start with your user id");
+    }
+    return FileStore::CheckName(objectName);
+}
+
+Result<ObjectInfo> BackendCore::UploadObject(const Identity& who, std::string_view objectName, std::string_view bytes,
+                                             const ObjectDetails& details) {
+    return Shielded("UploadObject", [&]() -> Result<ObjectInfo> {
+        if (Status status = MayUpload(who, objectName); !status.Ok()) return Result<ObjectInfo>::Fail(status.error);
+        Guard lock(*impl);
+        return impl->files.Put(std::string(objectName), bytes, who.userId, impl->Now(), details);
+    });
+}
+
+Result<ObjectInfo> BackendCore::DescribeObject(const Identity& who, std::string_view objectName) {
+    return Shielded("DescribeObject", [&]() -> Result<ObjectInfo> {
+        using R = Result<ObjectInfo>;
+        if (Status status = MayRead(who, objectName); !status.Ok()) return R::Fail(status.error);
+        Guard lock(*impl);
+        Result<std::optional<ObjectInfo>> info = impl->files.Describe(std::string(objectName));
+        if (!info.Ok()) return R::Fail(info.error);
+        if (!info.value) return R::Fail(noObject + std::string(objectName));
+        return R::Of(std::move(*info.value));
+    });
+}
+
+Result<ObjectBytes> BackendCore::ReadObject(const Identity& who, std::string_view objectName) {
+    return Shielded("ReadObject", [&]() -> Result<ObjectBytes> {
+        using R = Result<ObjectBytes>;
+        if (Status status = MayRead(who, objectName); !status.Ok()) return R::Fail(status.error);
+        Guard lock(*impl);
+        Result<std::optional<ObjectInfo>> info = impl->files.Describe(std::string(objectName));
+        if (!info.Ok()) return R::Fail(info.error);
+        if (!info.value) return R::Fail(noObject + std::string(objectName));
+        Result<std::string> bytes = impl->files.Bytes(std::string(objectName));
+        if (!bytes.Ok()) return R::Fail(bytes.error);
+        return R::Of(ObjectBytes{std::move(*info.value), std::move(bytes.value)});
+    });
+}
+
+Result<ObjectBytes> BackendCore::DownloadObject(std::string_view objectName, std::string_view token) {
+    return Shielded("DownloadObject", [&]() -> Result<ObjectBytes> {
+        using R = Result<ObjectBytes>;
+        Guard lock(*impl);
+        Result<std::string> bytes = impl->files.Read(std::string(objectName), token);
+        if (!bytes.Ok()) return R::Fail(bytes.error);
+        Result<std::optional<ObjectInfo>> info = impl->files.Describe(std::string(objectName));
+        if (!info.Ok()) return R::Fail(info.error);
+        if (!info.value) return R::Fail("no such object, or the token does not match");
+        return R::Of(ObjectBytes{std::move(*info.value), std::move(bytes.value)});
+    });
+}
+
+Status BackendCore::DeleteObject(const Identity& who, std::string_view objectName) {
+    return Shielded("DeleteObject", [&]() -> Status {
+        if (!who.SignedIn()) return Status::Fail("permission denied: sign in to delete objects");
+        if (!who.admin && !objectName.starts_with(who.userId)) {
+            return Status::Fail("permission denied: not your object");
+        }
+        Guard lock(*impl);
+        return impl->files.Remove(std::string(objectName));
+    });
+}
+
+Result<ObjectPage> BackendCore::ListObjects(const Identity& who, std::string_view prefix, std::string_view delimiter,
+                                            std::string_view pageToken, size_t maxResults) {
+    return Shielded("ListObjects", [&]() -> Result<ObjectPage> {
+        using R = Result<ObjectPage>;
+        if (!who.SignedIn()) return R::Fail("permission denied: sign in to list objects");
+        if (!who.admin && !who.reviewer && !prefix.starts_with(who.userId)) {
+            return R::Fail("permission denied: list a prefix starting with your user id");
+        }
+        if (maxResults == 0) return R::Fail("maxResults must be at least 1");
+        Guard lock(*impl);
+        return impl->files.List(std::string(prefix), std::string(delimiter), std::string(pageToken), maxResults);
+    });
+}
+
 Status BackendCore::LogEvent(const Identity& who, std::string_view name, double value, std::string_view paramsJson) {
     return Shielded("LogEvent", [&]() -> Status {
         if (!who.SignedIn()) return Status::Fail("permission denied: sign in to send analytics events");

@@ -47,6 +47,10 @@ const std::map<std::string_view, Listed>& ListedForms() {
          {"SELECT 1 FROM push_registrations WHERE token = $1", Lock(pgLockPushToken, "$1::text"), 1}},
         {"SELECT message FROM push_messages WHERE token = ?1 ORDER BY id",
          {"SELECT message FROM push_messages WHERE token = $1 ORDER BY id", Lock(pgLockPushToken, "$1::text"), 1}},
+        {"INSERT OR REPLACE INTO file_details (name, details) VALUES (?1, ?2)",
+         {"INSERT INTO file_details (name, details) VALUES ($1, $2) ON CONFLICT (name) DO UPDATE SET details = "
+          "excluded.details",
+          "", 0}},
         // A renewal also gives the refresh token a new life: one connection at a time does it.
         {"SELECT account_id, refresh_expires FROM sessions WHERE refresh_hash = ?1",
          {"SELECT account_id, refresh_expires FROM sessions WHERE refresh_hash = $1 FOR UPDATE", "", 0}},

@@ -34,6 +34,12 @@ CREATE TABLE files (
   owner text COLLATE "C" NOT NULL,
   created bigint NOT NULL);
 CREATE TABLE file_objects (name text COLLATE "C" PRIMARY KEY, bytes bytea NOT NULL);
+CREATE TABLE file_details (name text COLLATE "C" PRIMARY KEY, details text NOT NULL);
+CREATE TABLE upload_sessions (id_hash text COLLATE "C" PRIMARY KEY, owner text COLLATE "C" NOT NULL,
+  admin integer NOT NULL, name text COLLATE "C" NOT NULL, details text NOT NULL, received bigint NOT NULL,
+  last_used bigint NOT NULL);
+CREATE TABLE upload_chunks (id_hash text COLLATE "C" NOT NULL, start bigint NOT NULL, bytes text NOT NULL,
+  PRIMARY KEY (id_hash, start));
 CREATE TABLE events (
   id bigserial PRIMARY KEY,
   name text COLLATE "C" NOT NULL,

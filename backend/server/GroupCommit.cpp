@@ -2,10 +2,48 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <exception>
+#include <iostream>
+
 namespace Server {
 
-GroupCommit::GroupCommit(Core::BackendCore& core, size_t largestGroup)
-    : core(core), largestGroup(largestGroup), committer([this] { RunCommitter(); }), flusher([this] { RunFlusher(); }) {}
+GroupCommit::GroupCommit(Core::BackendCore& core, size_t largestGroup, std::function<void(const std::string&)> log)
+    : core(core),
+      largestGroup(largestGroup),
+      log(std::move(log)),
+      committer([this] { RunCommitter(); }),
+      flusher([this] { RunFlusher(); }) {}
+
+namespace {
+
+std::string Why(const std::exception_ptr& fault) {
+    try {
+        std::rethrow_exception(fault);
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "an unknown fault";
+    }
+}
+
+}  // namespace
+
+void GroupCommit::AnswerFailed(std::deque<QueuedWrite>& writes, size_t from, const std::string& why) {
+    const std::string line = "500 group commit: " + why + "; " + std::to_string(writes.size() - std::min(from, writes.size())) +
+                             " writes answered with the error";
+    if (log) log(line);
+    else std::cerr << "mealvillaged: " << line << "\n";
+    for (size_t i = from; i < writes.size(); ++i) {
+        WriteOutcome outcome;
+        outcome.written = Core::Result<std::string>::Fail("internal error in a group of writes: " + why);
+        try {
+            if (writes[i].done) writes[i].done(std::move(outcome));
+        } catch (...) {
+            // An answer that cannot be handed on must not stop the others' answers.
+        }
+    }
+}
 
 GroupCommit::~GroupCommit() { Stop(); }
 
@@ -48,9 +86,11 @@ void GroupCommit::RunCommitter() {
         lock.unlock();
         std::optional<Committed> group;
         try {
-            group = Commit(std::move(writes));
+            group = Commit(writes);
         } catch (...) {
-            // Only running out of memory gets here; the next group must still be committed.
+            // Only running out of memory gets here: what is left is answered, and the next group
+            // must still be committed.
+            AnswerFailed(writes, 0, Why(std::current_exception()));
         }
         lock.lock();
         if (group) {
@@ -72,15 +112,17 @@ void GroupCommit::RunFlusher() {
         committed.pop_front();
         lock.unlock();
         try {
-            Finish(std::move(group));
+            Finish(group);
         } catch (...) {
-            // Only running out of memory gets here; the next group must still be answered.
+            // Only running out of memory gets here: the rest of this group is answered with the
+            // error, and the next group must still be answered.
+            AnswerFailed(group.writes, group.answered, Why(std::current_exception()));
         }
         lock.lock();
     }
 }
 
-GroupCommit::Committed GroupCommit::Commit(std::deque<QueuedWrite> writes) {
+GroupCommit::Committed GroupCommit::Commit(std::deque<QueuedWrite>& writes) {
     Committed group;
     group.outcomes.resize(writes.size());
     // Checked here, not when the requests came in, so a sign-out that committed before the
@@ -117,7 +159,7 @@ GroupCommit::Committed GroupCommit::Commit(std::deque<QueuedWrite> writes) {
     return group;
 }
 
-void GroupCommit::Finish(Committed group) {
+void GroupCommit::Finish(Committed& group) {
     if (!group.members.empty()) {
         std::vector<Core::Result<std::string>> results = core.FinishGroup(std::move(group.group));
         for (size_t k = 0; k < group.members.size(); ++k) {
@@ -142,6 +184,7 @@ void GroupCommit::Finish(Committed group) {
         outcome.replayed = outcome.written.Ok();
     }
     for (size_t i = 0; i < group.writes.size(); ++i) {
+        group.answered = i + 1;
         try {
             group.writes[i].done(std::move(group.outcomes[i]));
         } catch (...) {

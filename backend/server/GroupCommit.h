@@ -45,7 +45,9 @@ struct QueuedWrite {
 
 class GroupCommit {
 public:
-    explicit GroupCommit(Core::BackendCore& core, size_t largestGroup = 512);
+    // `log` hears of a group that failed on the way (one line each); empty: standard error.
+    explicit GroupCommit(Core::BackendCore& core, size_t largestGroup = 512,
+                         std::function<void(const std::string&)> log = {});
     ~GroupCommit();  // Stop
     GroupCommit(const GroupCommit&) = delete;
     GroupCommit& operator=(const GroupCommit&) = delete;
@@ -65,15 +67,20 @@ private:
         std::vector<size_t> members;  // the writes in the core's group, in its order
         std::vector<WriteIds::Outcome> claims;  // of each member: its id's outcome, when it has an id
         std::vector<std::pair<size_t, WriteIds::Outcome>> repeats;  // writes whose id was claimed before
+        size_t answered = 0;  // writes handed their answer, in order
     };
 
     void RunCommitter();
     void RunFlusher();
-    Committed Commit(std::deque<QueuedWrite> writes);
-    void Finish(Committed committed);
+    // Both leave what they did not answer in their argument when they throw.
+    Committed Commit(std::deque<QueuedWrite>& writes);
+    void Finish(Committed& committed);
+    // A group that failed on the way: every write not yet answered gets the error, and it is said.
+    void AnswerFailed(std::deque<QueuedWrite>& writes, size_t from, const std::string& why);
 
     Core::BackendCore& core;
     const size_t largestGroup;
+    std::function<void(const std::string&)> log;
     WriteIds ids;
     std::mutex mutex;
     std::condition_variable wake;

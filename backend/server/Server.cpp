@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <iostream>
 #include <thread>
 #include <vector>
 
@@ -106,12 +107,20 @@ Core::Status Server::Run(Core::BackendCore& core) {
     impl->running = true;
     impl->workers = std::make_unique<net::thread_pool>(static_cast<std::size_t>(std::max(1, impl->options.workerThreads)));
     net::thread_pool* pool = impl->workers.get();
-    impl->state = std::make_shared<SharedState>(core, impl->options, impl->baseUrl, [pool](std::function<void()> job) {
-        net::post(*pool, [job = std::move(job)] {
+    // Jobs report their own faults; what escapes one anyway is logged, never let into the pool.
+    const std::function<void(const std::string&)> log = impl->options.log;
+    const auto say = [log](const std::string& line) {
+        if (log) log(line);
+        else std::cerr << "mealvillaged: " << line << "\n";
+    };
+    impl->state = std::make_shared<SharedState>(core, impl->options, impl->baseUrl, [pool, say](std::function<void()> job) {
+        net::post(*pool, [job = std::move(job), say] {
             try {
                 job();
+            } catch (const std::exception& fault) {
+                say(std::string("internal error in a worker's job: ") + fault.what());
             } catch (...) {
-                // Jobs report their own faults; nothing may escape into the pool.
+                say("internal error in a worker's job");
             }
         });
     });
@@ -125,15 +134,17 @@ Core::Status Server::Run(Core::BackendCore& core) {
     for (const auto& context : impl->contexts) contexts.push_back(context.get());
     impl->listener->Run(impl->state, contexts);
     for (net::io_context* context : contexts) {
-        impl->threads.emplace_back([ioc = context] {
+        impl->threads.emplace_back([ioc = context, say] {
             pthread_setname_np(pthread_self(), "mv-io");
             for (;;) {
                 try {
                     ioc->run();
                     return;
                 } catch (const std::exception& fault) {
-                    // A handler broke the rule; keep serving the others.
-                    (void)fault;
+                    // A handler broke the rule: said, and the others are served on.
+                    say(std::string("internal error on a network thread: ") + fault.what());
+                } catch (...) {
+                    say("internal error on a network thread");
                 }
             }
         });

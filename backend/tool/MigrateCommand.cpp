@@ -33,6 +33,7 @@ const Table tables[] = {
     {"sessions", "token_hash, refresh_hash, account_id, expires, refresh_expires"},
     {"nodes", "path, value"},
     {"files", "name, token, size, owner, created"},
+    {"file_details", "name, details"},
     {"events", "id, name, value, params, time, user_id", 2, true},
     {"push_registrations", "installation, user_id, token, updated"},
     {"push_messages", "id, token, message, created", -1, true},

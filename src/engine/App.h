@@ -38,6 +38,12 @@ public:
     // rest go nowhere.
     void Notify(const std::string& title, const std::string& body);
     void SetNotifier(std::function<void(const std::string& title, const std::string& body)> newNotifier);
+    // The player wants notes: where the platform asks the player first (a browser), it asks
+    // now, while the wish is fresh. Elsewhere nothing happens.
+    void WantNotifications() {
+        if (notificationAsker) notificationAsker();
+    }
+    void SetNotificationAsker(std::function<void()> asker) { notificationAsker = std::move(asker); }
 
     void Quit() { quitRequested = true; }
     bool QuitRequested() const { return quitRequested; }
@@ -55,6 +61,7 @@ private:
     std::string openerProgram = "xdg-open";
     std::vector<int> children;  // opener processes not yet reaped
     std::function<void(const std::string&, const std::string&)> notifier;
+    std::function<void()> notificationAsker;
     bool toldNoNotifier = false;
     bool quitRequested = false;
 };

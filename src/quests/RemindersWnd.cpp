@@ -3,10 +3,12 @@
 #include <cstdio>
 
 #include "cloud/FirebaseController.h"
+#include "engine/App.h"
 #include "engine/GameLog.h"
 #include "engine/Image.h"
 #include "engine/InputField.h"
 #include "engine/Node.h"
+#include "engine/Runtime.h"
 #include "framework/RFrameWork.h"
 #include "village/GameRoot.h"
 
@@ -118,4 +120,6 @@ void RemindersWnd::Store(const MealReminder& reminder) {
                            (reminder.on ? "on at " + FormatTime(reminder.hour, reminder.minute) : std::string("off")));
     if (GameRoot* root = GameRoot::instance()) root->SaveToFirebase();
     Refresh();
+    // Switching a reminder on is the moment a browser may ask to show notes outside the game.
+    if (reminder.on) GetRuntime().GetApp().WantNotifications();
 }

@@ -33,8 +33,8 @@ std::optional<StreakBonus> StreakText::NextBonus(const MealStreak& streak, int32
     std::optional<StreakBonus> next;
     for (const StreakBonus& bonus : *bonuses) {
         if (bonus.days <= current || bonus.coin <= 0) continue;
-        if (streak.bonusesPaid && std::find(streak.bonusesPaid->begin(), streak.bonusesPaid->end(), bonus.days) != streak.bonusesPaid->end())
-            continue;
+        const auto& paid = streak.bonusesPaid;
+        if (paid && std::find(paid->begin(), paid->end(), bonus.days) != paid->end()) continue;
         if (!next || bonus.days < next->days) next = bonus;
     }
     return next;

@@ -120,6 +120,25 @@ TEST_F(GroupCommit, AFailedCommitIsAnErrorForEveryWriteOfTheGroup) {
     }
 }
 
+// After a failed flush nothing more may be told: another writer's change that this core
+// cannot deliver is a failure to the one who asked it to look, not a success.
+TEST_F(GroupCommit, AnotherWritersChangeThatCannotBeToldIsAFailure) {
+    FailingDisk disk;
+    file = (TempFolder("told") / "core.sqlite").string();
+    core = Open(Options(file));
+    std::unique_ptr<Core::BackendCore> other = Open(Options(file));
+    AdminSet("PlayerData/u1", R"({"coin":1})");
+    Recorder recorder;
+    ASSERT_TRUE(core->Subscribe(Identity::Admin(), "PlayerData/u1", recorder.Callback()).Ok());
+    disk.FailWalFlushes(SQLITE_IOERR_FSYNC);
+    const auto results = Group({Write(u1, "PlayerData/u1", R"({"coin":2})")});
+    ASSERT_FALSE(results.at(0).Ok());
+    disk.Heal();
+    ASSERT_TRUE(other->Set(Identity::Admin(), "PlayerData/u1", R"({"coin":5})").Ok());
+    EXPECT_FALSE(core->NoticeOtherWriters().Ok());
+    EXPECT_EQ(recorder.values.size(), 1u) << "nothing told after the failed flush";
+}
+
 TEST_F(GroupCommit, ACommitThatWritesNothingIsNotDurableBeforeTheUnflushedOnesBeforeIt) {
     FailingDisk disk;
     file = (TempFolder("readonly") / "store.sqlite").string();

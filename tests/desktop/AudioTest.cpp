@@ -1,8 +1,13 @@
 // The mixer's voices and the sources' clips.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "TestScenes.h"
 #include "app/desktop/AudioMixer.h"
@@ -195,6 +200,48 @@ TEST(AudioOutputTest, DummyDeviceOpensAndPlays) {
     source->Play();
     audio.Sync();
     EXPECT_TRUE(source->IsPlaying());
+}
+
+// The 16-bit samples SDL's WAV loader makes of a file.
+std::vector<int16_t> Samples(const std::filesystem::path& file, SDL_AudioSpec& spec) {
+    Uint8* buffer = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV(file.c_str(), &spec, &buffer, &length)) {
+        ADD_FAILURE() << file << ": " << SDL_GetError();
+        return {};
+    }
+    std::vector<int16_t> samples(length / 2);
+    std::memcpy(samples.data(), buffer, samples.size() * 2);
+    SDL_FreeWAV(buffer);
+    return samples;
+}
+
+// The web build packages the music as IMA ADPCM (scripts/web-sounds): SDL must read it back as
+// the same music, to within the encoding's noise, no shorter and hardly longer.
+TEST(WebSoundsTest, TheWebBuildsMusicReadsAsItsPcmDoes) {
+    const std::filesystem::path assets = TestOptions().assetsFolder;
+    const std::filesystem::path out = std::filesystem::path(testing::TempDir()) / "web-sounds";
+    const std::string command = "python3 '" + (assets.parent_path() / "scripts" / "web-sounds").string() + "' --out '" +
+                                out.string() + "' '" + (assets / "Sounds" / "music.wav").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_LT(std::filesystem::file_size(out / "music.wav") * 3, std::filesystem::file_size(assets / "Sounds" / "music.wav"));
+
+    SDL_AudioSpec pcmSpec{}, adpcmSpec{};
+    const std::vector<int16_t> pcm = Samples(assets / "Sounds" / "music.wav", pcmSpec);
+    const std::vector<int16_t> adpcm = Samples(out / "music.wav", adpcmSpec);
+    ASSERT_FALSE(pcm.empty());
+    EXPECT_EQ(adpcmSpec.format, pcmSpec.format);
+    EXPECT_EQ(adpcmSpec.freq, pcmSpec.freq);
+    EXPECT_EQ(adpcmSpec.channels, pcmSpec.channels);
+    ASSERT_GE(adpcm.size(), pcm.size());
+    EXPECT_LT(adpcm.size() - pcm.size(), 1024u) << "at most one block's padding";
+    double signal = 0, noise = 0;
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        signal += static_cast<double>(pcm[i]) * pcm[i];
+        noise += static_cast<double>(pcm[i] - adpcm[i]) * (pcm[i] - adpcm[i]);
+    }
+    EXPECT_GT(10 * std::log10(signal / std::max(noise, 1.0)), 30) << "signal to noise, dB";
+    std::filesystem::remove_all(out);
 }
 
 }  // namespace

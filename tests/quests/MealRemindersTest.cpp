@@ -130,6 +130,21 @@ TEST_F(MealReminders, ATimeChosenTurnsTheReminderOnAndIsKeptInTheQuestRecord) {
     EXPECT_EQ(StoredQuests().reminders->front(), (MealReminder{1, false, 12, 45}));
 }
 
+TEST_F(MealReminders, SwitchingAReminderOnIsWhenNotificationsAreAskedFor) {
+    int asked = 0;
+    runtime.GetApp().SetNotificationAsker([&asked] { ++asked; });
+    window->OpenWnd();
+    EXPECT_EQ(asked, 0) << "not on opening the window";
+    window->ToggleReminder(0);
+    EXPECT_EQ(asked, 1);
+    window->ToggleReminder(0);
+    EXPECT_EQ(asked, 1) << "not on switching it off";
+    window->SetReminderTime(2, "18:15");
+    EXPECT_EQ(asked, 2) << "a time chosen switches the reminder on";
+    window->SetReminderTime(0, "25:00");
+    EXPECT_EQ(asked, 2) << "not for a time refused";
+}
+
 TEST_F(MealReminders, LeavingATimeFieldAsItWasChangesNothing) {
     window->OpenWnd();
     const int writes = QuestWrites();

@@ -41,16 +41,17 @@ TEST(HttpFraming, AnswersAreFramedAsStrictClientsExpect) {
         {"accounts take POST", "GET /v1/accounts:signUp HTTP/1.1\r\n" + close + "\r\n", "405", {"Allow: POST"}},
         {"the token endpoint takes POST", "GET /v1/token HTTP/1.1\r\n" + close + "\r\n", "405", {"Allow: POST"}},
         {"uploads take POST", "PUT /v0/b/test-bucket/o HTTP/1.1\r\n" + close + "Content-Length: 0\r\n\r\n", "405",
-         {"Allow: POST"}},
-        {"objects take GET", "DELETE /v0/b/test-bucket/o/x.jpg HTTP/1.1\r\n" + close + "\r\n", "405", {"Allow: GET"}},
+         {"Allow: GET, POST"}},
+        {"objects take GET", "PATCH /v0/b/test-bucket/o/x.jpg HTTP/1.1\r\n" + close + "Content-Length: 0\r\n\r\n",
+         "405", {"Allow: GET, DELETE"}},
         {"events take POST", "GET /events/v1/log HTTP/1.1\r\n" + close + "\r\n", "405", {"Allow: POST"}},
         {"push registration takes POST", "GET /push/v1/register HTTP/1.1\r\n" + close + "\r\n", "405", {"Allow: POST"}},
         {"an upload marked multipart by its header",
          "POST " + upload + " HTTP/1.1\r\n" + close + "Authorization: Bearer " + account.idToken +
              "\r\nX-Goog-Upload-Protocol: multipart\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
              std::to_string(envelope.size()) + "\r\n\r\n" + envelope,
-         "400", {}},
-        {"an upload with a multipart body",
+         "200", {}},
+        {"a media upload with a multipart body",
          "POST " + upload + " HTTP/1.1\r\n" + close + "Authorization: Bearer " + account.idToken +
              "\r\nContent-Type: multipart/related; boundary=b\r\nContent-Length: " + std::to_string(envelope.size()) +
              "\r\n\r\n" + envelope,
@@ -67,8 +68,9 @@ TEST(HttpFraming, AnswersAreFramedAsStrictClientsExpect) {
         }
     }
     const HttpResponse stored =
-        Get(TestServer::Get().Base() + "/v0/b/test-bucket/o/" + account.id + "1700000000.jpg?auth=" + account.idToken);
-    EXPECT_EQ(stored.status, 404) << "the refused uploads stored nothing: " << stored.body;
+        Get(TestServer::Get().Base() + "/v0/b/test-bucket/o/" + account.id + "1700000000.jpg?alt=media&auth=" +
+            account.idToken);
+    EXPECT_EQ(stored.body, "JPEG") << "the multipart upload stored its file, the refused one nothing";
 }
 
 TEST(HttpFraming, StreamsToHttp10ClientsAreNotChunked) {

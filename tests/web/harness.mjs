@@ -43,11 +43,12 @@ export function servePlayFolder() {
   });
 }
 
-export async function launchBrowser() {
+// `extraArgs`: further switches for Chromium (a fake camera, say).
+export async function launchBrowser(extraArgs = []) {
   const { chromium } = await import('playwright-core');
   const root = typeof process.getuid === 'function' && process.getuid() === 0;
   // WebGL without a GPU: Chromium's own software renderer.
-  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', ...(root ? ['--no-sandbox'] : [])];
+  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', ...(root ? ['--no-sandbox'] : []), ...extraArgs];
   return chromium.launch({ executablePath: chromiumPath(), args });
 }
 

@@ -22,6 +22,16 @@ if (!existsSync(path.join(playFolder, 'index.html'))) {
   process.exit(77);
 }
 
+// The backend's answer comes from the page's event loop, between driver lines, so a tip
+// that waits for it is polled for.
+async function tipShown(page, tip) {
+  const end = Date.now() + 10000;
+  while ((await drive(page, 'tips')) !== tip) {
+    if (Date.now() > end) assert.equal(await drive(page, 'tips'), tip);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
 // Where the sign-in form's e-mail field and its guest button are, in canvas units.
 const emailField = { x: 540, y: 840 };
 const guestButton = { x: 540, y: 1270 };
@@ -98,8 +108,7 @@ describe('web build on a phone', () => {
     assert.equal(await drive(page, 'text LoginCanvas/SignIn/InputPassword'), '**');
     // Return in the password signs in (and fails here, without a server); the keyboard goes.
     await page.keyboard.press('Enter');
-    await drive(page, 'wait 1');
-    assert.equal(await drive(page, 'tips'), 'Invalid Email Or Password.');
+    await tipShown(page, 'Invalid Email Or Password.');
     assert.notEqual(await page.evaluate(() => document.activeElement.id), 'keyboard');
     await page.done();
   });
@@ -120,8 +129,7 @@ describe('web build on a phone', () => {
     assert.equal(await drive(page, 'tips'), '', 'no guest sign-in was tried');
     // One finger alone presses it.
     await page.touchscreen.tap(guest.x, guest.y);
-    await drive(page, 'wait 1');
-    assert.equal(await drive(page, 'tips'), 'A guest game could not be started. Please try again.');
+    await tipShown(page, 'A guest game could not be started. Please try again.');
     await page.done();
   });
 
@@ -138,5 +146,22 @@ describe('web build on a phone', () => {
       'the tutorial of a first launch came once');
     assert.deepEqual(page.complaints, []);
     await context.close();
+  });
+
+  test('once the game is up, its service worker keeps the game for offline play and stays the one', async () => {
+    const page = await phonePage();
+    const worker = await page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.ready;
+      // A worker registered later on the same scope would take this one's place.
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      const now = await navigator.serviceWorker.getRegistration();
+      return {
+        script: new URL(now.active.scriptURL).pathname,
+        same: now === registration || now.active.scriptURL === registration.active.scriptURL,
+        kept: (await caches.keys()).some((name) => name.startsWith('mealvillage-')),
+      };
+    });
+    assert.deepEqual(worker, { script: '/sw.js', same: true, kept: true });
+    await page.done();
   });
 });

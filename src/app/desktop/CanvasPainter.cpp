@@ -8,7 +8,6 @@
 #include "app/desktop/ParticleBurst.h"
 #include "app/desktop/TextPainter.h"
 #include "app/desktop/TurnedSprite.h"
-#include "app/desktop/WheelPainter.h"
 #include "common/Utf8.h"
 #include "engine/Animator.h"
 #include "engine/Button.h"
@@ -45,12 +44,27 @@ bool IsPlaceholderOfFilledField(const Engine::Node& node) {
     return field && !field->GetText().empty();
 }
 
+bool Overlap(const Engine::Rect& a, const Engine::Rect& b) {
+    return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
+}
+
 }  // namespace
 
-void CanvasPainter::Draw(const Engine::Runtime& rt, const Viewport& vp, const CanvasState& s) {
+Engine::Rect CanvasOutputRect(const Engine::Node& node, const Viewport& viewport) {
+    return viewport.ToOutput(Normalised(node.ScreenRect()));
+}
+
+Engine::Rect DrawnExtent(const Engine::Rect& out) {
+    const float by = std::max(8.0f, 0.2f * std::max(out.width, out.height));
+    return {out.x - by, out.y - by, out.width + 2 * by, out.height + 2 * by};
+}
+
+void CanvasPainter::Draw(const Engine::Runtime& rt, const Viewport& vp, const CanvasState& s,
+                         const Engine::Rect* within) {
     runtime = &rt;
     viewport = vp;
     state = s;
+    only = within;
     now = rt.GetTime().unscaledTime;
     for (int i = 0; i < rt.RootCount(); ++i) DrawNode(*rt.RootAt(i), Look{});
 }
@@ -70,6 +84,10 @@ void CanvasPainter::DrawNode(const Engine::Node& node, Look look) {
     }
     if (node.GetRect() && look.alpha > 0) {
         const Engine::Rect out = viewport.ToOutput(Normalised(look.Apply(node.ScreenRect())));
+        if (only && !Overlap(DrawnExtent(out), *only)) {
+            for (int i = 0; i < node.ChildCount(); ++i) DrawNode(*node.Child(i), look);
+            return;
+        }
         DrawImage(node, out, look);
         if (node.GetComponent<Engine::InputField>()) {
             DrawField(node, out, look);
@@ -77,7 +95,7 @@ void CanvasPainter::DrawNode(const Engine::Node& node, Look look) {
             DrawText(node, out, look);
         }
         if (auto* wheel = node.GetComponentInParent<Engine::FortuneWheel>(); wheel && wheel->Face() == &node)
-            DrawWheel(painter, text, *wheel, out, look.alpha);
+            wheels.Draw(*wheel, out, look.alpha);
         if (auto* effect = node.GetComponent<Engine::ParticleSystem>(); effect && effect->IsPlaying()) {
             const float radius = std::max(std::max(out.width, out.height) * 0.6f, 60 * viewport.scale * look.scale);
             DrawBurst(painter, out.Center(), radius, BurstProgress(*effect, runtime->GetTime().time), look.alpha,

@@ -4,6 +4,7 @@
 // caret while focused; particle effects as bursts; and appearances set through an
 // animator's "state" as a pop.
 #include "app/desktop/Viewport.h"
+#include "app/desktop/WheelPainter.h"
 
 namespace Engine {
 class Button;
@@ -25,10 +26,20 @@ struct CanvasState {
     bool focusedAllSelected = false;              // the focused field's whole text is highlighted
 };
 
+// A canvas node's rect in output pixels, as drawn without an appearance under way.
+Engine::Rect CanvasOutputRect(const Engine::Node& node, const Viewport& viewport);
+// What drawing a node with that output rect may cover: a raised button's lift, a text's
+// shadow, a wheel's stand and pointer.
+Engine::Rect DrawnExtent(const Engine::Rect& out);
+
 class CanvasPainter {
 public:
-    CanvasPainter(Painter& painter, TextPainter& text) : painter(painter), text(text) {}
-    void Draw(const Engine::Runtime& runtime, const Viewport& viewport, const CanvasState& state);
+    CanvasPainter(Painter& painter, TextPainter& text) : painter(painter), text(text), wheels(painter, text) {}
+    // With `only`, nodes whose drawing cannot reach into it are left out.
+    void Draw(const Engine::Runtime& runtime, const Viewport& viewport, const CanvasState& state,
+              const Engine::Rect* only = nullptr);
+    // Lets go of what wheels no longer drawn kept.
+    void EndFrame() { wheels.EndFrame(); }
 
 private:
     // Canvas point p shows at p * scale + offset; alpha multiplies every colour.
@@ -47,9 +58,11 @@ private:
 
     Painter& painter;
     TextPainter& text;
+    WheelPainter wheels;
     const Engine::Runtime* runtime = nullptr;
     Viewport viewport;
     CanvasState state;
+    const Engine::Rect* only = nullptr;
     double now = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
@@ -36,6 +37,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(std::string& error) {
     }
     std::unique_ptr<DesktopWindow> opened(new DesktopWindow());  // from here its destructor quits SDL
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    // A software renderer's picture goes to the window as it is; by default SDL would hand it
+    // to an OpenGL renderer every frame, which without a GPU costs more than the drawing.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     opened->window = SDL_CreateWindow("Meal Village", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, DefaultWidth,
                                       DefaultHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!opened->window) {
@@ -50,6 +54,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(std::string& error) {
         error = std::string("cannot draw in the game's window (") + SDL_GetError() + ")" + TryHeadless;
         return nullptr;
     }
+    SDL_RendererInfo info{};
+    opened->drawsIntoWindow =
+        SDL_GetRendererInfo(opened->renderer, &info) == 0 && info.name && std::string_view(info.name) == "software";
     return opened;
 }
 
@@ -64,5 +71,17 @@ void DesktopWindow::OutputSize(int& width, int& height) const { SDL_GetRendererO
 void DesktopWindow::WindowSize(int& width, int& height) const { SDL_GetWindowSize(window, &width, &height); }
 
 void DesktopWindow::Present() { SDL_RenderPresent(renderer); }
+
+void DesktopWindow::Present(const std::vector<Engine::Rect>& rects) {
+    if (!drawsIntoWindow || rects.empty()) return Present();
+    std::vector<SDL_Rect> changed;
+    for (const Engine::Rect& r : rects) {
+        const int x = static_cast<int>(std::floor(r.x)), y = static_cast<int>(std::floor(r.y));
+        changed.push_back(
+            {x, y, static_cast<int>(std::ceil(r.x + r.width)) - x, static_cast<int>(std::ceil(r.y + r.height)) - y});
+    }
+    SDL_RenderFlush(renderer);
+    SDL_UpdateWindowSurfaceRects(window, changed.data(), static_cast<int>(changed.size()));
+}
 
 }  // namespace Desktop

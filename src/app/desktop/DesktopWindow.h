@@ -3,6 +3,9 @@
 // there is one and by the software renderer otherwise.
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "engine/Math.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -27,12 +30,16 @@ public:
     void WindowSize(int& width, int& height) const;
     bool HasVsync() const { return vsync; }
     void Present();
+    // Shows only what changed inside `rects` (output pixels), where the renderer draws into
+    // the window's own pixels; elsewhere the same as Present.
+    void Present(const std::vector<Engine::Rect>& rects);
 
 private:
     DesktopWindow() = default;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     bool vsync = false;
+    bool drawsIntoWindow = false;  // SDL's software renderer, on the window's own surface
 };
 
 }  // namespace Desktop

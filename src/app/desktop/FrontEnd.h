@@ -1,6 +1,9 @@
 #pragma once
-// The desktop front end as mealvillage uses it: in a window it draws every frame, routes the
-// player's input and plays the sound; in both modes it writes screenshots off-screen.
+// The desktop front end as mealvillage uses it: in a window it draws the frames whose picture
+// changed, routes the player's input and plays the sound; in both modes it writes screenshots
+// off-screen. Playing, it steps a frame every 1/60 s and sleeps in between until an event
+// comes or the next frame is due, so a still picture costs next to nothing.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -8,6 +11,11 @@
 
 #include "app/desktop/AnimatorReveal.h"
 #include "app/desktop/FontLocator.h"
+#include "app/desktop/FrameChanges.h"
+#include "engine/ImageCodec.h"
+
+union SDL_Event;
+struct SDL_Texture;
 
 namespace Engine {
 class Runtime;
@@ -34,7 +42,7 @@ public:
     FrontEnd& operator=(const FrontEnd&) = delete;
 
     // After every frame: notes animation states; in a window also handles the events that
-    // came, plays the sound and draws.
+    // came, plays the sound and draws when the picture changed.
     void AfterFrame();
     // Plays in real time until the window closes, the game quits or `frames` frames ran.
     void Play(std::optional<int> frames);
@@ -44,11 +52,21 @@ public:
     // and the game's Input as the window's own pointer is; driver scripts use these.
     void PointerMove(float x, float y);
     void PointerButton(bool down, float x, float y);
+    // What the window shows now, as drawn frame by frame; empty without a window.
+    Engine::Picture WindowPicture();
+    // Draws the window's picture again, whole.
+    void DrawWhole();
+    // The window's renderer ("software", "opengl", ...); empty without a window.
+    std::string RendererName() const;
+    int64_t FramesDrawn() const { return framesDrawn; }
 
 private:
     explicit FrontEnd(Engine::Runtime& runtime);
     void HandleEvents();
-    void Draw();
+    void Handle(const SDL_Event& event);
+    // Waits for events until the performance counter reaches `due`.
+    void WaitUntil(uint64_t due);
+    void DrawIfChanged();
 
     Engine::Runtime& runtime;
     AnimatorReveal reveal;
@@ -59,6 +77,14 @@ private:
     std::unique_ptr<AudioOutput> audio;
     std::unique_ptr<OffscreenRenderer> offscreen;
     std::unique_ptr<DesktopNotifier> notifier;
+    FrameChanges changes;
+    bool keepsPicture = false;  // the window holds what was drawn until drawn over
+    // Elsewhere frames are drawn into this picture, which keeps them, and copied to the window.
+    SDL_Texture* frame = nullptr;
+    int frameWidth = 0;
+    int frameHeight = 0;
+    int64_t framesDrawn = 0;
+    bool presentWaited = false;  // the last present waited for the display's refresh
 };
 
 }  // namespace Desktop

@@ -12,11 +12,12 @@ constexpr Engine::Color LetterboxColor{0.13f, 0.17f, 0.22f, 1};
 
 }  // namespace
 
-std::unique_ptr<SceneRenderer> SceneRenderer::Create(SDL_Renderer* renderer, const FontFiles& fonts, std::string& error) {
+std::unique_ptr<SceneRenderer> SceneRenderer::Create(SDL_Renderer* renderer, const FontFiles& fonts, std::string& error,
+                                                     bool quickTurns) {
     std::unique_ptr<SceneRenderer> scene(new SceneRenderer());
     scene->text = TextPainter::Create(renderer, fonts, error);
     if (!scene->text) return nullptr;
-    scene->painter = std::make_unique<Painter>(renderer);
+    scene->painter = std::make_unique<Painter>(renderer, quickTurns);
     scene->world = std::make_unique<WorldPainter>();
     scene->canvas = std::make_unique<CanvasPainter>(*scene->painter, *scene->text);
     return scene;
@@ -35,6 +36,21 @@ void SceneRenderer::Draw(const Engine::Runtime& runtime, int width, int height, 
     painter->SetClip(nullptr);
     painter->EndFrame();
     text->EndFrame();
+    canvas->EndFrame();
+}
+
+void SceneRenderer::Redraw(const Engine::Runtime& runtime, int width, int height, const CanvasState& state,
+                           const std::vector<Engine::Rect>& rects) {
+    const Viewport viewport = Viewport::Fit(runtime.ScreenWidth(), runtime.ScreenHeight(), width, height);
+    const Engine::Rect area = viewport.CanvasArea();
+    world->Draw(runtime, *painter, viewport, rects);
+    for (const Engine::Rect& rect : rects) {
+        painter->SetBound(&rect);
+        painter->SetClip(&area);
+        canvas->Draw(runtime, viewport, state, &rect);
+    }
+    painter->SetBound(nullptr);
+    // Lines, pictures and discs left out here are still on screen: nothing is let go.
 }
 
 }  // namespace Desktop

@@ -3,6 +3,7 @@
 // sky and world, then the canvas on top.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/desktop/CanvasPainter.h"
 #include "app/desktop/FontLocator.h"
@@ -17,14 +18,18 @@ class WorldPainter;
 
 class SceneRenderer {
 public:
-    // Fails, with `error` set, when the font cannot be used.
-    static std::unique_ptr<SceneRenderer> Create(SDL_Renderer* renderer, const FontFiles& fonts, std::string& error);
+    // Fails, with `error` set, when the font cannot be used. `quickTurns`: see Painter.
+    static std::unique_ptr<SceneRenderer> Create(SDL_Renderer* renderer, const FontFiles& fonts, std::string& error,
+                                                 bool quickTurns = false);
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
     // Output of `width` x `height` pixels; the caller presents it or reads it back.
     void Draw(const Engine::Runtime& runtime, int width, int height, const CanvasState& state);
+    // Draws again only inside `rects` (output pixels) over what the output holds from before.
+    void Redraw(const Engine::Runtime& runtime, int width, int height, const CanvasState& state,
+                const std::vector<Engine::Rect>& rects);
 
 private:
     SceneRenderer() = default;

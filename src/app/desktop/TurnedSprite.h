@@ -1,5 +1,5 @@
 #pragma once
-// Pictures drawn turned about their centre, as two textured triangles; the canvas draws a
+// Pictures drawn turned about their centre; the canvas draws a
 // sprite this way when its node is rotated.
 #include "engine/Math.h"
 

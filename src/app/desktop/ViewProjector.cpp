@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "engine/Camera.h"
@@ -25,6 +26,30 @@ Engine::Vec3 ViewProjector::Project(Engine::Vec3 view) const {
     if (half == 0) return {width / 2, height / 2, view.z};
     const float aspect = width / height;
     return {(0.5f + 0.5f * view.x / (half * aspect)) * width, (0.5f + 0.5f * view.y / half) * height, view.z};
+}
+
+std::optional<Engine::Rect> ViewProjector::ShownBounds(Engine::Vec3 world, float radius) const {
+    const Engine::Vec3 view = ToView(world);
+    const float nearest = std::max(view.z - radius, nearPlane);
+    const float farthest = view.z + radius;
+    if (farthest < nearPlane || nearest > farPlane) return std::nullopt;
+    // What lies before the near plane is cut off, so the box's corners from the nearest
+    // drawn depth on bound what shows.
+    constexpr float Huge = std::numeric_limits<float>::max();
+    float left = Huge, right = -Huge, bottom = Huge, top = -Huge;
+    for (const float z : {nearest, farthest}) {
+        for (const float x : {view.x - radius, view.x + radius}) {
+            for (const float y : {view.y - radius, view.y + radius}) {
+                const Engine::Vec3 p = Project({x, y, z});
+                left = std::min(left, p.x);
+                right = std::max(right, p.x);
+                bottom = std::min(bottom, p.y);
+                top = std::max(top, p.y);
+            }
+        }
+    }
+    if (right < 0 || left > width || top < 0 || bottom > height) return std::nullopt;
+    return Engine::Rect{left, bottom, right - left, top - bottom};
 }
 
 }  // namespace Desktop

@@ -1,5 +1,7 @@
 #include "app/desktop/WheelPainter.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -93,15 +95,35 @@ void Lamps(Painter& painter, const Engine::FortuneWheel& wheel, Vec2 c, float r,
     }
 }
 
-void Faces(Painter& painter, TextPainter& text, const Engine::FortuneWheel& wheel, Vec2 c, float r, float alpha) {
+// The sectors' colours, spokes, pictures and labels, turned by `turn` degrees from rotation 0.
+void DrawDisc(Painter& painter, TextPainter& text, const Engine::FortuneWheel& wheel, Vec2 c, float r, float turn,
+              float alpha) {
+    const float disc = 0.9f * r;
+    const int n = wheel.SectorCount();
+    const float width = wheel.SectorWidth();
+    auto angleOf = [&](int i) { return turn + static_cast<float>(i) * width; };
+    std::vector<PaintVertex> tris;
+    if (n == 0) {
+        Wedge(tris, c, disc, 0, 360, Faded(Color::White(), alpha));
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const float middle = angleOf(i);
+            Wedge(tris, c, disc, middle - width / 2, middle + width / 2,
+                  Faded(wheel.sectors[static_cast<size_t>(i)].color, alpha));
+        }
+        for (int i = 0; i < n; ++i)
+            Spoke(tris, c, 0.16f * r, disc, angleOf(i) - width / 2, 0.016f * r, Faded(Gold, alpha));
+    }
+    painter.Triangles(tris);
+
     TextStyle label;
     label.pixelSize = std::max(8, static_cast<int>(std::lround(0.085f * r)));
     label.color = Faded(Color::White(), alpha);
     label.shadow = true;
     const float picture = 0.3f * r;
-    for (int i = 0; i < wheel.SectorCount(); ++i) {
+    for (int i = 0; i < n; ++i) {
         const Engine::WheelSector& sector = wheel.sectors[static_cast<size_t>(i)];
-        const float angle = wheel.SectorAngle(i);
+        const float angle = angleOf(i);
         if (sector.picture)
             DrawTurnedSprite(painter, *sector.picture, At(c, 0.64f * r, angle), {picture, picture}, angle,
                              Faded(Color::White(), alpha));
@@ -128,10 +150,66 @@ void Pointer(Painter& painter, const Engine::FortuneWheel& wheel, Vec2 c, float 
     painter.FillCircle(pivot, 0.09f * r, Faded(Gold, alpha));
 }
 
+bool SameLooks(const std::vector<Engine::WheelSector>& a, const std::vector<Engine::WheelSector>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.color == y.color && x.picture == y.picture && x.label == y.label;
+    });
+}
+
 }  // namespace
 
-void DrawWheel(Painter& painter, TextPainter& text, const Engine::FortuneWheel& wheel, const Engine::Rect& out,
-               float alpha) {
+WheelPainter::~WheelPainter() {
+    for (auto& [id, disc] : discs) SDL_DestroyTexture(disc.texture);
+}
+
+void WheelPainter::EndFrame() {
+    for (auto it = discs.begin(); it != discs.end();) {
+        if (!it->second.used) {
+            SDL_DestroyTexture(it->second.texture);
+            it = discs.erase(it);
+        } else {
+            it->second.used = false;
+            ++it;
+        }
+    }
+}
+
+SDL_Texture* WheelPainter::DiscOf(const Engine::FortuneWheel& wheel, float radius, int& size) {
+    Disc& cached = discs[wheel.CreationId()];
+    cached.used = true;
+    if (cached.texture && std::fabs(cached.radius - radius) < 0.5f && SameLooks(cached.sectors, wheel.sectors)) {
+        size = cached.size;
+        return cached.texture;
+    }
+    if (cached.texture) SDL_DestroyTexture(cached.texture);
+    cached.texture = nullptr;
+    SDL_Renderer* renderer = painter.Renderer();
+    cached.size = static_cast<int>(std::ceil(1.8f * radius)) + 4;
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, cached.size, cached.size);
+    if (!texture) return nullptr;
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+    if (SDL_SetRenderTarget(renderer, texture) != 0) {
+        SDL_DestroyTexture(texture);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+    SDL_RenderClear(renderer);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    const float half = static_cast<float>(cached.size) / 2;
+    DrawDisc(painter, text, wheel, {half, half}, radius, 0, 1);
+    SDL_SetRenderTarget(renderer, previous);
+    cached.texture = texture;
+    cached.radius = radius;
+    cached.sectors = wheel.sectors;
+    size = cached.size;
+    return texture;
+}
+
+void WheelPainter::Draw(const Engine::FortuneWheel& wheel, const Engine::Rect& out, float alpha) {
     const float r = std::min(out.width, out.height) / 2;
     if (r < 4 || alpha <= 0) return;
     const Vec2 c = out.Center();
@@ -141,24 +219,19 @@ void DrawWheel(Painter& painter, TextPainter& text, const Engine::FortuneWheel& 
     painter.FillCircle(c, 0.985f * r, Faded(GoldDark, alpha));
     painter.FillCircle(c, 0.925f * r, Faded(RimRed, alpha));
 
-    const float disc = 0.9f * r;
-    const int n = wheel.SectorCount();
-    std::vector<PaintVertex> tris;
-    if (n == 0) {
-        Wedge(tris, c, disc, 0, 360, Faded(Color::White(), alpha));
+    int size = 0;
+    if (SDL_Texture* disc = DiscOf(wheel, r, size)) {
+        const float s = static_cast<float>(size);
+        const SDL_FRect target{c.x - s / 2, c.y - s / 2, s, s};
+        SDL_SetTextureAlphaMod(disc, static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255)));
+        // A turning wheel is a blur to the eye: it may be turned the quick way.
+        SDL_SetTextureScaleMode(
+            disc, painter.QuickTurns() && wheel.IsSpinning() ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_RenderCopyExF(painter.Renderer(), disc, nullptr, &target, wheel.Rotation(), nullptr, SDL_FLIP_NONE);
     } else {
-        const float width = wheel.SectorWidth();
-        for (int i = 0; i < n; ++i) {
-            const float middle = wheel.SectorAngle(i);
-            Wedge(tris, c, disc, middle - width / 2, middle + width / 2,
-                  Faded(wheel.sectors[static_cast<size_t>(i)].color, alpha));
-        }
-        for (int i = 0; i < n; ++i)
-            Spoke(tris, c, 0.16f * r, disc, wheel.SectorAngle(i) - width / 2, 0.016f * r, Faded(Gold, alpha));
+        DrawDisc(painter, text, wheel, c, r, wheel.Rotation(), alpha);
     }
-    painter.Triangles(tris);
 
-    Faces(painter, text, wheel, c, r, alpha);
     Lamps(painter, wheel, c, r, alpha);
     painter.FillCircle(c, 0.19f * r, Faded(GoldDark, alpha));
     painter.FillCircle(c, 0.17f * r, Faded(Gold, alpha));

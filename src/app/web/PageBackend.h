@@ -1,8 +1,7 @@
 #pragma once
 // The one place the page's way to its backend is chosen: the game installs whatever this
-// returns. Until the browser's transport exists (fetch and event streams against the server
-// that served the page, on the frame thread alone) it is NoServerBackend, and the game runs
-// as with the network down: it starts on its sign-in form, and a sign-in fails with a tip.
+// returns, the browser transport against the server that served the page.
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -17,9 +16,10 @@ class Log;
 
 namespace Web {
 
-// Every completion of the backend returned goes through `queue`; none, with `error`, when
-// the page cannot have one.
-std::unique_ptr<Cloud::Backend> OpenPageBackend(const GameSettings& settings, Engine::CompletionQueue& queue,
-                                                Engine::Log& log, std::string& error);
+// Every completion of the backend returned goes through `queue`; the kept session and the
+// unsent writes live in `profileFolder`. None, with `error`, when the page cannot have one.
+std::unique_ptr<Cloud::Backend> OpenPageBackend(const GameSettings& settings,
+                                                const std::filesystem::path& profileFolder,
+                                                Engine::CompletionQueue& queue, Engine::Log& log, std::string& error);
 
 }  // namespace Web

@@ -6,6 +6,7 @@
 #include "cloud/FirebaseUtils.h"
 #include "cloud/GameSettings.h"
 #include "cloud/UploadImage.h"
+#include "engine/App.h"
 #include "engine/Runtime.h"
 #include "village/GameRoot.h"
 
@@ -46,7 +47,8 @@ std::unique_ptr<WebGame> InstallWebGame(Engine::Runtime& runtime, const std::fil
         return nullptr;
     }
     GameSettings settings = std::move(*loaded.settings);
-    std::unique_ptr<Cloud::Backend> backend = OpenPageBackend(settings, runtime.Completions(), runtime.GetLog(), error);
+    std::unique_ptr<Cloud::Backend> backend = OpenPageBackend(settings, runtime.GetApp().PersistentDataPath(),
+                                                              runtime.Completions(), runtime.GetLog(), error);
     if (!backend) return nullptr;
     auto game = std::make_unique<PageGame>(std::move(backend));
 

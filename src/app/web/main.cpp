@@ -14,9 +14,12 @@
 
 #include "app/Driver.h"
 #include "app/GameScenes.h"
+#include "app/web/BrowserCamera.h"
+#include "app/web/BrowserNotifier.h"
 #include "app/web/WebFrontEnd.h"
 #include "app/web/WebGame.h"
 #include "engine/Runtime.h"
+#include "engine/WebCamera.h"
 
 namespace {
 
@@ -68,6 +71,8 @@ int main() {
     page->front = Web::WebFrontEnd::Open(runtime, Desktop::FontFiles{"/fonts/DejaVuSans.ttf", "/fonts/DejaVuSans-Bold.ttf"},
                                          error);
     if (!page->front) return Fail(error);
+    Web::InstallBrowserCamera(runtime.GetWebCamera());
+    Web::InstallBrowserNotifier(runtime);
     page->game = Web::InstallWebGame(runtime, "/config/settings.json", error);
     if (!page->game) return Fail(error);
     if (runtime.HasScene(App::FirstSceneName)) runtime.LoadSceneImmediately(App::FirstSceneName);
@@ -101,6 +106,11 @@ EMSCRIPTEN_KEEPALIVE int mv_touch(int phase, int id, float x, float y) {
 
 EMSCRIPTEN_KEEPALIVE void mv_page_visible(int visible) {
     if (page && page->front) page->front->PageVisible(visible != 0);
+}
+
+// What the hidden tab's timer does, at once (the tests do not wait for it).
+EMSCRIPTEN_KEEPALIVE void mv_hidden_step() {
+    if (page && page->runtime) Web::StepWhileHidden(*page->runtime);
 }
 
 EMSCRIPTEN_KEEPALIVE void mv_keyboard_text(const char* text) {

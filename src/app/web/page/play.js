@@ -194,12 +194,18 @@
   window.Module = {
     canvas,
     keyboard,
+    camera: window.mealCamera,
+    reminders: window.mealReminders,
     preRun: [mountProfile],
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     setStatus(text) {
       const counted = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
-      if (counted) showProgress(Number(counted[1]) / Number(counted[2]), 'Loading the village…');
+      if (counted) {
+        // Marked for the page's timing: when the bar first moves.
+        if (!performance.getEntriesByName('mealvillage-progress').length) performance.mark('mealvillage-progress');
+        showProgress(Number(counted[1]) / Number(counted[2]), 'Loading the village…');
+      }
       else if (text) showProgress(null, text);
     },
     onGameReady() {
@@ -207,6 +213,7 @@
       showProgress(1, '');
       loading.classList.add('done');
       setInterval(saveProfile, saveEverySeconds * 1000);
+      keepForOffline();
       signalReady();
     },
     onGameFailed: fail,
@@ -231,7 +238,10 @@
 
   // A copy of this version is kept by the service worker, so that the game installed on the
   // home screen opens without a network; it then says so rather than showing nothing.
-  if ('serviceWorker' in navigator && window.isSecureContext) {
+  // It registers once the game is up: its install then copies the files from the browser's
+  // cache instead of downloading them a second time beside the page's own first load.
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
     navigator.serviceWorker.register('sw.js').catch((error) => console.info(`the game is not kept for offline use: ${error}`));
   }
   const offline = document.getElementById('offline');

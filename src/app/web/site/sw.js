@@ -1,7 +1,8 @@
-// The installed game's shell: every file of this version is kept on install, so the page opens
-// without a network (the game then says it has no connection instead of showing nothing). The
-// page and these files come from the cache first; the database, sign-in and storage requests
-// always go to the network, never to a cache.
+// The game's service worker. It keeps the installed game's shell: every file of this version
+// is kept on install, so the page opens without a network (the game then says it has no
+// connection instead of showing nothing). The page and these files come from the cache first;
+// the database, sign-in and storage requests always go to the network, never to a cache. It
+// also shows the game's reminders, which phones' browsers show only through a worker.
 const version = '__VERSION__';
 const shell = __PRECACHE__;
 const cacheName = 'mealvillage-' + version;
@@ -31,4 +32,13 @@ self.addEventListener('fetch', (event) => {
     return;
   }
   event.respondWith(caches.match(request).then((kept) => kept || fetch(request)));
+});
+
+// A reminder touched brings the game's page back (or opens it).
+self.addEventListener('notificationclick', (event) => {
+  event.notification.close();
+  event.waitUntil(self.clients.matchAll({ type: 'window', includeUncontrolled: true }).then((pages) => {
+    const open = pages.find((page) => 'focus' in page);
+    return open ? open.focus() : self.clients.openWindow('./');
+  }));
 });

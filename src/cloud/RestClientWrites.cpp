@@ -1,0 +1,162 @@
+// The REST client's writes: one at a time, oldest first, as conditional writes merged
+// on conflict; kept in the profile until the backend confirms or refuses them.
+#include "cloud/RestAnswers.h"
+#include "cloud/RestClient.h"
+
+namespace Cloud {
+namespace {
+
+constexpr int conditionalAttempts = 16;
+
+}  // namespace
+
+const PendingWrite* RestClient::NextWrite() const {
+    if (sessionPending) return nullptr;
+    for (const PendingWrite& write : writes.All())
+        if (!write.forKeptSession && write.userId == userId) return &write;
+    return nullptr;
+}
+
+HttpCall RestClient::WriteCall(const PendingWrite& write, const JsonText& value) const {
+    HttpCall call = Call("PUT", DatabaseUrl(write.path));
+    call.headers.push_back("Content-Type: application/json");
+    // Sent again after a lost answer, the write is recognised instead of done twice.
+    call.headers.push_back("X-Write-Id: " + write.writeId);
+    call.body = value.value_or("null");
+    return call;
+}
+
+// Answered, for a write that sent `sent`: when no answer came, the backend may have done it.
+bool RestClient::WriteAnswered(uint64_t id, const HttpAnswer& answer, const JsonText& sent) {
+    if (!answer.Answered() && Find(id)) {
+        writes.MarkUnanswered(id, sent);
+        if (profileChanged) profileChanged();
+    }
+    return Answered(id, answer);
+}
+
+const PendingWrite* RestClient::Find(uint64_t id) const {
+    for (const PendingWrite& write : writes.All())
+        if (write.id == id) return &write;
+    return nullptr;
+}
+
+void RestClient::PumpWrites() {
+    if (writeInFlight || writeWaiting) return;
+    const PendingWrite* next = NextWrite();
+    if (!next) return;
+    writeInFlight = true;
+    Step(*next, 0, std::nullopt);
+}
+
+// One round of a conditional write: `current` is the backend's value and tag when known.
+void RestClient::Step(const PendingWrite& write, int round, std::optional<TaggedValue> current) {
+    const uint64_t id = write.id;
+    const std::string path = write.path;
+    // Never seen here: merged as if it started from nothing, so what it does not name stays.
+    const JsonText base = write.base.value_or(JsonText());
+    if (!current) {
+        const auto known = tags.find(path);
+        if (known != tags.end() && SameJson(known->second.value, base)) current = known->second;
+    }
+    if (!current) {
+        HttpCall call = Call("GET", DatabaseUrl(path));
+        call.headers.push_back("X-Firebase-ETag: true");
+        Request(std::move(call), true, [this, id, path, round](HttpAnswer answer) {
+            if (!Answered(id, answer)) return;
+            if (answer.status != 200) {
+                FinishWrite(id, RefusalOf(answer), std::nullopt);
+                return;
+            }
+            TaggedValue now{BodyValue(answer), answer.etag};
+            tags[path] = now;
+            if (const PendingWrite* still = Find(id)) Step(*still, round, now);
+        });
+        return;
+    }
+    // A value this write sent earlier, whose answer never came, is there: it was done.
+    // Merged again it would count its change twice.
+    if (write.unanswered && SameJson(*write.unanswered, current->value)) {
+        FinishWrite(id, "", current->value);
+        return;
+    }
+    const JsonText target = ResolveWrite(base, write.value, current->value);
+    if (SameJson(target, current->value)) {
+        FinishWrite(id, "", target);
+        return;
+    }
+    HttpCall call = WriteCall(write, target);
+    call.headers.push_back("if-match: " + current->tag);
+    Request(std::move(call), true, [this, id, path, round, target](HttpAnswer answer) {
+        if (!WriteAnswered(id, answer, target)) return;
+        if (answer.status == 200) {
+            const JsonText stored = answer.body.empty() ? target : BodyValue(answer);
+            tags[path] = TaggedValue{stored, answer.etag};
+            FinishWrite(id, "", stored);
+            return;
+        }
+        if (answer.status == 412) {
+            TaggedValue now{BodyValue(answer), answer.etag};
+            tags[path] = now;
+            if (round + 1 >= conditionalAttempts) {
+                FinishWrite(id, "the value at " + path + " kept changing while it was written; the write was not made",
+                            std::nullopt);
+                return;
+            }
+            if (const PendingWrite* still = Find(id)) Step(*still, round + 1, now);
+            return;
+        }
+        FinishWrite(id, RefusalOf(answer), std::nullopt);
+    });
+}
+
+// False when the backend could not take the write now: it waits and is tried again.
+bool RestClient::Answered(uint64_t id, const HttpAnswer& answer) {
+    if (!Find(id)) {
+        writeInFlight = false;
+        return false;
+    }
+    if (!Unreachable(answer) && !(answer.status == 401 && RefusalOf(answer) == ExpiredTokenRefusal)) return true;
+    writeInFlight = false;
+    if (Unreachable(answer)) ReportOffline(Failure(answer));
+    writeWaiting = true;
+    writePause = Longer(writePause);
+    const uint64_t attempt = ++writeAttempt;
+    net.After(writePause, [this, attempt] {
+        if (attempt != writeAttempt) return;
+        writeWaiting = false;
+        PumpWrites();
+    });
+    return false;
+}
+
+// `stored`: what the backend now holds at the path, on success.
+void RestClient::FinishWrite(uint64_t id, const std::string& error, const std::optional<JsonText>& stored) {
+    const PendingWrite* write = Find(id);
+    if (!write) return;
+    const std::string path = write->path;
+    writes.Remove(id);
+    if (profileChanged) profileChanged();
+    writeInFlight = false;
+    writePause = milliseconds(0);
+    if (stored) {
+        // What the backend holds now reaches the subscriptions before the write's completion,
+        // so the game never sees its own write undone while the stream's echo is on its way.
+        for (auto& [sid, stream] : streams) {
+            if (stream->path != path || stream->awaitingFirst) continue;
+            if (stream->polled) stream->lastPolled = *stored;
+            Deliver(*stream, *stored);
+        }
+    }
+    const auto done = writesOfThisRun.find(id);
+    if (done != writesOfThisRun.end()) {
+        ToFrame(
+            [this, path, stored, error, done = std::move(done->second)] { desk.Written(path, stored, error, done); });
+        writesOfThisRun.erase(done);
+    } else if (!error.empty()) {
+        log.Error("an unsent write to " + path + " of an earlier run was refused: " + error);
+    }
+    PumpWrites();
+}
+
+}  // namespace Cloud
