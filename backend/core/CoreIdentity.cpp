@@ -1,6 +1,6 @@
 // Guest accounts, profile and password changes, password reset by mail, and deleting an
 // account with (unless the operator keeps them) its player's records.
-#include <filesystem>
+#include <iostream>
 
 #include "core/CoreImpl.h"
 #include "core/Secrets.h"
@@ -140,7 +140,7 @@ Status BackendCore::DeleteAccount(const Identity& who, bool keepPlayerRecords) {
     return Shielded("DeleteAccount", [&]() -> Status {
         if (who.userId.empty()) return Status::Fail("permission denied: sign in to delete your account");
         const std::string& id = who.userId;
-        std::vector<std::string> objects;  // the files to remove from the bucket folder once committed
+        std::vector<std::string> objects;  // the account's files, removed once it is gone
         {
             Guard lock(*impl);
             Transaction transaction(*impl->store);
@@ -165,17 +165,7 @@ Status BackendCore::DeleteAccount(const Identity& who, bool keepPlayerRecords) {
                     if (!row.value) break;
                     objects.push_back(owned.value->Text(0));
                 }
-                if (impl->store->KeepsObjects()) {
-                    if (Status status = RunWithId(
-                            *impl->store,
-                            "DELETE FROM file_objects WHERE name IN (SELECT name FROM files WHERE owner = ?1)", id);
-                        !status.Ok()) {
-                        return status;
-                    }
-                    objects.clear();
-                }
-                for (const char* sql : {"DELETE FROM files WHERE owner = ?1",
-                                        "DELETE FROM push_messages WHERE token IN "
+                for (const char* sql : {"DELETE FROM push_messages WHERE token IN "
                                         "(SELECT token FROM push_registrations WHERE user_id = ?1)",
                                         "DELETE FROM push_registrations WHERE user_id = ?1"}) {
                     if (Status status = RunWithId(*impl->store, sql, id); !status.Ok()) return status;
@@ -188,12 +178,16 @@ Status BackendCore::DeleteAccount(const Identity& who, bool keepPlayerRecords) {
             impl->notifier.Enqueue(batch, impl->store->LastCommit());
         }
         impl->notifier.Deliver();
-        // The rows are gone, so the objects are unreachable already; a file left by a failed
-        // removal costs room only.
+        // The files follow the account. The account is deleted whatever happens here, so a
+        // file that cannot go is the operator's to hear of, not the caller's.
         for (const std::string& name : objects) {
-            std::error_code ignored;
-            if (!impl->options.bucketFolder.empty() && FileStore::CheckName(name).Ok()) {
-                std::filesystem::remove(impl->options.bucketFolder / name, ignored);
+            Guard lock(*impl);
+            if (Status status = impl->files.Remove(name); !status.Ok()) {
+                const std::string line = "cannot remove " + name + " of a deleted account: " + status.error;
+                if (impl->options.warn)
+                    impl->options.warn(line);
+                else
+                    std::cerr << "mealvillaged: " << line << "\n";
             }
         }
         return Status::Success();
