@@ -51,10 +51,13 @@ TEST_F(Storage, UploadsAreLimitedToSignedInOwnersAndTenMebibytes) {
 }
 
 TEST(ObjectNames, UnsafeNamesAreRefused) {
-    for (const char* name : {"", "a/b", "..", "u1..jpg", "a\\b", ".hidden", "a\nb", "a\x7f"}) {
+    for (const char* name : {"", "..", "u1..jpg", "a\\b", ".hidden", "a\nb", "a\x7f", "a//b", "a/", "/a", "a/.b"}) {
         EXPECT_FALSE(Core::FileStore::CheckName(name).Ok()) << name;
     }
-    EXPECT_TRUE(Core::FileStore::CheckName("u11700000000.jpg").Ok());
+    // Folders are names with slashes, as the storage protocol has them.
+    for (const char* name : {"u11700000000.jpg", "a/b", "u1/meals/dinner.png"}) {
+        EXPECT_TRUE(Core::FileStore::CheckName(name).Ok()) << name;
+    }
 }
 
 TEST_F(Storage, EventsAreAppendedWithUserAndTimeAndListedByName) {
