@@ -104,9 +104,12 @@ Result<std::optional<std::string>> Accounts::IdForEmail(const std::string& email
 Result<Session> Accounts::StartSession(const std::string& userId, int64_t now) {
     Result<UserInfo> user = User(userId);
     if (!user.Ok()) return Result<Session>::Fail(user.error);
-    Result<Statement*> prune = store.Prepare("DELETE FROM sessions WHERE refresh_expires < ?1");
-    if (!prune.Ok()) return Result<Session>::Fail(prune.error);
-    if (Status status = prune.value->Bind(1, now).Run(); !status.Ok()) return Result<Session>::Fail(status.error);
+    for (const char* sql :
+         {"DELETE FROM sessions WHERE refresh_expires < ?1", "DELETE FROM refreshed_tokens WHERE expires < ?1"}) {
+        Result<Statement*> prune = store.Prepare(sql);
+        if (!prune.Ok()) return Result<Session>::Fail(prune.error);
+        if (Status status = prune.value->Bind(1, now).Run(); !status.Ok()) return Result<Session>::Fail(status.error);
+    }
 
     Session session;
     session.user = std::move(user.value);
@@ -124,42 +127,123 @@ Result<Session> Accounts::StartSession(const std::string& userId, int64_t now) {
                         .Bind(5, now + refreshSeconds)
                         .Run();
     if (!status.Ok()) return Result<Session>::Fail(status.error);
+    Result<Statement*> login = store.Prepare(
+        "INSERT INTO account_times (account_id, last_login) VALUES (?1, ?2) "
+        "ON CONFLICT (account_id) DO UPDATE SET last_login = excluded.last_login");
+    if (!login.Ok()) return Result<Session>::Fail(login.error);
+    if (Status marked = login.value->Bind(1, userId).Bind(2, now).Run(); !marked.Ok())
+        return Result<Session>::Fail(marked.error);
     return Result<Session>::Of(std::move(session));
 }
 
+Result<std::optional<std::string>> Accounts::RefreshDigestOf(std::string_view idToken) {
+    using R = Result<std::optional<std::string>>;
+    const std::string digest = TokenDigest(idToken);
+    for (const char* sql : {"SELECT refresh_hash FROM sessions WHERE token_hash = ?1",
+                            "SELECT refresh_hash FROM refreshed_tokens WHERE token_hash = ?1"}) {
+        Result<Statement*> select = store.Prepare(sql);
+        if (!select.Ok()) return R::Fail(select.error);
+        select.value->Bind(1, digest);
+        Result<bool> row = select.value->Step();
+        if (!row.Ok()) return R::Fail(row.error);
+        if (row.value) return R::Of(select.value->Text(0));
+    }
+    return R::Of(std::nullopt);
+}
+
+Status Accounts::EndSessionByRefresh(const std::string& refreshDigest) {
+    Result<Statement*> given = store.Prepare("DELETE FROM refreshed_tokens WHERE refresh_hash = ?1");
+    if (!given.Ok()) return Status::Fail(given.error);
+    if (Status status = given.value->Bind(1, refreshDigest).Run(); !status.Ok()) return status;
+    Result<Statement*> select = store.Prepare("SELECT token_hash FROM sessions WHERE refresh_hash = ?1");
+    if (!select.Ok()) return Status::Fail(select.error);
+    select.value->Bind(1, refreshDigest);
+    Result<bool> row = select.value->Step();
+    if (!row.Ok()) return Status::Fail(row.error);
+    if (!row.value) return Status::Success();
+    const std::string tokenDigest = select.value->Text(0);
+    // By the id token's digest: on PostgreSQL this form also tells the other servers.
+    Result<Statement*> remove = store.Prepare("DELETE FROM sessions WHERE token_hash = ?1");
+    if (!remove.Ok()) return Status::Fail(remove.error);
+    return remove.value->Bind(1, tokenDigest).Run();
+}
+
 Status Accounts::EndSession(std::string_view idToken) {
-    Result<Statement*> statement = store.Prepare("DELETE FROM sessions WHERE token_hash = ?1");
-    if (!statement.Ok()) return Status::Fail(statement.error);
-    return statement.value->Bind(1, TokenDigest(idToken)).Run();
+    Result<std::optional<std::string>> refresh = RefreshDigestOf(idToken);
+    if (!refresh.Ok()) return Status::Fail(refresh.error);
+    if (!refresh.value) return Status::Success();
+    return EndSessionByRefresh(*refresh.value);
+}
+
+Status Accounts::EndSessionsOf(const std::string& id, int64_t now) {
+    std::vector<std::string> refreshDigests;
+    {
+        Result<Statement*> select = store.Prepare("SELECT refresh_hash FROM sessions WHERE account_id = ?1");
+        if (!select.Ok()) return Status::Fail(select.error);
+        select.value->Bind(1, id);
+        while (true) {
+            Result<bool> row = select.value->Step();
+            if (!row.Ok()) return Status::Fail(row.error);
+            if (!row.value) break;
+            refreshDigests.push_back(select.value->Text(0));
+        }
+    }
+    for (const std::string& digest : refreshDigests) {
+        if (Status status = EndSessionByRefresh(digest); !status.Ok()) return status;
+    }
+    Result<Statement*> stray = store.Prepare("DELETE FROM refreshed_tokens WHERE account_id = ?1");
+    if (!stray.Ok()) return Status::Fail(stray.error);
+    if (Status status = stray.value->Bind(1, id).Run(); !status.Ok()) return status;
+    Result<Statement*> mark = store.Prepare(
+        "INSERT INTO account_times (account_id, valid_since) VALUES (?1, ?2) "
+        "ON CONFLICT (account_id) DO UPDATE SET valid_since = excluded.valid_since");
+    if (!mark.Ok()) return Status::Fail(mark.error);
+    return mark.value->Bind(1, id).Bind(2, now).Run();
 }
 
 Result<Identity> Accounts::Authenticate(std::string_view idToken, int64_t now) {
     using R = Result<Identity>;
     if (idToken.empty()) return R::Of(Identity::Anonymous());
-    Result<Statement*> statement = store.Prepare(
-        "SELECT s.account_id, s.expires, a.role FROM sessions s JOIN accounts a ON a.id = s.account_id "
-        "WHERE s.token_hash = ?1");
-    if (!statement.Ok()) return R::Fail(statement.error);
-    Statement& select = *statement.value;
-    select.Bind(1, TokenDigest(idToken));
-    Result<bool> row = select.Step();
-    if (!row.Ok()) return R::Fail(row.error);
-    if (!row.value || select.Int(1) <= now) return R::Fail(expiredSession.error);
-    Identity identity = Identity::User(select.Text(0));
-    identity.reviewer = select.Text(2) == "reviewer";
-    identity.admin = select.Text(2) == "admin";
-    return R::Of(std::move(identity));
+    const std::string digest = TokenDigest(idToken);
+    // Most tokens are a session's first; the others were given by its refresh token, and
+    // live while that session does.
+    for (const char* sql :
+         {"SELECT s.account_id, s.expires, a.role FROM sessions s JOIN accounts a ON a.id = s.account_id "
+          "WHERE s.token_hash = ?1",
+          "SELECT r.account_id, r.expires, a.role FROM refreshed_tokens r "
+          "JOIN sessions s ON s.refresh_hash = r.refresh_hash JOIN accounts a ON a.id = r.account_id "
+          "WHERE r.token_hash = ?1"}) {
+        Result<Statement*> statement = store.Prepare(sql);
+        if (!statement.Ok()) return R::Fail(statement.error);
+        Statement& select = *statement.value;
+        select.Bind(1, digest);
+        Result<bool> row = select.Step();
+        if (!row.Ok()) return R::Fail(row.error);
+        if (!row.value) continue;
+        if (select.Int(1) <= now) return R::Fail(expiredSession.error);
+        Identity identity = Identity::User(select.Text(0));
+        identity.reviewer = select.Text(2) == "reviewer";
+        identity.admin = select.Text(2) == "admin";
+        return R::Of(std::move(identity));
+    }
+    return R::Fail(expiredSession.error);
 }
 
 Result<std::optional<int64_t>> Accounts::SessionExpires(std::string_view idToken) {
     using R = Result<std::optional<int64_t>>;
-    Result<Statement*> statement = store.Prepare("SELECT expires FROM sessions WHERE token_hash = ?1");
-    if (!statement.Ok()) return R::Fail(statement.error);
-    statement.value->Bind(1, TokenDigest(idToken));
-    Result<bool> row = statement.value->Step();
-    if (!row.Ok()) return R::Fail(row.error);
-    if (!row.value) return R::Of(std::nullopt);
-    return R::Of(statement.value->Int(0));
+    const std::string digest = TokenDigest(idToken);
+    for (const char* sql :
+         {"SELECT expires FROM sessions WHERE token_hash = ?1",
+          "SELECT r.expires FROM refreshed_tokens r JOIN sessions s ON s.refresh_hash = r.refresh_hash "
+          "WHERE r.token_hash = ?1"}) {
+        Result<Statement*> statement = store.Prepare(sql);
+        if (!statement.Ok()) return R::Fail(statement.error);
+        statement.value->Bind(1, digest);
+        Result<bool> row = statement.value->Step();
+        if (!row.Ok()) return R::Fail(row.error);
+        if (row.value) return R::Of(statement.value->Int(0));
+    }
+    return R::Of(std::nullopt);
 }
 
 Result<Session> Accounts::Refresh(std::string_view refreshToken, int64_t now) {
@@ -174,11 +258,36 @@ Result<Session> Accounts::Refresh(std::string_view refreshToken, int64_t now) {
     if (!row.Ok()) return R::Fail(row.error);
     if (!row.value || select.Int(1) <= now) return R::Fail(expiredSession.error);
     const std::string userId = select.Text(0);
-    // A refresh token works once: the old session gives way to the new one.
-    Result<Statement*> remove = store.Prepare("DELETE FROM sessions WHERE refresh_hash = ?1");
-    if (!remove.Ok()) return R::Fail(remove.error);
-    if (Status status = remove.value->Bind(1, digest).Run(); !status.Ok()) return R::Fail(status.error);
-    return StartSession(userId, now);
+    // The refresh token stays, and so do the id tokens it gave before: two tabs or devices
+    // sharing it do not sign each other out. Each use gives it a full life again, so a game
+    // left running keeps its session; one unused for that long ends.
+    Result<UserInfo> user = User(userId);
+    if (!user.Ok()) return R::Fail(user.error);
+    Result<Statement*> extend = store.Prepare("UPDATE sessions SET refresh_expires = ?2 WHERE refresh_hash = ?1");
+    if (!extend.Ok()) return R::Fail(extend.error);
+    if (Status status = extend.value->Bind(1, digest).Bind(2, now + refreshSeconds).Run(); !status.Ok()) {
+        return R::Fail(status.error);
+    }
+    Result<Statement*> prune = store.Prepare("DELETE FROM refreshed_tokens WHERE expires < ?1");
+    if (!prune.Ok()) return R::Fail(prune.error);
+    if (Status status = prune.value->Bind(1, now).Run(); !status.Ok()) return R::Fail(status.error);
+    Session session;
+    session.user = std::move(user.value);
+    session.idToken = RandomToken();
+    session.refreshToken = std::string(refreshToken);
+    session.expires = now + sessionSeconds;
+    Result<Statement*> insert = store.Prepare(
+        "INSERT INTO refreshed_tokens (token_hash, refresh_hash, account_id, expires) VALUES (?1, ?2, ?3, ?4)");
+    if (!insert.Ok()) return R::Fail(insert.error);
+    if (Status status = insert.value->Bind(1, TokenDigest(session.idToken))
+                            .Bind(2, digest)
+                            .Bind(3, userId)
+                            .Bind(4, session.expires)
+                            .Run();
+        !status.Ok()) {
+        return R::Fail(status.error);
+    }
+    return R::Of(std::move(session));
 }
 
 Result<std::optional<std::string>> Accounts::RefreshOwner(std::string_view refreshToken, int64_t now) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/Identity.h"
@@ -28,6 +29,14 @@ struct Session {
     int64_t expires = 0;  // seconds since 1970-01-01 UTC
 };
 
+// When things happened to an account (seconds since 1970-01-01 UTC; 0: never).
+struct AccountTimes {
+    int64_t created = 0;
+    int64_t passwordUpdated = 0;
+    int64_t lastLogin = 0;
+    int64_t validSince = 0;  // sessions started before this were ended
+};
+
 struct PasswordLogin {
     std::string userId;
     std::string hash;
@@ -37,6 +46,9 @@ class Accounts {
 public:
     Accounts(Store& store, int64_t sessionSeconds, int64_t refreshSeconds)
         : store(store), sessionSeconds(sessionSeconds), refreshSeconds(refreshSeconds) {}
+
+    // The tables added after the first schema; made on every open, so older databases gain them.
+    Status EnsureSchema();
 
     // Light checks only: one '@' between a name and a dotted domain, no blanks.
     static Status CheckEmail(std::string_view email);
@@ -54,8 +66,30 @@ public:
     // Gives the account another e-mail and password; its id, records and sessions stay.
     Status ChangeLogin(const std::string& id, const std::string& email, const std::string& passwordHash);
 
+    // An account with neither e-mail nor password nor social link: a guest until it attaches one.
+    Result<bool> IsAnonymous(const std::string& id);
+    Status SetPassword(const std::string& id, const std::string& passwordHash, int64_t now);
+    Status SetProfile(const std::string& id, const std::optional<std::string>& displayName,
+                      const std::optional<std::string>& photoUrl);
+    Result<AccountTimes> Times(const std::string& id);
+    // Providers ("facebook") and the account's subject there.
+    Result<std::vector<std::pair<std::string, std::string>>> LinksOf(const std::string& id);
+    // The account's rows here, its sessions included; the caller removes what other parts keep.
+    Status Remove(const std::string& id);
+
+    // One-time password-reset codes, of which only digests are stored; a new one replaces the
+    // account's earlier ones.
+    Result<std::string> NewResetCode(const std::string& id, int64_t now, int64_t lifetimeSeconds);
+    // The account whose live code this is; `use` spends it.
+    Result<std::optional<std::string>> ResetCodeOwner(const std::string& code, int64_t now, bool use);
+
+    // A session's id token lives its own life; its refresh token gives further id tokens
+    // (each with a life of its own) until it expires or the session ends.
     Result<Session> StartSession(const std::string& userId, int64_t now);
+    // Ends the session of the id token, with every id token its refresh token gave.
     Status EndSession(std::string_view idToken);
+    // Ends every session of the account (a new password, a deleted account).
+    Status EndSessionsOf(const std::string& id, int64_t now);
     Result<Identity> Authenticate(std::string_view idToken, int64_t now);
     Result<std::optional<int64_t>> SessionExpires(std::string_view idToken);
     Result<Session> Refresh(std::string_view refreshToken, int64_t now);
@@ -70,6 +104,9 @@ public:
     Status SetRole(const std::string& id, const std::string& role);
 
 private:
+    Result<std::optional<std::string>> RefreshDigestOf(std::string_view idToken);
+    Status EndSessionByRefresh(const std::string& refreshDigest);
+
     Store& store;
     int64_t sessionSeconds;
     int64_t refreshSeconds;

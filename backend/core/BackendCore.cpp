@@ -142,6 +142,7 @@ Result<std::unique_ptr<BackendCore>> BackendCore::Open(CoreOptions options) {
             if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
         }
         if (Status status = impl->mail.EnsureSchema(); !status.Ok()) return R::Fail(status.error);
+        if (Status status = impl->accounts.EnsureSchema(); !status.Ok()) return R::Fail(status.error);
         if (Status status = impl->files.EnsureSchema(); !status.Ok()) return R::Fail(status.error);
         if (Status status = impl->uploads.EnsureSchema(); !status.Ok()) return R::Fail(status.error);
         Result<int64_t> version = impl->store->DataVersion();

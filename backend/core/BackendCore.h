@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/Accounts.h"
@@ -190,24 +191,57 @@ public:
     Result<Session> SignIn(std::string_view email, std::string_view password, std::string_view client = {},
                            std::string_view refreshToken = {});
     Result<Session> SignInWithProvider(std::string_view provider, std::string_view accessToken);
+    // Ends the token's session: its refresh token and every id token it gave.
     Status SignOut(std::string_view idToken);
+    // A new id token from the session's refresh token, which stays (and lives on from now);
+    // the id tokens it gave before keep their own lives.
     Result<Session> Refresh(std::string_view refreshToken);
     // The identity behind a session token; an empty token is the anonymous caller.
     Result<Identity> Authenticate(std::string_view idToken);
     // Authenticate for each token, at one moment.
     std::vector<Result<Identity>> AuthenticateAll(const std::vector<std::string>& idTokens);
     // When the session token stops working (seconds since 1970-01-01 UTC); absent for a
-    // token that names no session (never issued, signed out or refreshed away).
+    // token that names no session (never issued, or its session ended).
     Result<std::optional<int64_t>> SessionExpires(std::string_view idToken);
     // The caller's own account.
     Result<UserInfo> AccountOf(const Identity& who);
     // Gives the caller's password account (a guest's, say) another e-mail and password,
-    // proved by its current password; the id, the records and the sessions stay. An e-mail
-    // of another account is refused with the error emailTaken; a wrong current password
-    // counts as a failed sign-in.
+    // proved by its current password (a guest has none to give); the id, the records and the
+    // sessions stay. An e-mail of another account is refused with the error emailTaken; a
+    // wrong current password counts as a failed sign-in.
     Result<UserInfo> AttachEmail(const Identity& who, std::string_view currentPassword, std::string_view email,
                                  std::string_view password);
     static constexpr const char* emailTaken = "that e-mail already belongs to another account";
+    static constexpr const char* noPassword = "this account signs in through a social network and has no password to change";
+    // An account without e-mail or password: a guest, until AttachEmail gives it both.
+    Result<Session> CreateGuestAccount();
+    // Changes what is given; the rest stays.
+    Result<UserInfo> UpdateProfile(const Identity& who, const std::optional<std::string>& displayName,
+                                   const std::optional<std::string>& photoUrl);
+    // A new password, proved by the current one (a wrong one counts as a failed sign-in): every
+    // session of the account ends, and the one returned starts.
+    Result<Session> ChangePassword(const Identity& who, std::string_view currentPassword, std::string_view newPassword);
+    struct AccountDetails {
+        UserInfo user;
+        bool emailVerified = false;
+        bool hasPassword = false;
+        AccountTimes times;
+        std::vector<std::pair<std::string, std::string>> links;  // provider, subject
+    };
+    Result<AccountDetails> DetailsOf(const Identity& who);
+    // Deletes the caller's account and ends its sessions; unless `keepPlayerRecords`, its
+    // player's records go with it: PlayerData, PlayerQuestData, PlayerDeviceToken, its
+    // Activities marks, its files and push registrations.
+    Status DeleteAccount(const Identity& who, bool keepPlayerRecords);
+    // Mails a one-time reset code (valid for resetCodeSeconds) to the password account with
+    // this e-mail, if there is one; says nothing of whether there is.
+    Status SendPasswordReset(std::string_view email);
+    static constexpr int64_t resetCodeSeconds = 3600;
+    // The e-mail of the account of a live reset code, which stays usable.
+    Result<std::string> CheckResetCode(std::string_view code);
+    // Spends the code: the account gets the password, and every session of it ends. Returns the e-mail.
+    Result<std::string> ResetPassword(std::string_view code, std::string_view newPassword);
+    static constexpr const char* badResetCode = "the reset code is unknown, used or expired";
     Result<std::vector<UserInfo>> ListAccounts(const Identity& who);
     Status SetRole(const Identity& who, std::string_view userId, std::string_view role);  // "player", "reviewer" or "admin"
     SocialVerifier& Social();

@@ -205,25 +205,34 @@ Result<UserInfo> BackendCore::AttachEmail(const Identity& who, std::string_view 
         if (Status status = Accounts::CheckPassword(password); !status.Ok()) return R::Fail(status.error);
         SignInAttempt attempt;
         std::optional<std::string> hash;
+        std::string oldEmailKey;
+        bool guest = false;
         {
             Guard lock(*impl);
             Result<UserInfo> user = impl->accounts.User(who.userId);
             if (!user.Ok()) return R::Fail(user.error);
-            // The caller is signed in: a device of the account's own, which others' failures do not hold up.
-            attempt = SignInAttempt{Accounts::EmailKey(user.value.email).substr(0, 320), "", "signed in " + who.userId};
-            if (const int64_t wait = impl->signIns.WaitFor(attempt, impl->Now()); wait > 0) {
-                return R::Fail(TooManySignIns(wait));
+            oldEmailKey = Accounts::EmailKey(user.value.email);
+            Result<bool> anonymous = impl->accounts.IsAnonymous(who.userId);
+            if (!anonymous.Ok()) return R::Fail(anonymous.error);
+            // A guest has no password to prove; its id token is all it has.
+            guest = anonymous.value;
+            if (!guest) {
+                // The caller is signed in: a device of the account's own, which others' failures do not hold up.
+                attempt = SignInAttempt{oldEmailKey.substr(0, 320), "", "signed in " + who.userId};
+                if (const int64_t wait = impl->signIns.WaitFor(attempt, impl->Now()); wait > 0) {
+                    return R::Fail(TooManySignIns(wait));
+                }
+                Result<std::optional<std::string>> stored = impl->accounts.PasswordHashOf(who.userId);
+                if (!stored.Ok()) return R::Fail(stored.error);
+                if (!stored.value) return R::Fail(noPassword);
+                hash = std::move(stored.value);
             }
-            Result<std::optional<std::string>> stored = impl->accounts.PasswordHashOf(who.userId);
-            if (!stored.Ok()) return R::Fail(stored.error);
-            if (!stored.value) return R::Fail("this account signs in through a social network and has no password to change");
-            hash = std::move(stored.value);
             Result<std::optional<std::string>> owner = impl->accounts.IdForEmail(Accounts::EmailKey(email));
             if (!owner.Ok()) return R::Fail(owner.error);
             if (owner.value && *owner.value != who.userId) return R::Fail(emailTaken);
         }
         // Both hash checks are slow on purpose; they run outside the lock.
-        if (currentPassword.size() > 1024 || !VerifyPassword(*hash, currentPassword)) {
+        if (!guest && (currentPassword.size() > 1024 || !VerifyPassword(*hash, currentPassword))) {
             Guard lock(*impl);
             impl->signIns.Failed(attempt, impl->Now());
             return R::Fail(wrongLogin);
@@ -231,7 +240,7 @@ Result<UserInfo> BackendCore::AttachEmail(const Identity& who, std::string_view 
         Result<std::string> newHash = HashPassword(password, impl->options.passwordCost);
         if (!newHash.Ok()) return R::Fail(newHash.error);
         Guard lock(*impl);
-        impl->signIns.Succeeded(attempt, impl->Now());
+        if (!guest) impl->signIns.Succeeded(attempt, impl->Now());
         Transaction transaction(*impl->store);
         if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
         Result<std::optional<std::string>> owner = impl->accounts.IdForEmail(Accounts::EmailKey(email));
@@ -240,7 +249,12 @@ Result<UserInfo> BackendCore::AttachEmail(const Identity& who, std::string_view 
         if (Status status = impl->accounts.ChangeLogin(who.userId, std::string(email), newHash.value); !status.Ok()) {
             return R::Fail(status.error);
         }
-        if (Status status = impl->mail.ForgetVerified(who.userId); !status.Ok()) return R::Fail(status.error);
+        if (Status status = impl->accounts.SetPassword(who.userId, newHash.value, impl->Now()); !status.Ok()) {
+            return R::Fail(status.error);
+        }
+        if (Accounts::EmailKey(email) != oldEmailKey) {
+            if (Status status = impl->mail.ForgetVerified(who.userId); !status.Ok()) return R::Fail(status.error);
+        }
         R user = impl->accounts.User(who.userId);
         if (!user.Ok()) return user;
         if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);

@@ -51,7 +51,7 @@ const std::map<std::string_view, Listed>& ListedForms() {
          {"INSERT INTO file_details (name, details) VALUES ($1, $2) ON CONFLICT (name) DO UPDATE SET details = "
           "excluded.details",
           "", 0}},
-        // Used once: a second connection using it at the same moment waits and then finds it gone.
+        // A renewal also gives the refresh token a new life: one connection at a time does it.
         {"SELECT account_id, refresh_expires FROM sessions WHERE refresh_hash = ?1",
          {"SELECT account_id, refresh_expires FROM sessions WHERE refresh_hash = $1 FOR UPDATE", "", 0}},
         {"SELECT account_id, expires FROM email_codes WHERE code_hash = ?1",

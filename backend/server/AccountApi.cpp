@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/Utf8.h"
 #include "core/Accounts.h"
 #include "core/BackendCore.h"
 #include "server/SharedState.h"
@@ -71,6 +72,12 @@ Json SessionFields(const SharedState& state, const Core::Session& session, const
 HttpReply SignUp(const Json& fields, SharedState& state) {
     const std::string email = Text(fields, "email");
     const std::string password = Text(fields, "password");
+    if (email.empty() && password.empty()) {
+        // Neither: a guest account, which accounts:update can give an e-mail and password later.
+        Core::Result<Core::Session> guest = state.core.CreateGuestAccount();
+        if (!guest.Ok()) return Internal(state, guest.error);
+        return JsonReply(200, SessionFields(state, guest.value, "identitytoolkit#SignupNewUserResponse").dump());
+    }
     if (email.empty()) return Error(400, "MISSING_EMAIL");
     if (password.empty()) return Error(400, "MISSING_PASSWORD");
     if (!Core::Accounts::CheckEmail(email).Ok()) return Error(400, "INVALID_EMAIL");
@@ -156,24 +163,63 @@ std::optional<Core::Identity> IdentityOrReply(const Json& fields, SharedState& s
     return std::nullopt;
 }
 
+std::string Millis(int64_t seconds) { return std::to_string(seconds * 1000); }
+
+Json ProviderUserInfo(const Core::BackendCore::AccountDetails& details) {
+    Json providers = Json::array();
+    if (details.hasPassword && !details.user.email.empty()) {
+        providers.push_back({{"providerId", "password"},
+                             {"federatedId", details.user.email},
+                             {"email", details.user.email},
+                             {"rawId", details.user.email},
+                             {"displayName", details.user.displayName},
+                             {"photoUrl", details.user.photoUrl}});
+    }
+    for (const auto& [provider, subject] : details.links) {
+        providers.push_back({{"providerId", provider + ".com"},
+                             {"federatedId", subject},
+                             {"rawId", subject},
+                             {"displayName", details.user.displayName},
+                             {"photoUrl", details.user.photoUrl}});
+    }
+    return providers;
+}
+
 HttpReply Lookup(const Json& fields, SharedState& state) {
     HttpReply refused;
     std::optional<Core::Identity> who = IdentityOrReply(fields, state, refused);
     if (!who) return refused;
-    Core::Result<Core::UserInfo> user = state.core.AccountOf(*who);
-    if (!user.Ok()) return Internal(state, user.error);
-    Core::Result<bool> verified = state.core.EmailVerified(*who);
-    if (!verified.Ok()) return Internal(state, verified.error);
-    const Json entry = {{"localId", user.value.id},
-                        {"email", user.value.email},
-                        {"emailVerified", verified.value},
-                        {"displayName", user.value.displayName},
-                        {"photoUrl", user.value.photoUrl}};
+    Core::Result<Core::BackendCore::AccountDetails> details = state.core.DetailsOf(*who);
+    if (!details.Ok()) return Internal(state, details.error);
+    const Core::BackendCore::AccountDetails& d = details.value;
+    // The hosted protocol's forms: milliseconds, as text but for passwordUpdatedAt; validSince in seconds.
+    Json entry = {{"localId", d.user.id},
+                  {"email", d.user.email},
+                  {"emailVerified", d.emailVerified},
+                  {"displayName", d.user.displayName},
+                  {"photoUrl", d.user.photoUrl},
+                  {"providerUserInfo", ProviderUserInfo(d)},
+                  {"validSince", std::to_string(d.times.validSince > 0 ? d.times.validSince : d.times.created)},
+                  {"lastLoginAt", Millis(d.times.lastLogin)},
+                  {"createdAt", Millis(d.times.created)}};
+    if (d.hasPassword) entry["passwordUpdatedAt"] = d.times.passwordUpdated * 1000;
     return JsonReply(200, Json{{"kind", "identitytoolkit#GetAccountInfoResponse"}, {"users", Json::array({entry})}}.dump());
 }
 
+// Answered alike whether or not an account has the address, so addresses cannot be probed.
+HttpReply SendPasswordReset(const Json& fields, SharedState& state) {
+    const std::string email = Text(fields, "email");
+    if (email.empty()) return Error(400, "MISSING_EMAIL");
+    if (!Core::Accounts::CheckEmail(email).Ok()) return Error(400, "INVALID_EMAIL");
+    if (Core::Status sent = state.core.SendPasswordReset(email); !sent.Ok()) return Internal(state, sent.error);
+    return JsonReply(200, Json{{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", email}}.dump());
+}
+
 HttpReply SendOobCode(const Json& fields, SharedState& state) {
-    if (Text(fields, "requestType") != "VERIFY_EMAIL") return Error(400, "INVALID_REQ_TYPE : only VERIFY_EMAIL is served");
+    const std::string requestType = Text(fields, "requestType");
+    if (requestType == "PASSWORD_RESET") return SendPasswordReset(fields, state);
+    if (requestType != "VERIFY_EMAIL")
+        return Error(400, "INVALID_REQ_TYPE : VERIFY_EMAIL and PASSWORD_RESET are served");
     HttpReply refused;
     std::optional<Core::Identity> who = IdentityOrReply(fields, state, refused);
     if (!who) return refused;
@@ -186,42 +232,99 @@ HttpReply SendOobCode(const Json& fields, SharedState& state) {
                               .dump());
 }
 
-// A signed-in password account takes another e-mail and password (a guest keeping its
-// village); this server asks for the current password too, so a token alone cannot.
-HttpReply AttachEmail(const Json& fields, SharedState& state) {
+Json AccountInfoReply(const Core::UserInfo& user, bool emailVerified) {
+    return Json{{"kind", "identitytoolkit#SetAccountInfoResponse"},
+                {"localId", user.id},
+                {"email", user.email},
+                {"displayName", user.displayName},
+                {"photoUrl", user.photoUrl},
+                {"emailVerified", emailVerified}};
+}
+
+HttpReply PasswordRefusal(SharedState& state, const std::string& error) {
+    if (IsStorageFault(error)) return Internal(state, error);
+    if (error == Core::BackendCore::emailTaken) return Error(400, "EMAIL_EXISTS");
+    if (error.starts_with("too many failed sign-ins")) return Error(400, "TOO_MANY_ATTEMPTS_TRY_LATER : " + error);
+    if (error == "wrong e-mail or password") return Error(400, "INVALID_LOGIN_CREDENTIALS");
+    return Error(400, "INVALID_ARGUMENT : " + error);
+}
+
+// The signed-in caller's account: a guest takes an e-mail and password (keeping its id and
+// village); a password account takes another e-mail and password, or a new password alone,
+// proved by currentPassword (this server's addition: a token alone cannot); the display
+// name and photo address change freely.
+HttpReply UpdateSignedIn(const Json& fields, SharedState& state) {
     HttpReply refused;
     std::optional<Core::Identity> who = IdentityOrReply(fields, state, refused);
     if (!who) return refused;
     const std::string email = Text(fields, "email");
     const std::string password = Text(fields, "password");
     const std::string current = Text(fields, "currentPassword");
-    if (email.empty()) return Error(400, "MISSING_EMAIL");
-    if (password.empty()) return Error(400, "MISSING_PASSWORD");
-    if (current.empty()) return Error(400, "MISSING_PASSWORD : currentPassword, the account's password now");
-    if (!Core::Accounts::CheckEmail(email).Ok()) return Error(400, "INVALID_EMAIL");
-    if (Core::Status weak = Core::Accounts::CheckPassword(password); !weak.Ok()) {
-        return Error(400, "WEAK_PASSWORD : " + weak.error);
+    std::optional<std::string> displayName;
+    std::optional<std::string> photoUrl;
+    if (fields.contains("displayName")) displayName = Text(fields, "displayName");
+    if (fields.contains("photoUrl")) photoUrl = Text(fields, "photoUrl");
+    if (const auto removed = fields.find("deleteAttribute"); removed != fields.end() && removed->is_array()) {
+        for (const Json& attribute : *removed) {
+            if (attribute == "DISPLAY_NAME") displayName = std::string();
+            if (attribute == "PHOTO_URL") photoUrl = std::string();
+        }
     }
-    Core::Result<Core::UserInfo> user = state.core.AttachEmail(*who, current, email, password);
-    if (!user.Ok()) {
-        if (IsStorageFault(user.error)) return Internal(state, user.error);
-        if (user.error == Core::BackendCore::emailTaken) return Error(400, "EMAIL_EXISTS");
-        if (user.error.starts_with("too many failed sign-ins")) return Error(400, "TOO_MANY_ATTEMPTS_TRY_LATER : " + user.error);
-        if (user.error == "wrong e-mail or password") return Error(400, "INVALID_LOGIN_CREDENTIALS");
-        return Error(400, "INVALID_ARGUMENT : " + user.error);
+    if ((displayName && displayName->size() > 256) || (photoUrl && photoUrl->size() > 2048)) {
+        return Error(400, "INVALID_ARGUMENT : displayName has at most 256 bytes, photoUrl 2048");
     }
-    return JsonReply(200, Json{{"kind", "identitytoolkit#SetAccountInfoResponse"},
-                               {"localId", user.value.id},
-                               {"email", user.value.email},
-                               {"displayName", user.value.displayName},
-                               {"emailVerified", false}}
-                              .dump());
+    // A form body can carry any bytes; the account's answers are JSON.
+    if ((displayName && !Common::IsValidUtf8(*displayName)) || (photoUrl && !Common::IsValidUtf8(*photoUrl))) {
+        return Error(400, "INVALID_ARGUMENT : displayName and photoUrl are UTF-8 text");
+    }
+    if (!email.empty() && password.empty()) return Error(400, "MISSING_PASSWORD : an e-mail comes with a password");
+    if (!password.empty()) {
+        if (Core::Status weak = Core::Accounts::CheckPassword(password); !weak.Ok()) {
+            return Error(400, "WEAK_PASSWORD : " + weak.error);
+        }
+    }
+    if (!email.empty() && !Core::Accounts::CheckEmail(email).Ok()) return Error(400, "INVALID_EMAIL");
+    std::optional<Core::Session> session;
+    if (!password.empty()) {
+        Core::Result<Core::UserInfo> user = state.core.AccountOf(*who);
+        if (!user.Ok()) return Internal(state, user.error);
+        const bool guest = user.value.email.empty();
+        if (!guest && current.empty())
+            return Error(400, "MISSING_PASSWORD : currentPassword, the account's password now");
+        if (email.empty()) {
+            if (guest) return Error(400, "MISSING_EMAIL : a guest takes an e-mail with its password");
+            Core::Result<Core::Session> changed = state.core.ChangePassword(*who, current, password);
+            if (!changed.Ok()) return PasswordRefusal(state, changed.error);
+            session = std::move(changed.value);
+            // The account's other sessions ended; their streams end now.
+            state.Broadcast([](Session& stream) { stream.CheckAuth(); });
+        } else {
+            Core::Result<Core::UserInfo> attached = state.core.AttachEmail(*who, current, email, password);
+            if (!attached.Ok()) return PasswordRefusal(state, attached.error);
+        }
+    }
+    if (displayName || photoUrl) {
+        Core::Result<Core::UserInfo> updated = state.core.UpdateProfile(*who, displayName, photoUrl);
+        if (!updated.Ok()) return Internal(state, updated.error);
+    }
+    Core::Result<Core::UserInfo> user = state.core.AccountOf(*who);
+    if (!user.Ok()) return Internal(state, user.error);
+    Core::Result<bool> verified = state.core.EmailVerified(*who);
+    if (!verified.Ok()) return Internal(state, verified.error);
+    Json reply = AccountInfoReply(user.value, verified.value);
+    // A new password ended the sessions the caller had: the new one comes back whether asked or not.
+    if (session) {
+        reply["idToken"] = session->idToken;
+        reply["refreshToken"] = session->refreshToken;
+        reply["expiresIn"] = ExpiresIn(state, *session);
+    }
+    return JsonReply(200, reply.dump());
 }
 
 HttpReply Update(const Json& fields, SharedState& state) {
     const std::string code = Text(fields, "oobCode");
-    if (code.empty() && fields.contains("idToken")) return AttachEmail(fields, state);
-    if (code.empty()) return Error(400, "INVALID_ARGUMENT : oobCode (e-mail verification) or idToken with email and password");
+    if (code.empty() && fields.contains("idToken")) return UpdateSignedIn(fields, state);
+    if (code.empty()) return Error(400, "INVALID_ARGUMENT : oobCode (e-mail verification) or idToken with the changes");
     Core::Result<Core::UserInfo> user = state.core.ConfirmEmail(code);
     if (!user.Ok()) {
         if (IsStorageFault(user.error)) return Internal(state, user.error);
@@ -232,6 +335,40 @@ HttpReply Update(const Json& fields, SharedState& state) {
                                {"email", user.value.email},
                                {"emailVerified", true}}
                               .dump());
+}
+
+HttpReply ResetPassword(const Json& fields, SharedState& state) {
+    const std::string code = Text(fields, "oobCode");
+    if (code.empty()) return Error(400, "MISSING_OOB_CODE");
+    const std::string password = Text(fields, "newPassword");
+    if (!password.empty()) {
+        if (Core::Status weak = Core::Accounts::CheckPassword(password); !weak.Ok()) {
+            return Error(400, "WEAK_PASSWORD : " + weak.error);
+        }
+    }
+    // Without a new password the code is only looked at, as a reset page does before asking for one.
+    Core::Result<std::string> email =
+        password.empty() ? state.core.CheckResetCode(code) : state.core.ResetPassword(code, password);
+    if (!email.Ok()) {
+        if (IsStorageFault(email.error)) return Internal(state, email.error);
+        return Error(400, "INVALID_OOB_CODE");
+    }
+    if (!password.empty()) state.Broadcast([](Session& stream) { stream.CheckAuth(); });
+    return JsonReply(200, Json{{"kind", "identitytoolkit#ResetPasswordResponse"},
+                               {"email", email.value},
+                               {"requestType", "PASSWORD_RESET"}}
+                              .dump());
+}
+
+HttpReply Delete(const Json& fields, SharedState& state) {
+    HttpReply refused;
+    std::optional<Core::Identity> who = IdentityOrReply(fields, state, refused);
+    if (!who) return refused;
+    if (Core::Status status = state.core.DeleteAccount(*who, state.options.keepDeletedPlayers); !status.Ok()) {
+        return Internal(state, status.error);
+    }
+    state.Broadcast([](Session& stream) { stream.CheckAuth(); });
+    return JsonReply(200, Json{{"kind", "identitytoolkit#DeleteAccountResponse"}}.dump());
 }
 
 HttpReply SignOut(const Json& fields, SharedState& state) {
@@ -258,6 +395,8 @@ HttpReply HandleAccounts(const HttpRequest& request, SharedState& state, const s
     if (action == "sendOobCode") return SendOobCode(*fields, state);
     if (action == "update") return Update(*fields, state);
     if (action == "signOut") return SignOut(*fields, state);
+    if (action == "delete") return Delete(*fields, state);
+    if (action == "resetPassword") return ResetPassword(*fields, state);
     return Error(404, "UNKNOWN_ACTION : accounts:" + action);
 }
 

@@ -26,6 +26,7 @@ struct ServerOptions {
     std::string bucket = "mealvillage";
     std::string consoleFolder;      // the browser console's files, served at /console/; empty: none
     std::string webFolder;          // the game's web build, served at /play/; empty: none
+    bool keepDeletedPlayers = false;  // accounts:delete leaves the player's records and files
     std::vector<std::string> allowOrigins;  // origins answered with CORS headers (Cors.h); none by default
 
     size_t maxHeaderBytes = 16 * 1024;

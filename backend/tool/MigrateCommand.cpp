@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/Utf8.h"
+#include "core/Accounts.h"
 #include "core/PgStore.h"
 #include "core/SqliteStore.h"
 
@@ -39,6 +40,9 @@ const Table tables[] = {
     {"outbox", "id, recipient, subject, body, created", -1, true},
     {"email_codes", "code_hash, account_id, expires"},
     {"verified_emails", "account_id, verified"},
+    {"account_times", "account_id, password_updated, last_login, valid_since"},
+    {"reset_codes", "code_hash, account_id, expires"},
+    {"refreshed_tokens", "token_hash, refresh_hash, account_id, expires"},
 };
 
 int ColumnCount(const char* columns) {
@@ -195,6 +199,11 @@ int RunMigrate(const MigrateArguments& arguments, std::ostream& out, std::ostrea
     if (!transaction.Started().Ok()) return Fail(errors, transaction.Started().error);
     if (created) {
         if (Status status = pg.CreateSchema(); !status.Ok()) return Fail(errors, status.error);
+    }
+    // The account tables a core adds on opening, which a database made earlier may lack.
+    Core::Accounts accountTables(pg, 0, 0);
+    if (Status status = accountTables.EnsureSchema(); !status.Ok()) return Fail(errors, status.error);
+    if (created) {
         // Nobody listens yet; a notice for each row copied would only fill the queue.
         if (Status status = db.Exec("ALTER TABLE nodes DISABLE TRIGGER nodes_written; "
                                     "ALTER TABLE push_messages DISABLE TRIGGER push_queued");

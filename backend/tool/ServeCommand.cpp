@@ -78,6 +78,9 @@ CLI::App* AddServeCommand(CLI::App& app, ServeArguments& arguments) {
     serve->add_option("--tls-cert", arguments.tlsCert, "PEM certificate chain; serves HTTPS with --tls-key");
     serve->add_option("--tls-key", arguments.tlsKey, "PEM private key of the certificate");
     serve->add_flag("--insecure", arguments.insecure, "allow plain HTTP off loopback (TLS added in front)");
+    serve->add_flag("--keep-deleted-players", arguments.keepDeletedPlayers,
+                    "keep a deleted account's player records (PlayerData, PlayerQuestData, device token, "
+                    "activity marks) and files; by default they are deleted with it");
     serve->add_option("--public-url", arguments.publicUrl, "how clients reach the server, for links it hands out");
     serve->add_option("--postgres", arguments.postgresUrl,
                       "keep everything in this PostgreSQL database instead of --db, so that several servers can "
@@ -124,6 +127,7 @@ int RunServe(const ServeArguments& arguments, const std::string& settingsFile, C
     serverOptions.tlsCertFile = arguments.tlsCert;
     serverOptions.tlsKeyFile = arguments.tlsKey;
     serverOptions.insecure = arguments.insecure;
+    serverOptions.keepDeletedPlayers = arguments.keepDeletedPlayers;
     serverOptions.publicUrl = arguments.publicUrl;
     serverOptions.keepAliveInterval = std::chrono::seconds(arguments.keepAliveSeconds);
     serverOptions.maxConnections = arguments.maxConnections;

@@ -21,6 +21,7 @@ struct ServeArguments {
     std::string tlsCert;
     std::string tlsKey;
     bool insecure = false;
+    bool keepDeletedPlayers = false;
     std::string publicUrl;
     std::string postgresUrl;   // set: everything in this PostgreSQL database, shared with other servers
     std::string filesFolder;   // empty: <db>.files

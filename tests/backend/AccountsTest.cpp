@@ -56,7 +56,7 @@ TEST_F(Accounts, SixCharactersAreEnoughAndAnEmailIsTakenOnce) {
     EXPECT_FALSE(core->CreateAccount("ANN@example.com", "secret123").Ok());
 }
 
-TEST_F(Accounts, SessionsExpireAndRefreshTokensRenewThemOnce) {
+TEST_F(Accounts, SessionsExpireAndRefreshTokensRenewThemForTheirLife) {
     auto session = core->CreateAccount("ann@example.com", "secret123");
     ASSERT_TRUE(session.Ok());
     now += 3601;
@@ -64,10 +64,17 @@ TEST_F(Accounts, SessionsExpireAndRefreshTokensRenewThemOnce) {
     auto renewed = core->Refresh(session.value.refreshToken);
     ASSERT_TRUE(renewed.Ok()) << renewed.error;
     EXPECT_TRUE(core->Authenticate(renewed.value.idToken).Ok());
-    EXPECT_FALSE(core->Refresh(session.value.refreshToken).Ok());
+    auto again = core->Refresh(session.value.refreshToken);
+    ASSERT_TRUE(again.Ok()) << again.error;
+    EXPECT_TRUE(core->Authenticate(renewed.value.idToken).Ok()) << "a later renewal leaves the earlier token alone";
+    // Each use gives the refresh token a full life again.
+    now += 29 * 24 * 3600;
+    ASSERT_TRUE(core->Refresh(session.value.refreshToken).Ok());
+    now += 29 * 24 * 3600;
+    EXPECT_TRUE(core->Refresh(session.value.refreshToken).Ok());
 }
 
-// A refresh token lives 30 days from its sign-in; at that second and after, it renews nothing.
+// A refresh token lives 30 days from its sign-in (or its last use); at that second and after, it renews nothing.
 TEST_F(Accounts, ARefreshTokenRenewsOnlyWithinItsLife) {
     constexpr int64_t refreshLife = 30 * 24 * 3600;
     const struct {

@@ -55,6 +55,7 @@ TEST_F(Migrate, MovesEveryRecordAccountAndFile) {
     std::string playerId;
     std::string photoAddress;
     std::string token;
+    std::string renewedIdToken;
     {
         Core::CoreOptions options;
         options.databaseFile = file;
@@ -80,6 +81,9 @@ TEST_F(Migrate, MovesEveryRecordAccountAndFile) {
         token = push.value;
         ASSERT_TRUE(core.QueuePushMessage(admin, token, R"({"hello": 1})").Ok());
         ASSERT_TRUE(core.SendEmailVerification(who, "https://example.com/verify?code=").Ok());
+        Core::Result<Core::Session> renewed = core.Refresh(player.value.refreshToken);
+        ASSERT_TRUE(renewed.Ok()) << renewed.error;
+        renewedIdToken = renewed.value.idToken;
     }
 
     const Ran ran = Run("--from " + Quoted(file) + " --to " + Quoted(database->Url()));
@@ -98,6 +102,9 @@ TEST_F(Migrate, MovesEveryRecordAccountAndFile) {
     ASSERT_TRUE(signedIn.Ok()) << "the password hash came along: " << signedIn.error;
     EXPECT_EQ(signedIn.value.user.id, playerId);
     EXPECT_FALSE(core.SignIn("farmer@example.com", "wrong-one").Ok());
+    EXPECT_TRUE(core.Authenticate(renewedIdToken).Ok()) << "an id token given by a refresh came along";
+    EXPECT_GT(core.DetailsOf(Core::Identity::User(playerId)).value.times.lastLogin, 0)
+        << "the account's times came along";
     EXPECT_EQ(core.ListAccounts(admin).value.size(), 2u);
     EXPECT_EQ(Json::parse(core.Get(admin, "PlayerData/" + playerId).value.value()),
               Json::parse(R"({"coin": 12.5, "playerName": "Zoë 🌽\tfarm"})"));

@@ -211,18 +211,22 @@ TEST_F(SharedDatabase, ReadThenWriteStepsHoldWhenTwoCoresTakeThemAtOnce) {
     }
     EXPECT_EQ(made.load(), 1);
 
-    // One refresh token renewed through both: it works once.
+    // One refresh token renewed through both: each gets an id token of its own, and both work.
     Core::Result<Core::Session> session = a->SignIn("twice@example.com", "secret-123");
     ASSERT_TRUE(session.Ok()) << session.error;
-    std::atomic<int> renewed{0};
+    Core::Result<Core::Session> renewed[2];
     {
         std::vector<std::thread> threads;
-        for (Core::BackendCore* core : cores) {
-            threads.emplace_back([&, core] { renewed += core->Refresh(session.value.refreshToken).Ok(); });
+        for (int i = 0; i < 2; ++i) {
+            threads.emplace_back([&, i] { renewed[i] = cores[i]->Refresh(session.value.refreshToken); });
         }
         for (std::thread& thread : threads) thread.join();
     }
-    EXPECT_EQ(renewed.load(), 1);
+    for (const Core::Result<Core::Session>& each : renewed) {
+        ASSERT_TRUE(each.Ok()) << each.error;
+        EXPECT_TRUE(b->Authenticate(each.value.idToken).Ok());
+    }
+    EXPECT_NE(renewed[0].value.idToken, renewed[1].value.idToken);
 
     // Counting up with compare-and-set through both: every step counts.
     ASSERT_TRUE(a->Set(admin, "Counter", "0").Ok());

@@ -42,7 +42,8 @@ TEST(AccountApi, SignUpSignInAndRefresh) {
     EXPECT_EQ(renewed["user_id"], created.id);
     EXPECT_EQ(renewed["token_type"], "Bearer");
     EXPECT_EQ(Lookup(renewed["id_token"]).status, 200);
-    EXPECT_EQ(AccountError(Lookup(session["idToken"])), "INVALID_ID_TOKEN") << "the refreshed session gave way";
+    EXPECT_EQ(renewed["refresh_token"], session["refreshToken"]) << "the refresh token stays";
+    EXPECT_EQ(Lookup(session["idToken"]).status, 200) << "the first id token lives on";
 }
 
 TEST(AccountApi, ErrorsHaveTheDocumentedNames) {
@@ -76,7 +77,7 @@ TEST(AccountApi, ErrorsHaveTheDocumentedNames) {
         {"no refresh token", token, Json{{"grant_type", "refresh_token"}}.dump(), "MISSING_REFRESH_TOKEN"},
         {"unknown id token", AccountsUrl("lookup"), Json{{"idToken", "nope"}}.dump(), "INVALID_ID_TOKEN"},
         {"no id token", AccountsUrl("sendOobCode"), Json{{"requestType", "VERIFY_EMAIL"}}.dump(), "MISSING_ID_TOKEN"},
-        {"other mail", AccountsUrl("sendOobCode"), Json{{"requestType", "PASSWORD_RESET"}, {"idToken", account.idToken}}.dump(),
+        {"other mail", AccountsUrl("sendOobCode"), Json{{"requestType", "EMAIL_SIGNIN"}, {"idToken", account.idToken}}.dump(),
          "INVALID_REQ_TYPE"},
         {"unknown code", AccountsUrl("update"), Json{{"oobCode", "nope"}}.dump(), "INVALID_OOB_CODE"},
         {"attach an e-mail taken", AccountsUrl("update"),
