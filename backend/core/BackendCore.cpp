@@ -46,6 +46,7 @@ BackendCore::Impl::Impl(CoreOptions givenOptions, std::unique_ptr<Store> givenSt
       events(*store),
       push(*store),
       mail(*store),
+      signIns(store.get()),
       notifier(mutex, *store, tree, rules, push) {}
 
 int64_t BackendCore::Impl::Now() const { return options.now ? options.now() : SystemNow(); }

@@ -12,6 +12,7 @@
 
 #include "common/AtomicFile.h"
 #include "core/PendingIndex.h"
+#include "core/SignInThrottle.h"
 
 namespace Core {
 namespace {
@@ -190,9 +191,10 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const std::string& file) 
             return R::Fail("cannot upgrade database " + file + " to schema version 2: " + status.error);
         }
     }
-    // Version 3 indexes the submissions waiting for a reviewer (made from the records there).
+    // Version 3 indexes the submissions waiting for a reviewer (made from the records there)
+    // and keeps the sign-in throttle's failures.
     if (found == 1 || found == 2) {
-        static const std::string upgradeTo3 = SqlitePendingIndexSql() + "PRAGMA user_version=3;";
+        static const std::string upgradeTo3 = SqlitePendingIndexSql() + signInTablesSql + "PRAGMA user_version=3;";
         if (Status status = store->Upgrade(2, upgradeTo3.c_str()); !status.Ok()) {
             return R::Fail("cannot upgrade database " + file + " to schema version 3: " + status.error);
         }
@@ -469,6 +471,7 @@ Status SqliteStore::Upgrade(int64_t from, const char* sql) {
 Status SqliteStore::CreateSchema() {
     if (Status status = Exec(schemaSql); !status.Ok()) return status;
     if (Status status = Exec(SqlitePendingIndexSql().c_str()); !status.Ok()) return status;
+    if (Status status = Exec(signInTablesSql); !status.Ok()) return status;
     if (Status status = Exec(("PRAGMA user_version=" + std::to_string(schemaVersion)).c_str()); !status.Ok()) {
         return status;
     }
