@@ -20,6 +20,77 @@ namespace Core {
 // can reach, read again and sent where they differ from the last one sent; push messages
 // queued elsewhere for tokens watched here.
 Status BackendCore::Impl::NoticeStoreChanges(const StoreChanges& changes) {
+    if (!feedTree || changes.everything || changes.nodes.empty()) return NoticeLocked(changes);
+    if (Status status = NoticeNodesApart(changes.nodes); !status.Ok()) return status;
+    if (changes.pushTokens.empty() && !changes.accounts) return Status::Success();
+    StoreChanges rest = changes;
+    rest.nodes.clear();
+    return NoticeLocked(rest);
+}
+
+// The values are read on the feed's own connection, without the lock, so that a group commit
+// holding it (or a slow write on the core's connection) does not hold up other servers'
+// changes. A subscriber that got a value of this core's own writes meanwhile could be handed
+// an older value than that; its value is read again under the lock instead.
+Status BackendCore::Impl::NoticeNodesApart(const std::vector<std::string>& nodes) {
+    struct Wanted {
+        SubscriptionId id;
+        uint64_t notified;
+        std::pair<std::string, bool> view;  // the path's key and whether the public part only
+    };
+    std::vector<Wanted> wanted;
+    std::map<std::pair<std::string, bool>, std::vector<std::string>> toRead;
+    std::vector<std::vector<std::string>> written;
+    {
+        Guard lock(*this);
+        std::vector<SubscriptionId> found;
+        for (const std::string& key : nodes) {
+            const size_t slash = key.find('/');
+            std::vector<std::string> path{key.substr(0, slash)};
+            if (slash != std::string::npos) path.push_back(key.substr(slash + 1));
+            Notifier::Affected(notifier.byPath, path, found);
+            written.push_back(std::move(path));
+        }
+        const std::set<SubscriptionId> ids(found.begin(), found.end());
+        for (SubscriptionId id : ids) {
+            const Subscription& subscription = notifier.subscriptions.at(id);
+            std::pair<std::string, bool> view{subscription.key, subscription.publicView};
+            toRead.try_emplace(view, subscription.path);
+            wanted.push_back(Wanted{id, subscription.notified, std::move(view)});
+        }
+    }
+    // Read once for every subscriber of the same path and view (many streams watch one record).
+    std::map<std::pair<std::string, bool>, SharedText> read;
+    for (const auto& [view, path] : toRead) {
+        Result<std::optional<Json>> value = feedTree->Get(path);
+        feedStore->ResetAll();
+        if (!value.Ok()) return Status::Fail(value.error);
+        read.emplace(view, Shared(Dumped(Viewed(std::move(value.value), view.second))));
+    }
+    {
+        Guard lock(*this);
+        Batch batch;
+        batch.written = std::move(written);
+        for (const Wanted& want : wanted) {
+            const auto found = notifier.subscriptions.find(want.id);
+            if (found == notifier.subscriptions.end()) continue;
+            const Subscription& subscription = found->second;
+            SharedText value = read.at(want.view);
+            if (subscription.notified != want.notified) {
+                Result<SharedText> now = notifier.ValueFor(subscription);
+                if (!now.Ok()) return Status::Fail(now.error);
+                value = std::move(now.value);
+            }
+            if (!SameText(value, subscription.last)) batch.notices.push_back(Notice{want.id, std::move(value), nullptr});
+        }
+        notifier.DropUnreadable(batch);
+        notifier.Enqueue(batch, store->LastCommit());
+    }
+    notifier.Deliver();
+    return Status::Success();
+}
+
+Status BackendCore::Impl::NoticeLocked(const StoreChanges& changes) {
     std::vector<std::shared_ptr<std::function<void()>>> accountsChanged;
     {
         Guard lock(*this);

@@ -56,6 +56,7 @@ struct Subscription {
     std::shared_ptr<std::function<void()>> onReadLost;
     std::string readRightKey;  // where the read right hangs on data (see AccessRules::ReadRightDependsOn)
     SharedText last;           // the value last notified (path subscriptions)
+    uint64_t notified = 0;     // counts the values enqueued for it after its first
 };
 
 struct Notice {

@@ -200,6 +200,17 @@ Result<std::unique_ptr<PgStore>> PgStore::Open(const std::string& url) {
     return R::Of(std::move(store));
 }
 
+Result<std::unique_ptr<Store>> PgStore::OpenReader() {
+    using R = Result<std::unique_ptr<Store>>;
+    std::unique_ptr<PgStore> reader(new PgStore());
+    reader->url = url;
+    Result<std::unique_ptr<PgConnection>> made = PgConnection::Connect(url);
+    if (!made.Ok()) return R::Fail(made.error);
+    reader->connection = std::move(made.value);
+    reader->described = reader->connection->Describe();
+    return R::Of(std::move(reader));
+}
+
 void PgStore::ReleaseSchemaLock() {
     if (!schemaLockHeld) return;
     schemaLockHeld = false;
