@@ -101,9 +101,6 @@ struct BackendCore::Impl {
     Status NoticeStoreChanges(const StoreChanges& changes);
     // The part of it for written rows, the values read on the feed's connection.
     Status NoticeNodesApart(const std::vector<std::string>& nodes);
-    // The part for rows whose values came with their announcements; adds to `toRead` the rows
-    // whose subscribers must read instead.
-    Status NoticeValues(const std::vector<StoreChanges::RowValue>& values, std::vector<std::string>& toRead);
     Status NoticeLocked(const StoreChanges& changes);
 
     // ---- accounts (CoreAccounts.cpp) ----

@@ -8,7 +8,6 @@
 // store (NoticeStoreChanges, on the store's thread); processes sharing an SQLite file are
 // looked for when asked (NoticeOtherWriters). Either way the values a subscriber may see are
 // read again and sent where they differ from the last one sent.
-#include <algorithm>
 #include <map>
 #include <set>
 
@@ -21,101 +20,12 @@ namespace Core {
 // can reach, read again and sent where they differ from the last one sent; push messages
 // queued elsewhere for tokens watched here.
 Status BackendCore::Impl::NoticeStoreChanges(const StoreChanges& changes) {
-    if (!feedTree || changes.everything) return NoticeLocked(changes);
-    std::vector<std::string> toRead = changes.nodes;
-    if (!changes.values.empty()) {
-        if (Status status = NoticeValues(changes.values, toRead); !status.Ok()) return status;
-    }
-    if (!toRead.empty()) {
-        std::sort(toRead.begin(), toRead.end());
-        toRead.erase(std::unique(toRead.begin(), toRead.end()), toRead.end());
-        if (Status status = NoticeNodesApart(toRead); !status.Ok()) return status;
-    }
+    if (!feedTree || changes.everything || changes.nodes.empty()) return NoticeLocked(changes);
+    if (Status status = NoticeNodesApart(changes.nodes); !status.Ok()) return status;
     if (changes.pushTokens.empty() && !changes.accounts) return Status::Success();
     StoreChanges rest = changes;
     rest.nodes.clear();
     return NoticeLocked(rest);
-}
-
-namespace {
-
-std::vector<std::string> RowPath(const std::string& key) {
-    const size_t slash = key.find('/');
-    std::vector<std::string> path{key.substr(0, slash)};
-    if (slash != std::string::npos) path.push_back(key.substr(slash + 1));
-    return path;
-}
-
-}  // namespace
-
-// Each subscriber gets every value its path took, in commit order, without a read. Only
-// where this core's own writes reached the subscriber since the last such pass is the order
-// of the two unknown: there the value now is read instead, as it is for a subscriber of a
-// node above the row.
-Status BackendCore::Impl::NoticeValues(const std::vector<StoreChanges::RowValue>& values,
-                                       std::vector<std::string>& toRead) {
-    struct Row {
-        const std::string* key;
-        std::vector<std::string> path;
-        std::optional<Json> json;
-        int64_t version;
-    };
-    std::vector<Row> rows;
-    rows.reserve(values.size());
-    for (const StoreChanges::RowValue& written : values) {
-        Row row{&written.key, RowPath(written.key), std::nullopt, written.version};
-        if (written.value) {
-            Json json = Json::parse(*written.value, nullptr, false);
-            if (json.is_discarded()) {
-                toRead.push_back(written.key);
-                continue;
-            }
-            row.json = std::move(json);
-        }
-        rows.push_back(std::move(row));
-    }
-    {
-        Guard lock(*this);
-        Batch batch;
-        std::map<SubscriptionId, SharedText> given;  // what each subscriber has been given in this pass
-        std::set<SubscriptionId> reading;
-        for (const Row& row : rows) {
-            std::vector<SubscriptionId> found;
-            Notifier::Affected(notifier.byPath, row.path, found);
-            std::sort(found.begin(), found.end());
-            found.erase(std::unique(found.begin(), found.end()), found.end());
-            for (SubscriptionId id : found) {
-                const Subscription& subscription = notifier.subscriptions.at(id);
-                const bool below = subscription.path.size() >= row.path.size() &&
-                                   std::equal(row.path.begin(), row.path.end(), subscription.path.begin());
-                if (!below || subscription.notified != subscription.feedSeen || reading.contains(id)) {
-                    reading.insert(id);
-                    toRead.push_back(*row.key);
-                    continue;
-                }
-                // Older than the value it was given (read after this write committed).
-                if (row.version <= subscription.rowVersion) continue;
-                notifier.subscriptions.at(id).rowVersion = row.version;
-                const Json* node = row.json ? Find(*row.json, subscription.path, row.path.size()) : nullptr;
-                SharedText value =
-                    Shared(Dumped(Viewed(node ? std::optional<Json>(*node) : std::nullopt, subscription.publicView)));
-                const auto [slot, fresh] = given.try_emplace(id, subscription.last);
-                if (SameText(value, slot->second)) continue;
-                slot->second = value;
-                batch.notices.push_back(Notice{id, std::move(value), nullptr});
-            }
-            batch.written.push_back(row.path);
-        }
-        notifier.DropUnreadable(batch);
-        notifier.Enqueue(batch, store->LastCommit());
-        for (const auto& [id, value] : given) {
-            if (const auto found = notifier.subscriptions.find(id); found != notifier.subscriptions.end()) {
-                found->second.feedSeen = found->second.notified;
-            }
-        }
-    }
-    notifier.Deliver();
-    return Status::Success();
 }
 
 // The values are read on the feed's own connection, without the lock, so that a group commit
@@ -149,37 +59,13 @@ Status BackendCore::Impl::NoticeNodesApart(const std::vector<std::string>& nodes
             wanted.push_back(Wanted{id, subscription.notified, std::move(view)});
         }
     }
-    // Read once for every subscriber of the same path and view (many streams watch one record),
-    // a record with the version of its last write.
-    std::map<std::pair<std::string, bool>, std::pair<SharedText, int64_t>> read;
+    // Read once for every subscriber of the same path and view (many streams watch one record).
+    std::map<std::pair<std::string, bool>, SharedText> read;
     for (const auto& [view, path] : toRead) {
-        Result<std::optional<Json>> value = Result<std::optional<Json>>::Of(std::nullopt);
-        int64_t version = 0;
-        if (path.size() >= 2) {
-            Result<Statement*> select = feedStore->Prepare("SELECT value, version FROM nodes WHERE path = ?1");
-            if (!select.Ok()) return Status::Fail(select.error);
-            select.value->Bind(1, path[0] + "/" + path[1]);
-            Result<bool> row = select.value->Step();
-            if (!row.Ok()) return Status::Fail(row.error);
-            if (row.value) {
-                Json record = Json::parse(select.value->Text(0), nullptr, false);
-                version = select.value->IsNull(1) ? 0 : select.value->Int(1);
-                if (!record.is_discarded()) {
-                    const Json* node = Find(record, path, 2);
-                    value = Result<std::optional<Json>>::Of(node ? std::optional<Json>(*node) : std::nullopt);
-                } else {
-                    version = 0;
-                    value = feedTree->Get(path);
-                }
-            } else {
-                value = feedTree->Get(path);  // under a top-level value that is no object, if any
-            }
-        } else {
-            value = feedTree->Get(path);
-        }
+        Result<std::optional<Json>> value = feedTree->Get(path);
         feedStore->ResetAll();
         if (!value.Ok()) return Status::Fail(value.error);
-        read.emplace(view, std::pair{Shared(Dumped(Viewed(std::move(value.value), view.second))), version});
+        read.emplace(view, Shared(Dumped(Viewed(std::move(value.value), view.second))));
     }
     {
         Guard lock(*this);
@@ -188,26 +74,17 @@ Status BackendCore::Impl::NoticeNodesApart(const std::vector<std::string>& nodes
         for (const Wanted& want : wanted) {
             const auto found = notifier.subscriptions.find(want.id);
             if (found == notifier.subscriptions.end()) continue;
-            Subscription& subscription = found->second;
-            const auto& [readValue, version] = read.at(want.view);
-            SharedText value = readValue;
+            const Subscription& subscription = found->second;
+            SharedText value = read.at(want.view);
             if (subscription.notified != want.notified) {
                 Result<SharedText> now = notifier.ValueFor(subscription);
                 if (!now.Ok()) return Status::Fail(now.error);
                 value = std::move(now.value);
-            } else if (version > subscription.rowVersion) {
-                subscription.rowVersion = version;
             }
             if (!SameText(value, subscription.last)) batch.notices.push_back(Notice{want.id, std::move(value), nullptr});
         }
         notifier.DropUnreadable(batch);
         notifier.Enqueue(batch, store->LastCommit());
-        // What they hold now is the latest: announced values may follow it in order.
-        for (const Wanted& want : wanted) {
-            if (const auto found = notifier.subscriptions.find(want.id); found != notifier.subscriptions.end()) {
-                found->second.feedSeen = found->second.notified;
-            }
-        }
     }
     notifier.Deliver();
     return Status::Success();

@@ -56,9 +56,7 @@ struct Subscription {
     std::shared_ptr<std::function<void()>> onReadLost;
     std::string readRightKey;  // where the read right hangs on data (see AccessRules::ReadRightDependsOn)
     SharedText last;           // the value last notified (path subscriptions)
-    uint64_t notified = 0;     // counts the values enqueued for it, its first included
-    uint64_t feedSeen = 0;     // `notified` when other servers' values last came to it in order
-    int64_t rowVersion = 0;    // the version of the row's value it was last given from the feed
+    uint64_t notified = 0;     // counts the values enqueued for it after its first
 };
 
 struct Notice {

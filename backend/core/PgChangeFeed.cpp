@@ -8,9 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <exception>
-#include <map>
 #include <set>
 #include <thread>
 
@@ -29,9 +27,6 @@ struct PgChangeFeed::Impl {
     std::thread thread;
 
     // Changes not yet handled.
-    std::vector<StoreChanges::RowValue> values;
-    std::string valuesTransaction;             // of the last value collected
-    std::map<std::string, size_t> inTransaction;  // its rows' places in `values`
     std::set<std::string> nodes;
     std::set<std::string> pushTokens;
     bool accounts = false;
@@ -70,32 +65,9 @@ struct PgChangeFeed::Impl {
             PQfreemem(notice);
             if (own) continue;
             if (channel == "mv_nodes") {
-                // "<version> <transaction> <row key>[\n<value>]": notices come in commit order, a
-                // transaction's together.
-                const size_t first = payload.find(' ');
-                const size_t second = first == std::string::npos ? first : payload.find(' ', first + 1);
-                if (second == std::string::npos) continue;
-                const std::string transaction = payload.substr(first + 1, second - first - 1);
-                const size_t line = payload.find('\n', second + 1);
-                std::string key = payload.substr(second + 1, line == std::string::npos ? line : line - second - 1);
-                if (line == std::string::npos) {
-                    nodes.insert(std::move(key));
-                    continue;
-                }
-                std::optional<std::string> value;
-                if (line + 1 < payload.size()) value = payload.substr(line + 1);
-                const int64_t version = std::strtoll(payload.c_str(), nullptr, 10);
-                if (transaction != valuesTransaction) {
-                    valuesTransaction = transaction;
-                    inTransaction.clear();
-                }
-                if (const auto known = inTransaction.find(key); known != inTransaction.end()) {
-                    values[known->second].value = std::move(value);
-                    values[known->second].version = version;
-                } else {
-                    inTransaction.emplace(key, values.size());
-                    values.push_back(StoreChanges::RowValue{std::move(key), std::move(value), version});
-                }
+                // "<version> <row key>": the version orders a row's notices, which come in commit order.
+                const size_t space = payload.find(' ');
+                if (space != std::string::npos) nodes.insert(payload.substr(space + 1));
             } else if (channel == "mv_push") {
                 pushTokens.insert(payload);
             } else if (channel == "mv_accounts") {
@@ -104,14 +76,11 @@ struct PgChangeFeed::Impl {
         }
     }
 
-    bool Pending() const {
-        return everything || accounts || !values.empty() || !nodes.empty() || !pushTokens.empty();
-    }
+    bool Pending() const { return everything || accounts || !nodes.empty() || !pushTokens.empty(); }
 
     // True when handled; the changes stay for the next try otherwise.
     bool Hand() {
         StoreChanges changes;
-        changes.values = values;
         changes.nodes.assign(nodes.begin(), nodes.end());
         changes.pushTokens.assign(pushTokens.begin(), pushTokens.end());
         changes.accounts = accounts;
@@ -136,9 +105,6 @@ struct PgChangeFeed::Impl {
         }
         if (handlerFailing) Warn("change feed: other servers' changes are handled again");
         handlerFailing = false;
-        values.clear();
-        valuesTransaction.clear();
-        inTransaction.clear();
         nodes.clear();
         pushTokens.clear();
         accounts = false;

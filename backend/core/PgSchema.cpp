@@ -66,6 +66,17 @@ CREATE TABLE email_codes (
 CREATE TABLE verified_emails (account_id text COLLATE "C" PRIMARY KEY, verified bigint NOT NULL);
 
 CREATE SEQUENCE node_versions;
+CREATE FUNCTION mv_node_written() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP = 'DELETE' THEN
+    PERFORM pg_notify('mv_nodes', nextval('node_versions')::text || ' ' || OLD.path);
+  ELSE
+    PERFORM pg_notify('mv_nodes', nextval('node_versions')::text || ' ' || NEW.path);
+  END IF;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER nodes_written AFTER INSERT OR UPDATE OR DELETE ON nodes
+  FOR EACH ROW EXECUTE FUNCTION mv_node_written();
 CREATE FUNCTION mv_push_queued() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
   PERFORM pg_notify('mv_push', NEW.token);
@@ -73,43 +84,6 @@ BEGIN
 END $$;
 CREATE TRIGGER push_queued AFTER INSERT ON push_messages
   FOR EACH ROW EXECUTE FUNCTION mv_push_queued();
-)sql";
-
-// "<version> <transaction> <row key>", then, for a value of up to 7000 bytes, a line break
-// and the value written (nothing after the break: the row was deleted), so that the other
-// servers need not read it back, and get every value that was committed, not only the last.
-// Each row keeps the version of its last write, so that a value read can be told apart from
-// the announcements of older ones.
-const char* const pgNodeNoticeSql = R"sql(
-ALTER TABLE nodes ADD COLUMN IF NOT EXISTS version bigint;
-CREATE OR REPLACE FUNCTION mv_node_versioned() RETURNS trigger LANGUAGE plpgsql AS $$
-BEGIN
-  NEW.version := nextval('node_versions');
-  RETURN NEW;
-END $$;
-DROP TRIGGER IF EXISTS nodes_versioned ON nodes;
-CREATE TRIGGER nodes_versioned BEFORE INSERT OR UPDATE ON nodes
-  FOR EACH ROW EXECUTE FUNCTION mv_node_versioned();
-CREATE OR REPLACE FUNCTION mv_node_written() RETURNS trigger LANGUAGE plpgsql AS $$
-DECLARE
-  head text;
-BEGIN
-  IF TG_OP = 'DELETE' THEN
-    head := nextval('node_versions')::text || ' ' || txid_current()::text || ' ';
-    PERFORM pg_notify('mv_nodes', head || OLD.path || E'\n');
-    RETURN NULL;
-  END IF;
-  head := NEW.version::text || ' ' || txid_current()::text || ' ';
-  IF octet_length(NEW.value) <= 7000 THEN
-    PERFORM pg_notify('mv_nodes', head || NEW.path || E'\n' || NEW.value);
-  ELSE
-    PERFORM pg_notify('mv_nodes', head || NEW.path);
-  END IF;
-  RETURN NULL;
-END $$;
-DROP TRIGGER IF EXISTS nodes_written ON nodes;
-CREATE TRIGGER nodes_written AFTER INSERT OR UPDATE OR DELETE ON nodes
-  FOR EACH ROW EXECUTE FUNCTION mv_node_written();
 )sql";
 
 }  // namespace Core

@@ -1,15 +1,13 @@
 #pragma once
 // Internal: the core's tables in PostgreSQL, and the version the schema is at. Text keys
 // compare byte by byte (COLLATE "C"), as SQLite's do, so ranges and orders agree. Every
-// write of the tree's rows is announced on the channel "mv_nodes" ("<version> <transaction>
-// <row key>", the version from one sequence, so a row's announcements come in the order of
-// its commits, and the value written where it is small enough), and every push message on "mv_push" (its token), whoever wrote it.
+// write of the tree's rows is announced on the channel "mv_nodes" ("<version> <row key>",
+// the version from one sequence, so a row's announcements come in the order of its
+// commits), and every push message on "mv_push" (its token), whoever wrote it.
 namespace Core {
 
 constexpr int pgSchemaVersion = 2;
 
 extern const char* const pgSchemaSql;
-// The announcement of the tree's writes (made again by every upgrade that changes it).
-extern const char* const pgNodeNoticeSql;
 
 }  // namespace Core

@@ -178,8 +178,7 @@ Result<std::unique_ptr<PgStore>> PgStore::Open(const std::string& url) {
             "tgrelid = 'nodes'::regclass AND tgname IN ('pending_on_insert', 'pending_on_update', 'pending_on_delete'))"));
         if (!parts.Ok()) return R::Fail("cannot open " + where + ": " + parts.error);
         if (found.value < 2 || parts.value != 4) {
-            const std::string upgrade = "BEGIN; DROP TABLE IF EXISTS pending_submissions;" + std::string(pgNodeNoticeSql) +
-                                        PgPendingIndexSql() +
+            const std::string upgrade = "BEGIN; DROP TABLE IF EXISTS pending_submissions;" + PgPendingIndexSql() +
                                         signInTablesSql +
                                         "UPDATE mv_schema SET version = 2; COMMIT;";
             if (Status status = db.Exec(upgrade); !status.Ok()) {
@@ -222,7 +221,6 @@ void PgStore::ReleaseSchemaLock() {
 
 Status PgStore::CreateSchema() {
     if (Status status = connection->Exec(pgSchemaSql); !status.Ok()) return status;
-    if (Status status = connection->Exec(pgNodeNoticeSql); !status.Ok()) return status;
     if (Status status = connection->Exec(PgPendingIndexSql()); !status.Ok()) return status;
     if (Status status = connection->Exec(signInTablesSql); !status.Ok()) return status;
     created = false;

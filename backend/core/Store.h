@@ -44,15 +44,7 @@ public:
 
 // What other writers changed, as a store that can tell reports it.
 struct StoreChanges {
-    // Rows written with the value each commit left (none: deleted), in commit order; a
-    // transaction's last value of a row only, as no one could read the ones before it.
-    struct RowValue {
-        std::string key;
-        std::optional<std::string> value;
-        int64_t version = 0;  // of the write: a row's writes are numbered in commit order
-    };
-    std::vector<RowValue> values;
-    std::vector<std::string> nodes;       // keys of the tree's rows written ("PlayerData/<id>", "Version"), to read
+    std::vector<std::string> nodes;       // keys of the tree's rows written ("PlayerData/<id>", "Version")
     std::vector<std::string> pushTokens;  // tokens that got push messages
     bool accounts = false;                // a session was signed out
     bool everything = false;              // changes may have gone unseen (a lost connection): look at all

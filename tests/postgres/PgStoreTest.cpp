@@ -119,24 +119,6 @@ TEST_F(SharedDatabase, ASubscriberSeesAnotherCoresWritesInOrderAndEachOnce) {
     EXPECT_TRUE(values.WaitFor(std::optional<std::string>("{\"coin\":3}")));
 }
 
-TEST_F(SharedDatabase, EveryValueAnotherCoreCommitsReachesTheSubscriber) {
-    auto a = Open("a");
-    auto b = Open("b");
-    Values values;
-    ASSERT_TRUE(a->Subscribe(admin, "PlayerData/p1/coin", values.Callback()).Ok());
-    ASSERT_TRUE(values.WaitFor(std::nullopt));
-    ASSERT_TRUE(b->Set(admin, "PlayerData/p1", R"({"coin": 0})").Ok());
-    ASSERT_TRUE(values.WaitFor(std::optional<std::string>("0")));
-    // Each one was readable before the next was written, however fast they follow each other.
-    for (int coin = 1; coin <= 30; ++coin) {
-        ASSERT_TRUE(b->Set(admin, "PlayerData/p1", "{\"coin\":" + std::to_string(coin) + "}").Ok());
-    }
-    ASSERT_TRUE(values.WaitFor(std::optional<std::string>("30")));
-    std::vector<std::optional<std::string>> wanted{std::nullopt};
-    for (int coin = 0; coin <= 30; ++coin) wanted.push_back(std::to_string(coin));
-    EXPECT_EQ(values.Seen(), wanted);
-}
-
 TEST_F(SharedDatabase, ALostConnectionIsMadeAgainAndTheSubscribersGetTheValueNow) {
     auto a = Open("a");
     auto b = Open("b");
