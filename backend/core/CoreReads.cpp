@@ -28,6 +28,39 @@ Status BackendCore::Impl::NoticeStoreChanges(const StoreChanges& changes) {
     return NoticeLocked(rest);
 }
 
+namespace {
+
+// The stored text of each of the rows that is there, by key, in one statement.
+Result<std::map<std::string, std::string>> ReadRows(Store& store, const std::set<std::string>& keys) {
+    using R = Result<std::map<std::string, std::string>>;
+    std::map<std::string, std::string> rows;
+    if (keys.empty()) return R::Of(std::move(rows));
+    // A PostgreSQL array of the keys, each quoted.
+    std::string list = "{";
+    for (const std::string& key : keys) {
+        if (list.size() > 1) list += ',';
+        list += '"';
+        for (char c : key) {
+            if (c == '"' || c == '\\') list += '\\';
+            list += c;
+        }
+        list += '"';
+    }
+    list += '}';
+    Result<Statement*> select = store.Prepare("SELECT path, value FROM nodes WHERE path = ANY (?1::text[])");
+    if (!select.Ok()) return R::Fail(select.error);
+    select.value->Bind(1, list);
+    while (true) {
+        Result<bool> row = select.value->Step();
+        if (!row.Ok()) return R::Fail(row.error);
+        if (!row.value) break;
+        rows.emplace(select.value->Text(0), select.value->Text(1));
+    }
+    return R::Of(std::move(rows));
+}
+
+}  // namespace
+
 // The values are read on the feed's own connection, without the lock, so that a group commit
 // holding it (or a slow write on the core's connection) does not hold up other servers'
 // changes. A subscriber that got a value of this core's own writes meanwhile could be handed
@@ -59,10 +92,27 @@ Status BackendCore::Impl::NoticeNodesApart(const std::vector<std::string>& nodes
             wanted.push_back(Wanted{id, subscription.notified, std::move(view)});
         }
     }
-    // Read once for every subscriber of the same path and view (many streams watch one record).
+    // The records in one round trip; read once for every subscriber of the same path and view
+    // (many streams watch one record).
+    std::set<std::string> recordKeys;
+    for (const auto& [view, path] : toRead) {
+        if (path.size() >= 2) recordKeys.insert(path[0] + "/" + path[1]);
+    }
+    Result<std::map<std::string, std::string>> records = ReadRows(*feedStore, recordKeys);
+    if (!records.Ok()) return Status::Fail(records.error);
     std::map<std::pair<std::string, bool>, SharedText> read;
     for (const auto& [view, path] : toRead) {
-        Result<std::optional<Json>> value = feedTree->Get(path);
+        Result<std::optional<Json>> value = Result<std::optional<Json>>::Of(std::nullopt);
+        const auto record = path.size() >= 2 ? records.value.find(path[0] + "/" + path[1]) : records.value.end();
+        Json parsed = record != records.value.end() ? Json::parse(record->second, nullptr, false) : Json();
+        if (record != records.value.end() && !parsed.is_discarded()) {
+            const Json* node = Find(parsed, path, 2);
+            value = Result<std::optional<Json>>::Of(node ? std::optional<Json>(*node) : std::nullopt);
+        } else {
+            // A top-level node, a record that is not there (or under a top-level value that is no
+            // object) or a damaged one: as any read finds it.
+            value = feedTree->Get(path);
+        }
         feedStore->ResetAll();
         if (!value.Ok()) return Status::Fail(value.error);
         read.emplace(view, Shared(Dumped(Viewed(std::move(value.value), view.second))));
