@@ -61,80 +61,67 @@ Result<std::map<std::string, std::string>> ReadRows(Store& store, const std::set
 
 }  // namespace
 
-// The values are read on the feed's own connection, without the lock, so that a group commit
-// holding it (or a slow write on the core's connection) does not hold up other servers'
-// changes. A subscriber that got a value of this core's own writes meanwhile could be handed
-// an older value than that; its value is read again under the lock instead.
+// The records written are read on the feed's own connection, in one statement and without
+// the lock, so that a group commit holding it (or a slow write on the core's connection) does
+// not hold up other servers' changes; the lock is taken once, to hand the values out. Where
+// this core's own writes (or a first value) reached a subscriber since the last such pass,
+// the order of those and the read is unknown: that subscriber's value is read again under
+// the lock, as it is for a subscriber of a node above a record.
 Status BackendCore::Impl::NoticeNodesApart(const std::vector<std::string>& nodes) {
-    struct Wanted {
-        SubscriptionId id;
-        uint64_t notified;
-        std::pair<std::string, bool> view;  // the path's key and whether the public part only
-    };
-    std::vector<Wanted> wanted;
-    std::map<std::pair<std::string, bool>, std::vector<std::string>> toRead;
-    std::vector<std::vector<std::string>> written;
+    std::set<std::string> recordKeys;
+    for (const std::string& key : nodes) {
+        if (key.find('/') != std::string::npos) recordKeys.insert(key);
+    }
+    Result<std::map<std::string, std::string>> records = ReadRows(*feedStore, recordKeys);
+    feedStore->ResetAll();
+    if (!records.Ok()) return Status::Fail(records.error);
+    std::map<std::string, Json> parsed;
+    for (const auto& [key, text] : records.value) {
+        Json record = Json::parse(text, nullptr, false);
+        if (!record.is_discarded()) parsed.emplace(key, std::move(record));
+    }
     {
         Guard lock(*this);
+        Batch batch;
         std::vector<SubscriptionId> found;
         for (const std::string& key : nodes) {
             const size_t slash = key.find('/');
             std::vector<std::string> path{key.substr(0, slash)};
             if (slash != std::string::npos) path.push_back(key.substr(slash + 1));
             Notifier::Affected(notifier.byPath, path, found);
-            written.push_back(std::move(path));
+            batch.written.push_back(std::move(path));
         }
         const std::set<SubscriptionId> ids(found.begin(), found.end());
+        // Read once for every subscriber of the same path and view (many streams watch one record).
+        std::map<std::pair<std::string, bool>, SharedText> read;
         for (SubscriptionId id : ids) {
-            const Subscription& subscription = notifier.subscriptions.at(id);
-            std::pair<std::string, bool> view{subscription.key, subscription.publicView};
-            toRead.try_emplace(view, subscription.path);
-            wanted.push_back(Wanted{id, subscription.notified, std::move(view)});
-        }
-    }
-    // The records in one round trip; read once for every subscriber of the same path and view
-    // (many streams watch one record).
-    std::set<std::string> recordKeys;
-    for (const auto& [view, path] : toRead) {
-        if (path.size() >= 2) recordKeys.insert(path[0] + "/" + path[1]);
-    }
-    Result<std::map<std::string, std::string>> records = ReadRows(*feedStore, recordKeys);
-    if (!records.Ok()) return Status::Fail(records.error);
-    std::map<std::pair<std::string, bool>, SharedText> read;
-    for (const auto& [view, path] : toRead) {
-        Result<std::optional<Json>> value = Result<std::optional<Json>>::Of(std::nullopt);
-        const auto record = path.size() >= 2 ? records.value.find(path[0] + "/" + path[1]) : records.value.end();
-        Json parsed = record != records.value.end() ? Json::parse(record->second, nullptr, false) : Json();
-        if (record != records.value.end() && !parsed.is_discarded()) {
-            const Json* node = Find(parsed, path, 2);
-            value = Result<std::optional<Json>>::Of(node ? std::optional<Json>(*node) : std::nullopt);
-        } else {
-            // A top-level node, a record that is not there (or under a top-level value that is no
-            // object) or a damaged one: as any read finds it.
-            value = feedTree->Get(path);
-        }
-        feedStore->ResetAll();
-        if (!value.Ok()) return Status::Fail(value.error);
-        read.emplace(view, Shared(Dumped(Viewed(std::move(value.value), view.second))));
-    }
-    {
-        Guard lock(*this);
-        Batch batch;
-        batch.written = std::move(written);
-        for (const Wanted& want : wanted) {
-            const auto found = notifier.subscriptions.find(want.id);
-            if (found == notifier.subscriptions.end()) continue;
-            const Subscription& subscription = found->second;
-            SharedText value = read.at(want.view);
-            if (subscription.notified != want.notified) {
+            Subscription& subscription = notifier.subscriptions.at(id);
+            const auto [slot, fresh] = read.try_emplace({subscription.key, subscription.publicView});
+            const auto record = subscription.path.size() >= 2
+                                    ? parsed.find(subscription.path[0] + "/" + subscription.path[1])
+                                    : parsed.end();
+            const bool mixed = subscription.notified != subscription.feedSeen;
+            if (!mixed && record != parsed.end()) {
+                if (fresh) {
+                    const Json* node = Find(record->second, subscription.path, 2);
+                    slot->second = Shared(
+                        Dumped(Viewed(node ? std::optional<Json>(*node) : std::nullopt, subscription.publicView)));
+                }
+            } else {
                 Result<SharedText> now = notifier.ValueFor(subscription);
                 if (!now.Ok()) return Status::Fail(now.error);
-                value = std::move(now.value);
+                slot->second = std::move(now.value);
             }
-            if (!SameText(value, subscription.last)) batch.notices.push_back(Notice{want.id, std::move(value), nullptr});
+            if (!SameText(slot->second, subscription.last)) batch.notices.push_back(Notice{id, slot->second, nullptr});
         }
         notifier.DropUnreadable(batch);
         notifier.Enqueue(batch, store->LastCommit());
+        // What they hold now is the latest: the next pass may hand them what it reads.
+        for (SubscriptionId id : ids) {
+            if (const auto at = notifier.subscriptions.find(id); at != notifier.subscriptions.end()) {
+                at->second.feedSeen = at->second.notified;
+            }
+        }
     }
     notifier.Deliver();
     return Status::Success();
