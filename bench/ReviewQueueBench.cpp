@@ -61,10 +61,14 @@ int main(int argc, char** argv) {
     std::string postgres;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
-        if (flag == "--players") players = std::atoi(argv[i + 1]);
-        else if (flag == "--page") pageSize = std::atoll(argv[i + 1]);
-        else if (flag == "--db") file = argv[i + 1];
-        else if (flag == "--postgres") postgres = argv[i + 1];
+        if (flag == "--players")
+            players = std::atoi(argv[i + 1]);
+        else if (flag == "--page")
+            pageSize = std::atoll(argv[i + 1]);
+        else if (flag == "--db")
+            file = argv[i + 1];
+        else if (flag == "--postgres")
+            postgres = argv[i + 1];
         else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;
@@ -91,10 +95,10 @@ int main(int argc, char** argv) {
     for (int first = 0; first < players; first += group) {
         std::vector<Core::GroupWrite> writes;
         for (int player = first; player < std::min(players, first + group); ++player) {
-            writes.push_back(Core::GroupWrite{Core::Identity::Admin(),
-                                              core.PrepareSet("PlayerQuestData/p" + std::to_string(player),
-                                                              QuestRecord(player)),
-                                              std::nullopt, false});
+            writes.push_back(
+                Core::GroupWrite{Core::Identity::Admin(),
+                                 core.PrepareSet("PlayerQuestData/p" + std::to_string(player), QuestRecord(player)),
+                                 std::nullopt, false});
         }
         for (const Core::Result<std::string>& written : core.SetGroup(std::move(writes))) {
             if (!written.Ok()) {
@@ -126,11 +130,12 @@ int main(int argc, char** argv) {
     }
     const double wholeNode = MillisecondsSince(whole);
 
-    std::printf("review queue with %d players seeded (%.1f s): first page of %zu of %lld waiting %.1f ms "
-                "(%.1f ms listed as review pending does); the whole PlayerQuestData read and listed: %.1f ms "
-                "(%zu waiting)\n",
-                players, seeded / 1000, listed.Ok() ? listed.value.submissions.size() : 0,
-                static_cast<long long>(total), firstPage, readable, wholeNode, everyPending);
+    std::printf(
+        "review queue with %d players seeded (%.1f s): first page of %zu of %lld waiting %.1f ms "
+        "(%.1f ms listed as review pending does); the whole PlayerQuestData read and listed: %.1f ms "
+        "(%zu waiting)\n",
+        players, seeded / 1000, listed.Ok() ? listed.value.submissions.size() : 0, static_cast<long long>(total),
+        firstPage, readable, wholeNode, everyPending);
     opened.value.reset();
     if (!folder.empty()) std::filesystem::remove_all(folder);
     return 0;

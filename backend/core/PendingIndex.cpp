@@ -10,10 +10,13 @@ namespace {
 // no stored text can make a write fail here.
 std::string SqlitePendingOf(const std::string& path, const std::string& value, const std::string& from = "") {
     const std::string valid = "CASE WHEN json_valid(" + value + ") THEN " + value + " ELSE '{}' END";
-    return "SELECT substr(" + path + ", 17), m.key, s.key, "
+    return "SELECT substr(" + path +
+           ", 17), m.key, s.key, "
            "CASE WHEN s.type = 'object' AND json_type(s.value, '$.time') = 'integer' "
            "THEN json_extract(s.value, '$.time') ELSE 0 END "
-           "FROM " + from + "json_each(" + valid + ") AS m, "
+           "FROM " +
+           from + "json_each(" + valid +
+           ") AS m, "
            "json_each(CASE WHEN m.type = 'object' AND json_type(m.value, '$.allSubmissions') = 'array' "
            "THEN json_extract(m.value, '$.allSubmissions') ELSE '[]' END) AS s "
            "WHERE m.key IN ('breakfast', 'lunch', 'dinner') "
@@ -28,20 +31,25 @@ std::string InQuestRange(const std::string& path) {
 }  // namespace
 
 std::string SqlitePendingIndexSql() {
-    return "CREATE TABLE IF NOT EXISTS pending_submissions (player_id TEXT NOT NULL, meal TEXT NOT NULL, idx INTEGER NOT NULL, "
+    return "CREATE TABLE IF NOT EXISTS pending_submissions (player_id TEXT NOT NULL, meal TEXT NOT NULL, idx INTEGER "
+           "NOT NULL, "
            "time INTEGER NOT NULL, PRIMARY KEY (player_id, meal, idx)) WITHOUT ROWID;"
            "CREATE INDEX IF NOT EXISTS pending_submissions_age ON pending_submissions (time, player_id, meal, idx);"
-           "CREATE TRIGGER IF NOT EXISTS pending_on_insert AFTER INSERT ON nodes WHEN " + InQuestRange("NEW.path") +
-           " BEGIN INSERT OR REPLACE INTO pending_submissions " + SqlitePendingOf("NEW.path", "NEW.value") + "; END;"
-           "CREATE TRIGGER IF NOT EXISTS pending_on_update AFTER UPDATE ON nodes WHEN " + InQuestRange("OLD.path") + " OR " +
-           InQuestRange("NEW.path") +
+           "CREATE TRIGGER IF NOT EXISTS pending_on_insert AFTER INSERT ON nodes WHEN " +
+           InQuestRange("NEW.path") + " BEGIN INSERT OR REPLACE INTO pending_submissions " +
+           SqlitePendingOf("NEW.path", "NEW.value") +
+           "; END;"
+           "CREATE TRIGGER IF NOT EXISTS pending_on_update AFTER UPDATE ON nodes WHEN " +
+           InQuestRange("OLD.path") + " OR " + InQuestRange("NEW.path") +
            " BEGIN DELETE FROM pending_submissions WHERE player_id = substr(OLD.path, 17) AND " +
            InQuestRange("OLD.path") + "; INSERT OR REPLACE INTO pending_submissions " +
-           SqlitePendingOf("NEW.path", "NEW.value") + " AND " + InQuestRange("NEW.path") + "; END;"
-           "CREATE TRIGGER IF NOT EXISTS pending_on_delete AFTER DELETE ON nodes WHEN " + InQuestRange("OLD.path") +
+           SqlitePendingOf("NEW.path", "NEW.value") + " AND " + InQuestRange("NEW.path") +
+           "; END;"
+           "CREATE TRIGGER IF NOT EXISTS pending_on_delete AFTER DELETE ON nodes WHEN " +
+           InQuestRange("OLD.path") +
            " BEGIN DELETE FROM pending_submissions WHERE player_id = substr(OLD.path, 17); END;"
-           "INSERT OR REPLACE INTO pending_submissions " + SqlitePendingOf("nodes.path", "nodes.value", "nodes, ") +
-           " AND " + InQuestRange("nodes.path") + ";";
+           "INSERT OR REPLACE INTO pending_submissions " +
+           SqlitePendingOf("nodes.path", "nodes.value", "nodes, ") + " AND " + InQuestRange("nodes.path") + ";";
 }
 
 // The same in PL/pgSQL: one function keeps the rows of a record, the triggers call it.
@@ -133,12 +141,13 @@ std::optional<PendingEntry> ParsePendingCursor(const std::string& text) {
 
 Result<std::vector<PendingEntry>> PendingPage(Store& store, const std::optional<PendingEntry>& after, int64_t limit) {
     using R = Result<std::vector<PendingEntry>>;
-    Result<Statement*> prepared =
-        after ? store.Prepare("SELECT time, player_id, meal, idx FROM pending_submissions "
-                              "WHERE (time, player_id, meal, idx) > (?1, ?2, ?3, ?4) "
-                              "ORDER BY time, player_id, meal, idx LIMIT ?5")
-              : store.Prepare("SELECT time, player_id, meal, idx FROM pending_submissions "
-                              "ORDER BY time, player_id, meal, idx LIMIT ?1");
+    Result<Statement*> prepared = after ? store.Prepare(
+                                              "SELECT time, player_id, meal, idx FROM pending_submissions "
+                                              "WHERE (time, player_id, meal, idx) > (?1, ?2, ?3, ?4) "
+                                              "ORDER BY time, player_id, meal, idx LIMIT ?5")
+                                        : store.Prepare(
+                                              "SELECT time, player_id, meal, idx FROM pending_submissions "
+                                              "ORDER BY time, player_id, meal, idx LIMIT ?1");
     if (!prepared.Ok()) return R::Fail(prepared.error);
     Statement& select = *prepared.value;
     if (after) {

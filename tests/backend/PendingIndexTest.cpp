@@ -44,7 +44,8 @@ TEST_F(PendingIndex, FollowsEveryWriteOfTheQuestRecords) {
     // An answer, a write below the record, a removed record and a whole new top.
     AdminSet("PlayerQuestData/bob/lunch/allSubmissions/0/pending", "false");
     AdminSet("PlayerQuestData/ann/dinner/allSubmissions/1", Entry(50, true).dump());
-    EXPECT_EQ(Refs(Page()), (std::vector<std::string>{"ann/breakfast/0", "ann/dinner/1", "ann/dinner/0", "ann/dinner/2"}));
+    EXPECT_EQ(Refs(Page()),
+              (std::vector<std::string>{"ann/breakfast/0", "ann/dinner/1", "ann/dinner/0", "ann/dinner/2"}));
     AdminSet("PlayerQuestData/ann", "null");
     EXPECT_EQ(Refs(Page()), std::vector<std::string>{});
     AdminSet("PlayerQuestData", Json{{"eve", {{"lunch", {{"allSubmissions", {Entry(9, true)}}}}}}}.dump());
@@ -91,9 +92,9 @@ TEST_F(PendingIndex, IsMadeAgainOnOpenWhenPartOfItIsGone) {
     core.reset();
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "DROP TRIGGER pending_on_update; DELETE FROM pending_submissions;", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "DROP TRIGGER pending_on_update; DELETE FROM pending_submissions;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
     core = Open(Options(file.string()));
     EXPECT_EQ(Refs(Page()), std::vector<std::string>{"ann/lunch/0"});
