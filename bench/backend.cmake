@@ -1,2 +1,5 @@
 mv_bench_program(bench_backend "${CMAKE_CURRENT_LIST_DIR}/BackendBench.cpp")
 target_link_libraries(bench_backend PRIVATE mv_backend mv_typical_player)
+add_executable(bench_review_queue "${CMAKE_CURRENT_LIST_DIR}/ReviewQueueBench.cpp")
+mv_strict(bench_review_queue)
+target_link_libraries(bench_review_queue PRIVATE mv_tool mv_backend nlohmann_json::nlohmann_json)

@@ -47,6 +47,7 @@ BackendCore::Impl::Impl(CoreOptions givenOptions, std::unique_ptr<Store> givenSt
       events(*store),
       push(*store),
       mail(*store),
+      signIns(store.get()),
       notifier(mutex, *store, tree, rules, push) {}
 
 int64_t BackendCore::Impl::Now() const { return options.now ? options.now() : SystemNow(); }
@@ -151,6 +152,12 @@ Result<std::unique_ptr<BackendCore>> BackendCore::Open(CoreOptions options) {
         Impl* opened = impl.get();
         WarningSink warn = opened->options.warn;
         if (!warn) warn = [](const std::string& line) { std::cerr << "mealvillaged: " << line << "\n"; };
+        Result<std::unique_ptr<Store>> reader = opened->store->OpenReader();
+        if (!reader.Ok()) return R::Fail("cannot open " + opened->store->Describe() + ": " + reader.error);
+        if (reader.value) {
+            opened->feedStore = std::move(reader.value);
+            opened->feedTree = std::make_unique<JsonTree>(*opened->feedStore);
+        }
         if (Status status = opened->store->WatchChanges(
                 [opened](const StoreChanges& changes) { return opened->NoticeStoreChanges(changes); }, warn);
             !status.Ok()) {

@@ -181,6 +181,15 @@ public:
     // database ended a session, so that streams check their callers again.
     void OnAccountsChangedElsewhere(std::function<void()> handler);
 
+    // ---- reviewers ----
+    // The submissions that wait for a reviewer, oldest first (by time, then player, meal and
+    // place), a page of at most `limit` after the cursor `after` (empty: from the start), as
+    // JSON: {"total": <all waiting>, "pending": ["<player>/<meal>/<index>", ...], "records":
+    // {<player>: <quest record>, ...}, "next": <cursor>}, "next" only when more follow. For
+    // callers who may read every quest record (reviewers, the admin).
+    static constexpr int64_t maxPendingPage = 1000;
+    Result<std::string> PendingReviews(const Identity& who, const std::string& after, int64_t limit);
+
     // ---- accounts ----
     Result<Session> CreateAccount(std::string_view email, std::string_view password);
     // Wrong password and unknown e-mail give the same error, so accounts cannot be probed.

@@ -64,6 +64,11 @@ struct BackendCore::Impl {
     Mailbox mail;
     SignInGuard signIns;
 
+    // The change feed's own connection for its reads (PostgreSQL), used on the feed's thread
+    // only, so that they wait neither for the lock nor for the writes on the core's connection.
+    std::unique_ptr<Store> feedStore;
+    std::unique_ptr<JsonTree> feedTree;
+
     std::mutex mutex;
     Notifier notifier;  // guarded by mutex
     // During a group's transaction: tops known to hold records (no leaf), so each write of a
@@ -97,6 +102,9 @@ struct BackendCore::Impl {
     // ---- other writers (CoreReads.cpp) ----
     // Brings this core's subscribers what other writers changed.
     Status NoticeStoreChanges(const StoreChanges& changes);
+    // The part of it for written rows, the values read on the feed's connection.
+    Status NoticeNodesApart(const std::vector<std::string>& nodes);
+    Status NoticeLocked(const StoreChanges& changes);
 
     // ---- accounts (CoreAccounts.cpp) ----
     // The hash an unknown e-mail's sign-in is checked against, so that it costs as much.

@@ -20,6 +20,114 @@ namespace Core {
 // can reach, read again and sent where they differ from the last one sent; push messages
 // queued elsewhere for tokens watched here.
 Status BackendCore::Impl::NoticeStoreChanges(const StoreChanges& changes) {
+    if (!feedTree || changes.everything || changes.nodes.empty()) return NoticeLocked(changes);
+    if (Status status = NoticeNodesApart(changes.nodes); !status.Ok()) return status;
+    if (changes.pushTokens.empty() && !changes.accounts) return Status::Success();
+    StoreChanges rest = changes;
+    rest.nodes.clear();
+    return NoticeLocked(rest);
+}
+
+namespace {
+
+// The stored text of each of the rows that is there, by key, in one statement.
+Result<std::map<std::string, std::string>> ReadRows(Store& store, const std::set<std::string>& keys) {
+    using R = Result<std::map<std::string, std::string>>;
+    std::map<std::string, std::string> rows;
+    if (keys.empty()) return R::Of(std::move(rows));
+    // A PostgreSQL array of the keys, each quoted.
+    std::string list = "{";
+    for (const std::string& key : keys) {
+        if (list.size() > 1) list += ',';
+        list += '"';
+        for (char c : key) {
+            if (c == '"' || c == '\\') list += '\\';
+            list += c;
+        }
+        list += '"';
+    }
+    list += '}';
+    Result<Statement*> select = store.Prepare("SELECT path, value FROM nodes WHERE path = ANY (?1::text[])");
+    if (!select.Ok()) return R::Fail(select.error);
+    select.value->Bind(1, list);
+    while (true) {
+        Result<bool> row = select.value->Step();
+        if (!row.Ok()) return R::Fail(row.error);
+        if (!row.value) break;
+        rows.emplace(select.value->Text(0), select.value->Text(1));
+    }
+    return R::Of(std::move(rows));
+}
+
+}  // namespace
+
+// The records written are read on the feed's own connection, in one statement and without
+// the lock, so that a group commit holding it (or a slow write on the core's connection) does
+// not hold up other servers' changes; the lock is taken once, to hand the values out. Where
+// this core's own writes (or a first value) reached a subscriber since the last such pass,
+// the order of those and the read is unknown: that subscriber's value is read again under
+// the lock, as it is for a subscriber of a node above a record.
+Status BackendCore::Impl::NoticeNodesApart(const std::vector<std::string>& nodes) {
+    std::set<std::string> recordKeys;
+    for (const std::string& key : nodes) {
+        if (key.find('/') != std::string::npos) recordKeys.insert(key);
+    }
+    Result<std::map<std::string, std::string>> records = ReadRows(*feedStore, recordKeys);
+    feedStore->ResetAll();
+    if (!records.Ok()) return Status::Fail(records.error);
+    std::map<std::string, Json> parsed;
+    for (const auto& [key, text] : records.value) {
+        Json record = Json::parse(text, nullptr, false);
+        if (!record.is_discarded()) parsed.emplace(key, std::move(record));
+    }
+    {
+        Guard lock(*this);
+        Batch batch;
+        std::vector<SubscriptionId> found;
+        for (const std::string& key : nodes) {
+            const size_t slash = key.find('/');
+            std::vector<std::string> path{key.substr(0, slash)};
+            if (slash != std::string::npos) path.push_back(key.substr(slash + 1));
+            Notifier::Affected(notifier.byPath, path, found);
+            batch.written.push_back(std::move(path));
+        }
+        const std::set<SubscriptionId> ids(found.begin(), found.end());
+        // Read once for every subscriber of the same path and view (many streams watch one record).
+        std::map<std::pair<std::string, bool>, SharedText> read;
+        for (SubscriptionId id : ids) {
+            Subscription& subscription = notifier.subscriptions.at(id);
+            const auto [slot, fresh] = read.try_emplace({subscription.key, subscription.publicView});
+            const auto record = subscription.path.size() >= 2
+                                    ? parsed.find(subscription.path[0] + "/" + subscription.path[1])
+                                    : parsed.end();
+            const bool mixed = subscription.notified != subscription.feedSeen;
+            if (!mixed && record != parsed.end()) {
+                if (fresh) {
+                    const Json* node = Find(record->second, subscription.path, 2);
+                    slot->second = Shared(
+                        Dumped(Viewed(node ? std::optional<Json>(*node) : std::nullopt, subscription.publicView)));
+                }
+            } else {
+                Result<SharedText> now = notifier.ValueFor(subscription);
+                if (!now.Ok()) return Status::Fail(now.error);
+                slot->second = std::move(now.value);
+            }
+            if (!SameText(slot->second, subscription.last)) batch.notices.push_back(Notice{id, slot->second, nullptr});
+        }
+        notifier.DropUnreadable(batch);
+        notifier.Enqueue(batch, store->LastCommit());
+        // What they hold now is the latest: the next pass may hand them what it reads.
+        for (SubscriptionId id : ids) {
+            if (const auto at = notifier.subscriptions.find(id); at != notifier.subscriptions.end()) {
+                at->second.feedSeen = at->second.notified;
+            }
+        }
+    }
+    notifier.Deliver();
+    return Status::Success();
+}
+
+Status BackendCore::Impl::NoticeLocked(const StoreChanges& changes) {
     std::vector<std::shared_ptr<std::function<void()>>> accountsChanged;
     {
         Guard lock(*this);

@@ -97,7 +97,10 @@ void Notifier::DropUnreadable(Batch& batch) {
 
 void Notifier::Enqueue(Batch& batch, uint64_t commit) {
     for (Notice& notice : batch.notices) {
-        if (const auto found = subscriptions.find(notice.id); found != subscriptions.end()) found->second.last = notice.value;
+        if (const auto found = subscriptions.find(notice.id); found != subscriptions.end()) {
+            found->second.last = notice.value;
+            ++found->second.notified;
+        }
         notice.commit = commit;
         notices.push_back(std::move(notice));
     }
@@ -105,6 +108,7 @@ void Notifier::Enqueue(Batch& batch, uint64_t commit) {
 }
 
 void Notifier::EnqueueFirst(SubscriptionId id, SharedText value, uint64_t commit) {
+    if (const auto found = subscriptions.find(id); found != subscriptions.end()) ++found->second.notified;
     notices.push_back(Notice{id, std::move(value), nullptr, commit});
 }
 

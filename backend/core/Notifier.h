@@ -56,6 +56,8 @@ struct Subscription {
     std::shared_ptr<std::function<void()>> onReadLost;
     std::string readRightKey;  // where the read right hangs on data (see AccessRules::ReadRightDependsOn)
     SharedText last;           // the value last notified (path subscriptions)
+    uint64_t notified = 0;     // counts the values enqueued for it, its first included
+    uint64_t feedSeen = 0;     // `notified` after the change feed last handed it a value
 };
 
 struct Notice {

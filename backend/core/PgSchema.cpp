@@ -4,7 +4,7 @@ namespace Core {
 
 const char* const pgSchemaSql = R"sql(
 CREATE TABLE mv_schema (version integer NOT NULL);
-INSERT INTO mv_schema (version) VALUES (1);
+INSERT INTO mv_schema (version) VALUES (2);
 CREATE TABLE nodes (path text COLLATE "C" PRIMARY KEY, value text NOT NULL);
 CREATE TABLE accounts (
   id text COLLATE "C" PRIMARY KEY,

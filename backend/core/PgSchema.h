@@ -6,7 +6,7 @@
 // commits), and every push message on "mv_push" (its token), whoever wrote it.
 namespace Core {
 
-constexpr int pgSchemaVersion = 1;
+constexpr int pgSchemaVersion = 2;
 
 extern const char* const pgSchemaSql;
 

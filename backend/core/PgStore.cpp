@@ -7,7 +7,9 @@
 #include <set>
 
 #include "core/PgChangeFeed.h"
+#include "core/PendingIndex.h"
 #include "core/PgSchema.h"
+#include "core/SignInThrottle.h"
 
 namespace Core {
 
@@ -168,6 +170,22 @@ Result<std::unique_ptr<PgStore>> PgStore::Open(const std::string& url) {
                            ", newer than this program's " + std::to_string(pgSchemaVersion) +
                            "; use a newer mealvillaged or another database");
         }
+        // Version 2 indexes the submissions waiting for a reviewer (made from the records
+        // there) and keeps the sign-in throttle's failures, which all servers share; an index with
+        // a part gone (dropped by hand) is made again.
+        Result<int64_t> parts = Number(db.Query(
+            "SELECT (to_regclass('pending_submissions') IS NOT NULL)::int + (SELECT count(*) FROM pg_trigger WHERE "
+            "tgrelid = 'nodes'::regclass AND tgname IN ('pending_on_insert', 'pending_on_update', 'pending_on_delete'))"));
+        if (!parts.Ok()) return R::Fail("cannot open " + where + ": " + parts.error);
+        if (found.value < 2 || parts.value != 4) {
+            const std::string upgrade = "BEGIN; DROP TABLE IF EXISTS pending_submissions;" + PgPendingIndexSql() +
+                                        signInTablesSql +
+                                        "UPDATE mv_schema SET version = 2; COMMIT;";
+            if (Status status = db.Exec(upgrade); !status.Ok()) {
+                (void)db.Exec("ROLLBACK");
+                return R::Fail("cannot upgrade " + where + " to schema version 2: " + status.error);
+            }
+        }
         store->ReleaseSchemaLock();
         return R::Of(std::move(store));
     }
@@ -182,6 +200,17 @@ Result<std::unique_ptr<PgStore>> PgStore::Open(const std::string& url) {
     return R::Of(std::move(store));
 }
 
+Result<std::unique_ptr<Store>> PgStore::OpenReader() {
+    using R = Result<std::unique_ptr<Store>>;
+    std::unique_ptr<PgStore> reader(new PgStore());
+    reader->url = url;
+    Result<std::unique_ptr<PgConnection>> made = PgConnection::Connect(url);
+    if (!made.Ok()) return R::Fail(made.error);
+    reader->connection = std::move(made.value);
+    reader->described = reader->connection->Describe();
+    return R::Of(std::move(reader));
+}
+
 void PgStore::ReleaseSchemaLock() {
     if (!schemaLockHeld) return;
     schemaLockHeld = false;
@@ -192,6 +221,8 @@ void PgStore::ReleaseSchemaLock() {
 
 Status PgStore::CreateSchema() {
     if (Status status = connection->Exec(pgSchemaSql); !status.Ok()) return status;
+    if (Status status = connection->Exec(PgPendingIndexSql()); !status.Ok()) return status;
+    if (Status status = connection->Exec(signInTablesSql); !status.Ok()) return status;
     created = false;
     return Status::Success();
 }

@@ -46,6 +46,7 @@ public:
 
     Status WatchChanges(ChangesHandler handler, WarningSink warn) override;
     void StopWatching() override;
+    Result<std::unique_ptr<Store>> OpenReader() override;
 
     // For the migration, which copies into the tables in one transaction of this connection.
     PgConnection& Connection() { return *connection; }

@@ -16,12 +16,22 @@
 //    pair is waiting leaves the owner room to sign in from a new device as well.
 // Callers on one shared address (loopback) are one client: there only a refresh token tells
 // the owner apart.
+//
+// Given a store, the failures and the known addresses are kept in its database (the tables
+// of signInTablesSql), so that every server over one database judges a try by the same
+// failures: N servers do not allow N times the guesses. Without one they are kept in memory.
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace Core {
+
+class Store;
+
+// The tables, in a form SQLite and PostgreSQL both take.
+extern const char* const signInTablesSql;
 
 struct ThrottleLimits {
     int freeFailures = 5;
@@ -33,11 +43,14 @@ struct ThrottleLimits {
 class SignInThrottle {
 public:
     explicit SignInThrottle(ThrottleLimits limits) : limits(limits) {}
+    // Kept in the store's database, its keys apart from other throttles' by `kind`.
+    SignInThrottle(ThrottleLimits limits, Store* store, std::string kind)
+        : limits(limits), store(store), kind(std::move(kind)) {}
 
     // Seconds `key` must still wait before it may try; 0 when it may try now.
     int64_t WaitFor(const std::string& key, int64_t now) const;
     void Failed(const std::string& key, int64_t now);
-    void Succeeded(const std::string& key) { keys.erase(key); }
+    void Succeeded(const std::string& key);
 
 private:
     struct Failures {
@@ -46,9 +59,13 @@ private:
     };
     int64_t WaitAfter(int count) const;
     void MakeRoom(int64_t now);
+    std::string Stored(const std::string& key) const { return kind + "\n" + key; }
 
     ThrottleLimits limits;
     std::map<std::string, Failures> keys;
+    Store* store = nullptr;
+    std::string kind;
+    unsigned failuresSincePrune = 0;
 };
 
 // Who tries to sign in to which account.
@@ -61,6 +78,8 @@ struct SignInAttempt {
 
 class SignInGuard {
 public:
+    // Null: everything in memory, for this process alone.
+    explicit SignInGuard(Store* store = nullptr);
     int64_t WaitFor(const SignInAttempt& attempt, int64_t now) const;
     void Failed(const SignInAttempt& attempt, int64_t now);
     // Forgives what judged the try and remembers its address as one the account signs in from.
@@ -72,12 +91,17 @@ private:
     static std::string PairKey(const SignInAttempt& attempt);
     std::string DeviceKey(const SignInAttempt& attempt, int64_t now) const;  // empty: not known
 
-    SignInThrottle devices{ThrottleLimits{5, 60, 15 * 60, 100000}};
-    SignInThrottle pairs{ThrottleLimits{5, 60, 15 * 60, 100000}};
-    SignInThrottle clients{ThrottleLimits{10, 300, 15 * 60, 100000}};
-    SignInThrottle accounts{ThrottleLimits{50, 10, 15 * 60, 100000}};
+    std::optional<int64_t> KnownSince(const std::string& pair) const;
+    void Remember(const std::string& pair, int64_t now);
+
+    Store* store;
+    SignInThrottle devices;
+    SignInThrottle pairs;
+    SignInThrottle clients;
+    SignInThrottle accounts;
     std::map<std::string, int64_t> knownPairs;  // pair key -> time of its latest success
     static constexpr size_t maxKnownPairs = 100000;
+    unsigned successesSincePrune = 0;
 };
 
 }  // namespace Core

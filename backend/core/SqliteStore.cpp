@@ -11,6 +11,8 @@
 #include <system_error>
 
 #include "common/AtomicFile.h"
+#include "core/PendingIndex.h"
+#include "core/SignInThrottle.h"
 
 namespace Core {
 namespace {
@@ -189,6 +191,14 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const std::string& file) 
             return R::Fail("cannot upgrade database " + file + " to schema version 2: " + status.error);
         }
     }
+    // Version 3 indexes the submissions waiting for a reviewer (made from the records there)
+    // and keeps the sign-in throttle's failures.
+    if (found == 1 || found == 2) {
+        static const std::string upgradeTo3 = SqlitePendingIndexSql() + signInTablesSql + "PRAGMA user_version=3;";
+        if (Status status = store->Upgrade(2, upgradeTo3.c_str()); !status.Ok()) {
+            return R::Fail("cannot upgrade database " + file + " to schema version 3: " + status.error);
+        }
+    }
     if (found == 0) {
         Result<Statement*> tables = store->Prepare("SELECT count(*) FROM sqlite_master");
         if (!tables.Ok()) return R::Fail(tables.error);
@@ -200,8 +210,31 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const std::string& file) 
             return R::Fail("database " + file + " holds tables of another program; give a new file");
         }
         store->created = true;
+    } else if (Status index = store->EnsurePendingIndex(); !index.Ok()) {
+        return R::Fail("cannot index the waiting submissions of database " + file + ": " + index.error);
     }
     return R::Of(std::move(store));
+}
+
+// The index of waiting submissions is made again, from the records, when a part of it is
+// gone (dropped by hand, say): without its triggers it would fall behind the records.
+Status SqliteStore::EnsurePendingIndex() {
+    Result<Statement*> parts = Prepare(
+        "SELECT count(*) FROM sqlite_master WHERE name IN ('pending_submissions', 'pending_on_insert', "
+        "'pending_on_update', 'pending_on_delete')");
+    if (!parts.Ok()) return Status::Fail(parts.error);
+    Result<bool> counted = parts.value->Step();
+    if (!counted.Ok()) return Status::Fail(counted.error);
+    const int64_t found = parts.value->Int(0);
+    parts.value->Reset();
+    if (found == 4) return Status::Success();
+    if (Status status = Begin(); !status.Ok()) return status;
+    const std::string rebuild = "DROP TABLE IF EXISTS pending_submissions;" + SqlitePendingIndexSql();
+    if (Status status = Exec(rebuild.c_str()); !status.Ok()) {
+        Rollback();
+        return status;
+    }
+    return Commit();
 }
 
 SqliteStore::~SqliteStore() {
@@ -437,6 +470,8 @@ Status SqliteStore::Upgrade(int64_t from, const char* sql) {
 
 Status SqliteStore::CreateSchema() {
     if (Status status = Exec(schemaSql); !status.Ok()) return status;
+    if (Status status = Exec(SqlitePendingIndexSql().c_str()); !status.Ok()) return status;
+    if (Status status = Exec(signInTablesSql); !status.Ok()) return status;
     if (Status status = Exec(("PRAGMA user_version=" + std::to_string(schemaVersion)).c_str()); !status.Ok()) {
         return status;
     }

@@ -21,7 +21,7 @@ struct sqlite3_vfs;
 
 namespace Core {
 
-constexpr int schemaVersion = 2;
+constexpr int schemaVersion = 3;
 
 class SqliteStatement : public Statement {
 public:
@@ -64,6 +64,7 @@ public:
 
     Status Begin() override;
     // Runs an upgrade script from schema version `from` in its own transaction.
+    Status EnsurePendingIndex();
     Status Upgrade(int64_t from, const char* sql);
     Status Commit() override;
     void Rollback() override;

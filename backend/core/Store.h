@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -123,6 +124,10 @@ public:
     }
     // Stops the reports; returns when the handler no longer runs.
     virtual void StopWatching() {}
+    // A connection of its own to the same database, for reads that should not wait behind
+    // this one (the change feed's, on the feed's thread); none where the store has no use
+    // for one.
+    virtual Result<std::unique_ptr<Store>> OpenReader() { return Result<std::unique_ptr<Store>>::Of(nullptr); }
 
 protected:
     // A store's Commit calls this once the commit succeeded; returns the commit's number.

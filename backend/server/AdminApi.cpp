@@ -160,6 +160,21 @@ HttpReply Push(const HttpRequest& request, SharedState& state, const Caller& cal
     return JsonReply(200, "{}");
 }
 
+// The reviewers' queue a page at a time (BackendCore::PendingReviews).
+HttpReply ReviewPending(const HttpRequest& request, SharedState& state, const Caller& caller) {
+    int64_t limit = 100;
+    if (const std::string* given = request.Query("limit")) {
+        const auto [end, error] = std::from_chars(given->data(), given->data() + given->size(), limit);
+        if (error != std::errc() || end != given->data() + given->size()) {
+            return Error(400, "limit must be a whole number of submissions");
+        }
+    }
+    const std::string* after = request.Query("after");
+    Core::Result<std::string> page = state.core.PendingReviews(caller.identity, after ? *after : std::string(), limit);
+    if (!page.Ok()) return CoreError(page.error, state, request);
+    return JsonReply(200, std::move(page.value));
+}
+
 }  // namespace
 
 HttpReply HandleAdmin(const HttpRequest& request, SharedState& state, const std::string& action) {
@@ -175,6 +190,7 @@ HttpReply HandleAdmin(const HttpRequest& request, SharedState& state, const std:
         {"events/daily", "GET", DailyCounts},
         {"events", "GET", EventList},
         {"push", "POST", Push},
+        {"review/pending", "GET", ReviewPending},
     };
     for (const Endpoint& endpoint : endpoints) {
         if (action != endpoint.action) continue;

@@ -2,7 +2,9 @@
 
 #include <pthread.h>
 
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -29,6 +31,12 @@ struct Server::Impl {
     std::string baseUrl;
     bool running = false;
     bool stopped = false;
+    // Looks for writes other processes made to the database file (an operator's
+    // `mealvillaged --db FILE review reply`), so that streams tell of them too.
+    std::thread watcher;
+    std::mutex watchMutex;
+    std::condition_variable watchWake;
+    bool watching = false;
 };
 
 namespace {
@@ -149,6 +157,21 @@ Core::Status Server::Run(Core::BackendCore& core) {
             }
         });
     }
+    impl->watching = true;
+    impl->watcher = std::thread([impl = impl.get(), &core, say] {
+        pthread_setname_np(pthread_self(), "mv-watch");
+        std::unique_lock lock(impl->watchMutex);
+        bool failing = false;
+        while (!impl->watchWake.wait_for(lock, std::chrono::milliseconds(500), [impl] { return !impl->watching; })) {
+            lock.unlock();
+            const Core::Status looked = core.NoticeOtherWriters();
+            // Said when it starts failing and when it works again, not every half second.
+            if (!looked.Ok() && !failing) say("other processes' writes cannot be told: " + looked.error);
+            if (looked.Ok() && failing) say("other processes' writes are told again");
+            failing = !looked.Ok();
+            lock.lock();
+        }
+    });
     impl->state->Log("serving on " + impl->baseUrl);
     return Core::Status::Success();
 }
@@ -159,6 +182,12 @@ void Server::Stop() {
     if (!impl->running) return;
     SharedState& state = *impl->state;
     state.stopping = true;
+    {
+        std::lock_guard lock(impl->watchMutex);
+        impl->watching = false;
+    }
+    impl->watchWake.notify_all();
+    if (impl->watcher.joinable()) impl->watcher.join();
     impl->listener->Close();
     state.Broadcast([](Session& session) { session.Shutdown(); });
     // Requests in flight finish; streams send the end of their body.

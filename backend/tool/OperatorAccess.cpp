@@ -22,6 +22,9 @@ public:
         : core(core), who(std::move(who)), bucket(std::move(bucket)) {}
 
     Result<std::optional<std::string>> Get(const std::string& path) override { return core.Get(who, path); }
+    Result<std::string> PendingReviews(const std::string& after, int64_t limit) override {
+        return core.PendingReviews(who, after, limit);
+    }
     Core::Status Set(const std::string& path, const std::string& json) override { return core.Set(who, path, json); }
     Result<std::string> Update(const std::string& path, const Change& change) override {
         for (int attempt = 0; attempt < 16; ++attempt) {
@@ -206,6 +209,13 @@ public:
             now = std::move(written);  // 412 carries the value now and its tag
         }
         return Result<std::string>::Fail("the value at " + path + " kept changing; try again");
+    }
+    Result<std::string> PendingReviews(const std::string& after, int64_t limit) override {
+        std::string query = "?limit=" + std::to_string(limit);
+        if (!after.empty()) query += "&after=" + Escape(after);
+        const HttpAnswer answer = Call("GET", url + "/admin/v1/review/pending" + query, Headers(), std::nullopt);
+        if (answer.status != 200) return Result<std::string>::Fail(Refusal(answer, url, true));
+        return Result<std::string>::Of(answer.body);
     }
     Result<std::vector<Core::UserInfo>> Accounts() override {
         using R = Result<std::vector<Core::UserInfo>>;

@@ -38,6 +38,8 @@ public:
     // if somebody did); returns the value written.
     using Change = std::function<Core::Result<std::string>(const std::optional<std::string>& json)>;
     virtual Core::Result<std::string> Update(const std::string& path, const Change& change) = 0;
+    // A page of the submissions waiting for a reviewer (BackendCore::PendingReviews's JSON).
+    virtual Core::Result<std::string> PendingReviews(const std::string& after, int64_t limit) = 0;
     virtual Core::Result<std::vector<Core::UserInfo>> Accounts() = 0;
     virtual Core::Status SetRole(const std::string& userId, const std::string& role) = 0;
     virtual Core::Result<std::vector<Core::Event>> Events(const std::optional<std::string>& name) = 0;

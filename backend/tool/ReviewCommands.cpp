@@ -107,15 +107,23 @@ std::string RecordPath(const std::string& playerId) { return "PlayerQuestData/" 
 
 // Each command returns why it failed, empty when it did not.
 std::string ListPendingCommand(OperatorAccess& access, std::ostream& out, std::ostream& errors) {
-    Core::Result<std::optional<std::string>> all = access.Get("PlayerQuestData");
-    if (!all.Ok()) return all.error;
-    Core::Result<std::vector<Submission>> pending = ListPending(all.value.value_or("null"));
-    if (!pending.Ok()) return pending.error;
-    if (pending.value.empty()) errors << "no submission waits for an answer\n";
-    for (const Submission& s : pending.value) {
-        out << s.ref.Text() << '\t' << UtcTime(s.time) << '\t' << s.ref.playerId << '\t' << s.ref.meal << '\t' << Kind(s)
-            << '\t' << (s.isPhoto ? PhotoPlace(access, s, false) : Quoted(s.text)) << '\n';
-    }
+    // A page at a time through the index of waiting submissions, so that the list starts at
+    // once however many players there are.
+    std::string after;
+    bool any = false;
+    do {
+        Core::Result<std::string> json = access.PendingReviews(after, Core::BackendCore::maxPendingPage);
+        if (!json.Ok()) return json.error;
+        Core::Result<PendingPage> page = ReadPendingPage(json.value);
+        if (!page.Ok()) return page.error;
+        for (const Submission& s : page.value.submissions) {
+            any = true;
+            out << s.ref.Text() << '\t' << UtcTime(s.time) << '\t' << s.ref.playerId << '\t' << s.ref.meal << '\t'
+                << Kind(s) << '\t' << (s.isPhoto ? PhotoPlace(access, s, false) : Quoted(s.text)) << '\n';
+        }
+        after = page.value.next;
+    } while (!after.empty());
+    if (!any) errors << "no submission waits for an answer\n";
     return "";
 }
 

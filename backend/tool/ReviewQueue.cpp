@@ -1,6 +1,7 @@
 #include "tool/ReviewQueue.h"
 
 #include <algorithm>
+#include <set>
 #include <charconv>
 #include <tuple>
 
@@ -143,6 +144,31 @@ Core::Result<std::vector<Submission>> ListPending(std::string_view allQuestData)
                std::tuple(b.time, b.ref.playerId, mealOrder(b.ref.meal), b.ref.index);
     });
     return R::Of(std::move(pending));
+}
+
+Core::Result<PendingPage> ReadPendingPage(std::string_view pageJson) {
+    using R = Core::Result<PendingPage>;
+    Core::Result<Json> page = Parse(pageJson, "the page of waiting submissions");
+    if (!page.Ok()) return R::Fail(page.error);
+    const auto records = page.value.is_object() ? page.value.find("records") : page.value.end();
+    const auto refs = page.value.is_object() ? page.value.find("pending") : page.value.end();
+    if (records == page.value.end() || refs == page.value.end() || !refs->is_array()) {
+        return R::Fail("the page of waiting submissions has no records and references");
+    }
+    Core::Result<std::vector<Submission>> all = ListPending(records->dump());
+    if (!all.Ok()) return R::Fail(all.error);
+    // A player of the page may have later submissions waiting; they come with a later page.
+    std::set<std::string> listed;
+    for (const Json& ref : *refs) {
+        if (ref.is_string()) listed.insert(ref.get<std::string>());
+    }
+    PendingPage result;
+    for (Submission& s : all.value) {
+        if (listed.contains(s.ref.Text())) result.submissions.push_back(std::move(s));
+    }
+    const auto next = page.value.find("next");
+    if (next != page.value.end() && next->is_string()) result.next = next->get<std::string>();
+    return R::Of(std::move(result));
 }
 
 Core::Result<Submission> FindSubmission(std::string_view questRecord, const SubmissionRef& ref) {

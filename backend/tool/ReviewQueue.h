@@ -38,6 +38,13 @@ struct Submission {
 // Every pending submission of every player, oldest first (then by player, meal and place),
 // from the JSON of the whole "PlayerQuestData" node. Malformed entries are skipped.
 Core::Result<std::vector<Submission>> ListPending(std::string_view allQuestData);
+// A page of the reviewers' queue as the core gives it (BackendCore::PendingReviews): the
+// page's submissions, oldest first, and the cursor of the next page (empty after the last).
+struct PendingPage {
+    std::vector<Submission> submissions;
+    std::string next;
+};
+Core::Result<PendingPage> ReadPendingPage(std::string_view pageJson);
 // One submission of one player's quest record.
 Core::Result<Submission> FindSubmission(std::string_view questRecord, const SubmissionRef& ref);
 

@@ -326,4 +326,51 @@ TEST_F(SharedDatabase, FilesAreKeptInTheDatabaseForEveryCore) {
     EXPECT_FALSE(b->Download(name, "wrong").Ok());
 }
 
+TEST_F(SharedDatabase, FailedSignInsThroughEveryCoreCountTogether) {
+    const int64_t now = 1700000000;  // one moment: no wait runs out while the test tries
+    Core::CoreOptions options = Options("a");
+    options.now = [now] { return now; };
+    auto a = Open(options);
+    options.postgresUrl = database->Url("b");
+    auto b = Open(options);
+    ASSERT_TRUE(a->CreateAccount("guessed@example.com", "secret-123").Ok());
+    const std::string client = "203.0.113.7";
+    // Five free failures in all, three through one server and two through the other.
+    for (Core::BackendCore* core : {a.get(), a.get(), a.get(), b.get(), b.get()}) {
+        Core::Result<Core::Session> guess = core->SignIn("guessed@example.com", "wrong-guess", client);
+        ASSERT_FALSE(guess.Ok());
+        EXPECT_EQ(guess.error.find("too many"), std::string::npos) << guess.error;
+    }
+    for (Core::BackendCore* core : {b.get(), a.get()}) {
+        Core::Result<Core::Session> refused = core->SignIn("guessed@example.com", "secret-123", client);
+        ASSERT_FALSE(refused.Ok());
+        EXPECT_TRUE(refused.error.starts_with("too many failed sign-ins")) << refused.error;
+    }
+}
+
+TEST_F(SharedDatabase, TheReviewersQueueHoldsWhatEveryCoreWrote) {
+    auto a = Open("a");
+    auto b = Open("b");
+    const std::string record =
+        R"({"lunch": {"allSubmissions": [{"time": 20, "pending": true}, {"time": 10, "pending": false}]},
+            "dinner": {"allSubmissions": [{"time": 5, "pending": true}]}})";
+    ASSERT_TRUE(a->Set(admin, "PlayerQuestData/ann", record).Ok());
+    ASSERT_TRUE(a->Set(admin, "PlayerQuestData/bob", R"({"lunch": {"allSubmissions": [{"time": 7, "pending": true}]}})").Ok());
+    const Core::Identity reviewer{"r1", false, true};
+    const auto refs = [&](Core::BackendCore& core) {
+        Core::Result<std::string> page = core.PendingReviews(reviewer, "", 10);
+        EXPECT_TRUE(page.Ok()) << page.error;
+        return page.Ok() ? Json::parse(page.value)["pending"].get<std::vector<std::string>>() : std::vector<std::string>{};
+    };
+    EXPECT_EQ(refs(*b), (std::vector<std::string>{"ann/dinner/0", "bob/lunch/0", "ann/lunch/0"}));
+    ASSERT_TRUE(b->Set(admin, "PlayerQuestData/ann/dinner/allSubmissions/0/pending", "false").Ok());
+    ASSERT_TRUE(b->Set(admin, "PlayerQuestData/bob", "null").Ok());
+    EXPECT_EQ(refs(*a), std::vector<std::string>{"ann/lunch/0"});
+    // A part of the index gone by hand: the next server to open makes it again.
+    database->Query("DROP TRIGGER pending_on_update ON nodes");
+    database->Query("DELETE FROM pending_submissions");
+    auto c = Open("c");
+    EXPECT_EQ(refs(*c), std::vector<std::string>{"ann/lunch/0"});
+}
+
 }  // namespace

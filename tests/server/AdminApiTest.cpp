@@ -1,4 +1,5 @@
 // The console's admin endpoints: each answers by the caller's role, through the core.
+#include <algorithm>
 #include <ctime>
 
 #include "ServerFixture.h"
@@ -215,6 +216,26 @@ TEST(AdminApi, StreamsOfAnAccountEndWhenItsRoleChanges) {
         ASSERT_TRUE(TestServer::Get().core().SetRole(Core::Identity::Admin(), account.id, "player").Ok());
         EXPECT_TRUE(stream.NextNamed("auth_revoked")) << "by the next keep-alive at the latest";
         EXPECT_TRUE(stream.WaitEnded());
+    }
+}
+
+TEST(AdminApi, TheReviewQueueComesAPageAtATimeToThoseWhoReadEveryQuestRecord) {
+    const Account player = WithRole("queued", "player");
+    const Account reviewer = WithRole("queue-reviewer", "reviewer");
+    ASSERT_TRUE(TestServer::Get()
+                    .core()
+                    .Set(Core::Identity::Admin(), "PlayerQuestData/" + player.id,
+                         R"({"lunch": {"allSubmissions": [{"time": 3, "text": "soup", "pending": true}]}})")
+                    .Ok());
+    EXPECT_EQ(Get(AdminUrl("review/pending", player.idToken)).status, 403);
+    const HttpResponse page = Get(AdminUrl("review/pending?limit=1000", reviewer.idToken));
+    ASSERT_EQ(page.status, 200) << page.body;
+    const Json body = Json::parse(page.body);
+    const std::vector<std::string> refs = body["pending"].get<std::vector<std::string>>();
+    EXPECT_NE(std::find(refs.begin(), refs.end(), player.id + "/lunch/0"), refs.end()) << page.body;
+    EXPECT_EQ(body["records"][player.id]["lunch"]["allSubmissions"][0]["text"], "soup");
+    for (const char* bad : {"review/pending?limit=0", "review/pending?limit=x", "review/pending?after=1/2"}) {
+        EXPECT_EQ(Get(AdminUrl(bad, reviewer.idToken)).status, 400) << bad;
     }
 }
 

@@ -188,6 +188,9 @@ public:
             return change(json);
         });
     }
+    Core::Result<std::string> PendingReviews(const std::string& after, int64_t limit) override {
+        return inner.PendingReviews(after, limit);
+    }
     Core::Result<std::vector<Core::UserInfo>> Accounts() override { return inner.Accounts(); }
     Core::Status SetRole(const std::string& id, const std::string& role) override { return inner.SetRole(id, role); }
     Core::Result<std::vector<Core::Event>> Events(const std::optional<std::string>& name) override {

@@ -182,6 +182,11 @@ export class Api {
   }
 
   // ---- the rest ----
+  // The oldest waiting meals, with their players' quest records (see pendingFeed.js).
+  async pendingReviews(limit) {
+    return this.must('GET', `/admin/v1/review/pending?limit=${limit}`);
+  }
+
   async me() {
     return this.must('GET', '/admin/v1/me');
   }

@@ -1,9 +1,9 @@
-// The reviewer's queue: every pending meal of every player, oldest first, kept live by the
-// event stream of "PlayerQuestData"; the selected meal with its answer form; the player's
+// The reviewer's queue: the oldest pending meals of every player, kept live by the server's
+// page of waiting meals (pendingFeed.js); the selected meal with its answer form; the player's
 // earlier meals and replies beside it. Built for answering one meal after the other from
 // the keyboard. The list, the history and the keys are parts of their own (queue/).
 import { el, formatTime, replace } from '../dom.js';
-import { LiveValue } from '../live.js';
+import { PendingFeed } from '../pendingFeed.js';
 import { PlayerNames } from '../names.js';
 import { AnswerError, maxGiftAmount, mealGifts, mealTitles, pendingQueue } from '../quests.js';
 import { savedReplies } from '../savedReplies.js';
@@ -18,6 +18,7 @@ const maxAmount = maxGiftAmount;
 
 export function mount(page, { api, notify }) {
   let all = undefined;
+  let listed = { pending: new Set(), total: 0 };  // the server's page of waiting meals
   let constants = null;
   let queue = [];
   let selectedKey = null;
@@ -40,13 +41,14 @@ export function mount(page, { api, notify }) {
   const selected = () => queue.find((s) => s.key === selectedKey) || null;
 
   function recompute() {
-    queue = pendingQueue(all).filter((s) => !answered.has(s.key));
+    queue = pendingQueue(all).filter((s) => listed.pending.has(s.key) && !answered.has(s.key));
   }
 
   const recordOf = (submission) => (submission && all ? all[submission.playerId] : undefined);
 
   function renderList({ reveal = false } = {}) {
-    list.render(queue, selectedKey, { loading: all === undefined, reveal });
+    const more = Math.max(0, listed.total - listed.pending.size);
+    list.render(queue, selectedKey, { loading: all === undefined, reveal, more });
   }
 
   function showHistory() {
@@ -167,6 +169,7 @@ export function mount(page, { api, notify }) {
   function leave(submission, message, kind) {
     const at = queue.findIndex((s) => s.key === submission.key);
     answered.add(submission.key);
+    feed.refresh();
     recompute();
     notify(message, kind);
     const next = queue[Math.min(Math.max(at, 0), queue.length - 1)];
@@ -179,13 +182,16 @@ export function mount(page, { api, notify }) {
     }
   }
 
-  function onChange(value, changedKeys) {
+  function onChange(value, changedKeys, pageNow) {
     all = value;
+    listed = pageNow;
     const before = selected();
     // Answers from this page the stream has confirmed no longer need hiding.
     for (const key of [...answered]) {
       const [playerId] = key.split('/');
-      if (!pendingQueue({ [playerId]: all && all[playerId] }).some((s) => s.key === key)) answered.delete(key);
+      if (!listed.pending.has(key) || !pendingQueue({ [playerId]: all && all[playerId] }).some((s) => s.key === key)) {
+        answered.delete(key);
+      }
     }
     recompute();
     if (before && !selected()) {
@@ -228,7 +234,7 @@ export function mount(page, { api, notify }) {
     },
   });
 
-  const live = new LiveValue(api, 'PlayerQuestData', { onChange, onStatus: list.showStatus });
+  const feed = new PendingFeed(api, { onChange, onStatus: list.showStatus });
   api.read('QuestConstants/default_id').then((value) => {
     constants = value;
     if (!form || form.giftsTouched) return;
@@ -244,7 +250,7 @@ export function mount(page, { api, notify }) {
   renderCurrent();
 
   return () => {
-    live.close();
+    feed.close();
     names.close();
     clearInterval(ticker);
     document.removeEventListener('keydown', onKey);

@@ -18,8 +18,9 @@ export function queueList({ names, onSelect }) {
       ' previous · ', el('kbd', {}, 'Ctrl'), '+', el('kbd', {}, 'Enter'), ' send · ', el('kbd', {}, '1'), '–',
       el('kbd', {}, '9'), ' saved reply · ', el('kbd', {}, 'R'), ' write'));
 
-  function render(queue, selectedKey, { loading = false, reveal = false } = {}) {
-    replace(count, String(queue.length));
+  // `more`: meals waiting past the ones listed (the oldest are listed first).
+  function render(queue, selectedKey, { loading = false, reveal = false, more = 0 } = {}) {
+    replace(count, String(queue.length + more));
     if (queue.length === 0) {
       replace(items, el('li', { class: 'empty' }, loading ? 'Loading…' : 'Nothing waits. Well done!'));
       return;
