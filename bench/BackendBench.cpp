@@ -91,16 +91,16 @@ void BM_CoreGroupWriteSqliteFile(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<Core::GroupWrite> group;
         for (size_t i = 0; i < writers; ++i) {
-            group.push_back(Core::GroupWrite{Core::Identity::User(ids[i]), core.value->PrepareSet(paths[i], values[next]),
-                                             std::nullopt, false});
+            group.push_back(Core::GroupWrite{Core::Identity::User(ids[i]),
+                                             core.value->PrepareSet(paths[i], values[next]), std::nullopt, false});
         }
         for (const Core::Result<std::string>& result : core.value->SetGroup(std::move(group))) {
             if (!result.Ok()) state.SkipWithError(result.error.c_str());
         }
         next = (next + 1) % values.size();
     }
-    state.counters["writes"] = benchmark::Counter(static_cast<double>(state.iterations() * writers),
-                                                  benchmark::Counter::kIsRate);
+    state.counters["writes"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * writers), benchmark::Counter::kIsRate);
     core.value.reset();
     std::filesystem::remove_all(folder);
 }

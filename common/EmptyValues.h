@@ -10,16 +10,20 @@ template <class JsonType>
 bool DropEmptyValues(JsonType& value) {
     if (value.is_object()) {
         for (auto it = value.begin(); it != value.end();) {
-            if (DropEmptyValues(it.value())) it = value.erase(it);
-            else ++it;
+            if (DropEmptyValues(it.value()))
+                it = value.erase(it);
+            else
+                ++it;
         }
         return value.empty();
     }
     if (value.is_array()) {
         bool anyKept = false;
         for (JsonType& element : value) {
-            if (DropEmptyValues(element)) element = nullptr;
-            else anyKept = true;
+            if (DropEmptyValues(element))
+                element = nullptr;
+            else
+                anyKept = true;
         }
         if (!anyKept) {
             value = JsonType::array();

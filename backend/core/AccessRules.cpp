@@ -82,9 +82,7 @@ std::vector<SlotBrokenness> TakeBrokenness(Json& record, bool& wellFormed) {
     return values;
 }
 
-std::string WholeText(double value) {
-    return std::to_string(static_cast<int64_t>(std::clamp(value, -9e15, 9e15)));
-}
+std::string WholeText(double value) { return std::to_string(static_cast<int64_t>(std::clamp(value, -9e15, 9e15))); }
 
 // Equal as the database means it: key order carries no meaning, 3 and 3.0 are one number.
 bool SameValue(const Json& a, const Json& b) {
@@ -111,8 +109,8 @@ const char* const publicFields[] = {"areas", "coin", "playerName", "playerId", "
 }  // namespace
 
 Status AccessRules::ChangeOnly(const std::vector<std::string>& path, const std::optional<Json>& after,
-                               const std::function<Status(const Json&, const Json&)>& rule,
-                               const char* makeOrRemove, const char* where) {
+                               const std::function<Status(const Json&, const Json&)>& rule, const char* makeOrRemove,
+                               const char* where) {
     Result<std::optional<Json>> before = tree.Get({path[0], path[1]});
     if (!before.Ok()) return Status::Fail(before.error);
     if (!before.value || !after) return Refused(makeOrRemove, path);
@@ -217,8 +215,10 @@ Json AccessRules::WithPublicFieldsOf(const Json& stored, const Json& written) {
     Json merged = stored.is_object() ? stored : Json::object();
     for (const char* key : publicFields) {
         const auto found = written.is_object() ? written.find(key) : written.end();
-        if (written.is_object() && found != written.end()) merged[key] = *found;
-        else merged.erase(key);
+        if (written.is_object() && found != written.end())
+            merged[key] = *found;
+        else
+            merged.erase(key);
     }
     return merged;
 }
@@ -311,7 +311,8 @@ Status AccessRules::AnswerChangeOnly(const Json& before, const Json& after) {
         nlohmann::json oldReplies = list(oldMeal, "unseenReplies");
         nlohmann::json newReplies = list(newMeal, "unseenReplies");
         if (oldMeal != newMeal) return Status::Fail("only submissions' pending marks and replies may change");
-        if (!oldSubmissions.is_array() || !newSubmissions.is_array() || oldSubmissions.size() != newSubmissions.size()) {
+        if (!oldSubmissions.is_array() || !newSubmissions.is_array() ||
+            oldSubmissions.size() != newSubmissions.size()) {
             return Status::Fail("submissions may not be added or removed");
         }
         for (size_t i = 0; i < oldSubmissions.size(); ++i) {
@@ -333,7 +334,8 @@ Status AccessRules::AnswerChangeOnly(const Json& before, const Json& after) {
             return Status::Fail("replies may only be added");
         }
         for (size_t i = 0; i < oldReplies.size(); ++i) {
-            if (oldReplies[i] != newReplies[i]) return Status::Fail("replies may only be added after the existing ones");
+            if (oldReplies[i] != newReplies[i])
+                return Status::Fail("replies may only be added after the existing ones");
         }
         for (size_t i = oldReplies.size(); i < newReplies.size(); ++i) {
             if (!newReplies[i].is_object()) return Status::Fail("a reply is not an object");

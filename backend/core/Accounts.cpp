@@ -60,9 +60,8 @@ Result<bool> Accounts::EmailTaken(const std::string& emailKey) {
     return Result<bool>::Of(id.value.has_value());
 }
 
-Status Accounts::Insert(const std::string& id, const std::string& email,
-                        const std::optional<std::string>& passwordHash, const std::string& displayName,
-                        const std::string& photoUrl, int64_t now) {
+Status Accounts::Insert(const std::string& id, const std::string& email, const std::optional<std::string>& passwordHash,
+                        const std::string& displayName, const std::string& photoUrl, int64_t now) {
     Result<Statement*> statement = store.Prepare(
         "INSERT INTO accounts (id, email, email_key, password_hash, display_name, photo_url, created) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
@@ -71,8 +70,14 @@ Status Accounts::Insert(const std::string& id, const std::string& email,
     insert.Bind(1, id).Bind(2, email);
     // Accounts without an e-mail (some social logins) leave the key NULL, which UNIQUE allows repeatedly.
     const std::string key = EmailKey(email);
-    if (key.empty()) insert.BindNull(3); else insert.Bind(3, key);
-    if (passwordHash) insert.Bind(4, *passwordHash); else insert.BindNull(4);
+    if (key.empty())
+        insert.BindNull(3);
+    else
+        insert.Bind(3, key);
+    if (passwordHash)
+        insert.Bind(4, *passwordHash);
+    else
+        insert.BindNull(4);
     insert.Bind(5, displayName).Bind(6, photoUrl).Bind(7, now);
     return insert.Run();
 }
@@ -332,7 +337,8 @@ Result<UserInfo> Accounts::User(const std::string& id) {
     Result<bool> row = select.Step();
     if (!row.Ok()) return Result<UserInfo>::Fail(row.error);
     if (!row.value) return Result<UserInfo>::Fail("no account with id " + id);
-    return Result<UserInfo>::Of(UserInfo{select.Text(0), select.Text(1), select.Text(2), select.Text(3), select.Text(4)});
+    return Result<UserInfo>::Of(
+        UserInfo{select.Text(0), select.Text(1), select.Text(2), select.Text(3), select.Text(4)});
 }
 
 Result<std::vector<UserInfo>> Accounts::List() {

@@ -66,8 +66,9 @@ Status BackendCore::Impl::SeedLocked(std::string_view seedJson, std::string_view
     if (house == seed.value.end()) return Status::Success();
     if (!house->is_object()) return Status::Fail("bad seed: \"houseAccount\" must be an object");
     if (houseEmail.empty()) {
-        return Status::Fail("the seed has a house account but no houseAccountEmail was given; set it in "
-                            "settings.json or MV_HOUSE_ACCOUNT_EMAIL");
+        return Status::Fail(
+            "the seed has a house account but no houseAccountEmail was given; set it in "
+            "settings.json or MV_HOUSE_ACCOUNT_EMAIL");
     }
     if (Status status = Accounts::CheckEmail(houseEmail); !status.Ok()) {
         return Status::Fail("houseAccountEmail: " + status.error);
@@ -83,9 +84,7 @@ Status BackendCore::Impl::SeedLocked(std::string_view seedJson, std::string_view
         id = RandomUserId();
         Result<std::string> hash = HashPassword(RandomToken(), options.passwordCost);
         if (!hash.Ok()) return Status::Fail(hash.error);
-        if (Status status = accounts.Insert(id, email, hash.value, "House", "", Now()); !status.Ok()) {
-            return status;
-        }
+        if (Status status = accounts.Insert(id, email, hash.value, "House", "", Now()); !status.Ok()) { return status; }
     }
     for (const char* top : {"PlayerData", "PlayerQuestData"}) {
         const auto record = house->find(top);

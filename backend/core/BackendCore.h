@@ -86,22 +86,22 @@ struct SeedInput {
 };
 
 struct CoreOptions {
-    std::string databaseFile = ":memory:";   // ":memory:" keeps everything in memory (tests)
+    std::string databaseFile = ":memory:";  // ":memory:" keeps everything in memory (tests)
     // Set: everything is kept in this PostgreSQL database (a libpq URL or key=value list)
     // instead of the file, files too; any number of cores may share it.
     std::string postgresUrl;
-    std::filesystem::path bucketFolder;      // empty: file storage refused
-    std::string downloadAddressBase;         // empty: "file://" + the bucket folder
+    std::filesystem::path bucketFolder;  // empty: file storage refused
+    std::string downloadAddressBase;     // empty: "file://" + the bucket folder
     // Applied when the database is new (no schema yet), in the schema's transaction.
     std::string seedJson;
-    std::string houseAccountEmail;           // the seed's house account
+    std::string houseAccountEmail;  // the seed's house account
     // Asked for the seed when the database is new and seedJson is empty, so a caller reads
     // its seed and settings only when they are needed. A failure leaves the file new.
     std::function<Result<SeedInput>()> loadSeed;
     PasswordCost passwordCost = PasswordCost::Interactive();
     int64_t sessionSeconds = 3600;
     int64_t refreshSeconds = 30 * 24 * 3600;
-    std::function<int64_t()> now;            // UTC seconds; empty: the system clock
+    std::function<int64_t()> now;                    // UTC seconds; empty: the system clock
     std::shared_ptr<SocialVerifier> socialVerifier;  // empty: a DevSocialVerifier with a random key
     WarningSink warn;  // what the core's own threads cannot answer to anyone; empty: standard error
     // The building configuration that prices raid hits: the game's own file
@@ -221,7 +221,8 @@ public:
     Result<UserInfo> AttachEmail(const Identity& who, std::string_view currentPassword, std::string_view email,
                                  std::string_view password);
     static constexpr const char* emailTaken = "that e-mail already belongs to another account";
-    static constexpr const char* noPassword = "this account signs in through a social network and has no password to change";
+    static constexpr const char* noPassword =
+        "this account signs in through a social network and has no password to change";
     // An account without e-mail or password: a guest, until AttachEmail gives it both.
     Result<Session> CreateGuestAccount();
     // Changes what is given; the rest stays.
@@ -252,7 +253,8 @@ public:
     Result<std::string> ResetPassword(std::string_view code, std::string_view newPassword);
     static constexpr const char* badResetCode = "the reset code is unknown, used or expired";
     Result<std::vector<UserInfo>> ListAccounts(const Identity& who);
-    Status SetRole(const Identity& who, std::string_view userId, std::string_view role);  // "player", "reviewer" or "admin"
+    Status SetRole(const Identity& who, std::string_view userId,
+                   std::string_view role);  // "player", "reviewer" or "admin"
     SocialVerifier& Social();
 
     // ---- e-mail verification (mail waits in the outbox) ----

@@ -61,7 +61,7 @@ Result<Session> BackendCore::CreateAccount(std::string_view email, std::string_v
 }
 
 Result<Session> BackendCore::SignIn(std::string_view email, std::string_view password, std::string_view client,
-                                   std::string_view refreshToken) {
+                                    std::string_view refreshToken) {
     return Shielded("SignIn", [&]() -> Result<Session> {
         using R = Result<Session>;
         // Bounded, so that keys of any length cannot fill the throttle's memory.
@@ -79,12 +79,13 @@ Result<Session> BackendCore::SignIn(std::string_view email, std::string_view pas
                 if (owner.value == login->userId) attempt.deviceKey = TokenDigest(refreshToken);
             }
             // Refused unchecked: a guess made while waiting tells nothing.
-            if (const int64_t wait = impl->signIns.WaitFor(attempt, now); wait > 0) return R::Fail(TooManySignIns(wait));
+            if (const int64_t wait = impl->signIns.WaitFor(attempt, now); wait > 0)
+                return R::Fail(TooManySignIns(wait));
         }
         // An unknown e-mail costs the same hash check as a known one, so timing tells nothing either.
-        const bool verified = password.size() <= 1024 &&
-                              (login ? VerifyPassword(login->hash, password)
-                                     : (VerifyPassword(impl->DummyHash(), password) && false));
+        const bool verified =
+            password.size() <= 1024 &&
+            (login ? VerifyPassword(login->hash, password) : (VerifyPassword(impl->DummyHash(), password) && false));
         Guard lock(*impl);
         if (!verified) {
             impl->signIns.Failed(attempt, impl->Now());
@@ -178,9 +179,8 @@ std::vector<Result<Identity>> BackendCore::AuthenticateAll(const std::vector<std
     // lookup runs on its own.
     ReadTransaction reading(*impl->store);
     for (size_t i = 0; i < idTokens.size(); ++i) {
-        identities[i] = Shielded("Authenticate", [&]() -> Result<Identity> {
-            return impl->accounts.Authenticate(idTokens[i], now);
-        });
+        identities[i] = Shielded("Authenticate",
+                                 [&]() -> Result<Identity> { return impl->accounts.Authenticate(idTokens[i], now); });
     }
     return identities;
 }
@@ -197,7 +197,7 @@ Result<UserInfo> BackendCore::AccountOf(const Identity& who) {
 }
 
 Result<UserInfo> BackendCore::AttachEmail(const Identity& who, std::string_view currentPassword, std::string_view email,
-                                         std::string_view password) {
+                                          std::string_view password) {
     return Shielded("AttachEmail", [&]() -> Result<UserInfo> {
         using R = Result<UserInfo>;
         if (who.userId.empty()) return R::Fail("permission denied: sign in to change your account");
@@ -319,7 +319,8 @@ Result<UserInfo> BackendCore::ConfirmEmail(std::string_view code) {
     if (!account.value) return R::Fail("the verification code is unknown, used or expired");
     Result<UserInfo> user = impl->accounts.User(*account.value);
     if (!user.Ok()) return user;
-    if (Status status = impl->mail.MarkVerified(*account.value, impl->Now()); !status.Ok()) return R::Fail(status.error);
+    if (Status status = impl->mail.MarkVerified(*account.value, impl->Now()); !status.Ok())
+        return R::Fail(status.error);
     if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
     return user;
 }

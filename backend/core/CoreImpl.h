@@ -46,9 +46,7 @@ auto Shielded(const char* call, Body&& body) noexcept -> decltype(body()) {
         return body();
     } catch (const std::exception& error) {
         return R::Fail(std::string("internal error in ") + call + ": " + error.what());
-    } catch (...) {
-        return R::Fail(std::string("internal error in ") + call);
-    }
+    } catch (...) { return R::Fail(std::string("internal error in ") + call); }
 }
 
 struct BackendCore::Impl {

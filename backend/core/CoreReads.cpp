@@ -207,7 +207,8 @@ Status BackendCore::NoticeOtherWriters() {
                 if (!subscription.pushToken.empty()) continue;
                 Result<SharedText> value = impl->notifier.ValueFor(subscription);
                 if (!value.Ok()) return Status::Fail(value.error);
-                if (!SameText(value.value, subscription.last)) batch.notices.push_back(Notice{id, std::move(value.value), nullptr});
+                if (!SameText(value.value, subscription.last))
+                    batch.notices.push_back(Notice{id, std::move(value.value), nullptr});
             }
             seen = impl->store->LastCommit();
             impl->notifier.Enqueue(batch, seen);

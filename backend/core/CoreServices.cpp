@@ -195,7 +195,7 @@ Status BackendCore::QueuePushMessage(const Identity& who, std::string_view token
 }
 
 Result<size_t> BackendCore::QueuePushToAccount(const Identity& who, std::string_view userId,
-                                              std::string_view messageJson) {
+                                               std::string_view messageJson) {
     return Shielded("QueuePushToAccount", [&]() -> Result<size_t> {
         using R = Result<size_t>;
         if (!who.admin) return R::Fail("permission denied: only the admin sends push messages");
@@ -244,8 +244,8 @@ Result<SubscriptionId> BackendCore::WatchPush(const Identity& who, std::string_v
             }
             Subscription subscription;
             subscription.pushToken = std::string(token);
-            subscription.callback = std::make_shared<SharedValueCallback>(
-                [callback = std::move(callback)](const SharedJson& json) {
+            subscription.callback =
+                std::make_shared<SharedValueCallback>([callback = std::move(callback)](const SharedJson& json) {
                     callback(json ? std::optional<std::string>(*json) : std::nullopt);
                 });
             id = impl->notifier.Add(std::move(subscription));

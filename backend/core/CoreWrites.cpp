@@ -96,8 +96,8 @@ Status BackendCore::Impl::WriteLocked(const std::vector<std::string>& path, cons
 Result<std::optional<Json>> BackendCore::Impl::RecordAfter(const Identity& who, const std::vector<std::string>& p,
                                                            const TreeValue& value) {
     using R = Result<std::optional<Json>>;
-    const bool judged = p.size() >= 2 && p[1] != who.userId &&
-                        (p[0] == "PlayerData" || (p[0] == "PlayerQuestData" && who.reviewer));
+    const bool judged =
+        p.size() >= 2 && p[1] != who.userId && (p[0] == "PlayerData" || (p[0] == "PlayerQuestData" && who.reviewer));
     if (who.admin || !judged) return R::Of(std::nullopt);
     std::optional<Json> pruned = value.Parsed();
     if (p.size() == 2) return R::Of(std::move(pruned));
@@ -141,8 +141,10 @@ Status TakeRaidChargeLocked(BackendCore::Impl& impl, const Identity& raider, Bat
     Result<double> charges = impl.rules.ChargesOf(raider.userId);
     if (!charges.Ok()) return Status::Fail(charges.error);
     const double left = charges.value - 1;
-    if (std::trunc(left) == left && std::abs(left) < 9e15) (*record.value)["charge"] = static_cast<int64_t>(left);
-    else (*record.value)["charge"] = left;
+    if (std::trunc(left) == left && std::abs(left) < 9e15)
+        (*record.value)["charge"] = static_cast<int64_t>(left);
+    else
+        (*record.value)["charge"] = left;
     return impl.WriteLocked({"PlayerData", raider.userId}, TreeValue::OfJson(std::move(record.value)), batch);
 }
 
@@ -207,7 +209,8 @@ Result<TreeValue> ResolvedLocked(BackendCore::Impl& impl, const GroupWrite& writ
     if (!readable.Ok()) return R::Fail(readable.error);
     Result<std::optional<Json>> current = impl.tree.Get(data.path);
     if (!current.Ok()) return R::Fail(current.error);
-    Result<std::string> made = write.resolve(Dumped(Viewed(std::move(current.value), readable.value == ReadView::Public)));
+    Result<std::string> made =
+        write.resolve(Dumped(Viewed(std::move(current.value), readable.value == ReadView::Public)));
     if (!made.Ok()) return R::Fail(made.error);
     Result<Json> value = ParseValue(made.value, maxPathDepth - data.path.size());
     if (!value.Ok()) return R::Fail("bad value for " + data.pathText + ": " + value.error);
@@ -273,7 +276,8 @@ Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& bat
     if (friendsBefore) {
         Result<std::optional<Json>> friends = impl.tree.Get(friendsPath);
         if (!friends.Ok()) return Fault(friends.error);
-        applied.friendsAdded = FriendsAdded(*friendsBefore, Json{{"friends", friends.value.value_or(Json())}}, who.userId);
+        applied.friendsAdded =
+            FriendsAdded(*friendsBefore, Json{{"friends", friends.value.value_or(Json())}}, who.userId);
     }
     if (!write.wantTag) return applied;
     Result<ReadView> readable = impl.rules.CanRead(who, p);
@@ -310,13 +314,13 @@ PreparedWrite BackendCore::PrepareSet(std::string_view pathText, std::string_vie
         }
         // The slow way: what the fast one would not vouch for, and the errors' texts.
         Result<Json> value = ParseValue(json, depthAvailable);
-        if (!value.Ok()) data->error = "bad value for " + std::string(pathText) + ": " + value.error;
-        else data->value = TreeValue::OfJson(std::move(value.value));
+        if (!value.Ok())
+            data->error = "bad value for " + std::string(pathText) + ": " + value.error;
+        else
+            data->value = TreeValue::OfJson(std::move(value.value));
     } catch (const std::exception& error) {
         data->error = std::string("internal error in PrepareSet: ") + error.what();
-    } catch (...) {
-        data->error = "internal error in PrepareSet";
-    }
+    } catch (...) { data->error = "internal error in PrepareSet"; }
     return PreparedWrite(std::move(data));
 }
 
@@ -355,9 +359,12 @@ CommittedGroup BackendCore::Impl::CommitGroup(std::vector<GroupWrite>& writes, c
         bool any = false;
         for (size_t i = 0; i < writes.size(); ++i) {
             const std::shared_ptr<PreparedWrite::Data>& data = writes[i].write.Get();
-            if (!data) results[i] = Result<std::string>::Fail("a write of a group was not prepared");
-            else if (!data->error.empty()) results[i] = Result<std::string>::Fail(data->error);
-            else any = true;
+            if (!data)
+                results[i] = Result<std::string>::Fail("a write of a group was not prepared");
+            else if (!data->error.empty())
+                results[i] = Result<std::string>::Fail(data->error);
+            else
+                any = true;
         }
         if (allOrNothing) {
             for (const Result<std::string>& result : results) {
@@ -424,18 +431,19 @@ CommittedGroup BackendCore::Impl::CommitGroup(std::vector<GroupWrite>& writes, c
             group->unflushed[i] = true;
             if (applied[i].raidNotice) {
                 const std::vector<std::string>& p = writes[i].write.Get()->path;
-                group->raidNotices.push_back(RaidNoticePush{p[1], writes[i].who.userId, std::move(*applied[i].raidNotice)});
+                group->raidNotices.push_back(
+                    RaidNoticePush{p[1], writes[i].who.userId, std::move(*applied[i].raidNotice)});
             }
             for (std::string& added : applied[i].friendsAdded)
                 group->friendNotices.push_back(FriendNotice{std::move(added), writes[i].who.userId});
-            if (!applied[i].tagFromText) results[i].value = std::move(applied[i].tag);
-            else results[i].value = applied[i].tagText ? ETagOfText(*applied[i].tagText) : ETagOf(std::nullopt);
+            if (!applied[i].tagFromText)
+                results[i].value = std::move(applied[i].tag);
+            else
+                results[i].value = applied[i].tagText ? ETagOfText(*applied[i].tagText) : ETagOf(std::nullopt);
         }
     } catch (const std::exception& error) {
         failAll(std::string("internal error in ") + call + ": " + error.what());
-    } catch (...) {
-        failAll(std::string("internal error in ") + call);
-    }
+    } catch (...) { failAll(std::string("internal error in ") + call); }
     return CommittedGroup(std::move(group));
 }
 
@@ -538,42 +546,44 @@ Result<std::string> BackendCore::SetTagged(const Identity& who, std::string_view
 
 Result<std::string> BackendCore::Update(const Identity& who, std::string_view pathText, const Change& change) {
     return Shielded("Update", [&]() -> Result<std::string> {
-    using R = Result<std::string>;
-    Result<std::vector<std::string>> path = ParsePath(pathText);
-    if (!path.Ok()) return R::Fail(path.error);
-    if (!change) return R::Fail("an update needs a change");
-    const std::vector<std::string>& p = path.value;
-    std::string written;
-    {
-        Guard lock(*impl);
-        Transaction transaction(*impl->store);
-        if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
-        if (Status locked = impl->store->LockForWrite({p}); !locked.Ok()) return R::Fail(locked.error);
-        Result<ReadView> readable = impl->rules.CanRead(who, p);
-        if (!readable.Ok()) return R::Fail(readable.error);
-        if (readable.value != ReadView::Whole) return R::Fail("permission denied: an update needs the whole value of " + std::string(pathText));
-        Result<std::optional<Json>> current = impl->tree.Get(p);
-        if (!current.Ok()) return R::Fail(current.error);
-        Result<std::string> next = change(Dumped(current.value));
-        if (!next.Ok()) return R::Fail(next.error);
-        Result<Json> value = ParseValue(next.value, maxPathDepth - p.size());
-        if (!value.Ok()) return R::Fail("bad value for " + std::string(pathText) + ": " + value.error);
-        std::optional<Json> pruned = std::move(value.value);
-        if (Prune(*pruned)) pruned.reset();
-        written = pruned ? pruned->dump() : "null";
-        Result<std::optional<Json>> after = impl->RecordAfter(who, p, TreeValue::OfJson(pruned));
-        if (!after.Ok()) return R::Fail(after.error);
-        if (Status allowed = impl->rules.CanWrite(who, p, after.value); !allowed.Ok()) return R::Fail(allowed.error);
-        Batch batch;
-        if (Status status = impl->WriteLocked(p, TreeValue::OfJson(std::move(pruned)), batch); !status.Ok()) {
-            return R::Fail(status.error);
+        using R = Result<std::string>;
+        Result<std::vector<std::string>> path = ParsePath(pathText);
+        if (!path.Ok()) return R::Fail(path.error);
+        if (!change) return R::Fail("an update needs a change");
+        const std::vector<std::string>& p = path.value;
+        std::string written;
+        {
+            Guard lock(*impl);
+            Transaction transaction(*impl->store);
+            if (!transaction.Started().Ok()) return R::Fail(transaction.Started().error);
+            if (Status locked = impl->store->LockForWrite({p}); !locked.Ok()) return R::Fail(locked.error);
+            Result<ReadView> readable = impl->rules.CanRead(who, p);
+            if (!readable.Ok()) return R::Fail(readable.error);
+            if (readable.value != ReadView::Whole)
+                return R::Fail("permission denied: an update needs the whole value of " + std::string(pathText));
+            Result<std::optional<Json>> current = impl->tree.Get(p);
+            if (!current.Ok()) return R::Fail(current.error);
+            Result<std::string> next = change(Dumped(current.value));
+            if (!next.Ok()) return R::Fail(next.error);
+            Result<Json> value = ParseValue(next.value, maxPathDepth - p.size());
+            if (!value.Ok()) return R::Fail("bad value for " + std::string(pathText) + ": " + value.error);
+            std::optional<Json> pruned = std::move(value.value);
+            if (Prune(*pruned)) pruned.reset();
+            written = pruned ? pruned->dump() : "null";
+            Result<std::optional<Json>> after = impl->RecordAfter(who, p, TreeValue::OfJson(pruned));
+            if (!after.Ok()) return R::Fail(after.error);
+            if (Status allowed = impl->rules.CanWrite(who, p, after.value); !allowed.Ok())
+                return R::Fail(allowed.error);
+            Batch batch;
+            if (Status status = impl->WriteLocked(p, TreeValue::OfJson(std::move(pruned)), batch); !status.Ok()) {
+                return R::Fail(status.error);
+            }
+            if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
+            impl->notifier.DropUnreadable(batch);
+            impl->notifier.Enqueue(batch, impl->store->LastCommit());
         }
-        if (Status status = transaction.Commit(); !status.Ok()) return R::Fail(status.error);
-        impl->notifier.DropUnreadable(batch);
-        impl->notifier.Enqueue(batch, impl->store->LastCommit());
-    }
-    impl->notifier.Deliver();
-    return R::Of(std::move(written));
+        impl->notifier.Deliver();
+        return R::Of(std::move(written));
     });
 }
 

@@ -6,9 +6,7 @@ namespace Core {
 
 Status ValidateKey(std::string_view key) {
     if (key.empty()) return Status::Fail("empty key");
-    if (key.size() > maxKeyBytes) {
-        return Status::Fail("key longer than " + std::to_string(maxKeyBytes) + " bytes");
-    }
+    if (key.size() > maxKeyBytes) { return Status::Fail("key longer than " + std::to_string(maxKeyBytes) + " bytes"); }
     // Checked first: every message below quotes the key, and its text must be valid to print.
     if (!Common::IsValidUtf8(key)) return Status::Fail("key holds bytes that are not valid UTF-8; keys are UTF-8 text");
     for (unsigned char c : key) {
@@ -33,7 +31,8 @@ Result<std::vector<std::string>> ParsePath(std::string_view path) {
         const std::string_view segment =
             path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (segment.empty()) {
-            return R::Fail("path \"" + std::string(path) + "\" has an empty segment (doubled, leading or trailing '/')");
+            return R::Fail("path \"" + std::string(path) +
+                           "\" has an empty segment (doubled, leading or trailing '/')");
         }
         if (Status key = ValidateKey(segment); !key.Ok()) {
             return R::Fail("bad path \"" + std::string(path) + "\": " + key.error);

@@ -36,8 +36,8 @@ Result<std::vector<Event>> EventLog::List(const std::optional<std::string>& name
         Result<bool> row = select.Step();
         if (!row.Ok()) return R::Fail(row.error);
         if (!row.value) break;
-        events.push_back(Event{select.Int(0), select.Text(1), select.Real(2), select.Text(3), select.Int(4),
-                               select.Text(5)});
+        events.push_back(
+            Event{select.Int(0), select.Text(1), select.Real(2), select.Text(3), select.Int(4), select.Text(5)});
     }
     return R::Of(std::move(events));
 }

@@ -49,13 +49,27 @@ void AppendEscaped(std::string& out, std::string_view text) {
         out.append(text.data() + plain, i - plain);
         plain = i + 1;
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default: {
                 const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
                 out.append(escaped, sizeof escaped);
@@ -75,18 +89,29 @@ public:
     // Value written (true) or dropped as empty (false); `failed` tells a bail-out.
     bool Value(dom::element element, size_t depth) {
         switch (element.type()) {
-            case dom::element_type::OBJECT: return Object(element.get_object().value_unsafe(), depth + 1);
-            case dom::element_type::ARRAY: return Array(element.get_array().value_unsafe(), depth + 1);
-            case dom::element_type::STRING: String(element.get_string().value_unsafe()); return true;
-            case dom::element_type::INT64: Integer(element.get_int64().value_unsafe()); return true;
-            case dom::element_type::UINT64: Integer(element.get_uint64().value_unsafe()); return true;
+            case dom::element_type::OBJECT:
+                return Object(element.get_object().value_unsafe(), depth + 1);
+            case dom::element_type::ARRAY:
+                return Array(element.get_array().value_unsafe(), depth + 1);
+            case dom::element_type::STRING:
+                String(element.get_string().value_unsafe());
+                return true;
+            case dom::element_type::INT64:
+                Integer(element.get_int64().value_unsafe());
+                return true;
+            case dom::element_type::UINT64:
+                Integer(element.get_uint64().value_unsafe());
+                return true;
             case dom::element_type::DOUBLE: {
                 // nlohmann's own formatting, so the text is the one dump() gives.
                 out += nlohmann::ordered_json(element.get_double().value_unsafe()).dump();
                 return true;
             }
-            case dom::element_type::BOOL: out += element.get_bool().value_unsafe() ? "true" : "false"; return true;
-            case dom::element_type::NULL_VALUE: return false;
+            case dom::element_type::BOOL:
+                out += element.get_bool().value_unsafe() ? "true" : "false";
+                return true;
+            case dom::element_type::NULL_VALUE:
+                return false;
         }
         failed = true;
         return false;
@@ -157,8 +182,10 @@ private:
         out += '"';
         // Without a backslash anywhere in the document no string needs escaping: raw JSON
         // strings hold no quotes and no control characters.
-        if (rawStrings) out.append(text);
-        else AppendEscaped(out, text);
+        if (rawStrings)
+            out.append(text);
+        else
+            AppendEscaped(out, text);
         out += '"';
     }
 

@@ -52,7 +52,8 @@ Result<bool> JsonTree::IsLeaf(const std::string& top) {
 Status JsonTree::PutRow(const std::string& key, const Json& value) { return PutText(key, value.dump()); }
 
 Status JsonTree::PutText(const std::string& key, std::string_view text) {
-    Result<Statement*> statement = store.Prepare("INSERT INTO nodes (path, value) VALUES (?1, ?2) ON CONFLICT (path) DO UPDATE SET value = excluded.value");
+    Result<Statement*> statement = store.Prepare(
+        "INSERT INTO nodes (path, value) VALUES (?1, ?2) ON CONFLICT (path) DO UPDATE SET value = excluded.value");
     if (!statement.Ok()) return Status::Fail(statement.error);
     return statement.value->Bind(1, key).BindStatic(2, text).Run();
 }
@@ -123,8 +124,10 @@ Result<std::optional<Json>> JsonTree::Root() {
         if (value.is_discarded()) return R::Fail("stored value at " + key + " is damaged (not JSON)");
         // A row is a top-level leaf ("Version") or a record ("PlayerData/<id>").
         const size_t slash = key.find('/');
-        if (slash == std::string::npos) root[key] = std::move(value);
-        else root[key.substr(0, slash)][key.substr(slash + 1)] = std::move(value);
+        if (slash == std::string::npos)
+            root[key] = std::move(value);
+        else
+            root[key.substr(0, slash)][key.substr(slash + 1)] = std::move(value);
     }
     if (root.empty()) return R::Of(std::nullopt);
     return R::Of(std::move(root));

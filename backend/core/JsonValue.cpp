@@ -17,14 +17,20 @@ size_t MaxNesting(std::string_view text) {
     bool escaped = false;
     for (char c : text) {
         if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
             continue;
         }
-        if (c == '"') inString = true;
-        else if (c == '{' || c == '[') deepest = std::max(deepest, ++depth);
-        else if ((c == '}' || c == ']') && depth > 0) --depth;
+        if (c == '"')
+            inString = true;
+        else if (c == '{' || c == '[')
+            deepest = std::max(deepest, ++depth);
+        else if ((c == '}' || c == ']') && depth > 0)
+            --depth;
     }
     return deepest;
 }
@@ -59,8 +65,8 @@ Result<Json> ParseValue(std::string_view text, size_t depthAvailable) {
     // JSON text is UTF-8 throughout; said plainly here rather than as "not valid JSON".
     if (!Common::IsValidUtf8(text)) return Result<Json>::Fail("value holds bytes that are not valid UTF-8 text");
     if (MaxNesting(text) > depthAvailable) {
-        return Result<Json>::Fail("value nested deeper than the database allows (" +
-                                  std::to_string(maxPathDepth) + " levels including the path)");
+        return Result<Json>::Fail("value nested deeper than the database allows (" + std::to_string(maxPathDepth) +
+                                  " levels including the path)");
     }
     Json value = Json::parse(text, nullptr, false);
     if (value.is_discarded()) return Result<Json>::Fail("not valid JSON");
@@ -103,8 +109,10 @@ void Place(Json& root, const std::vector<std::string>& segments, size_t from, st
         if (node->is_array()) {
             const auto index = Index(segments[i]);
             if (index && *index < node->size()) {
-                if (last) (*node)[*index] = value ? std::move(*value) : Json();
-                else node = &(*node)[*index];
+                if (last)
+                    (*node)[*index] = value ? std::move(*value) : Json();
+                else
+                    node = &(*node)[*index];
                 continue;
             }
             // A key that is no index turns the array into an object, as the hosted database does.
@@ -116,8 +124,10 @@ void Place(Json& root, const std::vector<std::string>& segments, size_t from, st
         }
         if (!node->is_object()) *node = Json::object();
         if (last) {
-            if (value) (*node)[segments[i]] = std::move(*value);
-            else node->erase(segments[i]);
+            if (value)
+                (*node)[segments[i]] = std::move(*value);
+            else
+                node->erase(segments[i]);
         } else {
             node = &(*node)[segments[i]];
         }

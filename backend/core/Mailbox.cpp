@@ -44,7 +44,8 @@ Result<std::string> Mailbox::NewVerificationCode(const std::string& accountId, i
     Result<Statement*> insert =
         store.Prepare("INSERT INTO email_codes (code_hash, account_id, expires) VALUES (?1, ?2, ?3)");
     if (!insert.Ok()) return R::Fail(insert.error);
-    if (Status status = insert.value->Bind(1, TokenDigest(code)).Bind(2, accountId).Bind(3, now + lifetimeSeconds).Run();
+    if (Status status =
+            insert.value->Bind(1, TokenDigest(code)).Bind(2, accountId).Bind(3, now + lifetimeSeconds).Run();
         !status.Ok()) {
         return R::Fail(status.error);
     }
@@ -86,7 +87,8 @@ Result<bool> Mailbox::Verified(const std::string& accountId) {
 }
 
 Status Mailbox::ForgetVerified(const std::string& accountId) {
-    for (const char* sql : {"DELETE FROM verified_emails WHERE account_id = ?1", "DELETE FROM email_codes WHERE account_id = ?1"}) {
+    for (const char* sql :
+         {"DELETE FROM verified_emails WHERE account_id = ?1", "DELETE FROM email_codes WHERE account_id = ?1"}) {
         Result<Statement*> remove = store.Prepare(sql);
         if (!remove.Ok()) return Status::Fail(remove.error);
         if (Status status = remove.value->Bind(1, accountId).Run(); !status.Ok()) return status;

@@ -63,8 +63,10 @@ Result<SharedText> Notifier::ValueFor(const Subscription& subscription) {
 
 SubscriptionId Notifier::Add(Subscription subscription) {
     const SubscriptionId id = nextId++;
-    if (subscription.pushToken.empty()) byPath.emplace(subscription.key, id);
-    else byPushToken.emplace(subscription.pushToken, id);
+    if (subscription.pushToken.empty())
+        byPath.emplace(subscription.key, id);
+    else
+        byPushToken.emplace(subscription.pushToken, id);
     if (!subscription.readRightKey.empty()) byReadRight.emplace(subscription.readRightKey, id);
     subscriptions.emplace(id, std::move(subscription));
     return id;
@@ -74,8 +76,10 @@ void Notifier::Remove(SubscriptionId id) {
     const auto found = subscriptions.find(id);
     if (found == subscriptions.end()) return;
     const Subscription& subscription = found->second;
-    if (subscription.pushToken.empty()) EraseEntry(byPath, subscription.key, id);
-    else EraseEntry(byPushToken, subscription.pushToken, id);
+    if (subscription.pushToken.empty())
+        EraseEntry(byPath, subscription.key, id);
+    else
+        EraseEntry(byPushToken, subscription.pushToken, id);
     if (!subscription.readRightKey.empty()) EraseEntry(byReadRight, subscription.readRightKey, id);
     subscriptions.erase(found);
 }
@@ -173,8 +177,7 @@ void Notifier::DeliverPass(std::unique_lock<std::mutex>& lock) {
             lock.unlock();
             try {
                 (*notice.readLost)();
-            } catch (...) {
-            }
+            } catch (...) {}
             lock.lock();
             continue;
         }

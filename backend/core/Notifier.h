@@ -49,10 +49,10 @@ namespace Core {
 struct Subscription {
     std::vector<std::string> path;
     std::string key;
-    std::string pushToken;  // set for push watchers
+    std::string pushToken;    // set for push watchers
     bool publicView = false;  // a friend's record: only its public part is delivered
     std::shared_ptr<SharedValueCallback> callback;
-    Identity who;                                // judged again after writes when onReadLost is set
+    Identity who;  // judged again after writes when onReadLost is set
     std::shared_ptr<std::function<void()>> onReadLost;
     std::string readRightKey;  // where the read right hangs on data (see AccessRules::ReadRightDependsOn)
     SharedText last;           // the value last notified (path subscriptions)

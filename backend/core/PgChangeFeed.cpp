@@ -46,9 +46,7 @@ struct PgChangeFeed::Impl {
         }
     }
 
-    Status Listen() {
-        return connection->Exec("LISTEN mv_nodes; LISTEN mv_push; LISTEN mv_accounts");
-    }
+    Status Listen() { return connection->Exec("LISTEN mv_nodes; LISTEN mv_push; LISTEN mv_accounts"); }
 
     // Waits up to `milliseconds` for the connection or a stop; false when stopping.
     bool Wait(int socket, int milliseconds) {
@@ -90,9 +88,7 @@ struct PgChangeFeed::Impl {
             handled = handler(changes);
         } catch (const std::exception& e) {
             handled = Status::Fail(std::string("it threw: ") + e.what());
-        } catch (...) {
-            handled = Status::Fail("it threw");
-        }
+        } catch (...) { handled = Status::Fail("it threw"); }
         if (!handled.Ok()) {
             if (!handlerFailing) {
                 Warn("change feed: other servers' changes could not be handled (" + handled.error +
@@ -159,8 +155,10 @@ struct PgChangeFeed::Impl {
                 lastHeard = steady_clock::now();
             } else if (steady_clock::now() - lastHeard > seconds(10)) {
                 // A silent connection may be a dead one: ask.
-                if (!connection->Exec("SELECT 1").Ok()) connection.reset();
-                else Collect();
+                if (!connection->Exec("SELECT 1").Ok())
+                    connection.reset();
+                else
+                    Collect();
                 lastHeard = steady_clock::now();
             }
         }
@@ -179,7 +177,7 @@ PgChangeFeed::~PgChangeFeed() {
 }
 
 Result<std::unique_ptr<PgChangeFeed>> PgChangeFeed::Start(std::string url, std::function<int()> ownPid,
-                                                         ChangesHandler handler, WarningSink warn) {
+                                                          ChangesHandler handler, WarningSink warn) {
     using R = Result<std::unique_ptr<PgChangeFeed>>;
     auto impl = std::make_unique<Impl>();
     impl->url = std::move(url);

@@ -36,11 +36,20 @@ std::string RedactedPostgresUrl(const std::string& url) {
 void AppendCopyField(std::string& line, std::string_view value) {
     for (char c : value) {
         switch (c) {
-            case '\\': line += "\\\\"; break;
-            case '\t': line += "\\t"; break;
-            case '\n': line += "\\n"; break;
-            case '\r': line += "\\r"; break;
-            default: line += c;
+            case '\\':
+                line += "\\\\";
+                break;
+            case '\t':
+                line += "\\t";
+                break;
+            case '\n':
+                line += "\\n";
+                break;
+            case '\r':
+                line += "\\r";
+                break;
+            default:
+                line += c;
         }
     }
 }
@@ -60,8 +69,13 @@ PgConnection::~PgConnection() {
 Status PgConnection::Reconnect() {
     if (connection) PQfinish(connection);
     // The address's own settings override these defaults.
-    const char* keywords[] = {"connect_timeout", "fallback_application_name", "keepalives_idle",
-                              "keepalives_interval", "keepalives_count", "dbname", nullptr};
+    const char* keywords[] = {"connect_timeout",
+                              "fallback_application_name",
+                              "keepalives_idle",
+                              "keepalives_interval",
+                              "keepalives_count",
+                              "dbname",
+                              nullptr};
     const char* values[] = {"10", "mealvillaged", "15", "5", "3", url.c_str(), nullptr};
     connection = PQconnectdbParams(keywords, values, 1);
     if (!connection) return Status::Fail("cannot reach PostgreSQL: out of memory");
@@ -74,7 +88,8 @@ Status PgConnection::Reconnect() {
 
 Status PgConnection::Setup() {
     PQsetNoticeProcessor(connection, &DropNotice, nullptr);
-    if (PQsetClientEncoding(connection, "UTF8") != 0) return Status::Fail("PostgreSQL refused UTF8 as the client encoding");
+    if (PQsetClientEncoding(connection, "UTF8") != 0)
+        return Status::Fail("PostgreSQL refused UTF8 as the client encoding");
     Result<std::vector<PgRow>> encoding = Query("SHOW server_encoding");
     if (!encoding.Ok()) return Status::Fail(encoding.error);
     const std::string server = encoding.value.empty() || !encoding.value[0][0] ? "" : *encoding.value[0][0];
@@ -90,7 +105,8 @@ std::string PgConnection::Describe() const {
     const char* db = PQdb(connection);
     const char* host = PQhost(connection);
     const char* port = PQport(connection);
-    return std::string("PostgreSQL database ") + (db ? db : "?") + " on " + (host ? host : "?") + ":" + (port ? port : "?");
+    return std::string("PostgreSQL database ") + (db ? db : "?") + " on " + (host ? host : "?") + ":" +
+           (port ? port : "?");
 }
 
 int PgConnection::BackendPid() const { return PQbackendPID(connection); }
@@ -133,9 +149,11 @@ Result<std::vector<PgRow>> PgConnection::Query(const std::string& sql, const std
     for (int row = 0; row < PQntuples(result); ++row) {
         PgRow line;
         for (int column = 0; column < PQnfields(result); ++column) {
-            if (PQgetisnull(result, row, column)) line.emplace_back(std::nullopt);
-            else line.emplace_back(std::string(PQgetvalue(result, row, column),
-                                               static_cast<size_t>(PQgetlength(result, row, column))));
+            if (PQgetisnull(result, row, column))
+                line.emplace_back(std::nullopt);
+            else
+                line.emplace_back(std::string(PQgetvalue(result, row, column),
+                                              static_cast<size_t>(PQgetlength(result, row, column))));
         }
         rows.push_back(std::move(line));
     }
@@ -146,7 +164,7 @@ Result<std::vector<PgRow>> PgConnection::Query(const std::string& sql, const std
 Status PgConnection::BeginCopy(const std::string& sql) {
     PGresult* result = PQexec(connection, sql.c_str());
     Status outcome = PQresultStatus(result) == PGRES_COPY_IN ? Status::Success()
-                                                               : Status::Fail("database error: " + ErrorOf(result));
+                                                             : Status::Fail("database error: " + ErrorOf(result));
     PQclear(result);
     return outcome;
 }

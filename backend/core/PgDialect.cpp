@@ -18,8 +18,8 @@ struct Listed {
 const std::map<std::string_view, Listed>& ListedForms() {
     static const std::map<std::string_view, Listed> forms = {
         {"INSERT INTO nodes (path, value) VALUES (?1, ?2) ON CONFLICT (path) DO UPDATE SET value = excluded.value",
-         {"INSERT INTO nodes (path, value) VALUES ($1, $2) ON CONFLICT (path) DO UPDATE SET value = EXCLUDED.value",
-          "", 0}},
+         {"INSERT INTO nodes (path, value) VALUES ($1, $2) ON CONFLICT (path) DO UPDATE SET value = EXCLUDED.value", "",
+          0}},
         {"INSERT OR REPLACE INTO files (name, token, size, owner, created) VALUES (?1, ?2, ?3, ?4, ?5)",
          {"INSERT INTO files (name, token, size, owner, created) VALUES ($1, $2, $3, $4, $5) ON CONFLICT (name) DO "
           "UPDATE SET token = EXCLUDED.token, size = EXCLUDED.size, owner = EXCLUDED.owner, created = EXCLUDED.created",

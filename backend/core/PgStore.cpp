@@ -175,12 +175,12 @@ Result<std::unique_ptr<PgStore>> PgStore::Open(const std::string& url) {
         // a part gone (dropped by hand) is made again.
         Result<int64_t> parts = Number(db.Query(
             "SELECT (to_regclass('pending_submissions') IS NOT NULL)::int + (SELECT count(*) FROM pg_trigger WHERE "
-            "tgrelid = 'nodes'::regclass AND tgname IN ('pending_on_insert', 'pending_on_update', 'pending_on_delete'))"));
+            "tgrelid = 'nodes'::regclass AND tgname IN ('pending_on_insert', 'pending_on_update', "
+            "'pending_on_delete'))"));
         if (!parts.Ok()) return R::Fail("cannot open " + where + ": " + parts.error);
         if (found.value < 2 || parts.value != 4) {
             const std::string upgrade = "BEGIN; DROP TABLE IF EXISTS pending_submissions;" + PgPendingIndexSql() +
-                                        signInTablesSql +
-                                        "UPDATE mv_schema SET version = 2; COMMIT;";
+                                        signInTablesSql + "UPDATE mv_schema SET version = 2; COMMIT;";
             if (Status status = db.Exec(upgrade); !status.Ok()) {
                 (void)db.Exec("ROLLBACK");
                 return R::Fail("cannot upgrade " + where + " to schema version 2: " + status.error);
@@ -368,8 +368,8 @@ Result<std::optional<std::string>> PgStore::ReadObject(const std::string& name) 
 
 Status PgStore::WatchChanges(ChangesHandler handler, WarningSink warn) {
     StopWatching();
-    Result<std::unique_ptr<PgChangeFeed>> started =
-        PgChangeFeed::Start(url, [this] { return ownPid.load(); }, std::move(handler), std::move(warn));
+    Result<std::unique_ptr<PgChangeFeed>> started = PgChangeFeed::Start(
+        url, [this] { return ownPid.load(); }, std::move(handler), std::move(warn));
     if (!started.Ok()) return Status::Fail(started.error);
     feed = std::move(started.value);
     return Status::Success();

@@ -61,7 +61,8 @@ Status PushRegistry::Queue(const std::string& token, const std::string& messageJ
     Result<bool> row = known.value->Step();
     if (!row.Ok()) return Status::Fail(row.error);
     if (!row.value) return Status::Fail("no installation has that push token");
-    Result<Statement*> insert = store.Prepare("INSERT INTO push_messages (token, message, created) VALUES (?1, ?2, ?3)");
+    Result<Statement*> insert =
+        store.Prepare("INSERT INTO push_messages (token, message, created) VALUES (?1, ?2, ?3)");
     if (!insert.Ok()) return Status::Fail(insert.error);
     return insert.value->Bind(1, token).Bind(2, messageJson).Bind(3, now).Run();
 }

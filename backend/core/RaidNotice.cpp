@@ -60,8 +60,8 @@ Json WithRevenge(Json menu, const std::string& raiderId, const std::string& raid
     for (Json& entry : revenge) {
         if (kept.size() >= RevengeLimit) break;
         const auto id = entry.is_object() ? entry.find("playerId") : entry.end();
-        const bool sameRaider = entry.is_object() && id != entry.end() && id->is_string() &&
-                                id->get_ref<const std::string&>() == raiderId;
+        const bool sameRaider =
+            entry.is_object() && id != entry.end() && id->is_string() && id->get_ref<const std::string&>() == raiderId;
         if (!sameRaider && entry.is_object()) kept.push_back(std::move(entry));
     }
     revenge = std::move(kept);

@@ -17,8 +17,8 @@ struct PasswordCost {
 };
 
 Status InitSodium();
-std::string RandomUserId();                 // 28 letters and digits
-std::string RandomToken();                  // 256 bits, URL-safe base64
+std::string RandomUserId();                       // 28 letters and digits
+std::string RandomToken();                        // 256 bits, URL-safe base64
 std::string TokenDigest(std::string_view token);  // what is stored instead of the token
 Result<std::string> HashPassword(std::string_view password, PasswordCost cost);
 bool VerifyPassword(const std::string& hash, std::string_view password);

@@ -84,9 +84,8 @@ void SignInThrottle::MakeRoom(int64_t now) {
     if (keys.size() < limits.maxKeys) return;
     std::erase_if(keys, [&](const auto& entry) { return now - entry.second.last >= limits.forgetAfterSeconds; });
     while (keys.size() >= limits.maxKeys) {
-        const auto oldest = std::min_element(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
-            return a.second.last < b.second.last;
-        });
+        const auto oldest = std::min_element(
+            keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.second.last < b.second.last; });
         keys.erase(oldest);
     }
 }

@@ -52,11 +52,12 @@ DevSocialVerifier::DevSocialVerifier(std::string_view keyText) {
 }
 
 std::string DevSocialVerifier::Issue(std::string_view provider, const SocialProfile& profile) const {
-    const std::string payload = nlohmann::json{{"subject", profile.subject},
-                                               {"email", profile.email},
-                                               {"displayName", profile.displayName},
-                                               {"photoUrl", profile.photoUrl}}
-                                    .dump();
+    const std::string payload = nlohmann::json{
+        {"subject", profile.subject},
+        {"email", profile.email},
+        {"displayName", profile.displayName},
+        {"photoUrl",
+         profile.photoUrl}}.dump();
     const std::string message = Signed(provider, payload);
     unsigned char mac[crypto_auth_BYTES];
     crypto_auth(mac, reinterpret_cast<const unsigned char*>(message.data()), message.size(), key);

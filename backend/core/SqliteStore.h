@@ -87,11 +87,11 @@ private:
     std::string file;
     bool created = false;
     std::map<std::string, std::unique_ptr<SqliteStatement>, std::less<>> statements;
-    bool deferring = false;  // the open transaction commits without a flush
+    bool deferring = false;      // the open transaction commits without a flush
     int64_t changesAtBegin = 0;  // rows changed on the connection before the open transaction
     std::atomic<bool> failed{false};
-    std::mutex flushMutex;      // guards what follows
-    std::string failure;        // why the store failed
+    std::mutex flushMutex;  // guards what follows
+    std::string failure;    // why the store failed
     sqlite3_vfs* vfs = nullptr;
     // The flushes' own handles (sqlite3_file) on the WAL, one per flush running at once.
     std::vector<std::unique_ptr<char[]>> idleWalFiles;

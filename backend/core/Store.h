@@ -138,8 +138,7 @@ protected:
     }
     void RaiseDurable(uint64_t number) {
         uint64_t known = durable.load();
-        while (known < number && !durable.compare_exchange_weak(known, number)) {
-        }
+        while (known < number && !durable.compare_exchange_weak(known, number)) {}
     }
 
 private:

@@ -15,10 +15,11 @@ using Json = nlohmann::ordered_json;
 
 // The hosted protocol's error shape: the name first, then " : " and a hint where one helps.
 HttpReply Error(int status, const std::string& message) {
-    const Json body = {{"error",
-                        {{"code", status},
-                         {"message", message},
-                         {"errors", Json::array({{{"message", message}, {"domain", "global"}, {"reason", "invalid"}}})}}}};
+    const Json body = {
+        {"error",
+         {{"code", status},
+          {"message", message},
+          {"errors", Json::array({{{"message", message}, {"domain", "global"}, {"reason", "invalid"}}})}}}};
     // The message may quote the request (an unknown action), which need not be UTF-8.
     return JsonReply(status, body.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
@@ -101,8 +102,8 @@ HttpReply SignInWithPassword(const Json& fields, const HttpRequest& request, Sha
     // Failures are slowed per account and client address where the address is the client's
     // own: on loopback every local program (and a proxy in front) shares one. A refresh token
     // the device holds for the account lets its owner past others' failures.
-    const bool sharedAddress = request.remoteAddress.starts_with("127.") || request.remoteAddress == "::1" ||
-                               request.remoteAddress.empty();
+    const bool sharedAddress =
+        request.remoteAddress.starts_with("127.") || request.remoteAddress == "::1" || request.remoteAddress.empty();
     Core::Result<Core::Session> session = state.core.SignIn(
         email, password, sharedAddress ? std::string() : request.remoteAddress, Text(fields, "refreshToken"));
     if (!session.Ok()) {
@@ -203,7 +204,8 @@ HttpReply Lookup(const Json& fields, SharedState& state) {
                   {"lastLoginAt", Millis(d.times.lastLogin)},
                   {"createdAt", Millis(d.times.created)}};
     if (d.hasPassword) entry["passwordUpdatedAt"] = d.times.passwordUpdated * 1000;
-    return JsonReply(200, Json{{"kind", "identitytoolkit#GetAccountInfoResponse"}, {"users", Json::array({entry})}}.dump());
+    return JsonReply(200,
+                     Json{{"kind", "identitytoolkit#GetAccountInfoResponse"}, {"users", Json::array({entry})}}.dump());
 }
 
 // Answered alike whether or not an account has the address, so addresses cannot be probed.
@@ -228,8 +230,8 @@ HttpReply SendOobCode(const Json& fields, SharedState& state) {
         if (IsStorageFault(user.error)) return Internal(state, user.error);
         return Error(400, "INVALID_EMAIL : " + user.error);
     }
-    return JsonReply(200, Json{{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", user.value.email}}
-                              .dump());
+    return JsonReply(
+        200, Json{{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", user.value.email}}.dump());
 }
 
 Json AccountInfoReply(const Core::UserInfo& user, bool emailVerified) {

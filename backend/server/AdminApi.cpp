@@ -72,10 +72,8 @@ HttpReply Accounts(const HttpRequest& request, SharedState& state, const Caller&
     if (!accounts.Ok()) return CoreError(accounts.error, state, request);
     Json list = Json::array();
     for (const Core::UserInfo& user : accounts.value) {
-        list.push_back({{"id", user.id},
-                        {"email", user.email},
-                        {"displayName", user.displayName},
-                        {"role", user.role}});
+        list.push_back(
+            {{"id", user.id}, {"email", user.email}, {"displayName", user.displayName}, {"role", user.role}});
     }
     return JsonReply(200, Json{{"accounts", std::move(list)}}.dump());
 }
@@ -84,7 +82,8 @@ HttpReply Role(const HttpRequest& request, SharedState& state, const Caller& cal
     std::optional<Json> body = ObjectBody(request);
     const std::string id = body ? TextField(*body, "id") : std::string();
     const std::string role = body ? TextField(*body, "role") : std::string();
-    if (id.empty() || role.empty()) return Error(400, "the body must be {\"id\": \"<account id>\", \"role\": \"<role>\"}");
+    if (id.empty() || role.empty())
+        return Error(400, "the body must be {\"id\": \"<account id>\", \"role\": \"<role>\"}");
     if (Core::Status status = state.core.SetRole(caller.identity, id, role); !status.Ok()) {
         if (status.error.starts_with("no account")) return Error(404, status.error);
         return CoreError(status.error, state, request);
@@ -155,7 +154,8 @@ HttpReply Push(const HttpRequest& request, SharedState& state, const Caller& cal
     Core::Result<size_t> sent = state.core.QueuePushToAccount(caller.identity, playerId, message->dump());
     if (!sent.Ok()) return CoreError(sent.error, state, request);
     if (sent.value == 0) {
-        return Error(404, "the player " + playerId + " has no push registration yet (it comes with a sign-in on a device)");
+        return Error(404,
+                     "the player " + playerId + " has no push registration yet (it comes with a sign-in on a device)");
     }
     return JsonReply(200, "{}");
 }

@@ -51,7 +51,8 @@ Routed HandlePush(const HttpRequest& request, SharedState& state, const std::str
         std::optional<Json> body = ObjectBody(request);
         const auto installation = body ? body->find("installation") : Json::iterator{};
         if (!body || installation == body->end() || !installation->is_string()) {
-            return Routed{Error(400, "the body must be {\"installation\": \"<this installation's id>\"}"), std::nullopt};
+            return Routed{Error(400, "the body must be {\"installation\": \"<this installation's id>\"}"),
+                          std::nullopt};
         }
         HttpReply refused;
         std::optional<Caller> caller = CallerOrReply(request, state, refused);

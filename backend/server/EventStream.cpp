@@ -46,8 +46,10 @@ struct Member {
 // The end of the string that starts at `at` (a quote), past its closing quote.
 size_t StringEnd(std::string_view text, size_t at) {
     for (size_t i = at + 1; i < text.size(); ++i) {
-        if (text[i] == '\\') ++i;
-        else if (text[i] == '"') return i + 1;
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return i + 1;
     }
     return std::string_view::npos;
 }
@@ -159,8 +161,10 @@ std::string ChangeEvent(const SharedText& before, const SharedText& after) {
         }
         const Json value = Json::parse(member.value, nullptr, false);
         if (value.is_discarded()) return ChangeOfParsed(*before, *after);
-        if (found && Json::parse(found->value, nullptr, false) == value) ++kept;
-        else add(member.key, value.dump());
+        if (found && Json::parse(found->value, nullptr, false) == value)
+            ++kept;
+        else
+            add(member.key, value.dump());
     }
     for (const Member& member : old) {
         if (!Find(now, member.key)) add(member.key, "null");

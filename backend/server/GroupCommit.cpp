@@ -20,9 +20,7 @@ namespace {
 std::string Why(const std::exception_ptr& fault) {
     try {
         std::rethrow_exception(fault);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
+    } catch (const std::exception& error) { return error.what(); } catch (...) {
         return "an unknown fault";
     }
 }
@@ -30,10 +28,13 @@ std::string Why(const std::exception_ptr& fault) {
 }  // namespace
 
 void GroupCommit::AnswerFailed(std::deque<QueuedWrite>& writes, size_t from, const std::string& why) {
-    const std::string line = "500 group commit: " + why + "; " + std::to_string(writes.size() - std::min(from, writes.size())) +
+    const std::string line = "500 group commit: " + why + "; " +
+                             std::to_string(writes.size() - std::min(from, writes.size())) +
                              " writes answered with the error";
-    if (log) log(line);
-    else std::cerr << "mealvillaged: " << line << "\n";
+    if (log)
+        log(line);
+    else
+        std::cerr << "mealvillaged: " << line << "\n";
     for (size_t i = from; i < writes.size(); ++i) {
         WriteOutcome outcome;
         outcome.written = Core::Result<std::string>::Fail("internal error in a group of writes: " + why);
@@ -164,8 +165,8 @@ void GroupCommit::Finish(Committed& group) {
         std::vector<Core::Result<std::string>> results = core.FinishGroup(std::move(group.group));
         for (size_t k = 0; k < group.members.size(); ++k) {
             WriteOutcome& outcome = group.outcomes[group.members[k]];
-            outcome.written =
-                k < results.size() ? std::move(results[k]) : Core::Result<std::string>::Fail("internal error in a group");
+            outcome.written = k < results.size() ? std::move(results[k])
+                                                 : Core::Result<std::string>::Fail("internal error in a group");
             if (group.claims[k]) {
                 ids.Settle(outcome.identity->userId, group.writes[group.members[k]].writeId, group.claims[k],
                            outcome.written);

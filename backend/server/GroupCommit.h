@@ -64,10 +64,10 @@ private:
         Core::CommittedGroup group;
         std::deque<QueuedWrite> writes;
         std::vector<WriteOutcome> outcomes;
-        std::vector<size_t> members;  // the writes in the core's group, in its order
+        std::vector<size_t> members;            // the writes in the core's group, in its order
         std::vector<WriteIds::Outcome> claims;  // of each member: its id's outcome, when it has an id
         std::vector<std::pair<size_t, WriteIds::Outcome>> repeats;  // writes whose id was claimed before
-        size_t answered = 0;  // writes handed their answer, in order
+        size_t answered = 0;                                        // writes handed their answer, in order
     };
 
     void RunCommitter();

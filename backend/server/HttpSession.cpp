@@ -26,7 +26,8 @@ bool IsParseError(const boost::system::error_code& error) {
 template <class Stream>
 class HttpSession : public Session, public std::enable_shared_from_this<HttpSession<Stream>> {
 public:
-    HttpSession(std::shared_ptr<SharedState> state, Stream stream, std::shared_ptr<ConnectionSlot> slot, std::string remote)
+    HttpSession(std::shared_ptr<SharedState> state, Stream stream, std::shared_ptr<ConnectionSlot> slot,
+                std::string remote)
         : state(std::move(state)), stream(std::move(stream)), slot(std::move(slot)), remote(std::move(remote)) {}
     ~HttpSession() override { state->Leave(this); }
 
@@ -38,11 +39,12 @@ public:
         if constexpr (isTls<Stream>) {
             beast::get_lowest_layer(stream).expires_after(state->options.headerTimeout);
             reading = true;
-            stream.async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](beast::error_code error) {
-                self->reading = false;
-                if (error || self->closed) return self->Close();
-                self->Read();
-            });
+            stream.async_handshake(ssl::stream_base::server,
+                                   [self = this->shared_from_this()](beast::error_code error) {
+                                       self->reading = false;
+                                       if (error || self->closed) return self->Close();
+                                       self->Read();
+                                   });
         } else {
             // Answers are written straight away where the socket takes them (Write).
             beast::error_code ignored;
@@ -156,7 +158,8 @@ private:
             return false;
         }
         if (beast::iequals(request[http::field::expect], "100-continue") && !parser->is_done()) {
-            auto proceed = std::make_shared<http::response<http::empty_body>>(http::status::continue_, request.version());
+            auto proceed =
+                std::make_shared<http::response<http::empty_body>>(http::status::continue_, request.version());
             http::async_write(stream, *proceed,
                               [self = this->shared_from_this(), proceed](beast::error_code written, std::size_t) {
                                   if (written) return self->Close();
@@ -250,8 +253,8 @@ private:
     }
 
     void Write(HttpReply reply, bool close = false, bool openLength = false) {
-        auto response = std::make_shared<http::response<http::string_body>>(
-            static_cast<http::status>(reply.status), version);
+        auto response =
+            std::make_shared<http::response<http::string_body>>(static_cast<http::status>(reply.status), version);
         response->set(http::field::server, "mealvillaged");
         response->set(http::field::date, HttpDate());
         response->set(http::field::content_type, reply.contentType);
@@ -277,11 +280,12 @@ private:
             if (error != net::error::would_block && error != net::error::try_again) return Close();
         }
         beast::get_lowest_layer(stream).expires_after(state->options.requestTimeout);
-        http::async_write(stream, *serializer,
-                          [self = this->shared_from_this(), response, serializer](beast::error_code error, std::size_t) {
-                              if (error) return self->Close();
-                              self->Written(response->keep_alive());
-                          });
+        http::async_write(
+            stream, *serializer,
+            [self = this->shared_from_this(), response, serializer](beast::error_code error, std::size_t) {
+                if (error) return self->Close();
+                self->Written(response->keep_alive());
+            });
     }
 
     void Written(bool keepAlive) {

@@ -45,7 +45,8 @@ Core::Status ToHttpRequest(WireRequest& message, const std::string& remoteAddres
     const std::string target = OriginForm(std::string_view(message.target().data(), message.target().size()));
     const size_t question = target.find('?');
     std::optional<std::string> path = PercentDecode(std::string_view(target).substr(0, question), false);
-    auto query = ParseQuery(question == std::string::npos ? std::string_view() : std::string_view(target).substr(question + 1));
+    auto query =
+        ParseQuery(question == std::string::npos ? std::string_view() : std::string_view(target).substr(question + 1));
     if (!path || !query || !path->starts_with('/')) return Core::Status::Fail("malformed request target");
     request.path = std::move(*path);
     request.query = std::move(*query);

@@ -13,7 +13,8 @@ Core::Result<ListenAddress> ParseListenAddress(std::string_view text) {
     std::string_view portText;
     if (text.starts_with('[')) {
         const size_t close = text.find(']');
-        if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != ':') return R::Fail(usage);
+        if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != ':')
+            return R::Fail(usage);
         address.host = std::string(text.substr(1, close - 1));
         portText = text.substr(close + 2);
     } else {
@@ -31,7 +32,8 @@ Core::Result<ListenAddress> ParseListenAddress(std::string_view text) {
     address.port = static_cast<uint16_t>(port);
     if (address.host != "localhost") {
         unsigned char bytes[16];
-        if (inet_pton(AF_INET, address.host.c_str(), bytes) != 1 && inet_pton(AF_INET6, address.host.c_str(), bytes) != 1) {
+        if (inet_pton(AF_INET, address.host.c_str(), bytes) != 1 &&
+            inet_pton(AF_INET6, address.host.c_str(), bytes) != 1) {
             return R::Fail("the host must be an IP address or localhost: " + address.host);
         }
     }

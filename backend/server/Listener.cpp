@@ -46,12 +46,11 @@ void Listener::Close() {
 
 void Listener::Accept() {
     if (!acceptor.is_open()) return;
-    net::io_context& context =
-        sessionContexts.empty() ? ioc : *sessionContexts[nextContext++ % sessionContexts.size()];
-    acceptor.async_accept(net::make_strand(context), [self = shared_from_this()](boost::system::error_code error,
-                                                                                tcp::socket socket) {
-        self->OnAccept(error, std::move(socket));
-    });
+    net::io_context& context = sessionContexts.empty() ? ioc : *sessionContexts[nextContext++ % sessionContexts.size()];
+    acceptor.async_accept(net::make_strand(context),
+                          [self = shared_from_this()](boost::system::error_code error, tcp::socket socket) {
+                              self->OnAccept(error, std::move(socket));
+                          });
 }
 
 void Listener::OnAccept(boost::system::error_code error, tcp::socket socket) {

@@ -38,8 +38,9 @@ void StartHttpSession(std::shared_ptr<SharedState> state, Stream stream, std::sh
 // HTTP/1.0 client cannot take a chunked body: its stream is the events as they are, ended
 // by closing the connection.
 template <class Stream>
-void StartStreamSession(std::shared_ptr<SharedState> state, Stream stream, std::shared_ptr<ConnectionSlot> connectionSlot,
-                        std::shared_ptr<void> streamSlot, StreamSpec spec, bool chunked);
+void StartStreamSession(std::shared_ptr<SharedState> state, Stream stream,
+                        std::shared_ptr<ConnectionSlot> connectionSlot, std::shared_ptr<void> streamSlot,
+                        StreamSpec spec, bool chunked);
 
 // Accepts connections, keeps the caps and starts an HTTP session for each.
 class Listener : public std::enable_shared_from_this<Listener> {

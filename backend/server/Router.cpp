@@ -77,7 +77,8 @@ StreamSpec StreamFor(StreamSpec::Kind kind, std::string target, const Caller& ca
 }
 
 Routed Route(const HttpRequest& request, SharedState& state) {
-    if (std::optional<HttpReply> preflight = Preflight(request, state.options.allowOrigins)) return Plain(std::move(*preflight));
+    if (std::optional<HttpReply> preflight = Preflight(request, state.options.allowOrigins))
+        return Plain(std::move(*preflight));
     return WithCors(RouteRequest(request, state), request, state.options.allowOrigins);
 }
 

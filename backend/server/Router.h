@@ -20,8 +20,8 @@ class SharedState;
 struct StreamSpec {
     enum class Kind { Database, Push };
     Kind kind = Kind::Database;
-    std::string target;       // the database path, or the push token
-    std::string idToken;      // empty: not signed in
+    std::string target;   // the database path, or the push token
+    std::string idToken;  // empty: not signed in
     Core::Identity identity;
     std::optional<int64_t> expires;  // when the token stops working
     // Set: what a database stream shows of each value (a query's children, say); the same
@@ -37,7 +37,7 @@ struct Routed {
     Routed() = default;
     Routed(HttpReply reply, std::optional<StreamSpec> stream) : reply(std::move(reply)), stream(std::move(stream)) {}
 
-    HttpReply reply;                  // sent when no stream starts and nothing comes later
+    HttpReply reply;  // sent when no stream starts and nothing comes later
     std::optional<StreamSpec> stream;
     // Set when the reply comes later (a write waits for its group's commit): called at once,
     // on the worker, with where the reply goes.

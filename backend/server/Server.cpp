@@ -51,9 +51,7 @@ Core::Status LoadTls(ssl::context& context, const ServerOptions& options) {
         return Core::Status::Fail("cannot use the TLS certificate " + options.tlsCertFile + ": " + error.message());
     }
     context.use_private_key_file(options.tlsKeyFile, ssl::context::pem, error);
-    if (error) {
-        return Core::Status::Fail("cannot use the TLS key " + options.tlsKeyFile + ": " + error.message());
-    }
+    if (error) { return Core::Status::Fail("cannot use the TLS key " + options.tlsKeyFile + ": " + error.message()); }
     return Core::Status::Success();
 }
 
@@ -113,25 +111,27 @@ std::string Server::DownloadAddressBase() const { return impl->baseUrl + "/v0/b/
 Core::Status Server::Run(Core::BackendCore& core) {
     if (impl->running || impl->stopped) return Core::Status::Fail("the server runs once");
     impl->running = true;
-    impl->workers = std::make_unique<net::thread_pool>(static_cast<std::size_t>(std::max(1, impl->options.workerThreads)));
+    impl->workers =
+        std::make_unique<net::thread_pool>(static_cast<std::size_t>(std::max(1, impl->options.workerThreads)));
     net::thread_pool* pool = impl->workers.get();
     // Jobs report their own faults; what escapes one anyway is logged, never let into the pool.
     const std::function<void(const std::string&)> log = impl->options.log;
     const auto say = [log](const std::string& line) {
-        if (log) log(line);
-        else std::cerr << "mealvillaged: " << line << "\n";
+        if (log)
+            log(line);
+        else
+            std::cerr << "mealvillaged: " << line << "\n";
     };
-    impl->state = std::make_shared<SharedState>(core, impl->options, impl->baseUrl, [pool, say](std::function<void()> job) {
-        net::post(*pool, [job = std::move(job), say] {
-            try {
-                job();
-            } catch (const std::exception& fault) {
-                say(std::string("internal error in a worker's job: ") + fault.what());
-            } catch (...) {
-                say("internal error in a worker's job");
-            }
+    impl->state =
+        std::make_shared<SharedState>(core, impl->options, impl->baseUrl, [pool, say](std::function<void()> job) {
+            net::post(*pool, [job = std::move(job), say] {
+                try {
+                    job();
+                } catch (const std::exception& fault) {
+                    say(std::string("internal error in a worker's job: ") + fault.what());
+                } catch (...) { say("internal error in a worker's job"); }
+            });
         });
-    });
     // A sign-out through another server over the same database ends this one's streams too.
     core.OnAccountsChangedElsewhere([weak = std::weak_ptr<SharedState>(impl->state)] {
         if (const std::shared_ptr<SharedState> state = weak.lock()) {
@@ -151,9 +151,7 @@ Core::Status Server::Run(Core::BackendCore& core) {
                 } catch (const std::exception& fault) {
                     // A handler broke the rule: said, and the others are served on.
                     say(std::string("internal error on a network thread: ") + fault.what());
-                } catch (...) {
-                    say("internal error on a network thread");
-                }
+                } catch (...) { say("internal error on a network thread"); }
             }
         });
     }

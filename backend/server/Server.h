@@ -18,19 +18,19 @@ namespace Server {
 
 struct ServerOptions {
     std::string host = "127.0.0.1";
-    uint16_t port = 0;              // 0: the system picks one (see Server::Port)
-    std::string tlsCertFile;        // PEM chain; TLS when both files are given
-    std::string tlsKeyFile;         // PEM private key
-    bool insecure = false;          // allow plain HTTP off loopback
-    std::string publicUrl;          // start of links the server hands out; empty: from the listen address
+    uint16_t port = 0;        // 0: the system picks one (see Server::Port)
+    std::string tlsCertFile;  // PEM chain; TLS when both files are given
+    std::string tlsKeyFile;   // PEM private key
+    bool insecure = false;    // allow plain HTTP off loopback
+    std::string publicUrl;    // start of links the server hands out; empty: from the listen address
     std::string bucket = "mealvillage";
-    std::string consoleFolder;      // the browser console's files, served at /console/; empty: none
-    std::string webFolder;          // the game's web build, served at /play/; empty: none
-    bool keepDeletedPlayers = false;  // accounts:delete leaves the player's records and files
+    std::string consoleFolder;              // the browser console's files, served at /console/; empty: none
+    std::string webFolder;                  // the game's web build, served at /play/; empty: none
+    bool keepDeletedPlayers = false;        // accounts:delete leaves the player's records and files
     std::vector<std::string> allowOrigins;  // origins answered with CORS headers (Cors.h); none by default
 
     size_t maxHeaderBytes = 16 * 1024;
-    size_t maxBodyBytes = 11 * 1024 * 1024;  // a photo of the bucket's largest size, with room to spare
+    size_t maxBodyBytes = 11 * 1024 * 1024;           // a photo of the bucket's largest size, with room to spare
     size_t maxBodyBytesInFlight = 256 * 1024 * 1024;  // all bodies being received or served at once (503 past it)
     std::chrono::milliseconds requestTimeout{30000};  // a whole request, and the wait for one on an open connection
     std::chrono::milliseconds headerTimeout{10000};   // a request's header, from its first byte
@@ -41,12 +41,12 @@ struct ServerOptions {
     size_t maxConnections = 1024;
     size_t maxConnectionsPerAddress = 256;
     size_t maxStreams = 1000;
-    size_t streamQueueLimit = 256;   // events waiting for a slow reader before its stream is closed
+    size_t streamQueueLimit = 256;  // events waiting for a slow reader before its stream is closed
     int ioThreads = 2;
-    int workerThreads = 4;           // core calls (password hashing is slow on purpose) run here
+    int workerThreads = 4;  // core calls (password hashing is slow on purpose) run here
 
-    std::function<int64_t()> now;                   // the core's clock; empty: the system clock
-    std::function<void(const std::string&)> log;    // one line each; empty: standard error
+    std::function<int64_t()> now;                 // the core's clock; empty: the system clock
+    std::function<void(const std::string&)> log;  // one line each; empty: standard error
 };
 
 class Server {

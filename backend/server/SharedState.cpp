@@ -9,7 +9,11 @@ namespace Server {
 
 SharedState::SharedState(Core::BackendCore& core, ServerOptions options, std::string baseUrl,
                          std::function<void(std::function<void()>)> postWork)
-    : core(core), options(std::move(options)), baseUrl(std::move(baseUrl)), writes(core, 512, [this](const std::string& line) { Log(line); }), postWork(std::move(postWork)) {}
+    : core(core),
+      options(std::move(options)),
+      baseUrl(std::move(baseUrl)),
+      writes(core, 512, [this](const std::string& line) { Log(line); }),
+      postWork(std::move(postWork)) {}
 
 int64_t SharedState::Now() const {
     if (options.now) return options.now();

@@ -88,7 +88,7 @@ public:
     Core::BackendCore& core;
     const ServerOptions options;
     const std::string baseUrl;
-    GroupCommit writes;    // every database write goes through here
+    GroupCommit writes;   // every database write goes through here
     SharedEvents events;  // the database streams' events
     PushIds pushIds;      // the keys of children added by POST
 

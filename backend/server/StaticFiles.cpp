@@ -110,9 +110,7 @@ bool Accepts(const std::string& acceptEncoding, const std::string& token) {
         if (q == std::string::npos) return true;
         try {
             return std::stod(params.substr(q + 2)) > 0;
-        } catch (const std::exception&) {
-            return false;
-        }
+        } catch (const std::exception&) { return false; }
     }
     return false;
 }

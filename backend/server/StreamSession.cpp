@@ -21,7 +21,9 @@ std::string StreamHeader(bool chunked, const std::vector<std::pair<std::string, 
     for (const auto& [name, value] : more) lines += name + ": " + value + "\r\n";
     return "HTTP/1.1 200 OK\r\n"
            "Server: mealvillaged\r\n"
-           "Date: " + HttpDate() + "\r\n"
+           "Date: " +
+           HttpDate() +
+           "\r\n"
            "Content-Type: text/event-stream\r\n"
            "Cache-Control: no-cache\r\n"
            "Connection: close\r\n" +
@@ -161,11 +163,11 @@ private:
 
     // Anything the peer sends is ignored; its end (or a reset) ends the stream.
     void WatchPeer() {
-        stream.async_read_some(net::buffer(incoming), [self = this->shared_from_this()](beast::error_code error,
-                                                                                       std::size_t) {
-            if (error) return self->Abort();
-            self->WatchPeer();
-        });
+        stream.async_read_some(net::buffer(incoming),
+                               [self = this->shared_from_this()](beast::error_code error, std::size_t) {
+                                   if (error) return self->Abort();
+                                   self->WatchPeer();
+                               });
     }
 
     // What the log may say about the stream: a push token is a secret.
@@ -193,14 +195,13 @@ private:
         const net::const_buffer bytes = !queue.front() ? net::buffer(header)
                                         : chunked      ? net::buffer(*queue.front())
                                                        : Unchunked(*queue.front());
-        net::async_write(stream, bytes,
-                         [self = this->shared_from_this()](beast::error_code error, std::size_t) {
-                             self->writing = false;
-                             if (error) return self->Abort();
-                             self->queue.pop_front();
-                             if (!self->queue.empty()) return self->WriteNext();
-                             if (self->closing) self->CloseSocket();
-                         });
+        net::async_write(stream, bytes, [self = this->shared_from_this()](beast::error_code error, std::size_t) {
+            self->writing = false;
+            if (error) return self->Abort();
+            self->queue.pop_front();
+            if (!self->queue.empty()) return self->WriteNext();
+            if (self->closing) self->CloseSocket();
+        });
     }
 
     // Ends the stream after a last event (if any) and the end of the body.
@@ -253,7 +254,7 @@ private:
     net::steady_timer keepAlive;
     net::steady_timer expiry;
     std::array<char, 512> incoming;
-    std::deque<SharedText> queue;  // chunks, some shared with other streams; empty: the header
+    std::deque<SharedText> queue;                       // chunks, some shared with other streams; empty: the header
     std::atomic<Core::SubscriptionId> subscription{0};  // set by the worker that subscribed
     Core::SharedJson last;
     bool sentFirst = false;
@@ -265,15 +266,16 @@ private:
 }  // namespace
 
 template <class Stream>
-void StartStreamSession(std::shared_ptr<SharedState> state, Stream stream, std::shared_ptr<ConnectionSlot> connectionSlot,
-                        std::shared_ptr<void> streamSlot, StreamSpec spec, bool chunked) {
+void StartStreamSession(std::shared_ptr<SharedState> state, Stream stream,
+                        std::shared_ptr<ConnectionSlot> connectionSlot, std::shared_ptr<void> streamSlot,
+                        StreamSpec spec, bool chunked) {
     std::make_shared<StreamSession<Stream>>(std::move(state), std::move(stream), std::move(connectionSlot),
                                             std::move(streamSlot), std::move(spec), chunked)
         ->Start();
 }
 
-template void StartStreamSession<PlainStream>(std::shared_ptr<SharedState>, PlainStream, std::shared_ptr<ConnectionSlot>,
-                                              std::shared_ptr<void>, StreamSpec, bool);
+template void StartStreamSession<PlainStream>(std::shared_ptr<SharedState>, PlainStream,
+                                              std::shared_ptr<ConnectionSlot>, std::shared_ptr<void>, StreamSpec, bool);
 template void StartStreamSession<TlsStream>(std::shared_ptr<SharedState>, TlsStream, std::shared_ptr<ConnectionSlot>,
                                             std::shared_ptr<void>, StreamSpec, bool);
 

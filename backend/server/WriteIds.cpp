@@ -37,7 +37,8 @@ void WriteIds::Settle(const std::string& userId, const std::string& writeId, con
     if (done) return;
     const auto found = accounts.find(userId);
     if (found == accounts.end()) return;
-    std::erase_if(found->second, [&](const Entry& entry) { return entry.writeId == writeId && entry.outcome == outcome; });
+    std::erase_if(found->second,
+                  [&](const Entry& entry) { return entry.writeId == writeId && entry.outcome == outcome; });
     if (found->second.empty()) accounts.erase(found);
 }
 

@@ -75,7 +75,8 @@ int RunAccountAdd(Core::BackendCore& core, const AccountArguments& arguments, co
     if (arguments.role != "player") {
         if (Core::Status status = core.SetRole(admin, made.value.user.id, arguments.role); !status.Ok()) {
             return fail("the account " + arguments.email + " is made, but not a " + arguments.role + ": " +
-                        status.error + " (try: " + invocation + " role " + arguments.email + " " + arguments.role + ")");
+                        status.error + " (try: " + invocation + " role " + arguments.email + " " + arguments.role +
+                        ")");
         }
     }
     out << "made " << made.value.user.email << ", " << (arguments.role == "admin" ? "an " : "a ") << arguments.role

@@ -22,8 +22,8 @@ using Core::Status;
 struct Table {
     const char* name;
     const char* columns;
-    int realColumn = -1;       // a floating-point column, copied at full precision
-    bool serialId = false;     // its id column continues in PostgreSQL where the file left off
+    int realColumn = -1;    // a floating-point column, copied at full precision
+    bool serialId = false;  // its id column continues in PostgreSQL where the file left off
 };
 
 // In an order that keeps references valid.
@@ -263,7 +263,8 @@ int RunMigrate(const MigrateArguments& arguments, std::ostream& out, std::ostrea
 
     bool same = true;
     out << std::left << std::setw(20) << "table" << std::right << std::setw(12) << "in the file" << std::setw(16)
-        << "in PostgreSQL" << "\n";
+        << "in PostgreSQL"
+        << "\n";
     for (const Counted& counted : counts) {
         same = same && counted.inFile == counted.inPostgres;
         out << std::left << std::setw(20) << counted.what << std::right << std::setw(12) << counted.inFile

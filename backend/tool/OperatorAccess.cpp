@@ -89,7 +89,8 @@ size_t Header(char* data, size_t size, size_t count, void* into) {
     if (line.size() > 5 && (line.compare(0, 5, "ETag:") == 0 || line.compare(0, 5, "etag:") == 0)) {
         std::string value = line.substr(5);
         while (!value.empty() && (value.front() == ' ' || value.front() == '"')) value.erase(0, 1);
-        while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == '"')) value.pop_back();
+        while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == '"'))
+            value.pop_back();
         *static_cast<std::string*>(into) = value;
     }
     return size * count;
@@ -234,7 +235,7 @@ public:
     }
     Core::Status SetRole(const std::string& userId, const std::string& role) override {
         const HttpAnswer answer = Call("POST", url + "/admin/v1/role", Headers("Content-Type: application/json"),
-                                   Json{{"id", userId}, {"role", role}}.dump());
+                                       Json{{"id", userId}, {"role", role}}.dump());
         return answer.status == 200 ? Core::Status::Success() : Core::Status::Fail(Refusal(answer, url, true));
     }
     Result<std::vector<Core::Event>> Events(const std::optional<std::string>& name) override {
@@ -279,7 +280,8 @@ public:
         // Only ever an address of this server, whatever host the stored address names.
         if (object.bucket.empty()) return PhotoLook{"", "not an address of a server's bucket"};
         PhotoLook look;
-        look.place = url + "/v0/b/" + Escape(object.bucket) + "/o/" + Escape(object.name) + "?token=" + Escape(object.token);
+        look.place =
+            url + "/v0/b/" + Escape(object.bucket) + "/o/" + Escape(object.name) + "?token=" + Escape(object.token);
         if (read) {
             const HttpAnswer answer = Call("GET", look.place, {}, std::nullopt);
             if (answer.status != 200) look.problem = Refusal(answer, url);
@@ -351,11 +353,13 @@ Result<std::unique_ptr<OperatorAccess>> ServerAccess(const std::string& given, c
             return R::Fail("set " + signIn.passwordVariable + " to the password of " + email +
                            ", or type it on a terminal (passwords are never given on the command line)");
         }
-        return R::Fail("sign in to the server with MV_ADMIN_EMAIL and MV_ADMIN_PASSWORD, on a terminal, or with "
-                       "--token-file (never on the command line)");
+        return R::Fail(
+            "sign in to the server with MV_ADMIN_EMAIL and MV_ADMIN_PASSWORD, on a terminal, or with "
+            "--token-file (never on the command line)");
     }
-    const HttpAnswer signedIn = Call("POST", url + "/v1/accounts:signInWithPassword", {"Content-Type: application/json"},
-                                 Json{{"email", email}, {"password", password}, {"returnSecureToken", true}}.dump());
+    const HttpAnswer signedIn =
+        Call("POST", url + "/v1/accounts:signInWithPassword", {"Content-Type: application/json"},
+             Json{{"email", email}, {"password", password}, {"returnSecureToken", true}}.dump());
     const Json body = Json::parse(signedIn.body, nullptr, false);
     if (!signedIn.error.empty()) return R::Fail(Refusal(signedIn, url));
     if (signedIn.status != 200 || !body.is_object() || !body.contains("idToken") || !body["idToken"].is_string()) {

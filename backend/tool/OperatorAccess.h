@@ -59,8 +59,8 @@ std::unique_ptr<OperatorAccess> FileAccess(Core::BackendCore& core, Core::Identi
 
 // How the tool signs in at a server. Credentials never come from the command line.
 struct ServerSignIn {
-    std::string tokenFile;  // when given, its first line is the id token to act with
-    std::string email;      // empty: MV_ADMIN_EMAIL, or asked for on a terminal
+    std::string tokenFile;                               // when given, its first line is the id token to act with
+    std::string email;                                   // empty: MV_ADMIN_EMAIL, or asked for on a terminal
     std::string passwordVariable = "MV_ADMIN_PASSWORD";  // asked for on a terminal when not set
 };
 

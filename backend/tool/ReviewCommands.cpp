@@ -29,7 +29,8 @@ std::string UtcTime(int64_t seconds) {
 }
 
 int64_t Now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 // A reviewer account of the database file, signed in with its password while it acts.
@@ -37,8 +38,8 @@ class FileReviewer {
 public:
     FileReviewer(Core::BackendCore& core, const std::string& email) : core(core) {
         if (email.empty()) return;
-        const std::string password = FromEnvironmentOrTerminal(ReviewCommands::passwordVariable,
-                                                               "password of " + email + ": ", true);
+        const std::string password =
+            FromEnvironmentOrTerminal(ReviewCommands::passwordVariable, "password of " + email + ": ", true);
         if (password.empty()) {
             failure = std::string("set ") + ReviewCommands::passwordVariable + " to the password of " + email +
                       " (passwords are never given on the command line)";
@@ -184,8 +185,8 @@ std::string ReplyCommand(OperatorAccess& access, const ReviewCommands& commands,
     };
     Core::Result<std::string> written = access.Update(RecordPath(ref.playerId), answerRecord);
     if (!written.Ok()) return written.error;
-    out << "answered " << ref.Text() << ": " << Quoted(answer.text) << "; the player gets " << DescribeGifts(answer.gifts)
-        << '\n';
+    out << "answered " << ref.Text() << ": " << Quoted(answer.text) << "; the player gets "
+        << DescribeGifts(answer.gifts) << '\n';
     // Kept for the turnaround, as the console keeps it: the game drops replies once taken.
     const nlohmann::json params = {{"playerId", ref.playerId},
                                    {"meal", ref.meal},
@@ -212,9 +213,10 @@ void AddReviewCommands(CLI::App& app, ReviewCommands& c) {
     c.review = app.add_subcommand("review", "answer the players' meals");
     c.review->require_subcommand(1);
     c.review->add_option("--as", c.as,
-                         std::string("act as this reviewer account (its password in ") + ReviewCommands::passwordVariable +
-                             ", or typed on a terminal)");
-    c.review->add_option("--bucket", c.bucket, "on the database file: folder of the photos (default: bucket beside it)");
+                         std::string("act as this reviewer account (its password in ") +
+                             ReviewCommands::passwordVariable + ", or typed on a terminal)");
+    c.review->add_option("--bucket", c.bucket,
+                         "on the database file: folder of the photos (default: bucket beside it)");
     c.pending = c.review->add_subcommand("pending", "list every submission waiting for an answer, oldest first");
     c.show = c.review->add_subcommand("show", "one submission, with its photo's file (through a server: its address)");
     c.show->add_option("REF", c.ref, "PLAYER/MEAL/INDEX, as review pending lists it")->required();
@@ -247,8 +249,8 @@ int RunReviewCommands(OperatorAccess& access, const ReviewCommands& commands, st
     return 1;
 }
 
-int RunReviewCommands(Core::BackendCore& core, const ReviewCommands& commands, const std::filesystem::path& databaseFile,
-                      std::ostream& out, std::ostream& errors) {
+int RunReviewCommands(Core::BackendCore& core, const ReviewCommands& commands,
+                      const std::filesystem::path& databaseFile, std::ostream& out, std::ostream& errors) {
     FileReviewer reviewer(core, commands.as);
     if (!reviewer.failure.empty()) {
         errors << "mealvillaged: " << reviewer.failure << '\n';

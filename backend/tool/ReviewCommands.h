@@ -42,7 +42,7 @@ void AddReviewCommands(CLI::App& app, ReviewCommands& commands);
 // Runs the parsed command; 0 on success, otherwise 1 with the reason on `errors`.
 int RunReviewCommands(OperatorAccess& access, const ReviewCommands& commands, std::ostream& out, std::ostream& errors);
 // The same on the database file, signing in the --as account first.
-int RunReviewCommands(Core::BackendCore& core, const ReviewCommands& commands, const std::filesystem::path& databaseFile,
-                      std::ostream& out, std::ostream& errors);
+int RunReviewCommands(Core::BackendCore& core, const ReviewCommands& commands,
+                      const std::filesystem::path& databaseFile, std::ostream& out, std::ostream& errors);
 
 }  // namespace Tool

@@ -19,9 +19,7 @@ using Json = nlohmann::ordered_json;
 constexpr const char* Meals[] = {"breakfast", "lunch", "dinner"};
 constexpr const char* Placeholder = "None";
 
-bool IsMeal(std::string_view meal) {
-    return std::find(std::begin(Meals), std::end(Meals), meal) != std::end(Meals);
-}
+bool IsMeal(std::string_view meal) { return std::find(std::begin(Meals), std::end(Meals), meal) != std::end(Meals); }
 
 std::string Text(const Json& object, const char* key) {
     const auto found = object.find(key);
@@ -204,7 +202,8 @@ Core::Result<Gift> ParseGift(std::string_view text) {
                        " gifts, as coin:150");
     }
     if (gift.amount > Common::MaxGiftAmount) {
-        return R::Fail(Quoted(text) + ": a reply gives at most " + std::to_string(Common::MaxGiftAmount) + " of a kind");
+        return R::Fail(Quoted(text) + ": a reply gives at most " + std::to_string(Common::MaxGiftAmount) +
+                       " of a kind");
     }
     return R::Of(std::move(gift));
 }

@@ -27,12 +27,12 @@ struct Submission {
     int64_t time = 0;
     std::string submissionId;
     bool pending = false;
-    bool isPhoto = false;        // otherwise a note
-    bool placeholder = false;    // the game's stand-in ("None") for a photo while it uploads
-    bool uploading = false;      // a placeholder still pending: its photo has not been filed
-    std::string text;            // a note's text
-    std::string imageUrl;        // a photo's download address
-    size_t repliesWaiting = 0;   // replies of the meal the player has not taken yet
+    bool isPhoto = false;       // otherwise a note
+    bool placeholder = false;   // the game's stand-in ("None") for a photo while it uploads
+    bool uploading = false;     // a placeholder still pending: its photo has not been filed
+    std::string text;           // a note's text
+    std::string imageUrl;       // a photo's download address
+    size_t repliesWaiting = 0;  // replies of the meal the player has not taken yet
 };
 
 // Every pending submission of every player, oldest first (then by player, meal and place),

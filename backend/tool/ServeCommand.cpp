@@ -90,11 +90,15 @@ CLI::App* AddServeCommand(CLI::App& app, ServeArguments& arguments) {
     serve->add_option("--bucket", arguments.bucket, "bucket name in storage paths (default: MyStorageBucket)");
     serve->add_option("--social-key-file", arguments.socialKeyFile,
                       "key of the development social verifier (or MV_SOCIAL_KEY); default: a random key");
-    serve->add_option("--console", arguments.consoleFolder, "folder of the browser console served at /console/ "
-                                                            "(empty: none)")
+    serve
+        ->add_option("--console", arguments.consoleFolder,
+                     "folder of the browser console served at /console/ "
+                     "(empty: none)")
         ->capture_default_str();
-    serve->add_option("--web", arguments.webFolder, "folder of the game's web build served at /play/ "
-                                                    "(empty: none)")
+    serve
+        ->add_option("--web", arguments.webFolder,
+                     "folder of the game's web build served at /play/ "
+                     "(empty: none)")
         ->capture_default_str();
     serve->add_option("--keep-alive", arguments.keepAliveSeconds, "seconds between keep-alive events")
         ->check(CLI::Range(1, 3600))
@@ -108,12 +112,14 @@ CLI::App* AddServeCommand(CLI::App& app, ServeArguments& arguments) {
     serve->add_option("--max-streams", arguments.maxStreams, "open event streams at most")
         ->check(CLI::Range(size_t{1}, size_t{100000}))
         ->capture_default_str();
-    serve->add_option("--allow-origin", arguments.allowOrigins,
-                      "a web page origin (https://host[:port]) whose scripts may call the database, accounts and "
-                      "storage; repeat for more (default: none)")
+    serve
+        ->add_option("--allow-origin", arguments.allowOrigins,
+                     "a web page origin (https://host[:port]) whose scripts may call the database, accounts and "
+                     "storage; repeat for more (default: none)")
         ->check([](const std::string& origin) { return Server::OriginProblem(origin); });
-    serve->add_option("--io-threads", arguments.ioThreads,
-                      "threads that serve the connections (default: half the CPUs it may run on, 2 to 4)")
+    serve
+        ->add_option("--io-threads", arguments.ioThreads,
+                     "threads that serve the connections (default: half the CPUs it may run on, 2 to 4)")
         ->check(CLI::Range(1, 64));
     return serve;
 }
@@ -141,8 +147,8 @@ int RunServe(const ServeArguments& arguments, const std::string& settingsFile, C
     }
     serverOptions.webFolder = arguments.webFolder;
     serverOptions.allowOrigins = arguments.allowOrigins;
-    if (!serverOptions.webFolder.empty() && !std::filesystem::is_regular_file(
-                                                std::filesystem::path(serverOptions.webFolder) / "index.html")) {
+    if (!serverOptions.webFolder.empty() &&
+        !std::filesystem::is_regular_file(std::filesystem::path(serverOptions.webFolder) / "index.html")) {
         std::cerr << "mealvillaged: no web build at " << serverOptions.webFolder
                   << " (no index.html); /play/ answers 404 (build it with scripts/play --web, or give --web DIR)\n";
     }
@@ -165,7 +171,8 @@ int RunServe(const ServeArguments& arguments, const std::string& settingsFile, C
     options.socialVerifier = std::make_shared<Core::DevSocialVerifier>(socialKey.value);
     if (!options.postgresUrl.empty()) {
         // Every server over the database reaches the files there; no folder need be shared.
-        if (!arguments.filesFolder.empty()) std::cerr << "mealvillaged: --files is not used: PostgreSQL keeps the files\n";
+        if (!arguments.filesFolder.empty())
+            std::cerr << "mealvillaged: --files is not used: PostgreSQL keeps the files\n";
     } else {
         options.bucketFolder = arguments.filesFolder.empty() ? options.databaseFile + ".files" : arguments.filesFolder;
     }

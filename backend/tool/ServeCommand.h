@@ -23,13 +23,13 @@ struct ServeArguments {
     bool insecure = false;
     bool keepDeletedPlayers = false;
     std::string publicUrl;
-    std::string postgresUrl;   // set: everything in this PostgreSQL database, shared with other servers
-    std::string filesFolder;   // empty: <db>.files
-    std::string bucket;        // empty: MyStorageBucket of the settings
+    std::string postgresUrl;  // set: everything in this PostgreSQL database, shared with other servers
+    std::string filesFolder;  // empty: <db>.files
+    std::string bucket;       // empty: MyStorageBucket of the settings
     std::string socialKeyFile;
     std::string consoleFolder = DefaultConsoleFolder();  // empty: no console
     std::string webFolder = DefaultWebFolder();          // empty: no game at /play/
-    std::vector<std::string> allowOrigins;  // browser pages of these origins may call the server
+    std::vector<std::string> allowOrigins;               // browser pages of these origins may call the server
     int keepAliveSeconds = 20;  // below the 30 s after which clients take a silent stream for dead
     int64_t sessionSeconds = 3600;
     size_t maxConnections = 1024;

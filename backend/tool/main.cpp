@@ -87,7 +87,8 @@ std::function<int(Setup&)> OnCore(std::function<int(BackendCore&, Setup&)> body)
 // An operator's command that works alike on the file (as its admin) and through a server.
 void Operating(Command& command, std::function<int(Tool::OperatorAccess&)> body) {
     command.throughServer = body;
-    command.run = OnCore([body](BackendCore& core, Setup&) { return body(*Tool::FileAccess(core, Identity::Admin())); });
+    command.run =
+        OnCore([body](BackendCore& core, Setup&) { return body(*Tool::FileAccess(core, Identity::Admin())); });
 }
 
 int PrintValue(Tool::OperatorAccess& access, const std::string& path) {
@@ -113,8 +114,10 @@ int PrintEvents(Tool::OperatorAccess& access, const std::optional<std::string>& 
     Result<std::vector<Event>> list = access.Events(name);
     if (!list.Ok()) return Fail(list.error);
     for (const Event& event : list.value) {
-        nlohmann::ordered_json line = {{"time", event.time},   {"name", event.name},
-                                       {"value", event.value}, {"user", event.userId},
+        nlohmann::ordered_json line = {{"time", event.time},
+                                       {"name", event.name},
+                                       {"value", event.value},
+                                       {"user", event.userId},
                                        {"params", nlohmann::ordered_json::parse(event.params, nullptr, false)}};
         std::cout << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
     }
@@ -164,8 +167,8 @@ std::deque<Command> Commands(CLI::App& app, Arguments& a) {
             !status.Ok()) {
             return Fail(status.error);
         }
-        std::cout << "seeded " << (setup.OnPostgres() ? std::string("the PostgreSQL database") : setup.place.databaseFile)
-                  << "\n";
+        std::cout << "seeded "
+                  << (setup.OnPostgres() ? std::string("the PostgreSQL database") : setup.place.databaseFile) << "\n";
         return 0;
     };
 
@@ -217,7 +220,9 @@ std::deque<Command> Commands(CLI::App& app, Arguments& a) {
         return Tool::RunAccountAdd(core, a.account, setup.Invocation(), std::cout, std::cerr);
     });
 
-    add(Tool::AddMigrateCommand(app, a.migrate)).alone = [&a] { return Tool::RunMigrate(a.migrate, std::cout, std::cerr); };
+    add(Tool::AddMigrateCommand(app, a.migrate)).alone = [&a] {
+        return Tool::RunMigrate(a.migrate, std::cout, std::cerr);
+    };
     return commands;
 }
 
@@ -235,8 +240,7 @@ std::string ThroughServerList(const std::deque<Command>& commands) {
 
 int ThroughServer(const Command& command, const std::deque<Command>& commands, const Place& place) {
     if (!command.throughServer) {
-        return Fail("only " + ThroughServerList(commands) +
-                    " work through a server; give --db FILE for the others");
+        return Fail("only " + ThroughServerList(commands) + " work through a server; give --db FILE for the others");
     }
     Tool::ServerSignIn signIn;
     signIn.tokenFile = place.tokenFile;
@@ -255,8 +259,8 @@ int OnDatabase(const Command& command, const Place& place) {
     }
     const bool exists = !place.postgresUrl.empty() || std::filesystem::exists(place.databaseFile);
     if (command.needsDatabase && !exists) {
-        return Fail("no database at " + place.databaseFile + " (make one with: mealvillaged --db " + place.databaseFile +
-                    " seed)");
+        return Fail("no database at " + place.databaseFile + " (make one with: mealvillaged --db " +
+                    place.databaseFile + " seed)");
     }
 
     Setup setup{place, {}, place.settingsFile, {}, {}};
@@ -298,7 +302,8 @@ int Run(int argc, char** argv) {
                    "work through the running server at this address instead of the file (get, set, accounts, "
                    "events, review, role); signs in with MV_ADMIN_EMAIL and MV_ADMIN_PASSWORD, review --as, or "
                    "--token-file");
-    app.add_option("--token-file", place.tokenFile, "with --server: a file whose first line is an id token to act with");
+    app.add_option("--token-file", place.tokenFile,
+                   "with --server: a file whose first line is an id token to act with");
     app.add_option("--settings", place.settingsFile,
                    "deployment settings (houseAccountEmail); default: config/settings.json");
     app.add_option("--seed-file", place.seedFile, "seed data for a new database; default: config/seed.json");
@@ -307,10 +312,9 @@ int Run(int argc, char** argv) {
     const std::deque<Command> commands = Commands(app, arguments);
     try {
         app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        return app.exit(error);
-    }
-    const auto parsed = std::find_if(commands.begin(), commands.end(), [](const Command& c) { return c.app->parsed(); });
+    } catch (const CLI::ParseError& error) { return app.exit(error); }
+    const auto parsed =
+        std::find_if(commands.begin(), commands.end(), [](const Command& c) { return c.app->parsed(); });
     if (parsed == commands.end()) return Fail("give a command (see --help)");
 
     if (!place.serverUrl.empty()) return ThroughServer(*parsed, commands, place);
@@ -326,9 +330,7 @@ int main(int argc, char** argv) {
     // a message, not an abort.
     try {
         return Run(argc, argv);
-    } catch (const std::exception& fault) {
-        return Fail(std::string("internal error: ") + fault.what());
-    } catch (...) {
+    } catch (const std::exception& fault) { return Fail(std::string("internal error: ") + fault.what()); } catch (...) {
         return Fail("internal error");
     }
 }

@@ -7,8 +7,8 @@
 namespace Load {
 
 struct LoadOptions {
-    std::string target;              // "mealvillaged" or "redis"
-    std::string label;               // the target's name in the results; empty: target
+    std::string target;  // "mealvillaged" or "redis"
+    std::string label;   // the target's name in the results; empty: target
     // Of the servers: writers take them in turn; a stream that times a writer's notifications
     // watches it through the next server, so that with two or more it times their fan-out.
     std::vector<std::string> urls;

@@ -80,18 +80,30 @@ std::string Driver::Execute(const DriverCommand& command, std::ostream& output) 
             for (long i = 0; i < static_cast<long>(frames) && !quit; ++i) StepFrame();
             return "";
         }
-        case DriverVerb::Press: return Press(command.target, command.count);
-        case DriverVerb::Type: return Type(command.target, command.text);
-        case DriverVerb::Key: return Key(command.target);
-        case DriverVerb::Text: return ShowText(command.target, output);
-        case DriverVerb::Active: return ShowActive(command.target, output);
-        case DriverVerb::Drawn: return ShowDrawn(command.target, output);
-        case DriverVerb::Tips: return ShowTips(output);
-        case DriverVerb::Buttons: return ShowButtons(output);
-        case DriverVerb::Db: return ShowDatabase(command.target, output);
-        case DriverVerb::Prefs: return ShowPreference(command.target, output);
-        case DriverVerb::Befriend: return Befriend(command.target);
-        case DriverVerb::Raid: return Raid(command.target, command.count);
+        case DriverVerb::Press:
+            return Press(command.target, command.count);
+        case DriverVerb::Type:
+            return Type(command.target, command.text);
+        case DriverVerb::Key:
+            return Key(command.target);
+        case DriverVerb::Text:
+            return ShowText(command.target, output);
+        case DriverVerb::Active:
+            return ShowActive(command.target, output);
+        case DriverVerb::Drawn:
+            return ShowDrawn(command.target, output);
+        case DriverVerb::Tips:
+            return ShowTips(output);
+        case DriverVerb::Buttons:
+            return ShowButtons(output);
+        case DriverVerb::Db:
+            return ShowDatabase(command.target, output);
+        case DriverVerb::Prefs:
+            return ShowPreference(command.target, output);
+        case DriverVerb::Befriend:
+            return Befriend(command.target);
+        case DriverVerb::Raid:
+            return Raid(command.target, command.count);
         case DriverVerb::Clock: {
             // Record times are whole seconds in 64 bits; the clock stays within years 0 to 9999.
             constexpr double lastSecond = 253402300799.0;  // 9999-12-31 23:59:59 UTC
@@ -178,7 +190,8 @@ std::string Driver::Press(const std::string& operation, int index) {
         }
     }
     if (index >= static_cast<int>(clickable.size())) {
-        if (clickable.empty() && boundButNotClickable) return "the button bound to " + operation + " is not interactable";
+        if (clickable.empty() && boundButNotClickable)
+            return "the button bound to " + operation + " is not interactable";
         if (clickable.empty()) return "no active button is bound to " + operation;
         return "only " + std::to_string(clickable.size()) + " active, interactable buttons are bound to " + operation;
     }
@@ -257,7 +270,8 @@ std::string Driver::ShowButtons(std::ostream& output) {
     for (Engine::Button* button : runtime.FindObjectsOfType<Engine::Button>()) {
         if (!button->CanClick()) continue;
         for (const std::string& name : button->onClick.Bindings()) {
-            auto known = std::find_if(operations.begin(), operations.end(), [&](const auto& op) { return op.first == name; });
+            auto known =
+                std::find_if(operations.begin(), operations.end(), [&](const auto& op) { return op.first == name; });
             if (known == operations.end()) {
                 operations.emplace_back(name, 1);
             } else {
@@ -301,7 +315,8 @@ std::string Driver::Raid(const std::string& friendId, int slot) {
         const ResSvc* svc = ResSvc::Instance();
         const std::vector<BuildingCfgPtr> rows = svc ? svc->GetBldCfgByPos(0, slot) : std::vector<BuildingCfgPtr>{};
         const int32_t coins =
-            rows.empty() ? 0 : Common::RaidCoinsOf(rows[Common::RaidRowIndex(rows.size(), building->brokenness)]->coinCost);
+            rows.empty() ? 0
+                         : Common::RaidCoinsOf(rows[Common::RaidRowIndex(rows.size(), building->brokenness)]->coinCost);
         raided->coin = std::max(0.0, std::trunc(raided->coin - coins));
     }
     data->SetPlayerData(friendId, raided);
@@ -320,14 +335,16 @@ std::string Driver::ShowDatabase(const std::string& path, std::ostream& output) 
 std::string Driver::ShowPreference(const std::string& key, std::ostream& output) {
     auto& prefs = runtime.GetPrefs();
     if (const auto value = prefs.Get(key)) {
-        std::visit([&](const auto& v) {
-            using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, float>) {
-                output << FormatFloat(v);
-            } else {
-                output << v;
-            }
-        }, *value);
+        std::visit(
+            [&](const auto& v) {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, float>) {
+                    output << FormatFloat(v);
+                } else {
+                    output << v;
+                }
+            },
+            *value);
         output << '\n';
         return "";
     }

@@ -39,15 +39,28 @@ std::optional<double> ParseSeconds(const std::string& word, double most) {
 
 const std::map<std::string, DriverVerb>& Verbs() {
     static const std::map<std::string, DriverVerb> verbs = {
-        {"frames", DriverVerb::Frames}, {"wait", DriverVerb::Wait},       {"press", DriverVerb::Press},
-        {"type", DriverVerb::Type},     {"key", DriverVerb::Key},         {"text", DriverVerb::Text},
-        {"active", DriverVerb::Active}, {"drawn", DriverVerb::Drawn},     {"tips", DriverVerb::Tips},
+        {"frames", DriverVerb::Frames},
+        {"wait", DriverVerb::Wait},
+        {"press", DriverVerb::Press},
+        {"type", DriverVerb::Type},
+        {"key", DriverVerb::Key},
+        {"text", DriverVerb::Text},
+        {"active", DriverVerb::Active},
+        {"drawn", DriverVerb::Drawn},
+        {"tips", DriverVerb::Tips},
         {"buttons", DriverVerb::Buttons},
         {"db", DriverVerb::Db},
-        {"prefs", DriverVerb::Prefs},   {"clock", DriverVerb::Clock},     {"pause", DriverVerb::Pause},
-        {"resume", DriverVerb::Resume}, {"screenshot", DriverVerb::Screenshot}, {"quit", DriverVerb::Quit},
-        {"click", DriverVerb::Click},   {"doubleclick", DriverVerb::DoubleClick}, {"drag", DriverVerb::Drag},
-        {"befriend", DriverVerb::Befriend}, {"raid", DriverVerb::Raid},
+        {"prefs", DriverVerb::Prefs},
+        {"clock", DriverVerb::Clock},
+        {"pause", DriverVerb::Pause},
+        {"resume", DriverVerb::Resume},
+        {"screenshot", DriverVerb::Screenshot},
+        {"quit", DriverVerb::Quit},
+        {"click", DriverVerb::Click},
+        {"doubleclick", DriverVerb::DoubleClick},
+        {"drag", DriverVerb::Drag},
+        {"befriend", DriverVerb::Befriend},
+        {"raid", DriverVerb::Raid},
     };
     return verbs;
 }
@@ -119,7 +132,8 @@ ParsedLine ParseDriverLine(const std::string& rawLine) {
             return Ok(command);
         }
         case DriverVerb::Press: {
-            if (first.empty() || !extra.empty()) return Fail("press takes an operation and an optional index, e.g. 'press GuestLogin 0'");
+            if (first.empty() || !extra.empty())
+                return Fail("press takes an operation and an optional index, e.g. 'press GuestLogin 0'");
             command.target = first;
             if (!second.empty()) {
                 const auto index = ParseCount(second);
@@ -143,21 +157,29 @@ ParsedLine ParseDriverLine(const std::string& rawLine) {
         }
         case DriverVerb::Raid: {
             const auto slot = ParseCount(second);
-            if (first.empty() || !slot || !extra.empty()) return Fail("raid takes a friend's id and the building hit, e.g. 'raid ID 0'");
+            if (first.empty() || !slot || !extra.empty())
+                return Fail("raid takes a friend's id and the building hit, e.g. 'raid ID 0'");
             command.target = first;
             command.count = *slot;
             return Ok(command);
         }
-        case DriverVerb::Key: case DriverVerb::Text: case DriverVerb::Active: case DriverVerb::Drawn: case DriverVerb::Db:
-        case DriverVerb::Prefs: case DriverVerb::Screenshot: {
+        case DriverVerb::Key:
+        case DriverVerb::Text:
+        case DriverVerb::Active:
+        case DriverVerb::Drawn:
+        case DriverVerb::Db:
+        case DriverVerb::Prefs:
+        case DriverVerb::Screenshot: {
             if (rest.empty()) return Fail(word + " takes one argument");
             // Paths and file names may hold spaces ("Tutorial Images/..."), so the rest of the line counts.
             command.target = rest;
             return Ok(command);
         }
-        case DriverVerb::Click: case DriverVerb::DoubleClick: {
+        case DriverVerb::Click:
+        case DriverVerb::DoubleClick: {
             const auto numbers = ParseNumbers(rest);
-            if (!numbers || numbers->size() != 2) return Fail(word + " takes a canvas point, e.g. '" + word + " 540 960'");
+            if (!numbers || numbers->size() != 2)
+                return Fail(word + " takes a canvas point, e.g. '" + word + " 540 960'");
             command.from = {(*numbers)[0], (*numbers)[1]};
             return Ok(command);
         }
@@ -170,7 +192,10 @@ ParsedLine ParseDriverLine(const std::string& rawLine) {
             command.seconds = numbers->size() == 5 ? (*numbers)[4] : DefaultDragSeconds;
             return Ok(command);
         }
-        case DriverVerb::Tips: case DriverVerb::Buttons: case DriverVerb::Pause: case DriverVerb::Resume:
+        case DriverVerb::Tips:
+        case DriverVerb::Buttons:
+        case DriverVerb::Pause:
+        case DriverVerb::Resume:
         case DriverVerb::Quit:
             if (!rest.empty()) return Fail(word + " takes no argument");
             return Ok(command);

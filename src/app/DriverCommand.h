@@ -6,8 +6,28 @@
 namespace App {
 
 enum class DriverVerb {
-    Frames, Wait, Press, Type, Key, Text, Active, Drawn, Tips, Buttons, Db, Prefs, Clock, Pause, Resume, Screenshot, Quit,
-    Click, DoubleClick, Drag, Befriend, Raid,
+    Frames,
+    Wait,
+    Press,
+    Type,
+    Key,
+    Text,
+    Active,
+    Drawn,
+    Tips,
+    Buttons,
+    Db,
+    Prefs,
+    Clock,
+    Pause,
+    Resume,
+    Screenshot,
+    Quit,
+    Click,
+    DoubleClick,
+    Drag,
+    Befriend,
+    Raid,
 };
 
 // A point of the canvas as a script names it: 1080 x 1920 units, 0 0 at the top left (a
@@ -19,12 +39,12 @@ struct DriverPoint {
 
 struct DriverCommand {
     DriverVerb verb = DriverVerb::Frames;
-    int count = 0;          // frames N, press's K, raid's coins
-    double seconds = 0;     // wait, clock, drag
-    DriverPoint from;       // click, doubleclick, drag
-    DriverPoint to;         // drag
-    std::string target;     // operation, handler, key name, path, preference key, file
-    std::string text;       // type's text (rest of the line)
+    int count = 0;       // frames N, press's K, raid's coins
+    double seconds = 0;  // wait, clock, drag
+    DriverPoint from;    // click, doubleclick, drag
+    DriverPoint to;      // drag
+    std::string target;  // operation, handler, key name, path, preference key, file
+    std::string text;    // type's text (rest of the line)
 };
 
 inline constexpr double DefaultDragSeconds = 0.5;

@@ -29,21 +29,21 @@ ParsedOptions ParseGameOptions(int argc, char** argv) {
     cli.add_option("--dt", options.frameSeconds, "Seconds of one headless frame (default 1/60)")
         ->check(CLI::Range(0.0001, 10.0));
     auto* driveOption = cli.add_option("--drive", drive, "Run a driver script ('-' reads standard input)");
-    auto* cameraOption = cli.add_option("--camera-image", cameraImage, "Picture of a meal the camera shows (after any real camera)")
-        ->check(CLI::ExistingFile);
-    auto* socialOption = cli.add_option("--social-identity", socialIdentity,
-                                        "E-mail of the development social login, or 'cancel'");
+    auto* cameraOption =
+        cli.add_option("--camera-image", cameraImage, "Picture of a meal the camera shows (after any real camera)")
+            ->check(CLI::ExistingFile);
+    auto* socialOption =
+        cli.add_option("--social-identity", socialIdentity, "E-mail of the development social login, or 'cancel'");
     auto* backendOption = cli.add_option("--backend", backend,
                                          "Address of the backend server (http://HOST:PORT), or 'local' for the one in "
                                          "this process (default: backendAddress of the settings)");
     auto* screenshotOption = cli.add_option("--screenshot", screenshot, "Write a PNG of the last frame");
-    auto* framesOption = cli.add_option("--frames", frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
+    auto* framesOption =
+        cli.add_option("--frames", frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
 
     try {
         cli.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        return ParsedOptions{std::nullopt, cli.exit(error)};
-    }
+    } catch (const CLI::ParseError& error) { return ParsedOptions{std::nullopt, cli.exit(error)}; }
     if (!profile.empty()) options.profile = profile;
     if (!settings.empty()) options.settings = settings;
     if (seedOption->count()) options.seed = seed;

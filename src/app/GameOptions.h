@@ -16,7 +16,7 @@ struct GameOptions {
     std::optional<std::string> driveFile;  // "-" reads standard input
     std::optional<std::filesystem::path> cameraImage;
     std::optional<std::string> socialIdentity;  // an e-mail, or "cancel"
-    std::optional<std::string> backend;          // the backend's address, or "local"
+    std::optional<std::string> backend;         // the backend's address, or "local"
     std::optional<std::filesystem::path> screenshot;
     std::optional<int> frames;  // stop after this many frames
 };

@@ -132,7 +132,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string lockError;
-    const std::unique_ptr<App::ProfileLock> profileLock = App::ProfileLock::Acquire(runtimeOptions.profileFolder, lockError);
+    const std::unique_ptr<App::ProfileLock> profileLock =
+        App::ProfileLock::Acquire(runtimeOptions.profileFolder, lockError);
     if (!profileLock) {
         std::cerr << "error: " << lockError << '\n';
         return 1;
@@ -142,7 +143,8 @@ int main(int argc, char** argv) {
 #ifdef MV_HAS_V4L2
     // A player's real camera; headless runs keep to the given picture, so they repeat.
     if (!options.headless) {
-        for (auto& device : Desktop::FindVideoDevices(runtime.GetLog())) runtime.GetWebCamera().AddSource(std::move(device));
+        for (auto& device : Desktop::FindVideoDevices(runtime.GetLog()))
+            runtime.GetWebCamera().AddSource(std::move(device));
     }
 #endif
     if (options.cameraImage && !runtime.GetWebCamera().SetImageFile(*options.cameraImage)) {

@@ -34,10 +34,10 @@ struct Subscription {
     ClientDatabase::SubscriptionId id = 0;
     std::string path;
     ClientDatabase::OnValue onValue;
-    std::string madeFor;             // the account signed in when it was (last) made; empty: nobody
+    std::string madeFor;                               // the account signed in when it was (last) made; empty: nobody
     std::optional<Backend::SubscriptionId> backendId;  // while the backend holds it
-    std::optional<Value> server;     // unset until the backend's first notification
-    std::optional<Value> delivered;  // unset until the first delivery
+    std::optional<Value> server;                       // unset until the backend's first notification
+    std::optional<Value> delivered;                    // unset until the first delivery
     bool ended = false;
     bool removed = false;  // unsubscribed: never made again
 };
@@ -145,9 +145,10 @@ struct ClientDatabase::State {
         subscription->server.reset();
         subscription->madeFor = SignedInAccount();
         std::weak_ptr<State> weak = self;
-        subscription->backendId = backend.Subscribe(subscription->path, [weak, subscription](const ValueResult& result) {
-            if (auto alive = weak.lock()) alive->Notify(subscription, result);
-        });
+        subscription->backendId =
+            backend.Subscribe(subscription->path, [weak, subscription](const ValueResult& result) {
+                if (auto alive = weak.lock()) alive->Notify(subscription, result);
+            });
     }
 
     void Unsubscribe(ClientDatabase::SubscriptionId id) {
@@ -229,7 +230,8 @@ void ClientDatabase::Set(const std::string& path, const std::string& json, Backe
         if (done) done(BackendStatus{"the value is not JSON"});
         return;
     }
-    state->Write(path, PendingWrite{state->nextWrite++, std::move(*value), json, state->SignedInAccount(), std::move(done)});
+    state->Write(path,
+                 PendingWrite{state->nextWrite++, std::move(*value), json, state->SignedInAccount(), std::move(done)});
 }
 
 ClientDatabase::SubscriptionId ClientDatabase::Subscribe(const std::string& path, OnValue onValue) {
@@ -259,12 +261,14 @@ void ClientDatabase::GetOnce(const std::string& path, Backend::Done<ValueResult>
 void ClientDatabase::QueryChildKeysEqual(const std::string& path, const std::string& field, const std::string& value,
                                          Backend::Done<KeysResult> done) {
     std::weak_ptr<State> weak = state;
-    state->backend.QueryChildKeysEqual(path, field, value, [weak, path, done = std::move(done)](const KeysResult& result) {
-        auto alive = weak.lock();
-        if (!alive) return;
-        if (!result.Ok()) alive->log.Error("query of " + path + " refused: " + result.error);
-        if (done) done(result);
-    });
+    state->backend.QueryChildKeysEqual(path, field, value,
+                                       [weak, path, done = std::move(done)](const KeysResult& result) {
+                                           auto alive = weak.lock();
+                                           if (!alive) return;
+                                           if (!result.Ok())
+                                               alive->log.Error("query of " + path + " refused: " + result.error);
+                                           if (done) done(result);
+                                       });
 }
 
 }  // namespace Cloud

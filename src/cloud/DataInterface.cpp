@@ -101,15 +101,17 @@ void DataInterface::SetPlayerQuestDataListener(const std::string& id) {
 }
 
 void DataInterface::SetQuestConstantsListener() {
-    Listen(questConstantsKey, questConstantsChild, [](const std::string& childId, const std::optional<std::string>& json) {
-        if (DataInterface* self = instance()) self->QuestConstantsListener(childId, json);
-    });
+    Listen(questConstantsKey, questConstantsChild,
+           [](const std::string& childId, const std::optional<std::string>& json) {
+               if (DataInterface* self = instance()) self->QuestConstantsListener(childId, json);
+           });
 }
 
 std::shared_ptr<PlayerData> DataInterface::PlayerDataListener(const std::string& childId,
                                                               const std::optional<std::string>& json) {
     bool unreadable = false;
-    std::shared_ptr<PlayerData> record = ReadRecord<PlayerData>(std::string(playerDataKey) + "/" + childId, json, unreadable);
+    std::shared_ptr<PlayerData> record =
+        ReadRecord<PlayerData>(std::string(playerDataKey) + "/" + childId, json, unreadable);
     // An unreadable change keeps the record cached before it; a first one counts as none.
     if (unreadable && playerDataDict.count(childId)) return playerDataDict[childId];
     playerDataDict[childId] = record;
@@ -184,7 +186,8 @@ void DataInterface::SetPlayerQuestData(const std::shared_ptr<PlayerQuestData>& r
     FirebaseUtils::Write(playerQuestDataKey, *playerId, *record);
 }
 
-FriendAdded DataInterface::AddFriends(const Records::Text& friendId, const Records::Text& id, const std::string& email) {
+FriendAdded DataInterface::AddFriends(const Records::Text& friendId, const Records::Text& id,
+                                      const std::string& email) {
     if (!friendId) return FriendAdded::NotFound;
     std::shared_ptr<PlayerData> record = id ? GetPlayerData(id) : nullptr;
     if (!record) {
@@ -198,7 +201,8 @@ FriendAdded DataInterface::AddFriends(const Records::Text& friendId, const Recor
     GameLog().Info("player id = " + record->playerId.value_or(""));
     if (!record->friends) record->friends.emplace();
     std::vector<Friend>& friends = *record->friends;
-    const bool known = std::any_of(friends.begin(), friends.end(), [&](const Friend& f) { return f.playerId == friendId; });
+    const bool known =
+        std::any_of(friends.begin(), friends.end(), [&](const Friend& f) { return f.playerId == friendId; });
     if (!known) {
         friends.push_back(Friend{email, friendId, std::nullopt});
         SetPlayerData(*id, record);

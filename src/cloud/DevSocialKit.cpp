@@ -55,7 +55,8 @@ void DevSocialKit::LogInWithReadPermissions(const std::vector<std::string>& perm
             const std::string& email = *identity;
             const std::string subject = "dev:" + email;
             const std::string displayName = email.substr(0, email.find('@'));
-            const std::string issued = options.issueToken ? options.issueToken("facebook", subject, email, displayName) : "";
+            const std::string issued =
+                options.issueToken ? options.issueToken("facebook", subject, email, displayName) : "";
             if (issued.empty()) {
                 result.error = "the backend accepts no development social tokens; use the local backend";
             } else {

@@ -23,7 +23,8 @@ struct DevSocialKitOptions {
     std::optional<std::string> identity;
     // Makes the access token: (provider, subject, email, display name) → token; an empty
     // token means the backend accepts none (LocalBackend::IssueDevelopmentAccessToken).
-    std::function<std::string(const std::string&, const std::string&, const std::string&, const std::string&)> issueToken;
+    std::function<std::string(const std::string&, const std::string&, const std::string&, const std::string&)>
+        issueToken;
 };
 
 class DevSocialKit : public SocialKit {

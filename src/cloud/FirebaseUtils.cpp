@@ -112,14 +112,15 @@ void FirebaseUtils::WriteJson(const std::string& referenceName, const std::strin
 }
 
 std::optional<FirebaseUtils::ListenerId> FirebaseUtils::SetListener(const std::string& referenceName,
-                                                                   const std::string& childName, ValueHandler handler) {
+                                                                    const std::string& childName,
+                                                                    ValueHandler handler) {
     Installed* installed = Get("SetListener");
     if (!installed || !ValidPath(referenceName, childName, "SetListener")) return std::nullopt;
     GameLog().Info("listening " + referenceName + " " + childName);
     return installed->database.Subscribe(referenceName + "/" + childName,
-                                  [childName, handler = std::move(handler)](const Cloud::ValueResult& args) {
-                                      HandleValueChanged(args, childName, handler);
-                                  });
+                                         [childName, handler = std::move(handler)](const Cloud::ValueResult& args) {
+                                             HandleValueChanged(args, childName, handler);
+                                         });
 }
 
 void FirebaseUtils::RemoveListener(ListenerId id) {
@@ -232,7 +233,9 @@ void FirebaseUtils::InitCallback() {
     }
 }
 
-void FirebaseUtils::OnHideUnity(bool isGameShown) { Engine::Runtime::Current().SetTimeScale(isGameShown ? 1.0f : 0.0f); }
+void FirebaseUtils::OnHideUnity(bool isGameShown) {
+    Engine::Runtime::Current().SetTimeScale(isGameShown ? 1.0f : 0.0f);
+}
 
 void FirebaseUtils::UploadImage(const std::string& imagePath, const std::string& playerId) {
     if (!imageUploader) {

@@ -8,46 +8,48 @@
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 
+using FirebaseUtilsDetail::Data;
 using FirebaseUtilsDetail::GameLog;
 using FirebaseUtilsDetail::NowSeconds;
-using FirebaseUtilsDetail::Data;
 
 void FirebaseUtils::SignUp(const std::string& email, const std::string& password, Cloud::OtherCredentials other,
                            const std::string& playerName) {
     Installed* installed = Get("SignUp");
     if (!installed) return;
-    installed->backend.CreateAccount(email, password, [other = std::move(other), playerName](const Cloud::AuthResult& result) {
-        FirebaseController& controller = FirebaseController::instance();
-        if (result.cancelled) {
-            controller.SetSignInState(SignInState::Invalid);
-            GameLog().Error("CreateUserWithEmailAndPasswordAsync was canceled.");
-            return;
-        }
-        if (!result.Ok() || !result.user) {
-            GameLog().Error("CreateUserWithEmailAndPasswordAsync encountered an error: " +
-                            (result.error.empty() ? std::string("no user came back") : result.error));
-            if (other) {
-                if (std::optional<Cloud::Credentials> next = other()) {
-                    GameLog().Info("signing up again with other credentials");
-                    SignUp(next->email, next->password, other, playerName);
-                    return;
-                }
+    installed->backend.CreateAccount(
+        email, password, [other = std::move(other), playerName](const Cloud::AuthResult& result) {
+            FirebaseController& controller = FirebaseController::instance();
+            if (result.cancelled) {
+                controller.SetSignInState(SignInState::Invalid);
+                GameLog().Error("CreateUserWithEmailAndPasswordAsync was canceled.");
+                return;
             }
-            controller.SetSignInState(SignInState::Invalid);
-            return;
-        }
-        Installed* done = Get("SignUp");
-        if (!done) return;
-        const Cloud::BackendUser& user = *result.user;
-        FirebaseUtilsDetail::AccountSignedIn(*done, user.id);
-        controller.SetSignInState(SignInState::CreatedEmailSuccessfully);
-        AuthChange();
-        GameLog().Info("Firebase user created successfully: " + user.displayName + " " + user.email + " (" + user.id + ")");
-        DataInterface::RefreshDataInterface(user.id);
-        controller.email = user.email;
-        controller.InitializePlayerID(user.id, user.email, playerName);
-        LogLogin_signupEvent(user.email, static_cast<double>(NowSeconds()), false);
-    });
+            if (!result.Ok() || !result.user) {
+                GameLog().Error("CreateUserWithEmailAndPasswordAsync encountered an error: " +
+                                (result.error.empty() ? std::string("no user came back") : result.error));
+                if (other) {
+                    if (std::optional<Cloud::Credentials> next = other()) {
+                        GameLog().Info("signing up again with other credentials");
+                        SignUp(next->email, next->password, other, playerName);
+                        return;
+                    }
+                }
+                controller.SetSignInState(SignInState::Invalid);
+                return;
+            }
+            Installed* done = Get("SignUp");
+            if (!done) return;
+            const Cloud::BackendUser& user = *result.user;
+            FirebaseUtilsDetail::AccountSignedIn(*done, user.id);
+            controller.SetSignInState(SignInState::CreatedEmailSuccessfully);
+            AuthChange();
+            GameLog().Info("Firebase user created successfully: " + user.displayName + " " + user.email + " (" +
+                           user.id + ")");
+            DataInterface::RefreshDataInterface(user.id);
+            controller.email = user.email;
+            controller.InitializePlayerID(user.id, user.email, playerName);
+            LogLogin_signupEvent(user.email, static_cast<double>(NowSeconds()), false);
+        });
 }
 
 void FirebaseUtils::SignIn(const std::string& email, const std::string& password, std::function<void(bool)> then) {
@@ -180,14 +182,15 @@ void FirebaseUtils::AttachEmail(const std::string& currentPassword, const std::s
         if (done) done(Cloud::AuthResult{"the backend is not started", false, std::nullopt});
         return;
     }
-    installed->backend.AttachEmail(currentPassword, email, password, [done = std::move(done)](const Cloud::AuthResult& result) {
-        if (result.Ok() && result.user) {
-            GameLog().Info("the account " + result.user->id + " signs in with its new e-mail from now on");
-            FirebaseController::instance().email = result.user->email;
-            if (user && user->id == result.user->id) user = result.user;
-        } else {
-            GameLog().Warning("the e-mail was not attached: " + result.error);
-        }
-        if (done) done(result);
-    });
+    installed->backend.AttachEmail(
+        currentPassword, email, password, [done = std::move(done)](const Cloud::AuthResult& result) {
+            if (result.Ok() && result.user) {
+                GameLog().Info("the account " + result.user->id + " signs in with its new e-mail from now on");
+                FirebaseController::instance().email = result.user->email;
+                if (user && user->id == result.user->id) user = result.user;
+            } else {
+                GameLog().Warning("the e-mail was not attached: " + result.error);
+            }
+            if (done) done(result);
+        });
 }

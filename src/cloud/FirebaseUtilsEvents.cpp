@@ -17,9 +17,8 @@ std::string Redacted(const std::string& token) { return "(" + std::to_string(tok
 void FirebaseUtils::TokenStart() {
     Installed* installed = Get("TokenStart");
     if (!installed) return;
-    installed->push.Start(OnTokenReceived, OnMessageReceived, [](const std::string& error) {
-        GameLog().Error("push registration failed: " + error);
-    });
+    installed->push.Start(OnTokenReceived, OnMessageReceived,
+                          [](const std::string& error) { GameLog().Error("push registration failed: " + error); });
 }
 
 void FirebaseUtils::OnTokenReceived(const std::string& token) {
@@ -50,10 +49,9 @@ void FirebaseUtils::LogLogin_signupEvent(const std::string& email, double dateti
     Installed* installed = Get("LogLogin_signupEvent");
     if (!installed) return;
     GameLog().Info("custom facebook events");
-    installed->socialKit.LogAppEvent("fb_mobile_complete_registration", 1.0,
-                                     {{"email", email},
-                                      {"datetime", std::to_string(static_cast<int64_t>(datetime))},
-                                      {"is_login", is_login}});
+    installed->socialKit.LogAppEvent(
+        "fb_mobile_complete_registration", 1.0,
+        {{"email", email}, {"datetime", std::to_string(static_cast<int64_t>(datetime))}, {"is_login", is_login}});
 }
 
 void FirebaseUtils::FacebookSpinEvent(const std::string& playerId, const std::string& email) {
@@ -61,8 +59,7 @@ void FirebaseUtils::FacebookSpinEvent(const std::string& playerId, const std::st
     if (!installed) return;
     GameLog().Info("custom facebook events");
     installed->socialKit.LogAppEvent(
-        "spin_event", 1.0,
-        {{"email", email}, {"playerId", playerId}, {"system", Cloud::OperatingSystemDescription()}});
+        "spin_event", 1.0, {{"email", email}, {"playerId", playerId}, {"system", Cloud::OperatingSystemDescription()}});
 }
 
 void FirebaseUtils::LogCompleteTutorialEvent(bool success) {

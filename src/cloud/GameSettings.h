@@ -39,5 +39,6 @@ std::filesystem::path DefaultGameSettingsFile();
 
 // `flags` maps setting names (as in the file) to values; an unknown name is an error.
 // Keys of the file that name no setting are ignored.
-GameSettingsResult LoadGameSettings(const std::filesystem::path& file, const std::map<std::string, std::string>& flags = {},
+GameSettingsResult LoadGameSettings(const std::filesystem::path& file,
+                                    const std::map<std::string, std::string>& flags = {},
                                     const EnvironmentLookup& environment = SystemEnvironment());

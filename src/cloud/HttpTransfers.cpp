@@ -185,7 +185,8 @@ void HttpTransfers::EndSilentStreams() {
     const auto now = Clock::now();
     std::vector<Id> silent;
     for (const auto& [id, transfer] : transfers) {
-        if (transfer->stream && transfer->added && !transfer->cancelled && now - transfer->lastActivity > transfer->silence) {
+        if (transfer->stream && transfer->added && !transfer->cancelled &&
+            now - transfer->lastActivity > transfer->silence) {
             silent.push_back(id);
         }
     }
@@ -194,7 +195,8 @@ void HttpTransfers::EndSilentStreams() {
         if (found == transfers.end()) continue;
         Transfer& transfer = *found->second;
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(transfer.silence).count();
-        snprintf(transfer.errorText, sizeof transfer.errorText, "nothing arrived for %lld s", static_cast<long long>(seconds));
+        snprintf(transfer.errorText, sizeof transfer.errorText, "nothing arrived for %lld s",
+                 static_cast<long long>(seconds));
         Finish(transfer, CURLE_OPERATION_TIMEDOUT);
     }
 }

@@ -22,7 +22,9 @@
 namespace Cloud {
 namespace {
 
-BackendUser ToUser(const Core::UserInfo& info) { return BackendUser{info.id, info.email, info.displayName, info.photoUrl}; }
+BackendUser ToUser(const Core::UserInfo& info) {
+    return BackendUser{info.id, info.email, info.displayName, info.photoUrl};
+}
 
 // The core's words are the ones the game is told.
 static_assert(std::string_view(Core::BackendCore::emailTaken) == Backend::EmailTakenError);
@@ -314,12 +316,13 @@ void LocalBackend::SignInWithAccessToken(const std::string& provider, const std:
     });
 }
 
-void LocalBackend::AttachEmail(const std::string& currentPassword, const std::string& email, const std::string& password,
-                               Done<AuthResult> done) {
+void LocalBackend::AttachEmail(const std::string& currentPassword, const std::string& email,
+                               const std::string& password, Done<AuthResult> done) {
     impl->Post([impl = impl.get(), currentPassword, email, password, done = std::move(done)]() mutable {
         const Core::Result<Core::Identity> who = impl->Who();
-        Core::Result<Core::UserInfo> attached = who.Ok() ? impl->core->AttachEmail(who.value, currentPassword, email, password)
-                                                         : Core::Result<Core::UserInfo>::Fail(who.error);
+        Core::Result<Core::UserInfo> attached =
+            who.Ok() ? impl->core->AttachEmail(who.value, currentPassword, email, password)
+                     : Core::Result<Core::UserInfo>::Fail(who.error);
         if (!attached.Ok()) {
             impl->worker.Complete(std::move(done), AuthResult{attached.error, false, std::nullopt});
             return;
@@ -384,8 +387,8 @@ Backend::SubscriptionId LocalBackend::Subscribe(const std::string& path, Done<Va
             impl->worker.ToFrame([impl, id, json] { impl->desk.Deliver(id, json); });
         };
         const Core::Result<Core::Identity> who = impl->Who();
-        Core::Result<Core::SubscriptionId> subscribed =
-            who.Ok() ? impl->core->Subscribe(who.value, path, notify) : Core::Result<Core::SubscriptionId>::Fail(who.error);
+        Core::Result<Core::SubscriptionId> subscribed = who.Ok() ? impl->core->Subscribe(who.value, path, notify)
+                                                                 : Core::Result<Core::SubscriptionId>::Fail(who.error);
         if (subscribed.Ok()) {
             impl->coreSubscriptions[id] = subscribed.value;
             return;

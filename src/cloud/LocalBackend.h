@@ -35,8 +35,8 @@ struct LocalBackendOptions {
     std::string seedJson;           // applied when the database is new
     std::string houseAccountEmail;  // the seed's house account
     std::string installationId = "local";
-    const Engine::Clock* clock = nullptr;  // request times; null: the system clock
-    bool fastPasswordHashing = false;      // tests only
+    const Engine::Clock* clock = nullptr;                  // request times; null: the system clock
+    bool fastPasswordHashing = false;                      // tests only
     std::shared_ptr<Core::SocialVerifier> socialVerifier;  // null: a development verifier
     // The building configuration that prices raid hits; empty: the game's own, in the data
     // folder's assets.

@@ -59,8 +59,9 @@ PendingWrites::PendingWrites(const std::filesystem::path& folder, Engine::Log& l
             write.path = entry["path"].get<std::string>();
             write.value = ValueText(entry.value("value", Json()));
             if (entry.value("baseKnown", false)) write.base = ValueText(entry.value("base", Json()));
-            write.writeId = entry.contains("writeId") && entry["writeId"].is_string() ? entry["writeId"].get<std::string>()
-                                                                                        : NewWriteId();
+            write.writeId = entry.contains("writeId") && entry["writeId"].is_string()
+                                ? entry["writeId"].get<std::string>()
+                                : NewWriteId();
             if (entry.value("unansweredKnown", false)) write.unanswered = ValueText(entry.value("unanswered", Json()));
             writes.push_back(std::move(write));
         }

@@ -6,13 +6,14 @@ void PushMessaging::Start(TokenHandler onToken, MessageHandler onMessage, ErrorH
     if (started) return;
     started = true;
     backend.SetMessageHandler(std::move(onMessage));
-    backend.RegisterInstallation([onToken = std::move(onToken), onError = std::move(onError)](const TokenResult& result) {
-        if (!result.Ok()) {
-            if (onError) onError(result.error);
-            return;
-        }
-        if (onToken) onToken(result.token);
-    });
+    backend.RegisterInstallation(
+        [onToken = std::move(onToken), onError = std::move(onError)](const TokenResult& result) {
+            if (!result.Ok()) {
+                if (onError) onError(result.error);
+                return;
+            }
+            if (onToken) onToken(result.token);
+        });
 }
 
 }  // namespace Cloud

@@ -47,7 +47,6 @@ bool Unreachable(const HttpAnswer& answer) { return !answer.Answered() || answer
 
 JsonText BodyValue(const HttpAnswer& answer) { return SortedJsonText(answer.body); }
 
-
 std::string TextField(const Json& object, const char* key) {
     if (!object.is_object()) return {};
     const auto found = object.find(key);
@@ -61,9 +60,7 @@ int64_t SecondsField(const Json& object, const char* key) {
     if (!value.is_string()) return 0;
     try {
         return std::stoll(value.get<std::string>());
-    } catch (...) {
-        return 0;
-    }
+    } catch (...) { return 0; }
 }
 
 }  // namespace Rest
@@ -98,16 +95,16 @@ void RestBackend::Impl::Request(HttpCall call, bool signedIn, HttpTransfers::Don
         const std::string token = session.IdToken();
         HttpCall sent = call;
         if (!token.empty()) sent.headers.push_back("Authorization: Bearer " + token);
-        net.Send(std::move(sent), [this, call = std::move(call), done = std::move(done), again,
-                                   token](HttpAnswer answer) mutable {
-            Reached(answer);
-            if (!again && answer.status == 401 && Refusal(answer) == expiredToken) {
-                Renew(token);
-                Request(std::move(call), true, std::move(done), true);
-                return;
-            }
-            done(std::move(answer));
-        });
+        net.Send(std::move(sent),
+                 [this, call = std::move(call), done = std::move(done), again, token](HttpAnswer answer) mutable {
+                     Reached(answer);
+                     if (!again && answer.status == 401 && Refusal(answer) == expiredToken) {
+                         Renew(token);
+                         Request(std::move(call), true, std::move(done), true);
+                         return;
+                     }
+                     done(std::move(answer));
+                 });
     });
 }
 
@@ -243,15 +240,17 @@ void RestBackend::Upload(const std::string& localFile, const std::string& object
         HttpCall call = impl->Call("POST", objects + "?uploadType=media&name=" + Escape(objectName));
         call.headers.push_back("Content-Type: application/octet-stream");
         call.body = std::move(*bytes);
-        impl->Request(std::move(call), true, [impl, objects, objectName, done = std::move(done)](HttpAnswer answer) mutable {
-            const Json body = ParseBody(answer);
-            const std::string token = TextField(body, "downloadTokens");
-            if (answer.status != 200 || token.empty()) {
-                impl->Complete(std::move(done), AddressResult{impl->Failure(answer), ""});
-                return;
-            }
-            impl->Complete(std::move(done), AddressResult{"", objects + "/" + Escape(objectName) + "?token=" + Escape(token)});
-        });
+        impl->Request(
+            std::move(call), true, [impl, objects, objectName, done = std::move(done)](HttpAnswer answer) mutable {
+                const Json body = ParseBody(answer);
+                const std::string token = TextField(body, "downloadTokens");
+                if (answer.status != 200 || token.empty()) {
+                    impl->Complete(std::move(done), AddressResult{impl->Failure(answer), ""});
+                    return;
+                }
+                impl->Complete(std::move(done),
+                               AddressResult{"", objects + "/" + Escape(objectName) + "?token=" + Escape(token)});
+            });
     });
 }
 
@@ -259,15 +258,16 @@ void RestBackend::GetDownloadAddress(const std::string& objectName, Done<Address
     impl->net.Post([impl = impl.get(), objectName, done = std::move(done)]() mutable {
         const std::string object =
             impl->options.address + "/v0/b/" + Escape(impl->options.bucket) + "/o/" + Escape(objectName);
-        impl->Request(impl->Call("GET", object), true, [impl, object, done = std::move(done)](HttpAnswer answer) mutable {
-            const Json body = ParseBody(answer);
-            const std::string token = TextField(body, "downloadTokens");
-            if (answer.status != 200 || token.empty()) {
-                impl->Complete(std::move(done), AddressResult{impl->Failure(answer), ""});
-                return;
-            }
-            impl->Complete(std::move(done), AddressResult{"", object + "?token=" + Escape(token)});
-        });
+        impl->Request(impl->Call("GET", object), true,
+                      [impl, object, done = std::move(done)](HttpAnswer answer) mutable {
+                          const Json body = ParseBody(answer);
+                          const std::string token = TextField(body, "downloadTokens");
+                          if (answer.status != 200 || token.empty()) {
+                              impl->Complete(std::move(done), AddressResult{impl->Failure(answer), ""});
+                              return;
+                          }
+                          impl->Complete(std::move(done), AddressResult{"", object + "?token=" + Escape(token)});
+                      });
     });
 }
 
@@ -278,7 +278,8 @@ void RestBackend::LogEvent(const std::string& name, double valueToSum, const Eve
     impl->net.Post([impl = impl.get(), body] {
         impl->Request(impl->JsonCall("POST", impl->options.address + "/events/v1/log", body), true,
                       [impl](HttpAnswer answer) {
-                          if (answer.status != 200) impl->log.Warning("an analytics event was not taken: " + impl->Failure(answer));
+                          if (answer.status != 200)
+                              impl->log.Warning("an analytics event was not taken: " + impl->Failure(answer));
                       });
     });
 }

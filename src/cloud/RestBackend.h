@@ -77,8 +77,8 @@ public:
     // Blocks until no request is in flight and every open stream has delivered its first
     // value; writes and streams waiting to retry do not count. Never from the network thread.
     void WaitForIdle();
-    // The value at `path` as the signed-in player reads it now: compact JSON, "null" when nothing is there; none, with `error` set, when it
-    // cannot be read. Blocks; never from the network thread (the frame thread is fine).
+    // The value at `path` as the signed-in player reads it now: compact JSON, "null" when nothing is there; none, with
+    // `error` set, when it cannot be read. Blocks; never from the network thread (the frame thread is fine).
     std::optional<std::string> ReadNow(const std::string& path, std::string& error);
 
     struct Impl;

@@ -90,8 +90,8 @@ struct RestBackend::Impl {
 
     // Network thread only.
     SessionKeeper session;
-    std::string userId;            // of the session; empty: anonymous
-    bool sessionPending = false;   // a restore or a renewal is under way
+    std::string userId;           // of the session; empty: anonymous
+    bool sessionPending = false;  // a restore or a renewal is under way
     bool restoring = false;
     bool renewing = false;
     uint64_t sessionGeneration = 0;

@@ -125,21 +125,21 @@ void RestBackend::Impl::Restore() {
 
 void RestBackend::Impl::LookUpRestoredUser() {
     const std::string id = userId;
-    Request(JsonCall("POST", options.address + "/v1/accounts:lookup", Json{{"idToken", session.IdToken()}}), false,
-            [this, id](HttpAnswer answer) {
-                BackendUser restored{id, "", "", ""};
-                const Json body = ParseBody(answer);
-                if (answer.status == 200 && body.contains("users") && body["users"].is_array() &&
-                    !body["users"].empty()) {
-                    const Json& found = body["users"][0];
-                    restored.email = TextField(found, "email");
-                    restored.displayName = TextField(found, "displayName");
-                    restored.photoUrl = TextField(found, "photoUrl");
-                }
-                ToFrame([this, restored] {
-                    if (!desk.User()) desk.SetUser(restored);
-                });
+    Request(
+        JsonCall("POST", options.address + "/v1/accounts:lookup", Json{{"idToken", session.IdToken()}}), false,
+        [this, id](HttpAnswer answer) {
+            BackendUser restored{id, "", "", ""};
+            const Json body = ParseBody(answer);
+            if (answer.status == 200 && body.contains("users") && body["users"].is_array() && !body["users"].empty()) {
+                const Json& found = body["users"][0];
+                restored.email = TextField(found, "email");
+                restored.displayName = TextField(found, "displayName");
+                restored.photoUrl = TextField(found, "photoUrl");
+            }
+            ToFrame([this, restored] {
+                if (!desk.User()) desk.SetUser(restored);
             });
+        });
 }
 
 void RestBackend::Impl::DropWritesOfKeptSession() {
@@ -147,8 +147,7 @@ void RestBackend::Impl::DropWritesOfKeptSession() {
     for (const PendingWrite& write : writes.All())
         if (write.forKeptSession) dropped.push_back(write.id);
     if (dropped.empty()) return;
-    log.Warning("the kept session has ended; " + std::to_string(dropped.size()) +
-                " unsent writes of it are dropped");
+    log.Warning("the kept session has ended; " + std::to_string(dropped.size()) + " unsent writes of it are dropped");
     for (const uint64_t id : dropped) FinishWrite(id, "the session has ended; sign in again", std::nullopt);
 }
 
@@ -218,20 +217,20 @@ void RestBackend::AttachEmail(const std::string& currentPassword, const std::str
                                {"password", password},
                                {"currentPassword", currentPassword},
                                {"returnSecureToken", false}};
-            impl->Request(impl->JsonCall("POST", impl->options.address + "/v1/accounts:update", body), false,
-                          [impl, done = std::move(done)](HttpAnswer answer) mutable {
-                              const Json reply = ParseBody(answer);
-                              const std::string id = TextField(reply, "localId");
-                              if (!answer.Answered() || answer.status != 200 || id.empty()) {
-                                  std::string why = impl->Failure(answer);
-                                  if (why.starts_with("EMAIL_EXISTS")) why = EmailTakenError;
-                                  impl->Complete(std::move(done), AuthResult{why, false, std::nullopt});
-                                  return;
-                              }
-                              BackendUser changed{id, TextField(reply, "email"), TextField(reply, "displayName"), ""};
-                              impl->ToFrame(
-                                  [impl, done = std::move(done), changed] { impl->desk.Attached(changed, done); });
-                          });
+            impl->Request(
+                impl->JsonCall("POST", impl->options.address + "/v1/accounts:update", body), false,
+                [impl, done = std::move(done)](HttpAnswer answer) mutable {
+                    const Json reply = ParseBody(answer);
+                    const std::string id = TextField(reply, "localId");
+                    if (!answer.Answered() || answer.status != 200 || id.empty()) {
+                        std::string why = impl->Failure(answer);
+                        if (why.starts_with("EMAIL_EXISTS")) why = EmailTakenError;
+                        impl->Complete(std::move(done), AuthResult{why, false, std::nullopt});
+                        return;
+                    }
+                    BackendUser changed{id, TextField(reply, "email"), TextField(reply, "displayName"), ""};
+                    impl->ToFrame([impl, done = std::move(done), changed] { impl->desk.Attached(changed, done); });
+                });
         });
     });
 }
@@ -246,8 +245,9 @@ void RestBackend::SignOut() {
     impl->net.Post([impl = impl.get()] {
         const std::string token = impl->session.IdToken();
         if (!token.empty()) {
-            impl->Request(impl->JsonCall("POST", impl->options.address + "/v1/accounts:signOut", Json{{"idToken", token}}),
-                          false, [](HttpAnswer) {});
+            impl->Request(
+                impl->JsonCall("POST", impl->options.address + "/v1/accounts:signOut", Json{{"idToken", token}}), false,
+                [](HttpAnswer) {});
         }
         impl->EndSession();
         if (impl->restoring) {

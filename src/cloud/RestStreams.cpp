@@ -20,7 +20,8 @@ using Rest::Json;
 // An event's change, applied to the value the stream holds.
 bool ApplyEvent(Json& value, const std::string& name, const std::string& dataText) {
     const Json data = Json::parse(dataText, nullptr, false);
-    if (!data.is_object() || !data.contains("path") || !data["path"].is_string() || !data.contains("data")) return false;
+    if (!data.is_object() || !data.contains("path") || !data["path"].is_string() || !data.contains("data"))
+        return false;
     Json* node = &value;
     const std::string path = data["path"].get<std::string>();
     size_t start = 0;
@@ -54,7 +55,6 @@ JsonText Visible(Json value) {
     if (Common::DropEmptyValues(value)) return std::nullopt;
     return value.dump();
 }
-
 
 }  // namespace
 

@@ -15,12 +15,18 @@ enum class SignInState : int32_t {
 // The enumerator's name ("Success"); "Unknown" for a value outside the list.
 constexpr std::string_view SignInStateName(SignInState state) {
     switch (state) {
-        case SignInState::WrongEorP: return "WrongEorP";
-        case SignInState::UnverifiedEmail: return "UnverifiedEmail";
-        case SignInState::Success: return "Success";
-        case SignInState::Invalid: return "Invalid";
-        case SignInState::CreatedEmailSuccessfully: return "CreatedEmailSuccessfully";
-        case SignInState::FacebookSuccess: return "FacebookSuccess";
+        case SignInState::WrongEorP:
+            return "WrongEorP";
+        case SignInState::UnverifiedEmail:
+            return "UnverifiedEmail";
+        case SignInState::Success:
+            return "Success";
+        case SignInState::Invalid:
+            return "Invalid";
+        case SignInState::CreatedEmailSuccessfully:
+            return "CreatedEmailSuccessfully";
+        case SignInState::FacebookSuccess:
+            return "FacebookSuccess";
     }
     return "Unknown";
 }

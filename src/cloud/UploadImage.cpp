@@ -19,8 +19,7 @@ std::string MealPhotoFileName(const std::string& playerId, int64_t utcSeconds) {
 
 void UploadImage(Backend& backend, const std::string& imagePath, const std::string& playerId,
                  DownloadAddressSink onAddress) {
-    const std::string fileName =
-        MealPhotoFileName(playerId, Engine::Runtime::Current().GetClock().UtcSeconds());
+    const std::string fileName = MealPhotoFileName(playerId, Engine::Runtime::Current().GetClock().UtcSeconds());
     backend.Upload(imagePath, fileName,
                    [&backend, fileName, onAddress = std::move(onAddress)](const AddressResult& result) {
                        if (!result.Ok()) {
@@ -45,7 +44,7 @@ void GetUrlOfImage(Backend& backend, const std::string& filename, DownloadAddres
 
 void InstallImageUploader(Backend& backend, DownloadAddressSink onAddress) {
     FirebaseUtils::imageUploader = [&backend, onAddress = std::move(onAddress)](const std::string& imagePath,
-                                                                               const std::string& playerId) {
+                                                                                const std::string& playerId) {
         UploadImage(backend, imagePath, playerId, onAddress);
     };
 }

@@ -14,11 +14,11 @@
 namespace Engine {
 
 struct AnimatorTransition {
-    std::string from;       // empty: from any state
+    std::string from;  // empty: from any state
     std::string to;
     std::string parameter;  // a trigger, or an integer parameter
     bool isTrigger = false;
-    int equals = 0;         // for an integer parameter
+    int equals = 0;  // for an integer parameter
 };
 
 class Animator : public Behaviour {

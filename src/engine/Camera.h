@@ -9,8 +9,8 @@ namespace Engine {
 
 class Camera : public Component {
 public:
-    bool isMain = false;       // a candidate for Runtime::MainCamera
-    float fieldOfView = 60;    // vertical, degrees
+    bool isMain = false;     // a candidate for Runtime::MainCamera
+    float fieldOfView = 60;  // vertical, degrees
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000;
     bool orthographic = false;

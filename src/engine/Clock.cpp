@@ -20,9 +20,7 @@ double Clock::UtcSecondsPrecise() const {
     return std::chrono::duration<double>(now).count() + advanced;
 }
 
-int64_t Clock::UtcSeconds() const {
-    return static_cast<int64_t>(std::floor(UtcSecondsPrecise()));
-}
+int64_t Clock::UtcSeconds() const { return static_cast<int64_t>(std::floor(UtcSecondsPrecise())); }
 
 LocalDate Clock::LocalNow() const { return ToLocal(UtcSeconds()); }
 

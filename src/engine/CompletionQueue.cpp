@@ -25,9 +25,7 @@ int CompletionQueue::RunPending(const ErrorHandler& onError) {
         } catch (const std::exception& e) {
             error = e.what();
             if (error.empty()) error = "exception without a message";
-        } catch (...) {
-            error = "exception of unknown type";
-        }
+        } catch (...) { error = "exception of unknown type"; }
         ++ran;
         if (error.empty()) continue;
         error = "A queued completion failed: " + error;

@@ -21,7 +21,8 @@ Runtime& Component::GetRuntime() const { return node ? node->GetRuntime() : Runt
 void Component::SetEnabled(bool value) {
     if (enabled == value) return;
     enabled = value;
-    if (auto* behaviour = dynamic_cast<Behaviour*>(this); behaviour && node) node->GetRuntime().SyncBehaviour(*behaviour);
+    if (auto* behaviour = dynamic_cast<Behaviour*>(this); behaviour && node)
+        node->GetRuntime().SyncBehaviour(*behaviour);
 }
 
 bool Component::IsActiveAndEnabled() const { return enabled && node && node->ActiveInHierarchy() && !node->dying; }

@@ -74,7 +74,9 @@ void FortuneWheel::SetRotation(float degrees) {
     if (std::isfinite(degrees)) rotation = degrees;
 }
 
-float FortuneWheel::SectorWidth() const { return sectors.empty() ? 360.0f : 360.0f / static_cast<float>(SectorCount()); }
+float FortuneWheel::SectorWidth() const {
+    return sectors.empty() ? 360.0f : 360.0f / static_cast<float>(SectorCount());
+}
 
 float FortuneWheel::SectorAngle(int i) const { return Wrap360(static_cast<float>(i) * SectorWidth() + rotation); }
 

@@ -31,9 +31,10 @@ bool Fail(std::string* error, std::string text) {
 }
 
 std::string InvalidPictureText(const Picture& picture) {
-    return fmt::format("cannot encode a {}x{} picture with {} bytes of pixels; expected width and height "
-                       "above 0 and width * height * 4 bytes",
-                       picture.width, picture.height, picture.rgba.size());
+    return fmt::format(
+        "cannot encode a {}x{} picture with {} bytes of pixels; expected width and height "
+        "above 0 and width * height * 4 bytes",
+        picture.width, picture.height, picture.rgba.size());
 }
 
 void AppendBytes(void* context, void* data, int size) {
@@ -144,8 +145,7 @@ bool SavePng(const Picture& picture, const std::filesystem::path& path, std::str
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out)
-        return Fail(error, fmt::format("cannot write {}; check that its folder exists and is writable",
-                                       path.string()));
+        return Fail(error, fmt::format("cannot write {}; check that its folder exists and is writable", path.string()));
     return true;
 }
 

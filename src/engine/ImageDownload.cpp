@@ -139,8 +139,8 @@ private:
             for (auto& request : incoming) waiting.push_back(std::move(request));
             incoming.clear();
             for (auto& request : waiting)
-                Answer(request, {std::nullopt, fmt::format("download of {} failed: {}", ShownAddress(request.address),
-                                                           e.what())});
+                Answer(request, {std::nullopt,
+                                 fmt::format("download of {} failed: {}", ShownAddress(request.address), e.what())});
             waiting.clear();
         }
     }
@@ -211,9 +211,9 @@ private:
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnData);
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, transfer.get());
         if (CURLMcode added = curl_multi_add_handle(multi, handle); added != CURLM_OK) {
-            Answer(transfer->request, {std::nullopt, fmt::format("cannot start the download of {}: {}",
-                                                                 ShownAddress(transfer->request.address),
-                                                                 curl_multi_strerror(added))});
+            Answer(transfer->request,
+                   {std::nullopt, fmt::format("cannot start the download of {}: {}",
+                                              ShownAddress(transfer->request.address), curl_multi_strerror(added))});
             return;
         }
         active.push_back(std::move(transfer));

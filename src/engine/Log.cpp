@@ -8,9 +8,12 @@ namespace Engine {
 
 std::string_view LogLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }
@@ -42,8 +45,8 @@ void Log::RemoveSink(int id) {
 Log::Sink StandardErrorSink() {
     return CollapseRepeats([](LogLevel level, std::string_view text) {
         auto name = LogLevelName(level);
-        std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(name.size()), name.data(),
-                     static_cast<int>(text.size()), text.data());
+        std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(name.size()), name.data(), static_cast<int>(text.size()),
+                     text.data());
     });
 }
 

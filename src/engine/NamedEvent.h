@@ -46,9 +46,7 @@ public:
         for (const auto& l : snapshot) {
             try {
                 l.handler(args...);
-            } catch (const std::exception& error) {
-                ReportListenerError(l.name, error.what());
-            } catch (...) {
+            } catch (const std::exception& error) { ReportListenerError(l.name, error.what()); } catch (...) {
                 ReportListenerError(l.name, "unknown error");
             }
         }

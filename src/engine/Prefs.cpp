@@ -142,8 +142,7 @@ void Prefs::Load() {
         auto json = Json::parse(*text, nullptr, false);
         if (json.is_discarded()) {
             reason = "not valid JSON";
-        } else if (!json.is_object() || !json.contains("format") ||
-                   json["format"] != FormatVersion ||
+        } else if (!json.is_object() || !json.contains("format") || json["format"] != FormatVersion ||
                    !json.contains("values") || !json["values"].is_object()) {
             reason = "not a preference file of this game";
         } else {
@@ -164,14 +163,16 @@ void Prefs::Load() {
 
     std::string moveError;
     if (auto aside = MoveAside(file, &moveError)) {
-        log.Warning(fmt::format("Preference file {} is damaged ({}); moved it to {} and started with "
-                                "empty preferences.",
-                                file.string(), reason, aside->string()));
+        log.Warning(
+            fmt::format("Preference file {} is damaged ({}); moved it to {} and started with "
+                        "empty preferences.",
+                        file.string(), reason, aside->string()));
     } else {
         keepOffFile = true;
-        log.Warning(fmt::format("Preference file {} is damaged ({}) and could not be moved aside ({}); "
-                                "preferences stay in memory until the file is moved or removed by hand.",
-                                file.string(), reason, moveError));
+        log.Warning(
+            fmt::format("Preference file {} is damaged ({}) and could not be moved aside ({}); "
+                        "preferences stay in memory until the file is moved or removed by hand.",
+                        file.string(), reason, moveError));
     }
 }
 
@@ -179,8 +180,8 @@ bool Prefs::Save() const {
     if (folder.empty()) return true;
     auto file = folder / FileName;
     if (keepOffFile) {
-        log.Error(fmt::format("Preferences not saved: the damaged file {} is still in place; move it away.",
-                              file.string()));
+        log.Error(
+            fmt::format("Preferences not saved: the damaged file {} is still in place; move it away.", file.string()));
         return false;
     }
     std::error_code ec;
@@ -191,8 +192,8 @@ bool Prefs::Save() const {
     auto text = json.dump(1, '\t', false, Json::error_handler_t::replace);
     std::string error;
     if (!Common::WriteFileAtomically(file, text, error)) {
-        log.Error(fmt::format("Preferences not saved ({}); check that the profile folder {} is writable.",
-                              error, folder.string()));
+        log.Error(fmt::format("Preferences not saved ({}); check that the profile folder {} is writable.", error,
+                              folder.string()));
         return false;
     }
     return true;

@@ -23,8 +23,7 @@ using PrefValue = std::variant<int32_t, float, std::string>;
 std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
                                          std::string& error);
 // Renames a damaged file to "<path>.corrupt-<n>" with the first free n; returns the new path.
-std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path,
-                                               std::string* error = nullptr);
+std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path, std::string* error = nullptr);
 
 class ProtectedStore {
 public:
@@ -51,7 +50,7 @@ private:
     std::filesystem::path folder;
     Log& log;
     std::map<std::string, std::string> values;
-    mutable std::string key;  // crypto_secretbox_KEYBYTES once loaded
+    mutable std::string key;   // crypto_secretbox_KEYBYTES once loaded
     bool keepOffFile = false;  // a damaged file could not be moved aside: do not overwrite it
     bool cryptoReady = false;
 };

@@ -36,7 +36,6 @@ struct WipedText {
     }
 };
 
-
 }  // namespace
 
 ProtectedStore::ProtectedStore(std::filesystem::path folder, Log& log) : folder(std::move(folder)), log(log) {
@@ -63,21 +62,24 @@ std::string ProtectedStore::LoadKey(bool create) const {
         crypto_secretbox_keygen(fresh);
         int out = ::open(keyFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (out < 0)
-            return fmt::format("cannot create the key file {}: {}", keyFile.string(), std::generic_category().message(errno));
-        bool ok = ::fchmod(out, 0600) == 0 &&
-                  ::write(out, fresh, sizeof fresh) == static_cast<ssize_t>(sizeof fresh) && ::fsync(out) == 0;
+            return fmt::format("cannot create the key file {}: {}", keyFile.string(),
+                               std::generic_category().message(errno));
+        bool ok = ::fchmod(out, 0600) == 0 && ::write(out, fresh, sizeof fresh) == static_cast<ssize_t>(sizeof fresh) &&
+                  ::fsync(out) == 0;
         int savedErrno = errno;
         ::close(out);
         if (!ok) {
             sodium_memzero(fresh, sizeof fresh);
             ::unlink(keyFile.c_str());
-            return fmt::format("cannot write the key file {}: {}", keyFile.string(), std::generic_category().message(savedErrno));
+            return fmt::format("cannot write the key file {}: {}", keyFile.string(),
+                               std::generic_category().message(savedErrno));
         }
         key.assign(reinterpret_cast<const char*>(fresh), sizeof fresh);
         sodium_memzero(fresh, sizeof fresh);
         return {};
     }
-    if (fd < 0) return fmt::format("cannot open the key file {}: {}", keyFile.string(), std::generic_category().message(errno));
+    if (fd < 0)
+        return fmt::format("cannot open the key file {}: {}", keyFile.string(), std::generic_category().message(errno));
     struct stat info {};
     std::string buffer(crypto_secretbox_KEYBYTES + 1, '\0');
     ssize_t got = -1;
@@ -101,9 +103,10 @@ void ProtectedStore::Discard(const std::filesystem::path& file, const std::strin
     auto aside = MoveAside(file, &moveError);
     if (!aside) {
         keepOffFile = true;
-        log.Warning(fmt::format("Protected store {} cannot be read ({}) and could not be moved aside ({}); "
-                                "credentials stay in memory until the file is moved or removed by hand.",
-                                file.string(), reason, moveError));
+        log.Warning(
+            fmt::format("Protected store {} cannot be read ({}) and could not be moved aside ({}); "
+                        "credentials stay in memory until the file is moved or removed by hand.",
+                        file.string(), reason, moveError));
         return;
     }
     if (withKey) {
@@ -111,8 +114,8 @@ void ProtectedStore::Discard(const std::filesystem::path& file, const std::strin
         key.clear();
         MoveAside(folder / KeyFileName);
     }
-    log.Warning(fmt::format("Protected store {} cannot be read ({}); moved it to {} and started empty.",
-                            file.string(), reason, aside->string()));
+    log.Warning(fmt::format("Protected store {} cannot be read ({}); moved it to {} and started empty.", file.string(),
+                            reason, aside->string()));
 }
 
 void ProtectedStore::Load() {
@@ -138,8 +141,8 @@ void ProtectedStore::Load() {
     size_t cipherBytes = bytes->size() - HeaderBytes;
     WipedText plain;
     plain.text.resize(cipherBytes - crypto_secretbox_MACBYTES);
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.text.data()), cipher, cipherBytes,
-                                   nonce, reinterpret_cast<const unsigned char*>(key.data())) != 0)
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.text.data()), cipher, cipherBytes, nonce,
+                                   reinterpret_cast<const unsigned char*>(key.data())) != 0)
         return Discard(file, "damaged, or encrypted with another key", false);
 
     auto json = Json::parse(plain.text, nullptr, false);
@@ -167,8 +170,8 @@ bool ProtectedStore::Save() const {
         return false;
     }
     if (auto keyError = LoadKey(true); !keyError.empty()) {
-        log.Error(fmt::format("Credentials not saved ({}); check that the profile folder {} is writable.",
-                              keyError, folder.string()));
+        log.Error(fmt::format("Credentials not saved ({}); check that the profile folder {} is writable.", keyError,
+                              folder.string()));
         return false;
     }
     WipedText plain;

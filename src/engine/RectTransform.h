@@ -9,7 +9,7 @@ namespace Engine {
 struct RectTransform {
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
-    Vec2 anchoredPosition;  // the pivot's distance from the anchors' reference point
+    Vec2 anchoredPosition;     // the pivot's distance from the anchors' reference point
     Vec2 sizeDelta{100, 100};  // size minus the anchors' span of the parent
     Vec2 pivot{0.5f, 0.5f};
     // A screen canvas lays out in the screen whatever its parent is, as a root canvas does;
@@ -19,9 +19,7 @@ struct RectTransform {
     // Lower-left corner's distance from the lower-left anchor.
     Vec2 OffsetMin() const { return anchoredPosition - Vec2{sizeDelta.x * pivot.x, sizeDelta.y * pivot.y}; }
     // Upper-right corner's distance from the upper-right anchor.
-    Vec2 OffsetMax() const {
-        return anchoredPosition + Vec2{sizeDelta.x * (1 - pivot.x), sizeDelta.y * (1 - pivot.y)};
-    }
+    Vec2 OffsetMax() const { return anchoredPosition + Vec2{sizeDelta.x * (1 - pivot.x), sizeDelta.y * (1 - pivot.y)}; }
     // Move one corner, leaving the other where it is.
     void SetOffsetMin(Vec2 value);
     void SetOffsetMax(Vec2 value);

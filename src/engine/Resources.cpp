@@ -15,8 +15,10 @@ constexpr const char* PictureExtensions[] = {".png", ".jpg", ".jpeg"};
 
 bool IsPicture(const std::filesystem::path& file) {
     std::string ext = file.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return std::any_of(std::begin(PictureExtensions), std::end(PictureExtensions), [&](const char* e) { return ext == e; });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return std::any_of(std::begin(PictureExtensions), std::end(PictureExtensions),
+                       [&](const char* e) { return ext == e; });
 }
 
 }  // namespace

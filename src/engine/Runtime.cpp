@@ -66,7 +66,8 @@ Runtime::Runtime(RuntimeOptions options)
       screenWidth(std::max(1, options.screenWidth)),
       screenHeight(std::max(1, options.screenHeight)) {
     if (options.logToStandardError) logSink = log->AddSink(StandardErrorSink());
-    if (current) log->Warning("A second Runtime was created while one lives; Current() names the newer one until it ends.");
+    if (current)
+        log->Warning("A second Runtime was created while one lives; Current() names the newer one until it ends.");
     previous = current;
     current = this;
 }
@@ -293,7 +294,8 @@ Node* Runtime::FindByPath(std::string_view path, bool includeInactive) const {
 
 void Runtime::Build(const std::function<void()>& builder) {
     ++buildDepth;
-    GuardedCall(*log, [] { return std::string("a builder"); }, builder);
+    GuardedCall(
+        *log, [] { return std::string("a builder"); }, builder);
     if (--buildDepth == 0) WakePending();
 }
 
@@ -459,7 +461,8 @@ void Runtime::RunSceneBuilder(const std::string& name) {
     activeScene = name;
     SceneBuilder builder = found->second;  // a builder may register scenes
     ++buildDepth;
-    GuardedCall(*log, [&] { return "the builder of scene \"" + name + "\""; }, [&] { builder(*this); });
+    GuardedCall(
+        *log, [&] { return "the builder of scene \"" + name + "\""; }, [&] { builder(*this); });
     if (--buildDepth == 0) WakePending();
 }
 
@@ -467,7 +470,8 @@ void Runtime::RunSceneBuilder(const std::string& name) {
 
 void Runtime::RegisterTemplate(std::string path, Template::Builder builder) {
     if (!builder) {
-        log->Error("RegisterTemplate(\"" + path + "\") without a builder ignored; pass the function that fills a copy.");
+        log->Error("RegisterTemplate(\"" + path +
+                   "\") without a builder ignored; pass the function that fills a copy.");
         return;
     }
     auto slash = path.find_last_of('/');
@@ -494,8 +498,8 @@ Node* Runtime::Instantiate(const Template* original, Node* parent) {
     Node* root = CreateNode(copy.name + " (Clone)", parent);
     if (!root) return nullptr;
     ++buildDepth;
-    bool built = GuardedCall(*log, [&] { return "the builder of template \"" + copy.path + "\""; },
-                             [&] { copy.builder(*root); });
+    bool built = GuardedCall(
+        *log, [&] { return "the builder of template \"" + copy.path + "\""; }, [&] { copy.builder(*root); });
     --buildDepth;
     if (!built) {
         // Half a copy is worse than none; its behaviours never woke, so no hooks run.
@@ -518,7 +522,9 @@ size_t Runtime::PendingTimers() const { return scheduler->PendingCount(); }
 
 // ---- audio and camera -------------------------------------------------------------------
 
-void Runtime::SetMasterVolume(float volume) { masterVolume = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f); }
+void Runtime::SetMasterVolume(float volume) {
+    masterVolume = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+}
 
 Camera* Runtime::MainCamera() const {
     if (Camera* chosen = mainCamera.Get(); chosen && !chosen->GetNode()->IsDestroyed()) return chosen;

@@ -56,7 +56,7 @@ struct RuntimeOptions {
     std::filesystem::path profileFolder;
     std::filesystem::path assetsFolder = DefaultAssetsFolder();
     std::optional<std::string> versionText;  // none: the version text of the build
-    std::optional<uint64_t> seed;  // none: seeded from the system
+    std::optional<uint64_t> seed;            // none: seeded from the system
     int screenWidth = 1080;
     int screenHeight = 1920;
     bool logToStandardError = false;
@@ -117,9 +117,11 @@ public:
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> found;
-        ForEachNode([&](Node& n) {
-            for (T* c : n.GetComponents<T>()) found.push_back(c);
-        }, includeInactive);
+        ForEachNode(
+            [&](Node& n) {
+                for (T* c : n.GetComponents<T>()) found.push_back(c);
+            },
+            includeInactive);
         return found;
     }
     template <class T>

@@ -100,7 +100,8 @@ void Scheduler::Advance(const std::shared_ptr<SequenceRun>& run, int64_t frame, 
             return;
         }
         auto action = step.action;  // a step may stop and restart things that touch the steps
-        GuardedCall(log, [&] { return Describe(run->owner, "a sequence step"); }, action);
+        GuardedCall(
+            log, [&] { return Describe(run->owner, "a sequence step"); }, action);
     }
     run->running = false;
 }
@@ -109,8 +110,7 @@ void Scheduler::RunDue(int64_t frame, double now) {
     const size_t count = entries.size();  // entries made while running wait for a later frame
     for (size_t i = 0; i < count; ++i) {
         if (entries[i].done) continue;
-        bool stale = !OwnerCurrent(entries[i].owner, entries[i].epoch) ||
-                     (entries[i].run && !entries[i].run->running);
+        bool stale = !OwnerCurrent(entries[i].owner, entries[i].epoch) || (entries[i].run && !entries[i].run->running);
         if (stale) {
             if (entries[i].run) entries[i].run->running = false;
             entries[i].done = true;
@@ -124,7 +124,8 @@ void Scheduler::RunDue(int64_t frame, double now) {
         } else {
             auto callback = std::move(entries[i].callback);
             auto owner = entries[i].owner;
-            GuardedCall(log, [&] { return Describe(owner, "a delayed call"); }, callback);
+            GuardedCall(
+                log, [&] { return Describe(owner, "a delayed call"); }, callback);
         }
     }
     std::erase_if(entries, [](const Entry& e) { return e.done; });

@@ -42,7 +42,8 @@ std::optional<std::string> Part(CURLU* url, CURLUPart part, unsigned flags = 0, 
 std::string ShownAddress(const std::string& address) {
     UrlHandle url = Parse(address);
     if (!url) return ShownAsText(address);
-    for (CURLUPart secret : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS, CURLUPART_QUERY, CURLUPART_FRAGMENT})
+    for (CURLUPart secret :
+         {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS, CURLUPART_QUERY, CURLUPART_FRAGMENT})
         curl_url_set(url.get(), secret, nullptr, 0);
     return Part(url.get(), CURLUPART_URL).value_or(ShownAsText(address));
 }
@@ -59,9 +60,10 @@ std::optional<std::string> LocalPathOfFileAddress(const std::string& address, st
     CURLUcode code = CURLUE_OK;
     UrlHandle url = Parse(address, &code);
     if (code == CURLUE_BAD_FILE_URL) {
-        error = fmt::format("{} names no local file (write file:///PATH or file://localhost/PATH); "
-                            "only local files can be read",
-                            ShownAddress(address));
+        error = fmt::format(
+            "{} names no local file (write file:///PATH or file://localhost/PATH); "
+            "only local files can be read",
+            ShownAddress(address));
         return std::nullopt;
     }
     if (!url || Part(url.get(), CURLUPART_SCHEME) != "file") {

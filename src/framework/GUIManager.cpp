@@ -9,9 +9,12 @@ namespace {
 
 const char* LayerName(UILayer layer) {
     switch (layer) {
-        case UILayer::Bg: return "Bg";
-        case UILayer::Common: return "Common";
-        case UILayer::Top: return "Top";
+        case UILayer::Bg:
+            return "Bg";
+        case UILayer::Common:
+            return "Common";
+        case UILayer::Top:
+            return "Top";
     }
     return nullptr;
 }

@@ -16,8 +16,7 @@ public:
     // Bound in the method's own class, so that a derived and a base pointer to one object
     // make equal handlers. A null object or method gives an empty handler.
     template <class T, class C>
-        requires std::is_convertible_v<T*, C*>
-    MsgHandler(T* object, void (C::*method)(const std::any&))
+    requires std::is_convertible_v<T*, C*> MsgHandler(T* object, void (C::*method)(const std::any&))
         : target(object && method ? std::make_shared<const Bound<C>>(static_cast<C*>(object), method) : nullptr) {}
 
     void operator()(const std::any& data) const {

@@ -12,9 +12,6 @@ std::string NumberText(double value);
 std::string NumberText(float value);
 
 template <std::integral T>
-    requires(!std::same_as<T, bool>)
-std::string NumberText(T value) {
-    return std::to_string(value);
-}
+requires(!std::same_as<T, bool>) std::string NumberText(T value) { return std::to_string(value); }
 
 }  // namespace Lumenkit

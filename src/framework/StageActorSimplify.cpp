@@ -42,7 +42,8 @@ void Put(Engine::Text* text, std::string value, std::string_view missing) {
 
 void PutSprite(Engine::Image* image, Engine::SpritePtr sprite, std::string_view where) {
     if (!image) {
-        Engine::GameLog().Error("SetImage on " + std::string(where) + " without an Image; add an Image to the node first.");
+        Engine::GameLog().Error("SetImage on " + std::string(where) +
+                                " without an Image; add an Image to the node first.");
         return;
     }
     image->sprite = std::move(sprite);
@@ -55,7 +56,7 @@ std::string Where(const Engine::Node* node) { return node ? node->Path() : std::
 // ---- message records ----------------------------------------------------------------------
 
 std::unique_ptr<StageActorSimplify::MsgRecord> StageActorSimplify::MsgRecord::Allocate(std::string name,
-                                                                                      MsgHandler handler) {
+                                                                                       MsgHandler handler) {
     auto& pool = mMsgRecordPool();
     std::unique_ptr<MsgRecord> record;
     if (pool.empty()) {
@@ -119,7 +120,9 @@ void StageActorSimplify::RegisterMsg(const std::string& msgName, MsgHandler hand
     mMsgRecorder.push_back(MsgRecord::Allocate(msgName, std::move(handler)));
 }
 
-void StageActorSimplify::SendMsg(const std::string& msgName, const std::any& data) { MsgDispatcher::Send(msgName, data); }
+void StageActorSimplify::SendMsg(const std::string& msgName, const std::any& data) {
+    MsgDispatcher::Send(msgName, data);
+}
 
 void StageActorSimplify::UnRegisterMsg(const std::string& msgName) {
     for (auto it = mMsgRecorder.begin(); it != mMsgRecorder.end();) {
@@ -259,7 +262,8 @@ void StageActorSimplify::TL_TransCTimeF(Engine::Node* mainBody, Engine::Vec3 tar
     StartMove(mainBody, target, time, std::move(callback));
 }
 
-void StageActorSimplify::StartMove(Engine::Node* body, Engine::Vec3 target, float time, std::function<void()> callback) {
+void StageActorSimplify::StartMove(Engine::Node* body, Engine::Vec3 target, float time,
+                                   std::function<void()> callback) {
     if (!body) {
         GetRuntime().GetLog().Error(NothingToMove);
         return;

@@ -58,10 +58,8 @@ public:
     void Hide();
     void LogInfo(std::string_view text) const;
     template <class Number>
-        requires std::is_arithmetic_v<Number>
-    void LogInfo(Number value) const {
-        LogInfo(NumberText(value));
-    }
+    requires std::is_arithmetic_v<Number>
+    void LogInfo(Number value) const { LogInfo(NumberText(value)); }
 
     // Messages, through MsgDispatcher; registering one handler twice makes two registrations.
     void RegisterMsg(const std::string& msgName, MsgHandler handler);

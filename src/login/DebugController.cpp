@@ -16,9 +16,8 @@ namespace {
 
 using Engine::KeyCode;
 
-constexpr KeyCode Keypad[] = {KeyCode::Keypad0, KeyCode::Keypad1, KeyCode::Keypad2, KeyCode::Keypad3,
-                              KeyCode::Keypad4, KeyCode::Keypad5, KeyCode::Keypad6, KeyCode::Keypad7,
-                              KeyCode::Keypad8, KeyCode::Keypad9};
+constexpr KeyCode Keypad[] = {KeyCode::Keypad0, KeyCode::Keypad1, KeyCode::Keypad2, KeyCode::Keypad3, KeyCode::Keypad4,
+                              KeyCode::Keypad5, KeyCode::Keypad6, KeyCode::Keypad7, KeyCode::Keypad8, KeyCode::Keypad9};
 
 }  // namespace
 

@@ -85,8 +85,9 @@ void LoadScene::Update() {
             FirebaseUtils::SignInAgain();
         } else if (!warnedAboutPlayerId) {
             warnedAboutPlayerId = true;
-            log.Warning("LoadScene: the saved \"playerId\" is not a player id (empty, not a text, or holding . # $ [ ] /); "
-                        "it is ignored. Sign in again");
+            log.Warning(
+                "LoadScene: the saved \"playerId\" is not a player id (empty, not a text, or holding . # $ [ ] /); "
+                "it is ignored. Sign in again");
         }
     }
 

@@ -66,5 +66,6 @@ void Tutorial::ShowWayOn() {
     const bool last = currentIndex + 1 >= static_cast<int>(slides.size());
     if (NextLabel) NextLabel->text = last ? LastText : NextText;
     if (PageLabel)
-        PageLabel->text = slides.empty() ? "" : std::to_string(currentIndex + 1) + " / " + std::to_string(slides.size());
+        PageLabel->text =
+            slides.empty() ? "" : std::to_string(currentIndex + 1) + " / " + std::to_string(slides.size());
 }

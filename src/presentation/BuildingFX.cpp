@@ -20,10 +20,9 @@ constexpr int32_t BurstTemplate = 0;
 Engine::Node* BuildingFX::SpawnParticleEffect(Engine::Vec3 p, int32_t PEindex, float PElifetime) {
     spawnPosition = p;
     Engine::Runtime& runtime = GetRuntime();
-    const Engine::Template* original =
-        PEindex >= 0 && static_cast<size_t>(PEindex) < ParticleEffectTemplates.size()
-            ? ParticleEffectTemplates[static_cast<size_t>(PEindex)]
-            : nullptr;
+    const Engine::Template* original = PEindex >= 0 && static_cast<size_t>(PEindex) < ParticleEffectTemplates.size()
+                                           ? ParticleEffectTemplates[static_cast<size_t>(PEindex)]
+                                           : nullptr;
     if (!original) {
         runtime.GetLog().Warning("BuildingFX: no particle template at index " + std::to_string(PEindex) +
                                  "; fill ParticleEffectTemplates in the scene builder");

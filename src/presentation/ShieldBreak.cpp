@@ -5,11 +5,12 @@
 
 void ShieldBreak::OnEnable() {
     Engine::Sequence sequence;
-    sequence.Do([this] {
-                Show(0, true);
-                Show(1, false);
-                Smoke(false);
-            })
+    sequence
+        .Do([this] {
+            Show(0, true);
+            Show(1, false);
+            Smoke(false);
+        })
         .Wait(IntactSeconds)
         .Do([this] {
             Show(0, false);

@@ -28,7 +28,8 @@ void SoundStuff::Awake() {
     }
     if (Volumes.size() < n)
         GetRuntime().GetLog().Error("SoundStuff '" + GetNode()->Name() + "': " + std::to_string(n) + " clips but " +
-                                    std::to_string(Volumes.size()) + " Volumes; give every clip its volume in the scene");
+                                    std::to_string(Volumes.size()) +
+                                    " Volumes; give every clip its volume in the scene");
 }
 
 bool SoundStuff::Has(int32_t i, const char* operation) {

@@ -27,7 +27,8 @@ bool DisableWhen::Holds(DisableCondition condition) const {
 
 void DisableWhen::SetState() {
     bool state = true;
-    for (const DisableCondition condition : disableConditions) state = state && (isEnable ? Holds(condition) : !Holds(condition));
+    for (const DisableCondition condition : disableConditions)
+        state = state && (isEnable ? Holds(condition) : !Holds(condition));
     Apply(state);
 }
 

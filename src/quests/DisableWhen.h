@@ -17,7 +17,14 @@ class SpriteRenderer;
 
 class DisableWhen : public Engine::Behaviour {
 public:
-    enum class Disabler : int32_t { SpriteRenederer = 0, Image = 1, Children = 2, Button = 3, Light = 4, ChildIndexA = 5 };
+    enum class Disabler : int32_t {
+        SpriteRenederer = 0,
+        Image = 1,
+        Children = 2,
+        Button = 3,
+        Light = 4,
+        ChildIndexA = 5
+    };
     enum class DisableCondition : int32_t { QuestSubmissionAQueued = 0 };
 
     Disabler disable = Disabler::Image;

@@ -19,6 +19,7 @@ void InboxNotifSetter::Update() {
     auto* badge = GetNode()->GetComponent<Engine::Image>();
     if (!badge) return;
     const std::shared_ptr<PlayerQuestData> quests = FirebaseController::instance().playerQuestData();
-    const bool replies = quests && (HasReplies(quests->breakfast) || HasReplies(quests->lunch) || HasReplies(quests->dinner));
+    const bool replies =
+        quests && (HasReplies(quests->breakfast) || HasReplies(quests->lunch) || HasReplies(quests->dinner));
     badge->SetEnabled(replies);
 }

@@ -13,7 +13,8 @@ void MealPages::ShowMeal(int32_t quest) {
     for (size_t i = 0; i < pages.size(); ++i) {
         const bool shown = static_cast<int32_t>(i) == quest - 1;
         if (pages[i]) pages[i]->SetActive(shown);
-        if (tabs[i]) tabs[i]->SetLocalScale(shown ? Engine::Vec3::One() : Engine::Vec3{OtherTabScale, OtherTabScale, 1});
+        if (tabs[i])
+            tabs[i]->SetLocalScale(shown ? Engine::Vec3::One() : Engine::Vec3{OtherTabScale, OtherTabScale, 1});
     }
 }
 

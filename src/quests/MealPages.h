@@ -15,8 +15,8 @@ class MealPages : public Engine::Behaviour {
 public:
     static constexpr float OtherTabScale = 0.82f;
 
-    GameRoot* gameRoot = nullptr;  // none: the game root alive now
-    std::array<Engine::Node*, 3> pages{};       // breakfast, lunch, dinner
+    GameRoot* gameRoot = nullptr;          // none: the game root alive now
+    std::array<Engine::Node*, 3> pages{};  // breakfast, lunch, dinner
     std::array<Engine::Node*, 3> tabs{};
     std::array<Engine::Node*, 3> replyMarks{};  // shown while the meal has a reply
 

@@ -23,7 +23,7 @@ public:
     static constexpr int64_t LateSeconds = 15 * 60;
     static constexpr const char* Title = "Meal Village";
 
-    GameRoot* gameRoot = nullptr;  // the game root's instance when unset
+    GameRoot* gameRoot = nullptr;         // the game root's instance when unset
     Engine::Node* badge = nullptr;        // shown from a reminder until the player looks
     Engine::Node* questWindow = nullptr;  // looking: this shown
 

@@ -15,7 +15,7 @@ class Clock;
 
 struct QuestSO {
     int32_t QuestStartingDate = 0;
-    int32_t LastTimeUpdated = 0;  // the day of the last start, stop or answer
+    int32_t LastTimeUpdated = 0;      // the day of the last start, stop or answer
     int32_t CurrentQuestNumber = -1;  // 0..2, -1 for none
     int32_t QuestProgress = 0;        // yes answers of the active quest
     // The day the active quest's question was last answered; 0 for not yet. Kept apart from

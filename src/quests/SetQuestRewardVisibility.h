@@ -9,7 +9,7 @@ class GameRoot;
 
 class SetQuestRewardVisibility : public Engine::Behaviour {
 public:
-    int32_t ID = 1;          // quest number 1..3
+    int32_t ID = 1;           // quest number 1..3
     GameRoot* _gr = nullptr;  // none: the game root alive now
 
 protected:

@@ -34,7 +34,8 @@ std::optional<std::string> SetQuestThing::GetQuestDetail(QuestDetail QD) const {
             if (QD == QuestDetail::GiftIndexAmount) return "x " + std::to_string(gift.amount);
             return gift.type.value_or("");
         }
-        default: return c->name.value_or("");
+        default:
+            return c->name.value_or("");
     }
 }
 

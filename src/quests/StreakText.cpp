@@ -50,6 +50,7 @@ void StreakText::Update() {
     const Engine::Clock& clock = GetRuntime().GetClock();
     const int64_t now = clock.UtcSeconds();
     const int32_t current = MealStreaks::Current(streak, now, clock.LocalOffsetAt(now));
-    text->text = Describe(current, streak.best,
-                          NextBonus(streak, current, constants ? constants->streakBonus : Records::List<StreakBonus>{}));
+    text->text =
+        Describe(current, streak.best,
+                 NextBonus(streak, current, constants ? constants->streakBonus : Records::List<StreakBonus>{}));
 }

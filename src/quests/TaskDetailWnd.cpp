@@ -14,10 +14,14 @@ namespace {
 
 const char* TitleOf(int32_t idx) {
     switch (idx) {
-        case 1: return "Health Quest";
-        case 2: return "Lunch Quest";
-        case 3: return "Dinner Quest";
-        default: return nullptr;
+        case 1:
+            return "Health Quest";
+        case 2:
+            return "Lunch Quest";
+        case 3:
+            return "Dinner Quest";
+        default:
+            return nullptr;
     }
 }
 

@@ -10,8 +10,7 @@ class Text;
 
 class TaskRequirements : public Engine::Behaviour {
 public:
-    static constexpr const char* Requirement =
-        "Send us a picture or message of something healthy that you ate today.";
+    static constexpr const char* Requirement = "Send us a picture or message of something healthy that you ate today.";
 
     Engine::Text* text = nullptr;
 

@@ -50,8 +50,9 @@ void UIButtonScript::SendPhoto() {
     DataInterface* data = DataInterface::instance();
     WebcamTest* camera = GO ? GO->GetComponent<WebcamTest>() : nullptr;
     if (!root || !prefs || !data || !camera) {
-        log.Error("UIButtonScript.SendPhoto: needs the game root, the device preferences, the data interface and "
-                  "a WebcamTest on GO");
+        log.Error(
+            "UIButtonScript.SendPhoto: needs the game root, the device preferences, the data interface and "
+            "a WebcamTest on GO");
         return;
     }
     const QuestType quest = root->GetCurrentQuest();
@@ -105,7 +106,8 @@ void UIButtonScript::SendSubmission() {
     auto* hijacker = confirmation ? confirmation->GetComponent<QuestSubmissionHijacker>() : nullptr;
     if (!hijacker) {
         GetRuntime().GetLog().Error(
-            "UIButtonScript.SendSubmission: enableThese[0] must be the confirmation panel with a QuestSubmissionHijacker");
+            "UIButtonScript.SendSubmission: enableThese[0] must be the confirmation panel with a "
+            "QuestSubmissionHijacker");
         return;
     }
     confirmation->SetActive(true);

@@ -44,9 +44,8 @@ void WaitingSubmissionView::Awake() {
 
 void WaitingSubmissionView::Update() {
     const GameRoot* root = gameRoot ? gameRoot : GameRoot::instance();
-    const std::shared_ptr<ChildQuest> meal = root && quest >= 1 && quest <= 3
-                                                 ? root->GetQuestData(static_cast<QuestType>(quest - 1))
-                                                 : nullptr;
+    const std::shared_ptr<ChildQuest> meal =
+        root && quest >= 1 && quest <= 3 ? root->GetQuestData(static_cast<QuestType>(quest - 1)) : nullptr;
     const QuestSubmission* latest = nullptr;
     int32_t waiting = 0;
     if (meal && meal->allSubmissions) {

@@ -18,9 +18,9 @@ public:
     static constexpr const char* NothingWaits = "No reply yet. A reviewer answers every meal you send.";
     static constexpr size_t NoteShown = 90;  // characters of a long note shown, then "…"
 
-    int32_t quest = 1;             // quest number 1..3
-    GameRoot* gameRoot = nullptr;  // none: the game root alive now
-    Engine::Node* text = nullptr;  // a text element
+    int32_t quest = 1;              // quest number 1..3
+    GameRoot* gameRoot = nullptr;   // none: the game root alive now
+    Engine::Node* text = nullptr;   // a text element
     Engine::Node* photo = nullptr;  // an image element; shown with the photo waiting
 
     // The text for a meal whose latest waiting submission is `latest` (none: nothing waits).

@@ -96,7 +96,8 @@ bool WebcamTest::OpenFeed() {
 void WebcamTest::ShowFrame() {
     const double now = GetRuntime().GetTime().unscaledTime;
     if (now < nextFrameAt) return;
-    Engine::Picture frame = GetRuntime().GetWebCamera().CurrentFrame(static_cast<int>(GetRuntime().GetTime().frameCount));
+    Engine::Picture frame =
+        GetRuntime().GetWebCamera().CurrentFrame(static_cast<int>(GetRuntime().GetTime().frameCount));
     auto* image = GetNode()->GetComponent<Engine::Image>();
     if (!frame.Valid() || !image) return;
     nextFrameAt = now + 1.0 / RequestedFramesPerSecond;

@@ -24,7 +24,7 @@ public:
         "No camera found. Connect a camera, or drop a picture of your meal onto the window.";
 
     std::string deviceName;
-    Engine::Node* button = nullptr;  // the shutter
+    Engine::Node* button = nullptr;             // the shutter
     std::vector<Engine::WebCamDevice> devices;  // fetched again every frame
     bool checkpermision = false;
     int32_t _CaptureCounter = 0;

@@ -53,7 +53,8 @@ void FriendCity::InitFriendCity(int32_t areaId, const PlayerData& pd) {
         mgr->InitScene(areaID);
         mgr->RefreshSceneByPd(areaID, pd);
         // The manager's own node has no slots: they hang under the area's root it found.
-        if (areaID >= 0 && static_cast<size_t>(areaID) < mgr->areaCtt.size() && mgr->areaCtt[static_cast<size_t>(areaID)])
+        if (areaID >= 0 && static_cast<size_t>(areaID) < mgr->areaCtt.size() &&
+            mgr->areaCtt[static_cast<size_t>(areaID)])
             buildingRoot = mgr->areaCtt[static_cast<size_t>(areaID)]->Ref();
     } else {
         GameLog().Error("FriendCity: no BuildingMgr on a node named \"BuildingRoot\"; load \"MainCity\" first");

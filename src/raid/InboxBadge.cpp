@@ -15,5 +15,6 @@ int InboxBadge::UnreadCount() {
 void InboxBadge::Update() {
     const int unread = UnreadCount();
     if (bubble) bubble->SetActive(unread > 0);
-    if (unread > 0 && count) Lumenkit::StageActorSimplify::SetString(count, unread > 99 ? std::string("99+") : std::to_string(unread));
+    if (unread > 0 && count)
+        Lumenkit::StageActorSimplify::SetString(count, unread > 99 ? std::string("99+") : std::to_string(unread));
 }

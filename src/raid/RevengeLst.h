@@ -19,7 +19,8 @@ class BeAttackFriendWnd;
 class RevengeLst : public Lumenkit::StageActorSimplify {
 public:
     static constexpr const char* RowTemplate = "RevengeLstPfb";
-    static constexpr const char* WaitTip = "They are on your friends list now: the raid starts as soon as their village arrives.";
+    static constexpr const char* WaitTip =
+        "They are on your friends list now: the raid starts as soon as their village arrives.";
     static constexpr const char* LostTip = "That village cannot be visited right now.";
     static constexpr float WaitSeconds = 10;
 

@@ -5,9 +5,7 @@
 
 namespace {
 
-std::string Count(int64_t n, const char* unit) {
-    return std::to_string(n) + " " + unit + (n == 1 ? "" : "s") + " ago";
-}
+std::string Count(int64_t n, const char* unit) { return std::to_string(n) + " " + unit + (n == 1 ? "" : "s") + " ago"; }
 
 }  // namespace
 

@@ -16,21 +16,53 @@ template <class R, class T>
 concept RecordOf = std::is_same_v<std::remove_const_t<R>, T>;
 
 // Each record's fields in declaration order, which is also their order in JSON.
-template <class R, class F> requires RecordOf<R, Building>
-void Fields(R& r, F&& f) { f("name", r.name); f("level", r.level); f("brokenness", r.brokenness); }
-template <class R, class F> requires RecordOf<R, Area>
-void Fields(R& r, F&& f) { f("name", r.name); f("buildings", r.buildings); }
-template <class R, class F> requires RecordOf<R, Revenge>
-void Fields(R& r, F&& f) { f("playerName", r.playerName); f("playerId", r.playerId); f("attackTime", r.attackTime); }
-template <class R, class F> requires RecordOf<R, UnreadMessages>
-void Fields(R& r, F&& f) { f("message", r.message); f("link", r.link); }
-template <class R, class F> requires RecordOf<R, Inbox>
-void Fields(R& r, F&& f) { f("unreadCount", r.unreadCount); f("unreadMessages", r.unreadMessages); }
-template <class R, class F> requires RecordOf<R, Menu>
-void Fields(R& r, F&& f) { f("revenge", r.revenge); f("inbox", r.inbox); }
-template <class R, class F> requires RecordOf<R, Friend>
-void Fields(R& r, F&& f) { f("playerName", r.playerName); f("playerId", r.playerId); f("PPURL", r.PPURL); }
-template <class R, class F> requires RecordOf<R, PlayerData>
+template <class R, class F>
+requires RecordOf<R, Building>
+void Fields(R& r, F&& f) {
+    f("name", r.name);
+    f("level", r.level);
+    f("brokenness", r.brokenness);
+}
+template <class R, class F>
+requires RecordOf<R, Area>
+void Fields(R& r, F&& f) {
+    f("name", r.name);
+    f("buildings", r.buildings);
+}
+template <class R, class F>
+requires RecordOf<R, Revenge>
+void Fields(R& r, F&& f) {
+    f("playerName", r.playerName);
+    f("playerId", r.playerId);
+    f("attackTime", r.attackTime);
+}
+template <class R, class F>
+requires RecordOf<R, UnreadMessages>
+void Fields(R& r, F&& f) {
+    f("message", r.message);
+    f("link", r.link);
+}
+template <class R, class F>
+requires RecordOf<R, Inbox>
+void Fields(R& r, F&& f) {
+    f("unreadCount", r.unreadCount);
+    f("unreadMessages", r.unreadMessages);
+}
+template <class R, class F>
+requires RecordOf<R, Menu>
+void Fields(R& r, F&& f) {
+    f("revenge", r.revenge);
+    f("inbox", r.inbox);
+}
+template <class R, class F>
+requires RecordOf<R, Friend>
+void Fields(R& r, F&& f) {
+    f("playerName", r.playerName);
+    f("playerId", r.playerId);
+    f("PPURL", r.PPURL);
+}
+template <class R, class F>
+requires RecordOf<R, PlayerData>
 void Fields(R& r, F&& f) {
     f("areas", r.areas);
     f("coin", r.coin);
@@ -45,9 +77,14 @@ void Fields(R& r, F&& f) {
     f("menu", r.menu);
     f("friends", r.friends);
 }
-template <class R, class F> requires RecordOf<R, Gifts>
-void Fields(R& r, F&& f) { f("type", r.type); f("amount", r.amount); }
-template <class R, class F> requires RecordOf<R, QuestSubmission>
+template <class R, class F>
+requires RecordOf<R, Gifts>
+void Fields(R& r, F&& f) {
+    f("type", r.type);
+    f("amount", r.amount);
+}
+template <class R, class F>
+requires RecordOf<R, QuestSubmission>
 void Fields(R& r, F&& f) {
     f("time", r.time);
     f("submissionId", r.submissionId);
@@ -55,7 +92,8 @@ void Fields(R& r, F&& f) {
     f("imageUrl", r.imageUrl);
     f("pending", r.pending);
 }
-template <class R, class F> requires RecordOf<R, QuestUnseenReplies>
+template <class R, class F>
+requires RecordOf<R, QuestUnseenReplies>
 void Fields(R& r, F&& f) {
     f("time", r.time);
     f("submissionId", r.submissionId);
@@ -63,21 +101,24 @@ void Fields(R& r, F&& f) {
     f("gift", r.gift);
     f("firebase_anchor", r.firebase_anchor);
 }
-template <class R, class F> requires RecordOf<R, ChildQuest>
+template <class R, class F>
+requires RecordOf<R, ChildQuest>
 void Fields(R& r, F&& f) {
     f("pendingSubmissions", r.pendingSubmissions);
     f("allSubmissions", r.allSubmissions);
     f("unseenReplies", r.unseenReplies);
     f("firebase_anchor", r.firebase_anchor);
 }
-template <class R, class F> requires RecordOf<R, PlayerQuestData>
+template <class R, class F>
+requires RecordOf<R, PlayerQuestData>
 void Fields(R& r, F&& f) {
     f("breakfast", r.breakfast);
     f("lunch", r.lunch);
     f("dinner", r.dinner);
     f("firebase_anchor", r.firebase_anchor);
 }
-template <class R, class F> requires RecordOf<R, MealStreak>
+template <class R, class F>
+requires RecordOf<R, MealStreak>
 void Fields(R& r, F&& f) {
     f("current", r.current);
     f("best", r.best);
@@ -85,40 +126,74 @@ void Fields(R& r, F&& f) {
     f("lastOffset", r.lastOffset);
     f("bonusesPaid", r.bonusesPaid);
 }
-template <class R, class F> requires RecordOf<R, MealReminder>
-void Fields(R& r, F&& f) { f("meal", r.meal); f("on", r.on); f("hour", r.hour); f("minute", r.minute); }
-template <class R, class F> requires RecordOf<R, StreakBonus>
-void Fields(R& r, F&& f) { f("days", r.days); f("coin", r.coin); }
-template <class R, class F> requires RecordOf<R, ChildQuestConstants>
-void Fields(R& r, F&& f) { f("name", r.name); f("body", r.body); f("gift", r.gift); }
-template <class R, class F> requires RecordOf<R, QuestConstants>
-void Fields(R& r, F&& f) { f("breakfast", r.breakfast); f("lunch", r.lunch); f("dinner", r.dinner); }
-template <class R, class F> requires RecordOf<R, Token>
-void Fields(R& r, F&& f) { f("playerId", r.playerId); f("token", r.token); }
-template <class R, class F> requires RecordOf<R, Activities>
-void Fields(R& r, F&& f) { f("playerId", r.playerId); f("dateTime", r.dateTime); }
+template <class R, class F>
+requires RecordOf<R, MealReminder>
+void Fields(R& r, F&& f) {
+    f("meal", r.meal);
+    f("on", r.on);
+    f("hour", r.hour);
+    f("minute", r.minute);
+}
+template <class R, class F>
+requires RecordOf<R, StreakBonus>
+void Fields(R& r, F&& f) {
+    f("days", r.days);
+    f("coin", r.coin);
+}
+template <class R, class F>
+requires RecordOf<R, ChildQuestConstants>
+void Fields(R& r, F&& f) {
+    f("name", r.name);
+    f("body", r.body);
+    f("gift", r.gift);
+}
+template <class R, class F>
+requires RecordOf<R, QuestConstants>
+void Fields(R& r, F&& f) {
+    f("breakfast", r.breakfast);
+    f("lunch", r.lunch);
+    f("dinner", r.dinner);
+}
+template <class R, class F>
+requires RecordOf<R, Token>
+void Fields(R& r, F&& f) {
+    f("playerId", r.playerId);
+    f("token", r.token);
+}
+template <class R, class F>
+requires RecordOf<R, Activities>
+void Fields(R& r, F&& f) {
+    f("playerId", r.playerId);
+    f("dateTime", r.dateTime);
+}
 
 // Fields added after a record's first stored shape, after its others: written only when set.
 template <class R, class F>
 void Extras(R&, F&&) {}
-template <class R, class F> requires RecordOf<R, PlayerQuestData>
-void Extras(R& r, F&& f) { f("streak", r.streak); f("reminders", r.reminders); }
-template <class R, class F> requires RecordOf<R, QuestConstants>
+template <class R, class F>
+requires RecordOf<R, PlayerQuestData>
+void Extras(R& r, F&& f) {
+    f("streak", r.streak);
+    f("reminders", r.reminders);
+}
+template <class R, class F>
+requires RecordOf<R, QuestConstants>
 void Extras(R& r, F&& f) { f("streakBonus", r.streakBonus); }
-template <class R, class F> requires RecordOf<R, ChildQuest>
+template <class R, class F>
+requires RecordOf<R, ChildQuest>
 void Extras(R& r, F&& f) { f("pastReplies", r.pastReplies); }
 
 template <class T>
-concept Record = requires(T& r) { Fields(r, [](const char*, auto&) {}); };
+concept Record = requires(T& r) {
+    Fields(r, [](const char*, auto&) {});
+};
 
 // ---- writing ----
 
 Ordered Write(double value) {
     // Whole coins print as integers; JSON cannot hold NaN or infinity, which would print as null.
     if (!std::isfinite(value)) return 0;
-    if (std::trunc(value) == value && std::fabs(value) < 9007199254740992.0) {
-        return static_cast<int64_t>(value);
-    }
+    if (std::trunc(value) == value && std::fabs(value) < 9007199254740992.0) { return static_cast<int64_t>(value); }
     return value;
 }
 Ordered Write(int32_t value) { return value; }
@@ -158,15 +233,23 @@ Ordered Write(const T& record) {
 
 const char* TypeName(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::object: return "an object";
-        case Json::value_t::array: return "an array";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::boolean: return "a bool";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::object:
+            return "an object";
+        case Json::value_t::array:
+            return "an array";
+        case Json::value_t::string:
+            return "a string";
+        case Json::value_t::boolean:
+            return "a bool";
         case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "an integer";
-        case Json::value_t::number_float: return "a number with a fraction";
-        default: return "an unsupported value";
+        case Json::value_t::number_unsigned:
+            return "an integer";
+        case Json::value_t::number_float:
+            return "a number with a fraction";
+        default:
+            return "an unsupported value";
     }
 }
 
@@ -275,8 +358,8 @@ public:
 
 private:
     bool Fail(const std::string& field, const char* expected, const Json& got) {
-        error = "field \"" + (field.empty() ? std::string("(record)") : field) + "\": expected " + expected +
-                ", got " + TypeName(got);
+        error = "field \"" + (field.empty() ? std::string("(record)") : field) + "\": expected " + expected + ", got " +
+                TypeName(got);
         return false;
     }
 };
@@ -318,7 +401,7 @@ ReadResult<T> FromJson(std::string_view json) {
     return result;
 }
 
-#define MV_RECORD_JSON(T)                                       \
+#define MV_RECORD_JSON(T)                                        \
     std::string ToJson(const T& record) { return Dump(record); } \
     template ReadResult<T> FromJson<T>(std::string_view json);
 

@@ -105,8 +105,8 @@ struct QuestUnseenReplies {
 struct MealStreak {
     int32_t current = 0;
     int32_t best = 0;
-    int64_t lastMealTime = 0;  // seconds since 1970-01-01 UTC; 0: no meal counted yet
-    int32_t lastOffset = 0;    // local time minus UTC at that meal, in seconds
+    int64_t lastMealTime = 0;            // seconds since 1970-01-01 UTC; 0: no meal counted yet
+    int32_t lastOffset = 0;              // local time minus UTC at that meal, in seconds
     Records::List<int32_t> bonusesPaid;  // the `days` of the streak bonuses already paid
     bool operator==(const MealStreak&) const = default;
 };

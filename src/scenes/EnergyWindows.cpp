@@ -88,8 +88,8 @@ void BuildLowEnergy(Node& canvas, MainCity& mainCity) {
     Node& card = UiPanel(panel, "Card", {0, 40}, {840, 900}, Cream);
     UiText(card, "Title", {0, 370}, {760, 90}, "Out of energy", 58, Ink);
     UiIcon(card, "Icon", {0, 140}, {320, 320}, "Energy/empty");
-    UiText(card, "Text", {0, -110}, {740, 170}, "A spin costs 1 energy. It comes back one every 10 minutes, or sooner with a healthy meal.",
-           36, Ink);
+    UiText(card, "Text", {0, -110}, {740, 170},
+           "A spin costs 1 energy. It comes back one every 10 minutes, or sooner with a healthy meal.", 36, Ink);
     Node* self = &panel;
     MainCity* city = &mainCity;
     UiButton(card, "BtnGetEnergy", {-180, -340}, {320, 110}, Go, "Get energy", "GetEnergy", [self, city] {

@@ -44,8 +44,10 @@ struct Counter {
     const char* icon;
 };
 // Coins, energy, shields, charges: the reward kinds' pictures.
-constexpr Counter Counters[] = {
-    {"TxtCoinNum", "drawGift/1"}, {"TxtEnergyNum", "drawGift/5"}, {"TxtShieldNum", "drawGift/4"}, {"TxtChargeNum", "drawGift/3"}};
+constexpr Counter Counters[] = {{"TxtCoinNum", "drawGift/1"},
+                                {"TxtEnergyNum", "drawGift/5"},
+                                {"TxtShieldNum", "drawGift/4"},
+                                {"TxtChargeNum", "drawGift/3"}};
 
 constexpr const char* ShopEntryNames[] = {"0Farm", "1Bakery", "2Greengrocer", "3FishMarket", "4JuiceBar", "5TownHall"};
 constexpr const char* ShopEntryTitles[] = {"Farm", "Bakery", "Greengrocer", "Fish Market", "Juice Bar", "Town Hall"};
@@ -182,12 +184,12 @@ void BuildProfile(Node& canvas, MainCity& mainCity, GameRoot& gameRoot) {
     info->normalName = &name;
     info->noName = &UiText(board, "NoName", {0, 230}, {800, 80}, "No name yet", 44, Muted);
     Node& input = UiPanel(board, "InputName", {0, 230}, {800, 90}, Color::White());
-    UiText(input, "Placeholder", {0, 0}, {740, 80}, "Your name", 40, Muted)
-        .GetComponent<Engine::Text>()
-        ->alignment = Engine::TextAlignment::MiddleLeft;
+    UiText(input, "Placeholder", {0, 0}, {740, 80}, "Your name", 40, Muted).GetComponent<Engine::Text>()->alignment =
+        Engine::TextAlignment::MiddleLeft;
     auto* field = input.AddComponent<Engine::InputField>();
     info->nameCharacterLimit = 24;
-    field->onEndEdit.AddListener("InputBoxChangeEnd", [self](const std::string& text) { self->InputBoxChangeEnd(text); });
+    field->onEndEdit.AddListener("InputBoxChangeEnd",
+                                 [self](const std::string& text) { self->InputBoxChangeEnd(text); });
     input.SetActive(false);
     info->inputField = &input;
     // The id is for support and friends' searches: a small labelled line, not a headline.

@@ -37,7 +37,8 @@ KeepVillageWnd& BuildKeepVillageWindow(Node& canvas, PlayerInfoWnd& profile, Nod
     keep->passwordField = &UiInput(card, "InputKeepPassword", {0, -50}, 780, "A password (6 or more characters)",
                                    Engine::InputContentType::Password, "KeepVillagePassword");
     Engine::InputField* password = keep->passwordField;
-    keep->emailField->onSubmit.AddListener("FocusPassword", [password](const std::string&) { password->ActivateInputField(); });
+    keep->emailField->onSubmit.AddListener("FocusPassword",
+                                           [password](const std::string&) { password->ActivateInputField(); });
     keep->passwordField->onSubmit.AddListener("BtnKeepVillage", [self](const std::string&) { self->BtnKeepVillage(); });
     UiButton(card, "BtnKeepVillage", {0, -210}, {560, 110}, Keep, "Keep my village", "BtnKeepVillage",
              [self] { self->BtnKeepVillage(); });

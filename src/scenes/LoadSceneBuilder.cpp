@@ -47,9 +47,8 @@ Engine::InputField& Field(Node& parent, std::string name, float y, const std::st
                           std::function<void(const std::string&)> handler) {
     // No text of its own: the field draws what is typed (masked for a password).
     Node& node = UiPanel(parent, std::move(name), {0, y}, {760, 110}, FieldColor);
-    UiText(node, "Placeholder", {0, 0}, {700, 100}, placeholder, 36, Muted)
-        .GetComponent<Engine::Text>()
-        ->alignment = Engine::TextAlignment::MiddleLeft;
+    UiText(node, "Placeholder", {0, 0}, {700, 100}, placeholder, 36, Muted).GetComponent<Engine::Text>()->alignment =
+        Engine::TextAlignment::MiddleLeft;
     auto* field = node.AddComponent<Engine::InputField>();
     field->contentType = type;
     field->characterLimit = 254;
@@ -77,7 +76,8 @@ void BuildDebugKeys(Engine::Runtime& runtime) {
     // Keypad 7 and 8 hide the village window and the floating changes, for clean pictures.
     keys->toggleObjects.resize(9);
     if (Node* village = runtime.FindByPath("GameRoot/Canvas/MainCity", true)) keys->toggleObjects[7] = village->Ref();
-    if (Node* floats = runtime.FindByPath("GameRoot/Canvas/CounterFloats", true)) keys->toggleObjects[8] = floats->Ref();
+    if (Node* floats = runtime.FindByPath("GameRoot/Canvas/CounterFloats", true))
+        keys->toggleObjects[8] = floats->Ref();
 }
 
 void BuildSignIn(Node& canvas, LoadScene& scene, Node& signUp) {
@@ -86,9 +86,9 @@ void BuildSignIn(Node& canvas, LoadScene& scene, Node& signUp) {
     LoadScene* self = &scene;
     Engine::InputField& email = Field(form, "InputEmail", 300, "E-mail", Engine::InputContentType::EmailAddress,
                                       "InputBoxChanged", [self](const std::string& s) { self->InputBoxChanged(s); });
-    Engine::InputField& pass = Field(form, "InputPassword", 160, "Password", Engine::InputContentType::Password,
-                                     "PasswordInputBoxChanges",
-                                     [self](const std::string& s) { self->PasswordInputBoxChanges(s); });
+    Engine::InputField& pass =
+        Field(form, "InputPassword", 160, "Password", Engine::InputContentType::Password, "PasswordInputBoxChanges",
+              [self](const std::string& s) { self->PasswordInputBoxChanges(s); });
     scene.signInTextBoxes = {&email, &pass};
     // Return in the e-mail goes on to the password; Return in the password signs in.
     Engine::InputField* passField = &pass;
@@ -118,11 +118,12 @@ Node& BuildSignUp(Node& canvas, LoadScene& scene) {
     UiText(form, "Heading", {0, 440}, {800, 90}, "New account", 52, Ink);
     UiText(form, "Hint", {0, 370}, {800, 60}, "Choose your e-mail and a password", 30, Muted);
     LoadScene* self = &scene;
-    Engine::InputField& email = Field(form, "SignUpEmail", 240, "E-mail", Engine::InputContentType::EmailAddress,
-                                      "NameInputBoxChanges", [self](const std::string& s) { self->NameInputBoxChanges(s); });
-    Engine::InputField& pass = Field(form, "SignUpPassword", 100, "Password", Engine::InputContentType::Password,
-                                     "PasswordInputBoxChanges",
-                                     [self](const std::string& s) { self->PasswordInputBoxChanges(s); });
+    Engine::InputField& email =
+        Field(form, "SignUpEmail", 240, "E-mail", Engine::InputContentType::EmailAddress, "NameInputBoxChanges",
+              [self](const std::string& s) { self->NameInputBoxChanges(s); });
+    Engine::InputField& pass =
+        Field(form, "SignUpPassword", 100, "Password", Engine::InputContentType::Password, "PasswordInputBoxChanges",
+              [self](const std::string& s) { self->PasswordInputBoxChanges(s); });
     scene.signUpTextBoxes = {&email, &pass};
     Engine::InputField* passField = &pass;
     email.onSubmit.AddListener("FocusPassword", [passField](const std::string&) { passField->ActivateInputField(); });
@@ -130,11 +131,11 @@ Node& BuildSignUp(Node& canvas, LoadScene& scene) {
     UiButton(form, "BtnCreate", {0, -60}, {760, 120}, Green, "Create account", "CreateNewAccount",
              [self] { self->SignUpWithForm(); });
     Node* formNode = &form;
-    Engine::Button& back = UiButton(form, "BtnBack", {0, -210}, {760, 110}, Grey, "Back to sign in", "ShowSignIn",
-                                    [formNode, self] {
-                                        formNode->SetActive(false);
-                                        if (self->signIn) self->signIn->SetActive(true);
-                                    });
+    Engine::Button& back =
+        UiButton(form, "BtnBack", {0, -210}, {760, 110}, Grey, "Back to sign in", "ShowSignIn", [formNode, self] {
+            formNode->SetActive(false);
+            if (self->signIn) self->signIn->SetActive(true);
+        });
     back.onClick.AddListener("ClearSignUpTexts", [self] { self->ClearSignUpTexts(); });
     form.SetActive(false);
     return form;
@@ -154,7 +155,8 @@ Node& BuildTutorial(Node& canvas, Engine::Runtime& runtime) {
     Node& description = UiText(card, "Description", {0, -660}, {860, 200}, Tutorial::SlideTexts().front(), 34, Ink);
     // Bound to Close and NextImage by the show itself on its first frame.
     Engine::Button& close = UiButton(card, "BtnClose", {420, 860}, {100, 100}, Red, "X", "Close", {});
-    Engine::Button& next = UiButton(card, "BtnNext", {250, -840}, {340, 100}, Green, Tutorial::NextText, "NextImage", {});
+    Engine::Button& next =
+        UiButton(card, "BtnNext", {250, -840}, {340, 100}, Green, Tutorial::NextText, "NextImage", {});
     Node& page = UiText(card, "Page", {-300, -840}, {240, 80}, "", 34, Ink);
     auto* tutorial = screen.AddComponent<Tutorial>();
     tutorial->TutorialImageButton = tap;

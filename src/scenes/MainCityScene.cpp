@@ -77,8 +77,8 @@ void BuildCamera(Engine::Runtime& runtime) {
     light->color = {1, 0.97f, 0.9f, 1};
 }
 
-Engine::Node& Part(Engine::Node& parent, const std::string& name, Primitive primitive, Color color, Vec3 size,
-                   Vec3 at, Vec3 euler = {}) {
+Engine::Node& Part(Engine::Node& parent, const std::string& name, Primitive primitive, Color color, Vec3 size, Vec3 at,
+                   Vec3 euler = {}) {
     Engine::Node& node = *parent.CreateChild(name);
     node.AddComponent<Engine::Model>(primitive, color, size);
     node.SetLocalPosition(at);
@@ -94,7 +94,8 @@ void Flat(Engine::Node& parent, const std::string& name, Color color, float y, V
 void Tree(Engine::Node& parent, const std::string& name, Vec3 at, float scale, Color leaf) {
     Part(parent, name + "Trunk", Primitive::Cylinder, Trunk, Vec3{0.35f, 1.2f, 0.35f} * scale,
          at + Vec3{0, 0.6f * scale, 0});
-    Part(parent, name + "Crown", Primitive::Sphere, leaf, Vec3{1.6f, 1.5f, 1.6f} * scale, at + Vec3{0, 1.75f * scale, 0});
+    Part(parent, name + "Crown", Primitive::Sphere, leaf, Vec3{1.6f, 1.5f, 1.6f} * scale,
+         at + Vec3{0, 1.75f * scale, 0});
 }
 
 void PineTree(Engine::Node& parent, const std::string& name, Vec3 at, float scale) {
@@ -236,9 +237,8 @@ void BuildCanvas(Engine::Runtime& runtime) {
     for (int32_t i = 0; i < SlotCount; ++i) controller->fixPositiions.push_back(FixPosition(i));
     auto* repair = marks.AddComponent<UIButtonScript>();
     for (int32_t i = 0; i < SlotCount; ++i) {
-        Engine::Button& mark = UiButton(marks, "Fix" + std::to_string(i), {0, 0}, {120, 120},
-                                        {0.95f, 0.55f, 0.1f, 1}, "Fix", "FixBuilding",
-                                        [repair, i] { repair->FixBuilding(i); });
+        Engine::Button& mark = UiButton(marks, "Fix" + std::to_string(i), {0, 0}, {120, 120}, {0.95f, 0.55f, 0.1f, 1},
+                                        "Fix", "FixBuilding", [repair, i] { repair->FixBuilding(i); });
         auto* anchor = mark.GetNode()->AddComponent<WorldAnchor>();
         anchor->worldPoint = FixPosition(i) + Engine::Vec3{0, 4.5f, 0};
         mark.GetNode()->SetActive(false);

@@ -33,11 +33,11 @@ void BuildCameraView(Node& window, MealSendPanels& panels) {
     hint.SetActive(false);
     auto* shutter = view.AddComponent<UIButtonScript>();
     shutter->GO = &feed;
-    Engine::Button& shutterButton = UiSpriteButton(view, "BtnShutter", {0, -400}, {230, 230}, "Quests/shutter", "SendPhoto",
-                                                   [shutter] { shutter->SendPhoto(); });
+    Engine::Button& shutterButton = UiSpriteButton(view, "BtnShutter", {0, -400}, {230, 230}, "Quests/shutter",
+                                                   "SendPhoto", [shutter] { shutter->SendPhoto(); });
     shutterButton.GetNode()->SetActive(false);  // the camera shows it when started
-    Node& dropHint = UiText(view, "DropHint", {0, -640}, {900, 60}, "No camera? Drop a picture of your meal onto the window.",
-                            28, {0.85f, 0.88f, 0.95f, 1});
+    Node& dropHint = UiText(view, "DropHint", {0, -640}, {900, 60},
+                            "No camera? Drop a picture of your meal onto the window.", 28, {0.85f, 0.88f, 0.95f, 1});
     dropHint.SetActive(false);
     Node* viewNode = &view;
     UiButton(view, "BtnCloseCamera", {330, -400}, {180, 100}, QuestGrey, "Close", "StopCamera", [shutter, viewNode] {

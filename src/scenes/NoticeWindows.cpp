@@ -51,7 +51,8 @@ void BuildRevengeRow(Node& root) {
     pfb->txtName = &UiLeftText(root, "TxtName", {-40, 22}, {480, 60}, "", 32, Ink);
     pfb->txtWhen = &UiLeftText(root, "TxtWhen", {-40, -32}, {480, 44}, "", 24, Muted);
     UiButton(root, "BtnRevenge", {330, 0}, {190, 110}, Raid, "Revenge", "BtnRevenge", [pfb] { pfb->BtnRevenge(); })
-        .GetNode()->AddComponent<RaidButtonGate>();
+        .GetNode()
+        ->AddComponent<RaidButtonGate>();
 }
 
 // A small count bubble at the button's top right corner, shown while messages are unread.
@@ -77,7 +78,8 @@ InboxWnd& BuildInboxWindow(Node& canvas) {
     inbox->listCtt = &list;
     inbox->maxRows = 7;
     inbox->emptyText = &UiText(board, "Empty", {0, 300}, {860, 60}, "No messages yet.", 34, Muted);
-    UiButton(board, "BtnCloseInbox", {420, 620}, {110, 110}, Danger, "X", "CloseInboxWnd", [self] { self->CloseWnd(); });
+    UiButton(board, "BtnCloseInbox", {420, 620}, {110, 110}, Danger, "X", "CloseInboxWnd",
+             [self] { self->CloseWnd(); });
     window.GetComponent<ClosableWindow>()->close = [self] { self->CloseWnd(); };
     window.SetActive(false);
     return *inbox;
@@ -101,11 +103,11 @@ void BuildRevengePage(BeAttackFriendWnd& attack) {
     Node* friends = board ? board->FindChild("ListCtt") : nullptr;
     if (!board || !friends) return;
     BeAttackFriendWnd* self = &attack;
-    attack.friendsTab = UiButton(*board, "TabFriends", {-170, 470}, {300, 90}, attack.unmarkedTabColor, "Friends", "ShowFriendsTab",
-                                 [self] { self->ShowFriendsTab(); })
+    attack.friendsTab = UiButton(*board, "TabFriends", {-170, 470}, {300, 90}, attack.unmarkedTabColor, "Friends",
+                                 "ShowFriendsTab", [self] { self->ShowFriendsTab(); })
                             .GetNode();
-    attack.revengeTab = UiButton(*board, "TabRevenge", {170, 470}, {300, 90}, attack.markedTabColor, "Revenge", "ShowRevengeTab",
-                                 [self] { self->ShowRevengeTab(); })
+    attack.revengeTab = UiButton(*board, "TabRevenge", {170, 470}, {300, 90}, attack.markedTabColor, "Revenge",
+                                 "ShowRevengeTab", [self] { self->ShowRevengeTab(); })
                             .GetNode();
     // Both lists start below the tabs.
     if (auto* layout = friends->GetComponent<ListLayout>()) layout->top -= 110;

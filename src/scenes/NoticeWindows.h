@@ -6,7 +6,7 @@
 namespace Engine {
 class Node;
 class Runtime;
-}
+}  // namespace Engine
 class BeAttackFriendWnd;
 class GameRoot;
 

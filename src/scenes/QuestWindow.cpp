@@ -46,8 +46,9 @@ struct Meal {
     const char* label;
     const char* sprite;
 };
-constexpr Meal Meals[] = {
-    {"Breakfast", "Breakfast", "Quests/breakfast"}, {"Lunch", "Lunch", "Quests/lunch"}, {"Dinner", "Dinner", "Quests/dinner"}};
+constexpr Meal Meals[] = {{"Breakfast", "Breakfast", "Quests/breakfast"},
+                          {"Lunch", "Lunch", "Quests/lunch"},
+                          {"Dinner", "Dinner", "Quests/dinner"}};
 
 // An image that shows nothing until it is given a picture.
 Node& BlankIcon(Node& parent, const std::string& name, Engine::Vec2 centre, Engine::Vec2 size) {
@@ -76,7 +77,8 @@ void PendingMark(Node& tab, int32_t quest) {
     when->disableConditions = {DisableWhen::DisableCondition::QuestSubmissionAQueued};
     when->intA = quest;
     Node& bubble = UiIcon(mark, "Bubble", {0, 0}, {76, 76}, "Quests/pending");
-    UiText(bubble, "Count", {0, 0}, {70, 70}, "", 36, Color::White()).AddComponent<SubmissionText>()->SubmissionID = quest;
+    UiText(bubble, "Count", {0, 0}, {70, 70}, "", 36, Color::White()).AddComponent<SubmissionText>()->SubmissionID =
+        quest;
 }
 
 // The buttons and panels every meal page shares.
@@ -173,7 +175,8 @@ void BuildSendArea(Node& board, MealSendPanels& panels, Node& weekly) {
     auto* note = board.AddComponent<UIButtonScript>();
     note->GO = &field;
     note->enableThese = {panels.confirmation, panels.reward, panels.photo};
-    UiButton(board, "BtnSendNote", {340, -440}, {240, 110}, QuestGreen, "Send note", "SendNote", [note] { note->SendNote(); });
+    UiButton(board, "BtnSendNote", {340, -440}, {240, 110}, QuestGreen, "Send note", "SendNote",
+             [note] { note->SendNote(); });
 
     UIButtonScript* camera = panels.shutter;
     Node* view = panels.cameraView;
@@ -199,12 +202,14 @@ Node& BuildDetailWindow(Node& window) {
     UiText(card, "RewardsLabel", {0, 70}, {600, 60}, "Quest rewards", 36, Muted);
     Node& gifts = UiNode(card, "GiftCtt", {0, -100}, {760, 240});
     for (int i = 0; i < 2; ++i) {
-        Node& slot = UiNode(gifts, "Gift" + std::to_string(i), {-180.0f + 360.0f * static_cast<float>(i), 0}, {300, 220});
+        Node& slot =
+            UiNode(gifts, "Gift" + std::to_string(i), {-180.0f + 360.0f * static_cast<float>(i), 0}, {300, 220});
         BlankIcon(slot, "Icon", {0, 30}, {140, 140});
         UiText(slot, "Amount", {0, -75}, {280, 60}, "", 40, Ink);
     }
     detail->giftCtt = &gifts;
-    UiButton(card, "BtnCloseDetail", {0, -360}, {260, 100}, QuestGrey, "Close", "BtnCloseDetail", [detail] { detail->BtnClose(); });
+    UiButton(card, "BtnCloseDetail", {0, -360}, {260, 100}, QuestGrey, "Close", "BtnCloseDetail",
+             [detail] { detail->BtnClose(); });
     detailNode.SetActive(false);
     return detailNode;
 }
@@ -213,11 +218,11 @@ void BuildMailbox(Node& village, MainCity& mainCity, GameRoot& gameRoot, MealPag
     MainCity* city = &mainCity;
     MealPages* pages = &mealPages;
     // The mailbox opens the meal whose reply it announces.
-    Engine::Button& mailbox = UiSpriteButton(village, "BtnMailbox", {450, 590}, {150, 150}, "Quests/mailbox", "OpenTaskWnd",
-                                             [city, pages] {
-                                                 city->OpenTaskWnd();
-                                                 pages->ShowMealWithReply();
-                                             });
+    Engine::Button& mailbox =
+        UiSpriteButton(village, "BtnMailbox", {450, 590}, {150, 150}, "Quests/mailbox", "OpenTaskWnd", [city, pages] {
+            city->OpenTaskWnd();
+            pages->ShowMealWithReply();
+        });
     Node& badge = UiIcon(*mailbox.GetNode(), "Badge", {48, 48}, {64, 64}, "Quests/badge");
     badge.AddComponent<InboxNotifSetter>()->gameRoot = &gameRoot;
     badge.GetComponent<Engine::Image>()->SetEnabled(false);

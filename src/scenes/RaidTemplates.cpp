@@ -43,7 +43,8 @@ void BuildAttackerRow(Node& root) {
     pfb->picture = &RowPicture(root, {-360, 0});
     pfb->txtName = &RowText(root, "TxtName", {-40, 0}, {480, 100}, 32, Ink);
     UiButton(root, "BtnAttack", {330, 0}, {190, 110}, Raid, "Raid", "BtnAttack", [pfb] { pfb->BtnAttack(); })
-        .GetNode()->AddComponent<RaidButtonGate>();
+        .GetNode()
+        ->AddComponent<RaidButtonGate>();
 }
 
 void BuildFriendRow(Node& root) {
@@ -54,7 +55,8 @@ void BuildFriendRow(Node& root) {
     pfb->txtName = RowText(root, "TxtName", {-40, 22}, {480, 60}, 32, Ink).GetComponent<Engine::Text>();
     pfb->txtId = &RowText(root, "TxtId", {-40, -32}, {480, 44}, 22, Muted);
     UiButton(root, "BtnAttack", {330, 0}, {190, 110}, Raid, "Raid", "BtnAttack", [pfb] { pfb->BtnAttack(); })
-        .GetNode()->AddComponent<RaidButtonGate>();
+        .GetNode()
+        ->AddComponent<RaidButtonGate>();
 }
 
 void BuildAttackTarget(Node& root) {

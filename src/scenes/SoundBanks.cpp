@@ -22,10 +22,9 @@ struct BankClip {
 };
 
 constexpr BankClip GameBank[] = {
-    {GameSounds::Click, 0.5f},  {GameSounds::Upgrade, 0.9f}, {GameSounds::Repair, 0.9f},
-    {GameSounds::Denied, 0.7f}, {GameSounds::Reward, 0.9f},  {GameSounds::Coins, 0.8f},
-    {GameSounds::Spin, 0.8f},   {GameSounds::Hit, 1.0f},     {GameSounds::Shield, 0.9f},
-    {GameSounds::Whoosh, 0.7f}, {GameSounds::Send, 0.8f},
+    {GameSounds::Click, 0.5f},  {GameSounds::Upgrade, 0.9f}, {GameSounds::Repair, 0.9f}, {GameSounds::Denied, 0.7f},
+    {GameSounds::Reward, 0.9f}, {GameSounds::Coins, 0.8f},   {GameSounds::Spin, 0.8f},   {GameSounds::Hit, 1.0f},
+    {GameSounds::Shield, 0.9f}, {GameSounds::Whoosh, 0.7f},  {GameSounds::Send, 0.8f},
 };
 
 }  // namespace

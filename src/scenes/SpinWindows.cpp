@@ -43,7 +43,8 @@ void BuildFloats(Engine::Node& canvas, MainCity& mainCity) {
             continue;
         }
         const Engine::Vec2 at = bar->GetRect()->anchoredPosition + box->GetRect()->anchoredPosition;
-        Engine::Node& node = UiText(layer, std::string(f.box) + "Float", {at.x, at.y - Below}, {260, 90}, "", 40, f.color);
+        Engine::Node& node =
+            UiText(layer, std::string(f.box) + "Float", {at.x, at.y - Below}, {260, 90}, "", 40, f.color);
         node.AddComponent<ExtraCoinsWatcher>()->countertype = f.counter;
     }
 }

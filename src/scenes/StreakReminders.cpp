@@ -29,9 +29,8 @@ struct MealRow {
     const char* label;
     const char* handler;  // the time field's, for the driver's `type`
 };
-constexpr MealRow Rows[] = {{"Breakfast", "BreakfastReminderTime"},
-                            {"Lunch", "LunchReminderTime"},
-                            {"Dinner", "DinnerReminderTime"}};
+constexpr MealRow Rows[] = {
+    {"Breakfast", "BreakfastReminderTime"}, {"Lunch", "LunchReminderTime"}, {"Dinner", "DinnerReminderTime"}};
 
 void BuildStreakLine(Node& board) {
     Node& pill = UiPanel(board, "Streak", {0, 372}, {880, 58}, Pill);
@@ -54,9 +53,9 @@ RemindersWnd& BuildRemindersWindow(Node& canvas) {
         const size_t i = static_cast<size_t>(meal);
         Node& row = UiNode(card, std::string(Rows[i].label) + "Reminder", {0, y}, {840, 130});
         UiLeftText(row, "Label", {-270, 0}, {280, 80}, Rows[i].label, 38, Ink);
-        Engine::InputField& time = UiInput(row, "InputTime", {40, 0}, 240, "HH:MM", Engine::InputContentType::Standard,
-                                           Rows[i].handler,
-                                           [self, meal](const std::string& text) { self->SetReminderTime(meal, text); });
+        Engine::InputField& time =
+            UiInput(row, "InputTime", {40, 0}, 240, "HH:MM", Engine::InputContentType::Standard, Rows[i].handler,
+                    [self, meal](const std::string& text) { self->SetReminderTime(meal, text); });
         time.characterLimit = 5;
         reminders->timeFields[i] = &time;
         Engine::Button& toggle = UiButton(row, "BtnToggle", {300, 0}, {200, 100}, Toggle, "Off", "ToggleReminder",

@@ -32,8 +32,8 @@ Engine::Node& UiPanel(Engine::Node& parent, std::string name, Engine::Vec2 centr
     return node;
 }
 
-Engine::Node& UiText(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size,
-                     std::string text, int fontSize, Engine::Color color) {
+Engine::Node& UiText(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size, std::string text,
+                     int fontSize, Engine::Color color) {
     Engine::Node& node = UiNode(parent, std::move(name), centre, size);
     auto* label = node.AddComponent<Engine::Text>();
     label->text = std::move(text);
@@ -74,8 +74,7 @@ void CloseOnEscape(Engine::Node& window, std::function<void()> close) {
 }
 
 Engine::Button& UiButton(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size,
-                         Engine::Color color, std::string label, std::string operation,
-                         std::function<void()> handler) {
+                         Engine::Color color, std::string label, std::string operation, std::function<void()> handler) {
     Engine::Node& node = UiPanel(parent, std::move(name), centre, size, color);
     auto* text = node.AddComponent<Engine::Text>();
     text->text = std::move(label);

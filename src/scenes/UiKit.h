@@ -35,8 +35,8 @@ Engine::Node& UiNode(Engine::Node& parent, std::string name, Engine::Vec2 centre
 Engine::Node& UiFill(Engine::Node& parent, std::string name);
 Engine::Node& UiPanel(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size,
                       Engine::Color color);
-Engine::Node& UiText(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size,
-                     std::string text, int fontSize, Engine::Color color);
+Engine::Node& UiText(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size, std::string text,
+                     int fontSize, Engine::Color color);
 // UiText aligned to the left of its rect, as list rows show names and messages.
 Engine::Node& UiLeftText(Engine::Node& parent, std::string name, Engine::Vec2 centre, Engine::Vec2 size,
                          std::string text, int fontSize, Engine::Color color);

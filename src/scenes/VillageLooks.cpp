@@ -62,8 +62,7 @@ class Builder {
 public:
     Builder(Engine::Node& look, float street) : street(street), look(look) {}
 
-    Engine::Node& Add(const std::string& name, Primitive primitive, Color color, Vec3 size, Vec3 at,
-                      Vec3 euler = {}) {
+    Engine::Node& Add(const std::string& name, Primitive primitive, Color color, Vec3 size, Vec3 at, Vec3 euler = {}) {
         Engine::Node& node = *look.CreateChild(name + std::to_string(++counts[name]));
         node.AddComponent<Engine::Model>(primitive, color, size);
         node.SetLocalPosition(at);
@@ -102,8 +101,10 @@ void Window(Builder& b, const Shape& s, float along, float y, bool onSide, bool 
         b.Box("WindowGlass", Glass, {0.58f, 0.66f, 0.05f}, {along, y, s.Front() - out - 0.03f});
         if (flowers) {
             b.Box("FlowerBox", Wood, {0.86f, 0.2f, 0.26f}, {along, y - 0.52f, s.Front() - 0.15f});
-            b.Ball("Flower", Color{1, 0.45f, 0.65f, 1}, {0.22f, 0.2f, 0.22f}, {along - 0.22f, y - 0.36f, s.Front() - 0.17f});
-            b.Ball("Flower", Color{1, 0.9f, 0.3f, 1}, {0.22f, 0.2f, 0.22f}, {along + 0.22f, y - 0.36f, s.Front() - 0.17f});
+            b.Ball("Flower", Color{1, 0.45f, 0.65f, 1}, {0.22f, 0.2f, 0.22f},
+                   {along - 0.22f, y - 0.36f, s.Front() - 0.17f});
+            b.Ball("Flower", Color{1, 0.9f, 0.3f, 1}, {0.22f, 0.2f, 0.22f},
+                   {along + 0.22f, y - 0.36f, s.Front() - 0.17f});
         }
         return;
     }
@@ -370,8 +371,10 @@ void TownHall(Builder& b, int32_t level) {
     b.Box("Tower", Lighter(walls, 0.3f), {towerW, towerTop - towerBase, towerW},
           {0, (towerTop + towerBase) / 2, towerZ});
     const float clockY = towerTop - 0.55f;
-    b.Add("ClockRim", Primitive::Cylinder, Gold, {0.92f, 0.05f, 0.92f}, {0, clockY, towerZ - towerW / 2 - 0.03f}, {90, 0, 0});
-    b.Add("ClockFace", Primitive::Cylinder, White, {0.76f, 0.05f, 0.76f}, {0, clockY, towerZ - towerW / 2 - 0.06f}, {90, 0, 0});
+    b.Add("ClockRim", Primitive::Cylinder, Gold, {0.92f, 0.05f, 0.92f}, {0, clockY, towerZ - towerW / 2 - 0.03f},
+          {90, 0, 0});
+    b.Add("ClockFace", Primitive::Cylinder, White, {0.76f, 0.05f, 0.76f}, {0, clockY, towerZ - towerW / 2 - 0.06f},
+          {90, 0, 0});
     b.Box("ClockHand", DarkWood, {0.05f, 0.3f, 0.03f}, {0, clockY + 0.13f, towerZ - towerW / 2 - 0.1f});
     b.Box("ClockHand", DarkWood, {0.22f, 0.05f, 0.03f}, {0.09f, clockY, towerZ - towerW / 2 - 0.1f});
     b.Add("Spire", Primitive::Cone, roof, {towerW + 0.3f, 1.3f + 0.1f * AsFloat(level), towerW + 0.3f},
@@ -391,12 +394,24 @@ void TownHall(Builder& b, int32_t level) {
 void BuildLook(Builder& b, int32_t slot, int32_t level) {
     // farm, bakery, greengrocer, fish market, juice bar, town hall: the configuration's order.
     switch (slot) {
-        case 0: Farm(b, level); break;
-        case 1: Bakery(b, level); break;
-        case 2: Greengrocer(b, level); break;
-        case 3: FishMarket(b, level); break;
-        case 4: JuiceBar(b, level); break;
-        default: TownHall(b, level); break;
+        case 0:
+            Farm(b, level);
+            break;
+        case 1:
+            Bakery(b, level);
+            break;
+        case 2:
+            Greengrocer(b, level);
+            break;
+        case 3:
+            FishMarket(b, level);
+            break;
+        case 4:
+            JuiceBar(b, level);
+            break;
+        default:
+            TownHall(b, level);
+            break;
     }
 }
 
@@ -431,9 +446,7 @@ void BuildBroken(Builder& b, int32_t level) {
 
 }  // namespace
 
-Engine::Vec3 SlotPosition(int32_t slot) {
-    return {-ColumnX * StreetSide(slot), 0, RowZ[std::clamp(slot / 2, 0, 2)]};
-}
+Engine::Vec3 SlotPosition(int32_t slot) { return {-ColumnX * StreetSide(slot), 0, RowZ[std::clamp(slot / 2, 0, 2)]}; }
 
 Engine::Vec3 FixPosition(int32_t slot) { return SlotPosition(slot) + Engine::Vec3{0, 1.6f, -1.8f}; }
 

@@ -51,9 +51,12 @@ constexpr Color SectorColors[] = {
 
 std::string SectorLabel(const DrawReward& reward) {
     switch (reward.typeId) {
-        case 1: return std::to_string(reward.num);
-        case 6: return std::to_string(reward.num) + "+";
-        default: return "x" + std::to_string(reward.num);
+        case 1:
+            return std::to_string(reward.num);
+        case 6:
+            return std::to_string(reward.num) + "+";
+        default:
+            return "x" + std::to_string(reward.num);
     }
 }
 
@@ -70,8 +73,8 @@ void LaySectors(Engine::FortuneWheel& wheel, Node& face, Engine::Runtime& runtim
         // The holder sits where its sector is at rest; the look is the wheel's.
         const float angle = static_cast<float>(i) * width * std::numbers::pi_v<float> / 180;
         const float reach = WheelSize * 0.31f;
-        Node& holder = UiNode(holders, "Gift" + std::to_string(i), {reach * std::sin(angle), reach * std::cos(angle)},
-                              {120, 120});
+        Node& holder =
+            UiNode(holders, "Gift" + std::to_string(i), {reach * std::sin(angle), reach * std::cos(angle)}, {120, 120});
         holder.AddComponent<DrawGiftPfb>();
     }
 }
@@ -149,8 +152,8 @@ void BuildFooter(Node& content) {
 DrawWnd& BuildWheelWindow(Node& canvas, GameRoot& gameRoot) {
     Engine::Runtime& runtime = canvas.GetRuntime();
     RegisterSpinTemplates(runtime);
-    Node& window = UiNode(canvas, "DrawWnd", {DrawWnd::ClosedPosition.x, DrawWnd::ClosedPosition.y},
-                          {CanvasWidth, CanvasHeight});
+    Node& window =
+        UiNode(canvas, "DrawWnd", {DrawWnd::ClosedPosition.x, DrawWnd::ClosedPosition.y}, {CanvasWidth, CanvasHeight});
     auto* draw = window.AddComponent<DrawWnd>();
     CloseOnEscape(window, [draw] { draw->CloseWnd(); });
     auto* wheel = window.AddComponent<Engine::FortuneWheel>();

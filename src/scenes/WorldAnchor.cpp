@@ -11,8 +11,8 @@ void WorldAnchor::Follow() {
     const Engine::Camera* camera = GetRuntime().MainCamera();
     if (!camera) return;
     const Engine::Vec3 screen = camera->WorldToScreenPoint(worldPoint);
-    GetNode()->SetLocalPosition({screen.x - CanvasWidth / 2 + screenOffset.x,
-                                 screen.y - CanvasHeight / 2 + screenOffset.y, 0});
+    GetNode()->SetLocalPosition(
+        {screen.x - CanvasWidth / 2 + screenOffset.x, screen.y - CanvasHeight / 2 + screenOffset.y, 0});
 }
 
 }  // namespace Scenes

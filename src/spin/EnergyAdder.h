@@ -26,8 +26,8 @@ public:
     static constexpr const char* FullText = "Full";
 
     float waitTime = 600;
-    GameRoot* gameRoot = nullptr;  // none: the game root alive now
-    int32_t count = 0;             // units credited for the last absence; 0 whenever full
+    GameRoot* gameRoot = nullptr;       // none: the game root alive now
+    int32_t count = 0;                  // units credited for the last absence; 0 whenever full
     Engine::Text* timerText = nullptr;  // none: the text on this node
     Timer timer{0};
     // The last restore's moments, seconds since 1970 UTC: now, and the stored one.

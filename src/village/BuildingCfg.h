@@ -37,5 +37,4 @@ struct TaskReward : BaseData {
 };
 
 // A new list of the rows of slot (areaId, posIdx), in the order of `rows`.
-std::vector<BuildingCfgPtr> SelectBldCfgByPos(const std::vector<BuildingCfgPtr>& rows, int32_t areaId,
-                                              int32_t posIdx);
+std::vector<BuildingCfgPtr> SelectBldCfgByPos(const std::vector<BuildingCfgPtr>& rows, int32_t areaId, int32_t posIdx);

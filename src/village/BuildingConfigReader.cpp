@@ -8,9 +8,9 @@ BuildingConfigLoad ReadBuildingConfig(std::string_view xmlText, std::string_view
     BuildingConfigLoad load;
     const Common::BuildingRowsRead read = Common::ParseBuildingConfig(xmlText);
     if (!read.Ok()) {
-        load.messages.push_back({ConfigMessageLevel::Error,
-                                 "building configuration " + std::string(path) + ": " + read.error +
-                                     "; no building rows were loaded. Fix the packaged file and rebuild"});
+        load.messages.push_back(
+            {ConfigMessageLevel::Error, "building configuration " + std::string(path) + ": " + read.error +
+                                            "; no building rows were loaded. Fix the packaged file and rebuild"});
         return load;
     }
     for (const Common::BuildingRow& given : read.rows) {

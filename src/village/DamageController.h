@@ -11,7 +11,6 @@ class GameRoot;
 
 class DamageController : public Engine::Behaviour {
 public:
-
     // Whether the game root's spin window is shown (false while the build has none).
     static bool SpinWindowShown(const GameRoot& root);
 

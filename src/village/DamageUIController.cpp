@@ -36,8 +36,8 @@ void DamageUIController::ShowMarksFor(const PlayerData& record, bool spinWindowS
 int32_t DamageUIController::FixPrice(int32_t building, int32_t level) const {
     if (building < 0 || static_cast<size_t>(building) >= startingFixPrices.size()) return -1;
     if (level < 1 || static_cast<size_t>(level - 1) >= factors.size()) return -1;
-    const float price = factors[static_cast<size_t>(level - 1)] *
-                        static_cast<float>(startingFixPrices[static_cast<size_t>(building)]);
+    const float price =
+        factors[static_cast<size_t>(level - 1)] * static_cast<float>(startingFixPrices[static_cast<size_t>(building)]);
     return static_cast<int32_t>(price);
 }
 

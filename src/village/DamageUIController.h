@@ -13,7 +13,6 @@
 
 class DamageUIController : public Engine::Behaviour {
 public:
-
     // The most recently created controller.
     static inline Engine::ComponentRef<DamageUIController> instance;
 

@@ -74,17 +74,22 @@ std::string DevicePrefsController::MealKeyPrefix(QuestType qt, QuestSubmissionTy
 
 const char* DevicePrefsController::QuestTypeName(QuestType qt) {
     switch (qt) {
-        case QuestType::Breakfast: return "Breakfast";
-        case QuestType::Lunch: return "Lunch";
-        case QuestType::Dinner: return "Dinner";
+        case QuestType::Breakfast:
+            return "Breakfast";
+        case QuestType::Lunch:
+            return "Lunch";
+        case QuestType::Dinner:
+            return "Dinner";
     }
     return "Unknown";
 }
 
 const char* DevicePrefsController::SubmissionTypeName(QuestSubmissionType qst) {
     switch (qst) {
-        case QuestSubmissionType::Photo: return "Photo";
-        case QuestSubmissionType::Text: return "Text";
+        case QuestSubmissionType::Photo:
+            return "Photo";
+        case QuestSubmissionType::Text:
+            return "Text";
     }
     return "Unknown";
 }

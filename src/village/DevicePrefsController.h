@@ -12,7 +12,6 @@
 #include "engine/Handles.h"
 #include "records/QuestTypes.h"
 
-
 class DevicePrefsController : public Engine::Behaviour {
 public:
     static constexpr const char* EmailKey = "e";

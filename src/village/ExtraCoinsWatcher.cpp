@@ -42,14 +42,17 @@ int32_t ExtraCoinsWatcher::GetCounter() const {
     const auto record = FirebaseController::instance().playerData();
     if (!record) return refCount;
     switch (countertype) {
-        case Countertype::Coins: return WholeCoins(record->coin);
+        case Countertype::Coins:
+            return WholeCoins(record->coin);
         // Above the cap reads as the cap: the energy bar pulls it down, which is no change to show.
         case Countertype::Energy: {
             const GameRoot* root = GameRoot::instance();
             return root ? std::min(record->energy, root->energyCap) : record->energy;
         }
-        case Countertype::Shield: return record->shield;
-        default: return refCount;
+        case Countertype::Shield:
+            return record->shield;
+        default:
+            return refCount;
     }
 }
 

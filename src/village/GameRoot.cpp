@@ -20,7 +20,6 @@
 
 namespace {
 
-
 using Engine::GameLog;
 
 // Counts come from the database and may sit at the ends of their range; a step past an end
@@ -182,8 +181,10 @@ std::string GameRoot::CapTip(bool shields, int32_t cap, int32_t num, int32_t los
     std::string tip = std::string(shields ? "Shields are full at " : "Energy is full at ") + std::to_string(cap) + ": ";
     if (lost < num) tip += std::to_string(lost) + " of ";
     tip += std::to_string(num);
-    if (shields) tip += num == 1 ? " shield" : " shields";
-    else tip += " energy";
+    if (shields)
+        tip += num == 1 ? " shield" : " shields";
+    else
+        tip += " energy";
     return tip + " could not be added.";
 }
 
@@ -251,15 +252,22 @@ void GameRoot::AddProp(int32_t typeId, int32_t num) {
         case 2:
             if (const auto record = Record()) record->star = SaturatingAdd(record->star, num);
             break;
-        case 3: AddCharge(num); break;
-        case 4: PayShield(num); break;
-        case 5: PayEnergy(num); break;
+        case 3:
+            AddCharge(num);
+            break;
+        case 4:
+            PayShield(num);
+            break;
+        case 5:
+            PayEnergy(num);
+            break;
         case 6:
             if (const auto record = Record()) record->coin += num;
             PayEnergy(1);
             PayShield(1);
             break;
-        default: break;
+        default:
+            break;
     }
     SaveToFirebase();
     if (mainCity) mainCity->RefreshPropsShow();
@@ -273,9 +281,7 @@ void GameRoot::ResetPlayerName(const std::string& strName) {
     SaveToFirebase();
 }
 
-void GameRoot::SaveToFirebase() {
-    FirebaseController::instance().UpdateFirebaseData();
-}
+void GameRoot::SaveToFirebase() { FirebaseController::instance().UpdateFirebaseData(); }
 
 void GameRoot::ReceiveUploadImageURL(const std::string& address) {
     if (GameRoot* root = instance()) {
@@ -324,9 +330,7 @@ GameRoot::SlotTable Tabulate(const PlayerData& d, Field field) {
 
 GameRoot::SlotTable GameRoot::GetBuildingLevelsDictionary(const PlayerData& d) { return Tabulate(d, &Building::level); }
 
-GameRoot::SlotTable GameRoot::GetBrokenessDictionary(const PlayerData& d) {
-    return Tabulate(d, &Building::brokenness);
-}
+GameRoot::SlotTable GameRoot::GetBrokenessDictionary(const PlayerData& d) { return Tabulate(d, &Building::brokenness); }
 
 void GameRoot::AddBuildingLevel(int32_t area, int32_t pos, int32_t level, int32_t buildInd) {
     const std::shared_ptr<PlayerData> record = Record();
@@ -392,9 +396,7 @@ void GameRoot::ResetBuildings() {
     SaveToFirebase();
 }
 
-std::shared_ptr<PlayerData> GameRoot::Record() {
-    return FirebaseController::instance().playerData();
-}
+std::shared_ptr<PlayerData> GameRoot::Record() { return FirebaseController::instance().playerData(); }
 
 Building* GameRoot::Slot(PlayerData& pd, int32_t area, int32_t pos) {
     return const_cast<Building*>(Slot(static_cast<const PlayerData&>(pd), area, pos));

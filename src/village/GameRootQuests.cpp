@@ -21,14 +21,19 @@ Engine::Log& GameLog() { return Engine::Runtime::Current().GetLog(); }
 
 std::optional<ChildQuest>* MealSlot(PlayerQuestData& quests, QuestType qt) {
     switch (qt) {
-        case QuestType::Breakfast: return &quests.breakfast;
-        case QuestType::Lunch: return &quests.lunch;
-        case QuestType::Dinner: return &quests.dinner;
+        case QuestType::Breakfast:
+            return &quests.breakfast;
+        case QuestType::Lunch:
+            return &quests.lunch;
+        case QuestType::Dinner:
+            return &quests.dinner;
     }
     return nullptr;
 }
 
-bool ValidQuest(QuestType qt) { return qt == QuestType::Breakfast || qt == QuestType::Lunch || qt == QuestType::Dinner; }
+bool ValidQuest(QuestType qt) {
+    return qt == QuestType::Breakfast || qt == QuestType::Lunch || qt == QuestType::Dinner;
+}
 
 QuestType QuestOfNumber(int32_t number) { return static_cast<QuestType>(number - 1); }
 
@@ -129,8 +134,9 @@ void GameRoot::AddSubmissionTo(QuestType qt, int32_t num) {
     }
     const std::shared_ptr<ChildQuest> meal = MealOf(qt, true);
     if (!meal) {
-        GameLog().Warning("GameRoot.AddPendingQuestSubmission: no quest record of a signed-in player is cached; "
-                          "the submission is not added");
+        GameLog().Warning(
+            "GameRoot.AddPendingQuestSubmission: no quest record of a signed-in player is cached; "
+            "the submission is not added");
         return;
     }
     if (!meal->allSubmissions) meal->allSubmissions.emplace();
@@ -145,8 +151,12 @@ void GameRoot::AddSubmissionTo(QuestType qt, int32_t num) {
             submission.imageUrl = uploadImageURL;
             uploadImageURL.clear();
             break;
-        case SubmissionType::Text: submission.text = uploadText; break;
-        case SubmissionType::None: submission.submissionId = Placeholder; break;
+        case SubmissionType::Text:
+            submission.text = uploadText;
+            break;
+        case SubmissionType::None:
+            submission.submissionId = Placeholder;
+            break;
     }
     meal->allSubmissions->push_back(std::move(submission));
     // A photo counts once it is filed, not while it uploads.
@@ -218,7 +228,8 @@ Common::Reward GameRoot::TakeRewardAndResetReward() {
     if (total.coin > 0) AddCoins(static_cast<double>(total.coin));
     if (total.energy > 0) AddEnergy(static_cast<int32_t>(std::min(total.energy, most)));
     lastRewardWorth = total;
-    lastRewardTaken = {record ? total.coin : 0, record ? std::max<int64_t>(0, int64_t{record->energy} - energyBefore) : 0};
+    lastRewardTaken = {record ? total.coin : 0,
+                       record ? std::max<int64_t>(0, int64_t{record->energy} - energyBefore) : 0};
     ++rewardsTaken;
     ResetSubmissionReward(static_cast<int32_t>(qt) + 1);
     return total;

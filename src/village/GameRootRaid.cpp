@@ -107,7 +107,8 @@ void GameRoot::AddBreakenLevel(int32_t area, int32_t pos, int32_t level) {
         return;
     }
     const PlayerData before = *friendDt;
-    slot->brokenness = static_cast<int32_t>(std::clamp<int64_t>(int64_t{slot->brokenness} + level, INT32_MIN, INT32_MAX));
+    slot->brokenness =
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t{slot->brokenness} + level, INT32_MIN, INT32_MAX));
     const BuildingCfgPtr row = GetAttackCoin(area, pos);
     // The backend prices the hit alike (common/BuildingConfig.h); no row pays nothing.
     const int32_t c = row ? Common::RaidCoinsOf(row->coinCost) : 0;

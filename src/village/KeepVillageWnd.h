@@ -18,7 +18,8 @@ public:
     static constexpr const char* ShortPasswordTip = "Choose a password of at least 6 characters.";
     static constexpr const char* TakenTip =
         "That e-mail already belongs to an account. Choose another e-mail to keep this village.";
-    static constexpr const char* NoGuestTip = "This device no longer holds the guest account; there is nothing to keep.";
+    static constexpr const char* NoGuestTip =
+        "This device no longer holds the guest account; there is nothing to keep.";
     static constexpr const char* WaitTip = "Keeping your village…";
 
     Engine::InputField* emailField = nullptr;

@@ -14,7 +14,6 @@
 #include "village/PlayerInfoWnd.h"
 #include "village/RaidScreens.h"
 
-
 namespace {
 constexpr const char* BuildingRootName = "BuildingRoot";
 constexpr const char* CanvasName = "Canvas";
@@ -38,8 +37,9 @@ void MainCity::InitMainCity(const PlayerData& pd) {
         mgr->InitScene(areaID);
         mgr->RefreshScene(areaID);
     } else {
-        runtime.GetLog().Error("MainCity: no BuildingMgr on a node named \"BuildingRoot\"; build the "
-                               "\"MainCity\" scene before InitMainCity");
+        runtime.GetLog().Error(
+            "MainCity: no BuildingMgr on a node named \"BuildingRoot\"; build the "
+            "\"MainCity\" scene before InitMainCity");
     }
     if (changeToFriend && changeToFriend->ActiveInHierarchy()) changeToFriend->SetActive(false);
     RefreshPropsShow();

@@ -22,9 +22,15 @@ void ResSvc::InitBuildingCfg(const std::string& path) {
     Engine::Log& log = runtime.GetLog();
     for (const ConfigMessage& message : load.messages) {
         switch (message.level) {
-            case ConfigMessageLevel::Info: log.Info(message.text); break;
-            case ConfigMessageLevel::Warning: log.Warning(message.text); break;
-            case ConfigMessageLevel::Error: log.Error(message.text); break;
+            case ConfigMessageLevel::Info:
+                log.Info(message.text);
+                break;
+            case ConfigMessageLevel::Warning:
+                log.Warning(message.text);
+                break;
+            case ConfigMessageLevel::Error:
+                log.Error(message.text);
+                break;
         }
     }
     buildingCfgLst.insert(buildingCfgLst.end(), load.rows.begin(), load.rows.end());

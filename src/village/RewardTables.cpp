@@ -21,8 +21,8 @@ TaskReward Task(int32_t id, int32_t typeId, int32_t num) {
 }  // namespace
 
 std::vector<DrawReward> MakeDrawRewards() {
-    return {Draw(0, 3, 1),   Draw(1, 4, 1), Draw(2, 5, 1), Draw(3, 1, 100), Draw(4, 4, 3),
-            Draw(5, 6, 100), Draw(6, 1, 300), Draw(7, 5, 2), Draw(8, 3, 1), Draw(9, 5, 3)};
+    return {Draw(0, 3, 1),   Draw(1, 4, 1),   Draw(2, 5, 1), Draw(3, 1, 100), Draw(4, 4, 3),
+            Draw(5, 6, 100), Draw(6, 1, 300), Draw(7, 5, 2), Draw(8, 3, 1),   Draw(9, 5, 3)};
 }
 
 std::map<int32_t, std::vector<TaskReward>> MakeTaskRewards() {

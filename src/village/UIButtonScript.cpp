@@ -19,10 +19,7 @@
 #include "village/MainCity.h"
 #include "village/ProfPicWatcher.h"
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 GameRoot* UIButtonScript::Root() const { return gameRoot ? gameRoot : GameRoot::instance(); }
 
@@ -105,24 +102,29 @@ void UIButtonScript::GoToURL() { GetRuntime().GetApp().OpenURL(stringInput); }
 
 const char* UIButtonScript::FriendTip(FriendAdded added) {
     switch (added) {
-        case FriendAdded::Added: return FriendAddedTip;
-        case FriendAdded::AlreadyFriends: return AlreadyFriendsTip;
-        case FriendAdded::NotFound: return UnknownFriendTip;
-        case FriendAdded::Self: return SelfFriendTip;
+        case FriendAdded::Added:
+            return FriendAddedTip;
+        case FriendAdded::AlreadyFriends:
+            return AlreadyFriendsTip;
+        case FriendAdded::NotFound:
+            return UnknownFriendTip;
+        case FriendAdded::Self:
+            return SelfFriendTip;
         case FriendAdded::NoRecord:
-        case FriendAdded::SearchFailed: break;
+        case FriendAdded::SearchFailed:
+            break;
     }
     return FriendSearchFailedTip;
 }
 
 void UIButtonScript::AddFriend() {
-    Engine::InputField* field = enableThese.empty() || !enableThese[0]
-                                    ? nullptr
-                                    : enableThese[0]->GetComponent<Engine::InputField>();
+    Engine::InputField* field =
+        enableThese.empty() || !enableThese[0] ? nullptr : enableThese[0]->GetComponent<Engine::InputField>();
     DataInterface* data = DataInterface::instance();
     if (!field || !data) {
         GetRuntime().GetLog().Error(
-            "UIButtonScript.AddFriend: enableThese[0] needs the e-mail input field, and the data interface must be started");
+            "UIButtonScript.AddFriend: enableThese[0] needs the e-mail input field, and the data interface must be "
+            "started");
         return;
     }
     const std::string email = field->GetText();
@@ -137,11 +139,10 @@ void UIButtonScript::AddFriend() {
 }
 
 void UIButtonScript::SetProfilePic() {
-    Engine::InputField* field = enableThese.empty() || !enableThese[0]
-                                    ? nullptr
-                                    : enableThese[0]->GetComponent<Engine::InputField>();
-    ProfPicWatcher* watcher = enableThese.size() < 2 || !enableThese[1] ? nullptr
-                                                                          : enableThese[1]->GetComponent<ProfPicWatcher>();
+    Engine::InputField* field =
+        enableThese.empty() || !enableThese[0] ? nullptr : enableThese[0]->GetComponent<Engine::InputField>();
+    ProfPicWatcher* watcher =
+        enableThese.size() < 2 || !enableThese[1] ? nullptr : enableThese[1]->GetComponent<ProfPicWatcher>();
     GameRoot* root = Root();
     if (!field || !watcher || !root) {
         GetRuntime().GetLog().Error(

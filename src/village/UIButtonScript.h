@@ -29,8 +29,8 @@ public:
     std::vector<Engine::Node*> enableThese;
     std::vector<Engine::Node*> disableThese;
     GameRoot* gameRoot = nullptr;  // none: the game root alive now
-    std::string folder;  // of the snapshot; empty: "screenshots" in the persistent data folder
-    std::string stringInput;  // the address GoToURL opens
+    std::string folder;            // of the snapshot; empty: "screenshots" in the persistent data folder
+    std::string stringInput;       // the address GoToURL opens
     // [0] sound on, [1] muted.
     std::vector<Engine::SpritePtr> spriteList;
     MainCity* mainCity = nullptr;

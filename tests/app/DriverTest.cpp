@@ -67,7 +67,8 @@ protected:
             hidden->SetActive(false);
             Engine::Node* field = canvas->CreateChild("Email");
             auto* input = field->AddComponent<Engine::InputField>();
-            input->onValueChanged.AddListener("InputBoxChanged", [this](const std::string& t) { played.typed.push_back(t); });
+            input->onValueChanged.AddListener("InputBoxChanged",
+                                              [this](const std::string& t) { played.typed.push_back(t); });
             input->onEndEdit.AddListener("EndEmail", [this](const std::string& t) { played.ended.push_back(t); });
             Engine::Node* secret = canvas->CreateChild("Password");
             auto* password = secret->AddComponent<Engine::InputField>();

@@ -17,9 +17,23 @@ std::string Written(Real value, std::chars_format format, bool ours) {
 }
 
 TEST(FloatingCharconvTest, WritesTheShortestDigitsAsTheStandardLibraryDoes) {
-    const double doubles[] = {0.1,    1.5,        -2.25,  100,     123456.789, 1e20, 1e-7, 2.5e-5, 1e15,
-                              1e16,   0.3,        1.0 / 3, -0.0,   0,          5e-324,
-                              std::numeric_limits<double>::max(), 9007199254740993.0};
+    const double doubles[] = {0.1,
+                              1.5,
+                              -2.25,
+                              100,
+                              123456.789,
+                              1e20,
+                              1e-7,
+                              2.5e-5,
+                              1e15,
+                              1e16,
+                              0.3,
+                              1.0 / 3,
+                              -0.0,
+                              0,
+                              5e-324,
+                              std::numeric_limits<double>::max(),
+                              9007199254740993.0};
     for (double value : doubles)
         for (auto format : {std::chars_format::scientific, std::chars_format::fixed})
             EXPECT_EQ(Written(value, format, true), Written(value, format, false)) << value;
@@ -37,9 +51,7 @@ TEST(FloatingCharconvTest, ReadsStrictlyAsTheStandardLibraryDoes) {
         const auto b = std::from_chars(text.data(), text.data() + text.size(), theirs);
         EXPECT_EQ(a.ec, b.ec) << '"' << text << '"';
         EXPECT_EQ(a.ptr - text.data(), b.ptr - text.data()) << '"' << text << '"';
-        if (b.ec == std::errc()) {
-            EXPECT_EQ(ours, theirs) << '"' << text << '"';
-        }
+        if (b.ec == std::errc()) { EXPECT_EQ(ours, theirs) << '"' << text << '"'; }
     }
 }
 

@@ -36,10 +36,10 @@ TEST(NoServerBackendTest, EveryRequestEndsLaterWithTheError) {
 
     queue.RunPending();
     const std::string error = NoServerBackend::Unreachable;
-    EXPECT_EQ(answers, (std::vector<std::string>{"sign in: " + error, "create: " + error, "social: " + error,
-                                                 "attach: " + error, "set: " + error, "get: " + error,
-                                                 "subscribe: " + error, "query: " + error, "upload: " + error,
-                                                 "address: " + error, "push: " + error}));
+    EXPECT_EQ(answers,
+              (std::vector<std::string>{"sign in: " + error, "create: " + error, "social: " + error, "attach: " + error,
+                                        "set: " + error, "get: " + error, "subscribe: " + error, "query: " + error,
+                                        "upload: " + error, "address: " + error, "push: " + error}));
 }
 
 TEST(NoServerBackendTest, AnswersOfAGoneBackendAreDropped) {

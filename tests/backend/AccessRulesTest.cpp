@@ -59,15 +59,16 @@ TEST_P(AccessRulesRead, FollowsTheRules) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AccessRulesRead,
     testing::Values(ReadCase{"u1", "PlayerData/u1", true}, ReadCase{"u1", "PlayerData/u1/coin", true},
-                    ReadCase{"u1", "PlayerData/u2", true},      // a friend
-                    ReadCase{"u1", "PlayerData/u3", false},     // a stranger
-                    ReadCase{"u2", "PlayerData/u1", false},     // friendship is one-way
-                    ReadCase{"u1", "PlayerData", false},        // nobody reads every player
+                    ReadCase{"u1", "PlayerData/u2", true},   // a friend
+                    ReadCase{"u1", "PlayerData/u3", false},  // a stranger
+                    ReadCase{"u2", "PlayerData/u1", false},  // friendship is one-way
+                    ReadCase{"u1", "PlayerData", false},     // nobody reads every player
                     ReadCase{"u1", "PlayerQuestData/u1", true}, ReadCase{"u1", "PlayerQuestData/u2", false},
                     ReadCase{"reviewer", "PlayerQuestData/u2", true}, ReadCase{"reviewer", "PlayerQuestData", true},
                     ReadCase{"reviewer", "PlayerData/u2", false},
                     ReadCase{"reviewer", "PlayerData/u2/playerName", true},  // to address the player
-                    ReadCase{"reviewer", "PlayerData/u2/coin", false}, ReadCase{"u1", "QuestConstants/default_id", true},
+                    ReadCase{"reviewer", "PlayerData/u2/coin", false},
+                    ReadCase{"u1", "QuestConstants/default_id", true},
                     ReadCase{"anon", "QuestConstants/default_id", false}, ReadCase{"anon", "Version", true},
                     ReadCase{"anon", "PlayerData/u1", false}, ReadCase{"u1", "PlayerDeviceToken/u1", true},
                     ReadCase{"u1", "PlayerDeviceToken/u2", false}, ReadCase{"u1", "Activities/u11700000000", true},
@@ -92,28 +93,26 @@ TEST_P(AccessRulesWrite, FollowsTheRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AccessRulesWrite,
-    testing::Values(WriteCase{"u1", "PlayerData/u1", R"({"coin":99})", true},
-                    WriteCase{"u1", "PlayerData/u1/coin", "99", true},
-                    WriteCase{"u1", "PlayerData/u3", R"({"coin":0})", false},
-                    WriteCase{"u1", "PlayerData/u2/playerName", R"("me")", false},
-                    WriteCase{"u1", "PlayerData/u2/shield", "1", true},  // a raid written at depth
-                    WriteCase{"u1", "PlayerData/u2/coin", "50", false},
-                    WriteCase{"u1", "PlayerData/u2/coin", "500", false},
-                    WriteCase{"u1", "PlayerData/u4", R"({"coin":1})", false},  // not even a friend's
-                    WriteCase{"u1", "PlayerQuestData/u1", R"({"firebase_anchor":""})", true},
-                    WriteCase{"u1", "PlayerQuestData/u2", R"({"firebase_anchor":""})", false},
-                    // A reviewer only answers (ReviewerRulesTest); this changes other data.
-                    WriteCase{"reviewer", "PlayerQuestData/u2", R"({"firebase_anchor":"r"})", false},
-                    WriteCase{"u1", "PlayerDeviceToken/u1", R"({"playerId":"u1","token":"t"})", true},
-                    WriteCase{"u1", "PlayerDeviceToken/u2", R"({"playerId":"u2","token":"t"})", false},
-                    WriteCase{"u1", "Activities/u11700000000", R"({"playerId":"u1","dateTime":1})", true},
-                    WriteCase{"u1", "Activities/u21700000000", R"({"playerId":"u2","dateTime":1})", false},
-                    WriteCase{"u1", "Activities/u1x", R"({"playerId":"u1"})", false},
-                    WriteCase{"u1", "Activities/u1", R"({"playerId":"u1"})", false},
-                    WriteCase{"u1", "QuestConstants/default_id", R"({"x":1})", false},
-                    WriteCase{"u1", "Version", R"("9.9")", false},
-                    WriteCase{"anon", "PlayerData/u1", R"({"coin":1})", false},
-                    WriteCase{"u1", "PlayerData", R"({"u1":{"coin":1}})", false}),
+    testing::Values(
+        WriteCase{"u1", "PlayerData/u1", R"({"coin":99})", true}, WriteCase{"u1", "PlayerData/u1/coin", "99", true},
+        WriteCase{"u1", "PlayerData/u3", R"({"coin":0})", false},
+        WriteCase{"u1", "PlayerData/u2/playerName", R"("me")", false},
+        WriteCase{"u1", "PlayerData/u2/shield", "1", true},  // a raid written at depth
+        WriteCase{"u1", "PlayerData/u2/coin", "50", false}, WriteCase{"u1", "PlayerData/u2/coin", "500", false},
+        WriteCase{"u1", "PlayerData/u4", R"({"coin":1})", false},  // not even a friend's
+        WriteCase{"u1", "PlayerQuestData/u1", R"({"firebase_anchor":""})", true},
+        WriteCase{"u1", "PlayerQuestData/u2", R"({"firebase_anchor":""})", false},
+        // A reviewer only answers (ReviewerRulesTest); this changes other data.
+        WriteCase{"reviewer", "PlayerQuestData/u2", R"({"firebase_anchor":"r"})", false},
+        WriteCase{"u1", "PlayerDeviceToken/u1", R"({"playerId":"u1","token":"t"})", true},
+        WriteCase{"u1", "PlayerDeviceToken/u2", R"({"playerId":"u2","token":"t"})", false},
+        WriteCase{"u1", "Activities/u11700000000", R"({"playerId":"u1","dateTime":1})", true},
+        WriteCase{"u1", "Activities/u21700000000", R"({"playerId":"u2","dateTime":1})", false},
+        WriteCase{"u1", "Activities/u1x", R"({"playerId":"u1"})", false},
+        WriteCase{"u1", "Activities/u1", R"({"playerId":"u1"})", false},
+        WriteCase{"u1", "QuestConstants/default_id", R"({"x":1})", false},
+        WriteCase{"u1", "Version", R"("9.9")", false}, WriteCase{"anon", "PlayerData/u1", R"({"coin":1})", false},
+        WriteCase{"u1", "PlayerData", R"({"u1":{"coin":1}})", false}),
     TestSupport::PrintedName());
 
 TEST_F(AccessRules, RaidOnAFriendIsAcceptedAndNotified) {
@@ -121,8 +120,9 @@ TEST_F(AccessRules, RaidOnAFriendIsAcceptedAndNotified) {
     Recorder recorder;
     ASSERT_TRUE(core->Subscribe(u2, "PlayerData/u2", recorder.Callback()).Ok());
     // Slot 1 left at brokenness 2: row 2 prices it at 400, a tenth of which is taken.
-    const std::string hit = Raid(R"("level":2,"brokenness":1}]}],"coin":100,"playerName":"b@x.y","playerId":"u2","shield":2)",
-                                 R"("level":2,"brokenness":2}]}],"coin":60,"playerName":"b@x.y","playerId":"u2","shield":0)");
+    const std::string hit =
+        Raid(R"("level":2,"brokenness":1}]}],"coin":100,"playerName":"b@x.y","playerId":"u2","shield":2)",
+             R"("level":2,"brokenness":2}]}],"coin":60,"playerName":"b@x.y","playerId":"u2","shield":0)");
     const Core::Status status = core->Set(u1, "PlayerData/u2", hit);
     ASSERT_TRUE(status.Ok()) << status.error;
     EXPECT_EQ(recorder.values.size(), 2u);
@@ -148,58 +148,57 @@ TEST_P(AccessRulesRaid, OnlyOneHitAsTheGameMakesIt) {
     written.replace(written.find(c.from), std::string(c.from).size(), c.to);
     const Core::Status status = core->Set(u1, "PlayerData/u2", written);
     EXPECT_EQ(status.Ok(), c.allowed) << c.name << ": " << status.error;
-    if (!c.allowed) {
-        EXPECT_EQ(AdminGet("PlayerData/u2"), before);
-    }
+    if (!c.allowed) { EXPECT_EQ(AdminGet("PlayerData/u2"), before); }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AccessRulesRaid,
-    testing::Values(RaidCase{"shield used", 2, R"("shield":2)", R"("shield":1)", true},
-                    RaidCase{"shield used, written as 1.0", 2, R"("shield":2)", R"("shield":1.0)", true},
-                    RaidCase{"the last shield used", 1, R"("shield":1)", R"("shield":0)", true},
-                    RaidCase{"nothing changed", 2, "u2", "u2", false},
-                    RaidCase{"shield used twice", 2, R"("shield":2)", R"("shield":0)", false},
-                    RaidCase{"shield raised", 2, R"("shield":2)", R"("shield":3)", false},
-                    RaidCase{"shield made a fraction", 2, R"("shield":2)", R"("shield":1.5)", false},
-                    RaidCase{"a shield used and coins taken", 2, R"("coin":100,"playerName":"b@x.y","playerId":"u2","shield":2)",
-                             R"("coin":60,"playerName":"b@x.y","playerId":"u2","shield":1)", false},
-                    RaidCase{"a shield used and a building damaged", 2,
-                             R"("brokenness":1}]}],"coin":100,"playerName":"b@x.y","playerId":"u2","shield":2)",
-                             R"("brokenness":2}]}],"coin":100,"playerName":"b@x.y","playerId":"u2","shield":1)", false},
-                    RaidCase{"damage past the shields", 2, R"("brokenness":1}]}],"coin":100)",
-                             R"("brokenness":2}]}],"coin":60)", false},
-                    RaidCase{"one hit", 0, R"("brokenness":1}]}],"coin":100)", R"("brokenness":2}]}],"coin":60)", true},
-                    RaidCase{"one hit on an intact building", 0, R"("level":1,"brokenness":0},)",
-                             R"("level":1,"brokenness":1},)", false},
-                    RaidCase{"one hit on an intact building with its coins", 0,
-                             R"("level":1,"brokenness":0},{"level":2,"brokenness":1}]}],"coin":100)",
-                             R"("level":1,"brokenness":1},{"level":2,"brokenness":1}]}],"coin":75)", true},
-                    RaidCase{"a hit that takes too many coins", 0, R"("brokenness":1}]}],"coin":100)",
-                             R"("brokenness":2}]}],"coin":0)", false},
-                    RaidCase{"a hit that takes too few coins", 0, R"("brokenness":1}]}],"coin":100)",
-                             R"("brokenness":2}]}],"coin":75)", false},
-                    RaidCase{"coins taken without a hit", 0, R"("coin":100)", R"("coin":0)", false},
-                    RaidCase{"nothing changed without a shield", 0, "u2", "u2", false},
-                    RaidCase{"coins raised", 0, R"("coin":100)", R"("coin":101)", false},
-                    RaidCase{"coins below zero", 0, R"("brokenness":1}]}],"coin":100)", R"("brokenness":2}]}],"coin":-1)", false},
-                    RaidCase{"coin made text", 0, R"("brokenness":1}]}],"coin":100)", R"("brokenness":2}]}],"coin":"60")", false},
-                    RaidCase{"a shield taken from a friend without one", 0,
-                             R"("brokenness":1}]}],"coin":100,"playerName":"b@x.y","playerId":"u2","shield":0)",
-                             R"("brokenness":2}]}],"coin":60,"playerName":"b@x.y","playerId":"u2","shield":-1)", false},
-                    RaidCase{"building repaired", 0, R"("brokenness":1)", R"("brokenness":0)", false},
-                    RaidCase{"level changed", 0, R"("level":2)", R"("level":3)", false},
-                    RaidCase{"name changed", 2, R"("playerName":"b@x.y")", R"("playerName":"me")", false},
-                    RaidCase{"key added", 2, R"("shield":2)", R"("shield":1,"areaLevel":5)", false},
-                    RaidCase{"building removed", 2, R"({"level":1,"brokenness":0},)", "", false},
-                    RaidCase{"brokenness far past one hit", 0, R"("brokenness":1}]}],"coin":100)",
-                             R"("brokenness":1e12}]}],"coin":60)", false},
-                    RaidCase{"brokenness made a fraction", 0, R"("brokenness":1)", R"("brokenness":1.5)", false},
-                    RaidCase{"brokenness raised by two", 0, R"("brokenness":1}]}],"coin":100)",
-                             R"("brokenness":3}]}],"coin":60)", false},
-                    RaidCase{"two buildings hit at once", 0,
-                             R"("level":1,"brokenness":0},{"level":2,"brokenness":1}]}],"coin":100)",
-                             R"("level":1,"brokenness":1},{"level":2,"brokenness":2}]}],"coin":35)", false}),
+    testing::Values(
+        RaidCase{"shield used", 2, R"("shield":2)", R"("shield":1)", true},
+        RaidCase{"shield used, written as 1.0", 2, R"("shield":2)", R"("shield":1.0)", true},
+        RaidCase{"the last shield used", 1, R"("shield":1)", R"("shield":0)", true},
+        RaidCase{"nothing changed", 2, "u2", "u2", false},
+        RaidCase{"shield used twice", 2, R"("shield":2)", R"("shield":0)", false},
+        RaidCase{"shield raised", 2, R"("shield":2)", R"("shield":3)", false},
+        RaidCase{"shield made a fraction", 2, R"("shield":2)", R"("shield":1.5)", false},
+        RaidCase{"a shield used and coins taken", 2, R"("coin":100,"playerName":"b@x.y","playerId":"u2","shield":2)",
+                 R"("coin":60,"playerName":"b@x.y","playerId":"u2","shield":1)", false},
+        RaidCase{"a shield used and a building damaged", 2,
+                 R"("brokenness":1}]}],"coin":100,"playerName":"b@x.y","playerId":"u2","shield":2)",
+                 R"("brokenness":2}]}],"coin":100,"playerName":"b@x.y","playerId":"u2","shield":1)", false},
+        RaidCase{"damage past the shields", 2, R"("brokenness":1}]}],"coin":100)", R"("brokenness":2}]}],"coin":60)",
+                 false},
+        RaidCase{"one hit", 0, R"("brokenness":1}]}],"coin":100)", R"("brokenness":2}]}],"coin":60)", true},
+        RaidCase{"one hit on an intact building", 0, R"("level":1,"brokenness":0},)", R"("level":1,"brokenness":1},)",
+                 false},
+        RaidCase{"one hit on an intact building with its coins", 0,
+                 R"("level":1,"brokenness":0},{"level":2,"brokenness":1}]}],"coin":100)",
+                 R"("level":1,"brokenness":1},{"level":2,"brokenness":1}]}],"coin":75)", true},
+        RaidCase{"a hit that takes too many coins", 0, R"("brokenness":1}]}],"coin":100)",
+                 R"("brokenness":2}]}],"coin":0)", false},
+        RaidCase{"a hit that takes too few coins", 0, R"("brokenness":1}]}],"coin":100)",
+                 R"("brokenness":2}]}],"coin":75)", false},
+        RaidCase{"coins taken without a hit", 0, R"("coin":100)", R"("coin":0)", false},
+        RaidCase{"nothing changed without a shield", 0, "u2", "u2", false},
+        RaidCase{"coins raised", 0, R"("coin":100)", R"("coin":101)", false},
+        RaidCase{"coins below zero", 0, R"("brokenness":1}]}],"coin":100)", R"("brokenness":2}]}],"coin":-1)", false},
+        RaidCase{"coin made text", 0, R"("brokenness":1}]}],"coin":100)", R"("brokenness":2}]}],"coin":"60")", false},
+        RaidCase{"a shield taken from a friend without one", 0,
+                 R"("brokenness":1}]}],"coin":100,"playerName":"b@x.y","playerId":"u2","shield":0)",
+                 R"("brokenness":2}]}],"coin":60,"playerName":"b@x.y","playerId":"u2","shield":-1)", false},
+        RaidCase{"building repaired", 0, R"("brokenness":1)", R"("brokenness":0)", false},
+        RaidCase{"level changed", 0, R"("level":2)", R"("level":3)", false},
+        RaidCase{"name changed", 2, R"("playerName":"b@x.y")", R"("playerName":"me")", false},
+        RaidCase{"key added", 2, R"("shield":2)", R"("shield":1,"areaLevel":5)", false},
+        RaidCase{"building removed", 2, R"({"level":1,"brokenness":0},)", "", false},
+        RaidCase{"brokenness far past one hit", 0, R"("brokenness":1}]}],"coin":100)",
+                 R"("brokenness":1e12}]}],"coin":60)", false},
+        RaidCase{"brokenness made a fraction", 0, R"("brokenness":1)", R"("brokenness":1.5)", false},
+        RaidCase{"brokenness raised by two", 0, R"("brokenness":1}]}],"coin":100)", R"("brokenness":3}]}],"coin":60)",
+                 false},
+        RaidCase{"two buildings hit at once", 0,
+                 R"("level":1,"brokenness":0},{"level":2,"brokenness":1}]}],"coin":100)",
+                 R"("level":1,"brokenness":1},{"level":2,"brokenness":2}]}],"coin":35)", false}),
     TestSupport::PrintedName());
 
 // A victim with many coins and shields up: coins set, coins removed and a building damaged,
@@ -219,8 +218,9 @@ TEST_F(AccessRules, NoWriteDrainsOrDamagesAShieldedFriend) {
 // Slot 5's row 1 is priced 257 and its row 2 has no price (-1) in the test configuration.
 TEST_F(AccessRules, AHitTakesATenthOfTheRowsPriceWithTheFractionDropped) {
     AdminSet("PlayerData/u1/charge", "5");
-    const std::string village = R"({"areas":[{"buildings":[{"level":1},{"level":1},{"level":1},{"level":1},{"level":1},)"
-                                R"({"level":1,"brokenness":%B}]}],"coin":%C,"playerName":"b@x.y","playerId":"u2"})";
+    const std::string village =
+        R"({"areas":[{"buildings":[{"level":1},{"level":1},{"level":1},{"level":1},{"level":1},)"
+        R"({"level":1,"brokenness":%B}]}],"coin":%C,"playerName":"b@x.y","playerId":"u2"})";
     const auto record = [&](int brokenness, const char* coins) {
         std::string text = village;
         text.replace(text.find("%B"), 2, std::to_string(brokenness));
@@ -277,11 +277,12 @@ TEST_F(AccessRules, ARaidKeepsTheFieldsTheRaiderCannotSee) {
 // A friend's record as another player reads it: what the game shows and raids (name,
 // picture, village, coins, shields), never the friend's own friends, inbox or revenge list.
 TEST_F(AccessRules, AFriendSeesOnlyThePublicPartOfARecord) {
-    AdminSet("PlayerData/u2", R"({"areas":[{"buildings":[{"level":1,"brokenness":0}]}],"coin":100,)"
-                              R"("playerName":"b@x.y","playerId":"u2","areaLevel":0,"charge":4,"shield":2,)"
-                              R"("energy":30,"star":2,"PPURL":"https://p/b.png",)"
-                              R"("menu":{"revenge":[{"playerName":"c@x.y","playerId":"u3"}],"inbox":{"unreadCount":1}},)"
-                              R"("friends":[{"playerName":"d@x.y","playerId":"u4"}]})");
+    AdminSet("PlayerData/u2",
+             R"({"areas":[{"buildings":[{"level":1,"brokenness":0}]}],"coin":100,)"
+             R"("playerName":"b@x.y","playerId":"u2","areaLevel":0,"charge":4,"shield":2,)"
+             R"("energy":30,"star":2,"PPURL":"https://p/b.png",)"
+             R"("menu":{"revenge":[{"playerName":"c@x.y","playerId":"u3"}],"inbox":{"unreadCount":1}},)"
+             R"("friends":[{"playerName":"d@x.y","playerId":"u4"}]})");
     const std::string shown = R"({"areas":[{"buildings":[{"level":1,"brokenness":0}]}],"coin":100,)"
                               R"("playerName":"b@x.y","playerId":"u2","areaLevel":0,"shield":2,)"
                               R"("PPURL":"https://p/b.png"})";

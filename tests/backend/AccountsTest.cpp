@@ -40,14 +40,13 @@ void PrintTo(const BadSignUp& c, std::ostream* out) {
 
 class AccountsBadSignUp : public CoreFixture, public testing::WithParamInterface<BadSignUp> {};
 
-TEST_P(AccountsBadSignUp, IsRefused) {
-    EXPECT_FALSE(core->CreateAccount(GetParam().email, GetParam().password).Ok());
-}
+TEST_P(AccountsBadSignUp, IsRefused) { EXPECT_FALSE(core->CreateAccount(GetParam().email, GetParam().password).Ok()); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AccountsBadSignUp,
                          testing::Values(BadSignUp{"ann@example.com", "12345"}, BadSignUp{"ann@example.com", ""},
-                                         BadSignUp{"annexample.com", "secret123"}, BadSignUp{"@example.com", "secret123"},
-                                         BadSignUp{"ann@example", "secret123"}, BadSignUp{"a b@example.com", "secret123"},
+                                         BadSignUp{"annexample.com", "secret123"},
+                                         BadSignUp{"@example.com", "secret123"}, BadSignUp{"ann@example", "secret123"},
+                                         BadSignUp{"a b@example.com", "secret123"},
                                          BadSignUp{"a@b@example.com", "secret123"}, BadSignUp{"", "secret123"}),
                          TestSupport::PrintedName());
 
@@ -123,7 +122,8 @@ TEST_F(Accounts, SocialSignInMakesOneAccountPerPersonAndRefusesForgedTokens) {
 TEST_F(Accounts, SocialSignInDoesNotTakeOverAnEmailAccount) {
     NewUser("ann@example.com");
     auto& verifier = dynamic_cast<Core::DevSocialVerifier&>(core->Social());
-    EXPECT_FALSE(core->SignInWithProvider("facebook", verifier.Issue("facebook", {"fb-9", "ann@example.com", "", ""})).Ok());
+    EXPECT_FALSE(
+        core->SignInWithProvider("facebook", verifier.Issue("facebook", {"fb-9", "ann@example.com", "", ""})).Ok());
     // A person the network gives no e-mail for still gets an account.
     EXPECT_TRUE(core->SignInWithProvider("facebook", verifier.Issue("facebook", {"fb-8", "", "", ""})).Ok());
     EXPECT_TRUE(core->SignInWithProvider("facebook", verifier.Issue("facebook", {"fb-7", "", "", ""})).Ok());
@@ -211,7 +211,8 @@ TEST_P(AccountsUnderAttack, TheOwnerIsNeverKeptOut) {
     int guessesRefused = 0;
     int ownerTries = 0;
     for (int second = 0; second < 190; second += 2, now += 2) {
-        const std::string guess = core->SignIn("ann@example.com", "guess-" + std::to_string(second), given.attacker).error;
+        const std::string guess =
+            core->SignIn("ann@example.com", "guess-" + std::to_string(second), given.attacker).error;
         if (guess.starts_with("too many failed sign-ins")) ++guessesRefused;
         if (second < 60) continue;
         ++ownerTries;

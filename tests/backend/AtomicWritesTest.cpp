@@ -34,11 +34,13 @@ TEST_F(AtomicWrites, AllOrNothingAndToldOnce) {
         std::string refusal;  // a part of every write's error; empty: stored
     };
     std::vector<Case> cases;
-    cases.push_back({"another's path", {Write(u1, "PlayerData/u1/coin", "5"), Write(u1, "PlayerData/u2/coin", "0")},
+    cases.push_back({"another's path",
+                     {Write(u1, "PlayerData/u1/coin", "5"), Write(u1, "PlayerData/u2/coin", "0")},
                      "permission denied"});
-    cases.push_back({"a bad value", {Write(u1, "PlayerData/u1/coin", "5"), Write(u1, "PlayerData/u1/gem", "{bad")},
-                     "bad value"});
-    cases.push_back({"a refused resolve", {Write(u1, "PlayerData/u1/coin", "5"), Add(u1, "PlayerData/u1/name", 1)},
+    cases.push_back(
+        {"a bad value", {Write(u1, "PlayerData/u1/coin", "5"), Write(u1, "PlayerData/u1/gem", "{bad")}, "bad value"});
+    cases.push_back({"a refused resolve",
+                     {Write(u1, "PlayerData/u1/coin", "5"), Add(u1, "PlayerData/u1/name", 1)},
                      "not a counter"});
     for (Case& c : cases) {
         const size_t told = record.values.size();
@@ -52,8 +54,8 @@ TEST_F(AtomicWrites, AllOrNothingAndToldOnce) {
     }
 
     const size_t told = record.values.size();
-    const auto results = core->SetAtomic({Add(u1, "PlayerData/u1/coin", 4), Add(u1, "PlayerData/u1/gem", 2),
-                                          Write(u1, "PlayerData/u1/name", "null")});
+    const auto results = core->SetAtomic(
+        {Add(u1, "PlayerData/u1/coin", 4), Add(u1, "PlayerData/u1/gem", 2), Write(u1, "PlayerData/u1/name", "null")});
     for (const auto& result : results) EXPECT_TRUE(result.Ok()) << result.error;
     EXPECT_EQ(AdminGet("PlayerData/u1"), R"({"coin":5,"gem":3})");
     ASSERT_EQ(record.values.size(), told + 1) << "one notice for the writes made as one";

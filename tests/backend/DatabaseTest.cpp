@@ -69,8 +69,7 @@ TEST_F(Database, SubscriptionStartsWithTheValueOrAbsenceThenOneNotificationPerCh
     AdminSet("PlayerData/u1/coin", "3");
     AdminSet("PlayerData/u2", R"({"coin":9})");  // a sibling: only the parent hears it
 
-    EXPECT_EQ(own.values, (std::vector<std::optional<std::string>>{
-                              R"({"coin":1})", R"({"coin":2})", R"({"coin":3})"}));
+    EXPECT_EQ(own.values, (std::vector<std::optional<std::string>>{R"({"coin":1})", R"({"coin":2})", R"({"coin":3})"}));
     ASSERT_EQ(parent.values.size(), 4u);
     EXPECT_EQ(parent.values.back(), R"({"u1":{"coin":3},"u2":{"coin":9}})");
     EXPECT_EQ(missing.values, (std::vector<std::optional<std::string>>{std::nullopt}));
@@ -142,14 +141,14 @@ TEST_P(DatabaseBadPath, IsRefusedWithAReason) {
     EXPECT_FALSE(core->Get(Identity::Admin(), GetParam().path).Ok());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, DatabaseBadPath,
-    testing::Values(BadPath{"", "empty path"}, BadPath{"A//b", "empty segment"}, BadPath{"/A", "empty segment"},
-                    BadPath{"A/", "empty segment"}, BadPath{"A.b", "'.'"}, BadPath{"A/$x", "'$'"},
-                    BadPath{"A/#", "'#'"}, BadPath{"A/[0]", "'['"}, BadPath{"A/x]", "']'"},
-                    BadPath{"A/\x01", "control character"}, BadPath{"A/\xcd", "UTF-8"},
-                    BadPath{"A/b\xff/c", "UTF-8"}, BadPath{"A/\xc0\xaf", "UTF-8"}),
-    TestSupport::PrintedName());
+INSTANTIATE_TEST_SUITE_P(Paths, DatabaseBadPath,
+                         testing::Values(BadPath{"", "empty path"}, BadPath{"A//b", "empty segment"},
+                                         BadPath{"/A", "empty segment"}, BadPath{"A/", "empty segment"},
+                                         BadPath{"A.b", "'.'"}, BadPath{"A/$x", "'$'"}, BadPath{"A/#", "'#'"},
+                                         BadPath{"A/[0]", "'['"}, BadPath{"A/x]", "']'"},
+                                         BadPath{"A/\x01", "control character"}, BadPath{"A/\xcd", "UTF-8"},
+                                         BadPath{"A/b\xff/c", "UTF-8"}, BadPath{"A/\xc0\xaf", "UTF-8"}),
+                         TestSupport::PrintedName());
 
 TEST_F(Database, TextThatIsNotUtf8IsRefusedAndReadsKeepWorking) {
     AdminSet("A/ok", "1");

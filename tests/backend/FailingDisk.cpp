@@ -68,10 +68,25 @@ int Unfetch(sqlite3_file* file, sqlite3_int64 offset, void* page) {
     return Of(file)->Real()->pMethods->xUnfetch(Of(file)->Real(), offset, page);
 }
 
-const sqlite3_io_methods methods = {3,        Close,      Read,       Write,       Truncate,
-                                    Sync,     FileSize,   Lock,       Unlock,      CheckReservedLock,
-                                    FileControl, SectorSize, DeviceCharacteristics, ShmMap, ShmLock,
-                                    ShmBarrier, ShmUnmap, Fetch,      Unfetch};
+const sqlite3_io_methods methods = {3,
+                                    Close,
+                                    Read,
+                                    Write,
+                                    Truncate,
+                                    Sync,
+                                    FileSize,
+                                    Lock,
+                                    Unlock,
+                                    CheckReservedLock,
+                                    FileControl,
+                                    SectorSize,
+                                    DeviceCharacteristics,
+                                    ShmMap,
+                                    ShmLock,
+                                    ShmBarrier,
+                                    ShmUnmap,
+                                    Fetch,
+                                    Unfetch};
 
 int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
     File* wrapped = Of(file);

@@ -45,8 +45,8 @@ TEST_F(FriendNotices, TheAddedPlayerIsToldOnceAndNobodyElse) {
 }
 
 TEST_F(FriendNotices, NoMessageForOneselfOrAPlayerWithoutARecord) {
-    ASSERT_TRUE(core->Set(u1, "PlayerData/u1/friends",
-                          R"([{"playerId":"house"},{"playerId":"u1"},{"playerId":"u9"}])").Ok());
+    ASSERT_TRUE(
+        core->Set(u1, "PlayerData/u1/friends", R"([{"playerId":"house"},{"playerId":"u1"},{"playerId":"u9"}])").Ok());
     EXPECT_TRUE(Messages("u1").empty());
     EXPECT_FALSE(AdminGet("PlayerData/u9")) << "a record was made for nobody";
     ASSERT_TRUE(core->Set(u1, "PlayerData/u1/friends", R"([{"playerId":"house"},{"playerId":"u2"}])").Ok());

@@ -32,15 +32,16 @@ TEST_F(GroupCommit, TwoWritersInOneGroupAreBothDurable) {
     ASSERT_TRUE(core->Subscribe(Identity::Admin(), "PlayerData/u1", first.Callback()).Ok());
     ASSERT_TRUE(core->Subscribe(Identity::Admin(), "PlayerData", both.Callback()).Ok());
 
-    const auto results = Group({Write(u1, "PlayerData/u1", R"({"coin":1})"), Write(u2, "PlayerData/u2", R"({"coin":2})")});
+    const auto results =
+        Group({Write(u1, "PlayerData/u1", R"({"coin":1})"), Write(u2, "PlayerData/u2", R"({"coin":2})")});
     ASSERT_EQ(results.size(), 2u);
     EXPECT_TRUE(results[0].Ok()) << results[0].error;
     EXPECT_TRUE(results[1].Ok()) << results[1].error;
     EXPECT_EQ(results[0].value, Core::ETagOf(std::string(R"({"coin":1})")));
     // Told once the group is on disk, in the order of its writes.
     EXPECT_EQ(first.values.back(), R"({"coin":1})");
-    EXPECT_EQ(both.values, (std::vector<std::optional<std::string>>{
-                               std::nullopt, R"({"u1":{"coin":1}})", R"({"u1":{"coin":1},"u2":{"coin":2}})"}));
+    EXPECT_EQ(both.values, (std::vector<std::optional<std::string>>{std::nullopt, R"({"u1":{"coin":1}})",
+                                                                    R"({"u1":{"coin":1},"u2":{"coin":2}})"}));
 
     core.reset();
     core = Open(Options(file));
@@ -54,10 +55,10 @@ TEST_F(GroupCommit, EachWriteIsJudgedOnWhatTheWritesBeforeItLeft) {
     const std::string afterFirst = Core::ETagOf(std::string(R"({"coin":2})"));
     const auto results = Group({
         Write(u1, "PlayerData/u1", R"({"coin":2})", seen),
-        Write(u1, "PlayerData/u1", R"({"coin":3})", seen),          // stale: the first changed it
-        Write(u2, "PlayerData/u1", R"({"coin":9})"),                // a stranger's write
-        Write(u1, "PlayerData/u1", "{bad"),                         // not JSON
-        Write(u1, "PlayerData/u1", R"({"coin":4})", afterFirst),    // read after the first
+        Write(u1, "PlayerData/u1", R"({"coin":3})", seen),        // stale: the first changed it
+        Write(u2, "PlayerData/u1", R"({"coin":9})"),              // a stranger's write
+        Write(u1, "PlayerData/u1", "{bad"),                       // not JSON
+        Write(u1, "PlayerData/u1", R"({"coin":4})", afterFirst),  // read after the first
     });
     ASSERT_EQ(results.size(), 5u);
     EXPECT_TRUE(results[0].Ok()) << results[0].error;
@@ -88,14 +89,14 @@ TEST_F(GroupCommit, AFailedCommitIsAnErrorForEveryWriteOfTheGroup) {
         Recorder recorder;
         ASSERT_TRUE(core->Subscribe(Identity::Admin(), "PlayerData/u1", recorder.Callback()).Ok());
 
-        if (fault.flush) disk.FailWalFlushes(fault.code);
-        else disk.FailWalWrites(fault.code);
-        const auto results = Group({Write(u1, "PlayerData/u1", R"({"coin":2})"),
-                                    Write(u2, "PlayerData/u2", R"({"coin":2})")});
+        if (fault.flush)
+            disk.FailWalFlushes(fault.code);
+        else
+            disk.FailWalWrites(fault.code);
+        const auto results =
+            Group({Write(u1, "PlayerData/u1", R"({"coin":2})"), Write(u2, "PlayerData/u2", R"({"coin":2})")});
         ASSERT_EQ(results.size(), 2u);
-        for (const auto& result : results) {
-            EXPECT_TRUE(result.error.starts_with("database error")) << result.error;
-        }
+        for (const auto& result : results) { EXPECT_TRUE(result.error.starts_with("database error")) << result.error; }
         EXPECT_EQ(recorder.values.size(), 1u) << "nobody is told of a write that is not on disk";
         if (fault.flush) {
             Recorder late;
@@ -106,7 +107,8 @@ TEST_F(GroupCommit, AFailedCommitIsAnErrorForEveryWriteOfTheGroup) {
 
         if (fault.flush) {
             // What the disk kept is unknown: nothing more is taken until a restart.
-            EXPECT_TRUE(core->Set(Identity::Admin(), "PlayerData/u1", R"({"coin":3})").error.starts_with("database error"));
+            EXPECT_TRUE(
+                core->Set(Identity::Admin(), "PlayerData/u1", R"({"coin":3})").error.starts_with("database error"));
             EXPECT_FALSE(core->Get(Identity::Admin(), "PlayerData/u1").Ok());
             core.reset();
             core = Open(Options(file));

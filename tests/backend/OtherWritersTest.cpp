@@ -64,11 +64,14 @@ TEST_F(OtherWriters, UpdatesFromTwoProcessesAtOnceLoseNothing) {
     constexpr int Each = 40;
     std::thread first([&] {
         for (int i = 0; i < Each; ++i)
-            ASSERT_TRUE(game->Update(Identity::Admin(), "Counts/list", [i](const auto& json) { return Append(json, i); }).Ok());
+            ASSERT_TRUE(
+                game->Update(Identity::Admin(), "Counts/list", [i](const auto& json) { return Append(json, i); }).Ok());
     });
     std::thread second([&] {
         for (int i = 0; i < Each; ++i)
-            ASSERT_TRUE(tool->Update(Identity::Admin(), "Counts/list", [i](const auto& json) { return Append(json, 100 + i); }).Ok());
+            ASSERT_TRUE(
+                tool->Update(Identity::Admin(), "Counts/list", [i](const auto& json) { return Append(json, 100 + i); })
+                    .Ok());
     });
     first.join();
     second.join();
@@ -83,9 +86,8 @@ TEST_F(OtherWriters, AFailedChangeWritesNothing) {
         return Core::Result<std::string>::Fail("the submission is answered already");
     });
     EXPECT_EQ(refused.error, "the submission is answered already");
-    auto garbled = game->Update(Identity::Admin(), "Counts/list", [](const auto&) {
-        return Core::Result<std::string>::Of("[1,");
-    });
+    auto garbled = game->Update(Identity::Admin(), "Counts/list",
+                                [](const auto&) { return Core::Result<std::string>::Of("[1,"); });
     EXPECT_FALSE(garbled.Ok());
     EXPECT_EQ(game->Get(Identity::Admin(), "Counts/list").value, "[1]");
 }

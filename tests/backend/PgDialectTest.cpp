@@ -10,11 +10,11 @@ TEST(PgDialect, ParametersAreNumberedOutsideQuotedText) {
         const char* sqlite;
         const char* postgres;
     };
-    for (const Case& c : {Case{"SELECT value FROM nodes WHERE path = ?1", "SELECT value FROM nodes WHERE path = $1"},
-                          Case{"UPDATE accounts SET role = ?2 WHERE id = ?1",
-                               "UPDATE accounts SET role = $2 WHERE id = $1"},
-                          Case{"SELECT '?1', \"a?2\" FROM t WHERE x = ?3", "SELECT '?1', \"a?2\" FROM t WHERE x = $3"},
-                          Case{"SELECT 1 WHERE ? IS NULL", "SELECT 1 WHERE ? IS NULL"}}) {
+    for (const Case& c :
+         {Case{"SELECT value FROM nodes WHERE path = ?1", "SELECT value FROM nodes WHERE path = $1"},
+          Case{"UPDATE accounts SET role = ?2 WHERE id = ?1", "UPDATE accounts SET role = $2 WHERE id = $1"},
+          Case{"SELECT '?1', \"a?2\" FROM t WHERE x = ?3", "SELECT '?1', \"a?2\" FROM t WHERE x = $3"},
+          Case{"SELECT 1 WHERE ? IS NULL", "SELECT 1 WHERE ? IS NULL"}}) {
         SCOPED_TRACE(c.sqlite);
         const Core::Result<Core::PgForm> form = Core::PostgresFormOf(c.sqlite);
         ASSERT_TRUE(form.Ok()) << form.error;
@@ -24,8 +24,8 @@ TEST(PgDialect, ParametersAreNumberedOutsideQuotedText) {
 }
 
 TEST(PgDialect, StatementsOnlySqliteSpeaksAreListedOrRefused) {
-    const Core::Result<Core::PgForm> upsert =
-        Core::PostgresFormOf("INSERT OR REPLACE INTO files (name, token, size, owner, created) VALUES (?1, ?2, ?3, ?4, ?5)");
+    const Core::Result<Core::PgForm> upsert = Core::PostgresFormOf(
+        "INSERT OR REPLACE INTO files (name, token, size, owner, created) VALUES (?1, ?2, ?3, ?4, ?5)");
     ASSERT_TRUE(upsert.Ok()) << upsert.error;
     EXPECT_NE(upsert.value.sql.find("ON CONFLICT (name) DO UPDATE"), std::string::npos) << upsert.value.sql;
     for (const char* unknown : {"INSERT OR REPLACE INTO elsewhere (a) VALUES (?1)", "PRAGMA user_version"}) {

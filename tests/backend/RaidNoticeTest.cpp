@@ -17,7 +17,8 @@ std::vector<std::string> RevengeIds(const Json& menu) {
 Json RevengeOf(std::initializer_list<const char*> ids) {
     Json menu = {{"revenge", Json::array()}};
     int64_t time = 100;
-    for (const char* id : ids) menu["revenge"].push_back({{"playerName", std::string(id) + "@x.y"}, {"playerId", id}, {"attackTime", time--}});
+    for (const char* id : ids)
+        menu["revenge"].push_back({{"playerName", std::string(id) + "@x.y"}, {"playerId", id}, {"attackTime", time--}});
     return menu;
 }
 
@@ -53,15 +54,14 @@ Json TwentyRaiders() {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RevengeList,
-    testing::Values(RevengeCase{"first raider", Json::object(), "a", {"a"}},
-                    RevengeCase{"no menu at all", Json(), "a", {"a"}},
-                    RevengeCase{"revenge list not a list", Json{{"revenge", "junk"}}, "a", {"a"}},
-                    RevengeCase{"newest goes first", RevengeOf({"b", "c"}), "a", {"a", "b", "c"}},
-                    RevengeCase{"a raider again moves to the front once", RevengeOf({"b", "a", "c"}), "a", {"a", "b", "c"}},
-                    RevengeCase{"the latest raider again", RevengeOf({"a", "b"}), "a", {"a", "b"}},
-                    RevengeCase{"the oldest falls off past twenty", TwentyRaiders(), "a", Numbered("a", 1, 19)},
-                    RevengeCase{"a raider of the twenty again keeps them all", TwentyRaiders(), "p20",
-                                Numbered("p20", 1, 19)}),
+    testing::Values(
+        RevengeCase{"first raider", Json::object(), "a", {"a"}}, RevengeCase{"no menu at all", Json(), "a", {"a"}},
+        RevengeCase{"revenge list not a list", Json{{"revenge", "junk"}}, "a", {"a"}},
+        RevengeCase{"newest goes first", RevengeOf({"b", "c"}), "a", {"a", "b", "c"}},
+        RevengeCase{"a raider again moves to the front once", RevengeOf({"b", "a", "c"}), "a", {"a", "b", "c"}},
+        RevengeCase{"the latest raider again", RevengeOf({"a", "b"}), "a", {"a", "b"}},
+        RevengeCase{"the oldest falls off past twenty", TwentyRaiders(), "a", Numbered("a", 1, 19)},
+        RevengeCase{"a raider of the twenty again keeps them all", TwentyRaiders(), "p20", Numbered("p20", 1, 19)}),
     TestSupport::PrintedName());
 
 TEST(RaidNotice, TheInboxGetsTheNewestMessageFirstAndOneMoreUnread) {

@@ -21,9 +21,7 @@ TEST(ReviewQueue, SubmissionsAreNamedByPlayerMealAndPlace) {
         SCOPED_TRACE(c.text);
         const auto ref = ParseRef(c.text);
         EXPECT_EQ(ref.Ok(), c.valid) << ref.error;
-        if (c.valid) {
-            EXPECT_EQ(ref.value.Text(), c.text);
-        }
+        if (c.valid) { EXPECT_EQ(ref.value.Text(), c.text); }
     }
 }
 
@@ -70,7 +68,8 @@ const char* const bobRecord = R"({"lunch": {"allSubmissions": [
 
 TEST(ReviewQueue, AnAnswerClearsThePendingMarkAndAddsTheReplyLeavingTheRestAlone) {
     const SubmissionRef ref{"bob", "lunch", 0};
-    const auto answered = ApplyAnswer(bobRecord, ref, Answer{"Lovely soup!", {Gift{"coin", 5}, Gift{"energy", 2}}, 400});
+    const auto answered =
+        ApplyAnswer(bobRecord, ref, Answer{"Lovely soup!", {Gift{"coin", 5}, Gift{"energy", 2}}, 400});
     ASSERT_TRUE(answered.Ok()) << answered.error;
     const nlohmann::json record = nlohmann::json::parse(answered.value);
     EXPECT_FALSE(record["lunch"]["allSubmissions"][0]["pending"].get<bool>());
@@ -126,7 +125,8 @@ TEST(ReviewQueue, GiftsAreKindAndAmount) {
     EXPECT_EQ(DescribeGifts(paid), "150 coins");
     EXPECT_EQ(DescribeGifts({Gift{"coin", 1}, Gift{"energy", 2}}), "1 coin and 2 energy");
     EXPECT_EQ(DescribeGifts({}), "nothing");
-    const auto gifts = MealGifts(R"({"lunch":{"gift":[{"type":"coin","amount":5},{"type":"energy","amount":2}]}})", "lunch");
+    const auto gifts =
+        MealGifts(R"({"lunch":{"gift":[{"type":"coin","amount":5},{"type":"energy","amount":2}]}})", "lunch");
     ASSERT_EQ(gifts.size(), 2u);
     EXPECT_EQ(gifts[1].type, "energy");
     EXPECT_TRUE(MealGifts(R"({"lunch":{}})", "lunch").empty());
@@ -141,21 +141,20 @@ struct AddressCase {
 };
 
 TEST(ReviewQueue, OnlyBucketAddressesNameAPhotoFile) {
-    for (const AddressCase& c : {AddressCase{"file:///p/bucket/ann1700000000.jpg?token=abc", "ann1700000000.jpg", "abc"},
-                                 AddressCase{"https://x.example/b/a%20b.jpg?token=t", "a b.jpg", "t"},
-                                 AddressCase{"http://127.0.0.1:8/v0/b/meal-village.example/o/ann1.jpg?token=t", "ann1.jpg",
-                                             "t", "meal-village.example"},
-                                 AddressCase{"http://h/v0/b/bad%20bucket/o/ann1.jpg?token=t", "ann1.jpg", "t", ""},
-                                 AddressCase{"http://h/v0/b//o/ann1.jpg?token=t", "ann1.jpg", "t", ""},
-                                 AddressCase{"http://h/v0/b/x/objects/ann1.jpg?token=t", "ann1.jpg", "t", ""},
-                                 AddressCase{"file:///p/bucket/..?token=t", "", ""},
-                                 AddressCase{"file:///p/bucket/a%2Fb.jpg?token=t", "a/b.jpg", "t"},
-                                 AddressCase{"file:///p/bucket/a%2F..%2F..%2Fb.jpg?token=t", "", ""},
-                                 AddressCase{"file:///p/bucket/%2Fetc%2Fpasswd?token=t", "", ""},
-                                 AddressCase{"file:///p/bucket/a.jpg", "", ""},
-                                 AddressCase{"file:///p/bucket/a.jpg?token=", "", ""},
-                                 AddressCase{"file:///p/bucket/a%2.jpg?token=t", "", ""},
-                                 AddressCase{"", "", ""}}) {
+    for (const AddressCase& c :
+         {AddressCase{"file:///p/bucket/ann1700000000.jpg?token=abc", "ann1700000000.jpg", "abc"},
+          AddressCase{"https://x.example/b/a%20b.jpg?token=t", "a b.jpg", "t"},
+          AddressCase{"http://127.0.0.1:8/v0/b/meal-village.example/o/ann1.jpg?token=t", "ann1.jpg", "t",
+                      "meal-village.example"},
+          AddressCase{"http://h/v0/b/bad%20bucket/o/ann1.jpg?token=t", "ann1.jpg", "t", ""},
+          AddressCase{"http://h/v0/b//o/ann1.jpg?token=t", "ann1.jpg", "t", ""},
+          AddressCase{"http://h/v0/b/x/objects/ann1.jpg?token=t", "ann1.jpg", "t", ""},
+          AddressCase{"file:///p/bucket/..?token=t", "", ""},
+          AddressCase{"file:///p/bucket/a%2Fb.jpg?token=t", "a/b.jpg", "t"},
+          AddressCase{"file:///p/bucket/a%2F..%2F..%2Fb.jpg?token=t", "", ""},
+          AddressCase{"file:///p/bucket/%2Fetc%2Fpasswd?token=t", "", ""},
+          AddressCase{"file:///p/bucket/a.jpg", "", ""}, AddressCase{"file:///p/bucket/a.jpg?token=", "", ""},
+          AddressCase{"file:///p/bucket/a%2.jpg?token=t", "", ""}, AddressCase{"", "", ""}}) {
         SCOPED_TRACE(c.address);
         const auto object = ParseObjectAddress(c.address);
         if (std::string(c.name).empty()) {

@@ -68,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ChangeCase{"unchanged", "/firebase_anchor", R"("")", true},
                     ChangeCase{"answered", "/lunch/allSubmissions/0/pending", "false", true},
                     ChangeCase{"answered by dropping the mark", "/lunch/allSubmissions/0/pending", "", true},
-                    ChangeCase{"reply added", "/lunch/unseenReplies/1", R"({"text":"nice","gift":[{"type":"coin","amount":5}]})", true},
+                    ChangeCase{"reply added", "/lunch/unseenReplies/1",
+                               R"({"text":"nice","gift":[{"type":"coin","amount":5}]})", true},
                     ChangeCase{"first reply of a meal", "/dinner", R"({"unseenReplies":[{"text":"hi"}]})", true},
                     ChangeCase{"made pending again", "/lunch/allSubmissions/1/pending", "true", false},
                     ChangeCase{"note rewritten", "/lunch/allSubmissions/0/text", R"("chips")", false},
@@ -84,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ReviewerAnswers, AnswerAtDepthAndNothingElse) {
     EXPECT_TRUE(core->Set(reviewer, "PlayerQuestData/u2/lunch/allSubmissions/0/pending", "false").Ok());
     EXPECT_FALSE(core->Set(reviewer, "PlayerQuestData/u2/lunch/allSubmissions/1/text", R"("x")").Ok());
-    EXPECT_FALSE(core->Set(reviewer, "PlayerQuestData/u2", "null").Ok());    // cannot remove
+    EXPECT_FALSE(core->Set(reviewer, "PlayerQuestData/u2", "null").Ok());                       // cannot remove
     EXPECT_FALSE(core->Set(reviewer, "PlayerQuestData/u9", R"({"firebase_anchor":""})").Ok());  // nor make
     EXPECT_FALSE(core->Set(reviewer, "PlayerQuestData", R"({"u2":{}})").Ok());
     EXPECT_FALSE(core->Set(reviewer, "PlayerData/u2", R"({"coin":4})").Ok());
@@ -112,9 +113,10 @@ TEST_F(ReviewerAnswers, UpdateAppliesTheSameRules) {
     });
     EXPECT_FALSE(tamper.Ok());
     EXPECT_NE(tamper.error.find("permission denied"), std::string::npos) << tamper.error;
-    EXPECT_FALSE(core->Update(Identity::User("u3"), "PlayerQuestData/u2", [](const std::optional<std::string>& json) {
-                         return Core::Result<std::string>::Of(*json);
-                     }).Ok());
+    EXPECT_FALSE(
+        core->Update(Identity::User("u3"), "PlayerQuestData/u2",
+                     [](const std::optional<std::string>& json) { return Core::Result<std::string>::Of(*json); })
+            .Ok());
 }
 
 }  // namespace

@@ -79,12 +79,12 @@ TEST_F(AdminTool, AccountAddMakesAReviewerWhoseReviewCommandsWorkOnANewDatabase)
     const ToolRun review = Tool({"--db", db, "review", "--as", "rita@example.com", "pending"}, {password});
     EXPECT_EQ(review.exitCode, 0) << review.output;
 
-    const ToolRun again = Tool({"--db", db, "account", "add", "Rita@Example.com", "--role", "admin"},
-                               {"MV_ADMIN_PASSWORD=other-secret"});
+    const ToolRun again =
+        Tool({"--db", db, "account", "add", "Rita@Example.com", "--role", "admin"}, {"MV_ADMIN_PASSWORD=other-secret"});
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_NE(again.output.find("has an account already (reviewer)"), std::string::npos) << again.output;
-    const ToolRun admin = Tool({"--db", db, "account", "add", "ann@example.com", "--role", "admin"},
-                               {"MV_ADMIN_PASSWORD=ann-secret-1"});
+    const ToolRun admin =
+        Tool({"--db", db, "account", "add", "ann@example.com", "--role", "admin"}, {"MV_ADMIN_PASSWORD=ann-secret-1"});
     EXPECT_EQ(admin.exitCode, 0) << admin.output;
     EXPECT_NE(Tool({"--db", db, "accounts"}).output.find(" ann@example.com admin\n"), std::string::npos);
     const ToolRun weak = Tool({"--db", db, "account", "add", "bo@example.com"}, {"MV_PLAYER_PASSWORD=x"});

@@ -21,9 +21,12 @@ TEST(BackendJson, PushMessagesReadWhatIsThereAndIgnoreTheRest) {
          R"({"from":"reviewer","link":"https://x.test/a",)"
          R"("notification":{"title":"Reply","body":"Nice lunch","android":{"channel_id":"meals"}},)"
          R"("data":{"quest":"lunch","gift":3}})",
-         {"reviewer", PushNotification{"Reply", "Nice lunch", std::string("meals")}, "https://x.test/a",
+         {"reviewer",
+          PushNotification{"Reply", "Nice lunch", std::string("meals")},
+          "https://x.test/a",
           {{"gift", "3"}, {"quest", "lunch"}}}},
-        {"android part without a channel", R"({"notification":{"title":"T","android":{}}})",
+        {"android part without a channel",
+         R"({"notification":{"title":"T","android":{}}})",
          {"", PushNotification{"T", "", std::string("")}, "", {}}},
         {"no android part", R"({"notification":{"body":"B"}})", {"", PushNotification{"", "B", std::nullopt}, "", {}}},
         {"mistyped parts", R"({"from":7,"notification":"text","data":[1,2],"link":null})", {}},
@@ -37,9 +40,7 @@ TEST(BackendJson, PushMessagesReadWhatIsThereAndIgnoreTheRest) {
         EXPECT_EQ(read.from, c.message.from);
         EXPECT_EQ(read.link, c.message.link);
         EXPECT_EQ(read.notification.has_value(), c.message.notification.has_value());
-        if (read.notification && c.message.notification) {
-            EXPECT_TRUE(*read.notification == *c.message.notification);
-        }
+        if (read.notification && c.message.notification) { EXPECT_TRUE(*read.notification == *c.message.notification); }
         EXPECT_EQ(read.data, c.message.data);
     }
 }

@@ -82,8 +82,7 @@ TEST_F(ClientDatabaseTest, EachSubscriptionOfAPathDeliversOnItsOwn) {
 TEST_F(ClientDatabaseTest, AnUnsubscribedPathHearsNothingMoreNotEvenWhatWasOnItsWay) {
     const std::string path = "PlayerQuestData/" + userId;
     std::vector<std::string>& seen = Watch(path);
-    const Cloud::ClientDatabase::SubscriptionId kept =
-        database->Subscribe(path, [](const Cloud::ValueResult&) {});
+    const Cloud::ClientDatabase::SubscriptionId kept = database->Subscribe(path, [](const Cloud::ValueResult&) {});
     database->Unsubscribe(database->Subscribe(path, [&](const Cloud::ValueResult&) { seen.push_back("ended one"); }));
     Settle();
     database->Set(path, R"({"firebase_anchor":"y"})");
@@ -109,7 +108,8 @@ TEST_F(ClientDatabaseTest, AnotherAccountNeverSeesThisOnesUnconfirmedWrite) {
     Settle();
     ASSERT_FALSE(seen.empty());
     for (const std::string& value : seen) EXPECT_EQ(value.find("energy"), std::string::npos) << value;
-    EXPECT_NE(seen.back().find(R"("coin":5,)"), std::string::npos) << "Bo does not see the stored record: " << seen.back();
+    EXPECT_NE(seen.back().find(R"("coin":5,)"), std::string::npos)
+        << "Bo does not see the stored record: " << seen.back();
 }
 
 TEST_F(ClientDatabaseTest, ARefusedWriteIsLoggedOnceAndNotRetried) {
@@ -131,7 +131,8 @@ TEST_F(ClientDatabaseTest, RefusedReadsQueriesAndSubscriptionsReportTheirErrors)
     std::optional<Cloud::ValueResult> read;
     database->GetOnce("PlayerData/" + other, [&](const Cloud::ValueResult& r) { read = r; });
     std::optional<Cloud::KeysResult> keys;
-    database->QueryChildKeysEqual("PlayerQuestData", "firebase_anchor", "", [&](const Cloud::KeysResult& r) { keys = r; });
+    database->QueryChildKeysEqual("PlayerQuestData", "firebase_anchor", "",
+                                  [&](const Cloud::KeysResult& r) { keys = r; });
     std::vector<std::string>& seen = Watch("PlayerData/" + other);
     Settle();
     ASSERT_TRUE(read && keys);
@@ -175,7 +176,8 @@ TEST_F(ListenerTest, ARefusedSubscriptionIsLoggedAndNeverReachesItsHandler) {
     local->SignIn("ann@example.com", password, {});
     Settle();
     int handled = 0;
-    FirebaseUtils::SetListener("PlayerData", bob, [&](const std::string&, const std::optional<std::string>&) { ++handled; });
+    FirebaseUtils::SetListener("PlayerData", bob,
+                               [&](const std::string&, const std::optional<std::string>&) { ++handled; });
     Settle();
     EXPECT_EQ(handled, 0);
     EXPECT_TRUE(Logged(Engine::LogLevel::Info, "listening PlayerData " + bob));

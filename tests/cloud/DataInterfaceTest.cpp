@@ -24,7 +24,7 @@ TEST_F(DataInterfaceTest, IsLoadingChecksQuestsConstantsOwnRecordAndFriendsInTha
         bool quests;
         bool constants;
         Own own;
-        std::optional<std::string> ownJson;  // with Own::Record; none: a record without friends
+        std::optional<std::string> ownJson;                       // with Own::Record; none: a record without friends
         std::vector<std::pair<std::string, bool>> friendEntries;  // id, entry holds a record
         bool loaded;
     };
@@ -40,9 +40,20 @@ TEST_F(DataInterfaceTest, IsLoadingChecksQuestsConstantsOwnRecordAndFriendsInTha
         {"friend not arrived", true, true, Own::Record, FriendsJson({"f1"}), {}, false},
         {"friend whose path holds nothing", true, true, Own::Record, FriendsJson({"f1"}), {{"f1", false}}, true},
         {"one of two friends arrived", true, true, Own::Record, FriendsJson({"f1", "f2"}), {{"f2", true}}, false},
-        {"friends without id skipped", true, true, Own::Record, FriendsJson({std::nullopt, "", "f1"}), {{"f1", true}}, true},
-        {"ids that are no database key skipped", true, true, Own::Record, FriendsJson({"a/b", "x.y", "f1"}),
-         {{"f1", true}}, true},
+        {"friends without id skipped",
+         true,
+         true,
+         Own::Record,
+         FriendsJson({std::nullopt, "", "f1"}),
+         {{"f1", true}},
+         true},
+        {"ids that are no database key skipped",
+         true,
+         true,
+         Own::Record,
+         FriendsJson({"a/b", "x.y", "f1"}),
+         {{"f1", true}},
+         true},
     };
     for (const Case& c : cases) {
         DataInterface::ResetForTests();
@@ -105,7 +116,11 @@ TEST_F(DataInterfaceTest, AddFriendsWritesOnlyANewFriend) {
         {"nobody found", std::nullopt, ann, false, {}, FriendAdded::NotFound},
         {"no such player cached", carl, std::string("nobody"), false, {"player id is null"}, FriendAdded::NoRecord},
         {"unset player", carl, std::nullopt, false, {"player id is null"}, FriendAdded::NoRecord},
-        {"oneself", ann, ann, false, {"player " + ann + " cannot befriend themselves; nothing is written"},
+        {"oneself",
+         ann,
+         ann,
+         false,
+         {"player " + ann + " cannot befriend themselves; nothing is written"},
          FriendAdded::Self},
         {"already a friend", bob, ann, false, {"player id = " + ann, "write player data"}, FriendAdded::AlreadyFriends},
         {"a new friend", carl, ann, true, {"player id = " + ann, "write player data"}, FriendAdded::Added},
@@ -172,7 +187,8 @@ TEST_F(DataInterfaceTest, EachAccountCachesOnlyWhatItMayReadAndSavesKeepTheRest)
     std::shared_ptr<PlayerData> own = Data().GetPlayerData();
     ASSERT_TRUE(own);
     own->energy = 7;
-    own->menu = Menu{std::vector<Revenge>{Revenge{"Bo", bo, Now}}, Inbox{1, std::vector<UnreadMessages>{{"raided", ""}}}};
+    own->menu =
+        Menu{std::vector<Revenge>{Revenge{"Bo", bo, Now}}, Inbox{1, std::vector<UnreadMessages>{{"raided", ""}}}};
     Data().SetPlayerData(ann, own);
     Settle();
 
@@ -221,8 +237,8 @@ TEST_P(FriendSearchTest, TakesTheLastMatchInKeyOrderAndWritesNothingWithoutOne) 
     const std::shared_ptr<PlayerData> stored = StoredPlayer(ann);
     ASSERT_TRUE(stored);
     const std::vector<Friend> friends = stored->friends.value_or(std::vector<Friend>{});
-    const auto pal = std::find_if(friends.begin(), friends.end(),
-                                  [](const Friend& f) { return f.playerName == "pal@example.com"; });
+    const auto pal =
+        std::find_if(friends.begin(), friends.end(), [](const Friend& f) { return f.playerName == "pal@example.com"; });
     if (pals == 0) {
         EXPECT_EQ(backend->SetsTo("PlayerData/" + ann), before) << "a search that found nobody wrote";
         EXPECT_EQ(pal, friends.end());
@@ -231,10 +247,14 @@ TEST_P(FriendSearchTest, TakesTheLastMatchInKeyOrderAndWritesNothingWithoutOne) 
     EXPECT_EQ(backend->SetsTo("PlayerData/" + ann), before + 1);
     ASSERT_NE(pal, friends.end());
     EXPECT_EQ(pal->playerId, *std::max_element(palIds.begin(), palIds.end()));
-    EXPECT_EQ(std::count_if(friends.begin(), friends.end(), [](const Friend& f) { return f.playerName == "pal@example.com"; }), 1);
+    EXPECT_EQ(std::count_if(friends.begin(), friends.end(),
+                            [](const Friend& f) { return f.playerName == "pal@example.com"; }),
+              1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Matches, FriendSearchTest, testing::Values(0, 1, 2),
-                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "Matches"; });
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "Matches";
+                         });
 
 }  // namespace

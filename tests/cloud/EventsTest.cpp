@@ -30,7 +30,8 @@ TEST_F(EventsTest, TheThreeEventsCarryTheirParameters) {
     const std::vector<Expected> expected = {
         {"fb_mobile_complete_registration",
          {{"email", std::string("ann@example.com")}, {"datetime", std::string("1700000123")}, {"is_login", true}}},
-        {"spin_event", {{"email", std::string("ann@example.com")}, {"playerId", std::string("p1")}, {"system", system}}},
+        {"spin_event",
+         {{"email", std::string("ann@example.com")}, {"playerId", std::string("p1")}, {"system", system}}},
         {"fb_mobile_tutorial_completion", {{"Content", system}, {"fb_success", int64_t{1}}}},
         {"fb_mobile_tutorial_completion", {{"Content", system}, {"fb_success", int64_t{0}}}},
     };
@@ -73,14 +74,17 @@ TEST_F(EventsTest, IncomingMessagesAreLoggedPartByPart) {
     };
     const std::vector<Case> cases = {
         {"everything",
-         {"sender-1", Cloud::PushNotification{"Hi", "Lunch time", std::string("meals")}, "https://x.test/a",
+         {"sender-1",
+          Cloud::PushNotification{"Hi", "Lunch time", std::string("meals")},
+          "https://x.test/a",
           {{"k1", "v1"}, {"k2", "v2"}}},
          {"Received a new message from: sender-1", "Received a new message", "title: Hi", "body: Lunch time",
           "android channel_id: meals", "from: sender-1", "link: https://x.test/a", "data:", "  k1: v1", "  k2: v2"}},
         {"notification without android part",
          {"", Cloud::PushNotification{"Hi", "Body", std::nullopt}, "", {}},
          {"Received a new message from: ", "Received a new message", "title: Hi", "body: Body"}},
-        {"no notification, no data", {"sender-2", std::nullopt, "", {}},
+        {"no notification, no data",
+         {"sender-2", std::nullopt, "", {}},
          {"Received a new message from: sender-2", "Received a new message", "from: sender-2"}},
     };
     for (const Case& c : cases) {
@@ -127,8 +131,8 @@ TEST_F(PushTest, TheTokenArrivesWithTheSignInAndQueuedMessagesReachTheGame) {
     EXPECT_FALSE(Logged(LogLevel::Info, "Received a new message from: reviewer"));
     SignInAs("ann@example.com");
     EXPECT_EQ(Data().deviceTokenString, token.value);
-    EXPECT_TRUE(Logged(LogLevel::Info, "Received Registration Token: (" + std::to_string(token.value.size()) +
-                                           " characters)"));
+    EXPECT_TRUE(
+        Logged(LogLevel::Info, "Received Registration Token: (" + std::to_string(token.value.size()) + " characters)"));
     EXPECT_TRUE(Logged(LogLevel::Info, "Received a new message from: reviewer"));
     EXPECT_TRUE(Logged(LogLevel::Info, "body: Nice lunch"));
     EXPECT_TRUE(Logged(LogLevel::Info, "  quest: lunch"));
@@ -171,11 +175,10 @@ TEST_P(VersionCheckTest, OnlyAVersionTextIsTaken) {
     EXPECT_EQ(FirebaseController::appVersion, GetParam().version);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, VersionCheckTest,
-    testing::Values(VersionCase{"text", R"({"database":{"Version":"1.0.4"}})", "1.0.4"},
-                    VersionCase{"number", R"({"database":{"Version":104}})", std::nullopt},
-                    VersionCase{"none", R"({"database":{}})", std::nullopt}),
-    PrintedName());
+INSTANTIATE_TEST_SUITE_P(Values, VersionCheckTest,
+                         testing::Values(VersionCase{"text", R"({"database":{"Version":"1.0.4"}})", "1.0.4"},
+                                         VersionCase{"number", R"({"database":{"Version":104}})", std::nullopt},
+                                         VersionCase{"none", R"({"database":{}})", std::nullopt}),
+                         PrintedName());
 
 }  // namespace

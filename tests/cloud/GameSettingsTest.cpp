@@ -11,10 +11,9 @@ namespace {
 
 struct GameSettingsTest : testing::Test {
     // One file per test and process: CTest runs the cases in parallel.
-    std::filesystem::path file =
-        std::filesystem::path(testing::TempDir()) /
-        ("mv_settings_" + std::to_string(::getpid()) + "_" +
-         testing::UnitTest::GetInstance()->current_test_info()->name() + ".json");
+    std::filesystem::path file = std::filesystem::path(testing::TempDir()) /
+                                 ("mv_settings_" + std::to_string(::getpid()) + "_" +
+                                  testing::UnitTest::GetInstance()->current_test_info()->name() + ".json");
     std::map<std::string, std::string> environment;
 
     void Write(const std::string& text) { std::ofstream(file) << text; }

@@ -39,9 +39,11 @@ const MergeCase mergeCases[] = {
     {"different fields of one object", R"({"p":{"x":1,"y":1}})", R"({"p":{"x":2,"y":1}})", R"({"p":{"x":1,"y":3}})",
      R"({"p":{"x":2,"y":3}})"},
     {"buildings merge by place", R"({"b":[{"level":1,"broken":0},{"level":1,"broken":0}]})",
-     R"({"b":[{"level":1,"broken":0},{"level":2,"broken":0}]})", R"({"b":[{"level":1,"broken":1},{"level":1,"broken":0}]})",
+     R"({"b":[{"level":1,"broken":0},{"level":2,"broken":0}]})",
+     R"({"b":[{"level":1,"broken":1},{"level":1,"broken":0}]})",
      R"({"b":[{"level":1,"broken":1},{"level":2,"broken":0}]})"},
-    {"both appended keep both entries", R"({"l":["a"]})", R"({"l":["a","m"]})", R"({"l":["a","t"]})", R"({"l":["a","t","m"]})"},
+    {"both appended keep both entries", R"({"l":["a"]})", R"({"l":["a","m"]})", R"({"l":["a","t"]})",
+     R"({"l":["a","t","m"]})"},
     {"the same entry appended twice is kept once", R"({"l":["a"]})", R"({"l":["a","n"]})", R"({"l":["a","n"]})",
      R"({"l":["a","n"]})"},
     {"mine removed an entry theirs kept", R"({"l":["a","b"]})", R"({"l":["b"]})", R"({"l":["a","b","c"]})",
@@ -65,12 +67,15 @@ const MergeCase mergeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, JsonMerge, testing::ValuesIn(mergeCases),
-                         [](const testing::TestParamInfo<MergeCase>& info) { return TestSupport::CaseName(info.param.name); });
+                         [](const testing::TestParamInfo<MergeCase>& info) {
+                             return TestSupport::CaseName(info.param.name);
+                         });
 
 TEST(JsonMergeResolve, TakesMineAsItIsWhenNothingChangedSince) {
     // Counting from base would double mine's change if base and theirs are one value.
-    EXPECT_EQ(Cloud::ResolveWrite(JsonText(R"({"coin":1})"), JsonText(R"({"coin":3,"x":{}})"), JsonText(R"({"coin":1})")),
-              JsonText(R"({"coin":3})"));
+    EXPECT_EQ(
+        Cloud::ResolveWrite(JsonText(R"({"coin":1})"), JsonText(R"({"coin":3,"x":{}})"), JsonText(R"({"coin":1})")),
+        JsonText(R"({"coin":3})"));
     EXPECT_TRUE(Cloud::SameJson(JsonText(R"({"a":1,"b":[1.0]})"), JsonText(R"({"b":[1],"a":1})")));
     bool valid = true;
     EXPECT_FALSE(Cloud::SortedJsonText("{nope", &valid));

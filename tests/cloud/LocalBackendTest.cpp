@@ -141,7 +141,8 @@ TEST_F(LocalBackendTest, FriendSearchFindsKeysByName) {
     backend->Set("PlayerData/" + house.id, R"({"playerName":"house@example.com"})");
     SignUp("ann@example.com");
     std::optional<KeysResult> keys;
-    backend->QueryChildKeysEqual("PlayerData", "playerName", "house@example.com", [&](const KeysResult& r) { keys = r; });
+    backend->QueryChildKeysEqual("PlayerData", "playerName", "house@example.com",
+                                 [&](const KeysResult& r) { keys = r; });
     Settle();
     ASSERT_TRUE(keys && keys->Ok()) << (keys ? keys->error : "");
     EXPECT_EQ(keys->keys, std::vector<std::string>{house.id});
@@ -232,9 +233,7 @@ TEST_F(LocalBackendTest, TheNextRunKnowsAtOnceWhetherTheKeptSessionStillServes) 
         Restart(profile);
         // Before any frame has run: the game decides on this whether to resume the player.
         ASSERT_EQ(backend->CurrentUser().has_value(), c.continued);
-        if (c.continued) {
-            EXPECT_EQ(backend->CurrentUser()->id, user.id);
-        }
+        if (c.continued) { EXPECT_EQ(backend->CurrentUser()->id, user.id); }
     }
 }
 

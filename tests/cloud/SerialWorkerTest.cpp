@@ -44,10 +44,12 @@ TEST(SerialWorker, WhatTasksHandBackRunsWhenTheFrameRunsTheQueue) {
     std::vector<int> results;
     std::thread::id ranOn;
     worker.Post([&] {
-        worker.Complete<int>([&](const int& value) {
-            results.push_back(value);
-            ranOn = std::this_thread::get_id();
-        }, 5);
+        worker.Complete<int>(
+            [&](const int& value) {
+                results.push_back(value);
+                ranOn = std::this_thread::get_id();
+            },
+            5);
         worker.Complete<int>({}, 6);  // nobody waits for it: nothing is queued
     });
     worker.WaitForIdle();

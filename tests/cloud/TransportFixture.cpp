@@ -138,7 +138,8 @@ void TransportFixture::Subscribe(Client& client, const std::string& path, Receiv
 Core::BackendCore& TransportFixture::Operator() {
     if (!operatorCore) {
         Core::CoreOptions options;
-        options.databaseFile = (kind == Kind::Local ? folder / "local" / "backend.sqlite" : server->DatabaseFile()).string();
+        options.databaseFile =
+            (kind == Kind::Local ? folder / "local" / "backend.sqlite" : server->DatabaseFile()).string();
         options.passwordCost = Core::PasswordCost::Minimum();
         Core::Result<std::unique_ptr<Core::BackendCore>> opened = Core::BackendCore::Open(std::move(options));
         EXPECT_TRUE(opened.Ok()) << opened.error;

@@ -95,7 +95,8 @@ TEST_P(BackendSemantics, AWriteToAPathNeverReadKeepsWhatItDoesNotName) {
     Client& ann = NewClient("ann");
     const std::string id = SignUp(ann, "ann@example.com");
     const std::string path = "PlayerData/" + id;
-    const Json before = {{"coin", 5}, {"energy", 9}, {"friends", {{{"playerId", "f1"}}}}, {"menu", {{"inbox", {{"unreadCount", 1}}}}}};
+    const Json before = {
+        {"coin", 5}, {"energy", 9}, {"friends", {{{"playerId", "f1"}}}}, {"menu", {{"inbox", {{"unreadCount", 1}}}}}};
     ASSERT_TRUE(Operator().Set(Core::Identity::Admin(), path, before.dump()).Ok());
     ann.WaitForIdle();
     ASSERT_TRUE(ann.Set(path, R"({"coin": 6, "playerId": "me"})").Ok());
@@ -103,7 +104,8 @@ TEST_P(BackendSemantics, AWriteToAPathNeverReadKeepsWhatItDoesNotName) {
     expected["coin"] = 6;
     expected["playerId"] = "me";
     EXPECT_EQ(Parsed(Stored(path)), expected);
-    ASSERT_TRUE(ann.Set("PlayerDeviceToken/" + id, R"({"token": "t1"})").Ok()) << "a path that holds nothing takes the write";
+    ASSERT_TRUE(ann.Set("PlayerDeviceToken/" + id, R"({"token": "t1"})").Ok())
+        << "a path that holds nothing takes the write";
     EXPECT_EQ(Parsed(Stored("PlayerDeviceToken/" + id)), Json::parse(R"({"token": "t1"})"));
 }
 
@@ -182,7 +184,8 @@ struct SameMoment : TransportFixture {
             Json record = Parsed(now.value);
             record["lunch"]["allSubmissions"][0]["pending"] = false;
             record["lunch"]["unseenReplies"] = Json::array({{{"submissionId", "s1"}, {"text", "Well done"}}});
-            if (Operator().SetTagged(Core::Identity::Admin(), path, record.dump(), Core::ETagOf(now.value)).Ok()) return;
+            if (Operator().SetTagged(Core::Identity::Admin(), path, record.dump(), Core::ETagOf(now.value)).Ok())
+                return;
         }
         FAIL() << "the reply was never written";
     }
@@ -196,15 +199,18 @@ TEST_P(SameMoment, SaveRaidAndReplyAllStay) {
         const std::string annId = SignUp(ann, "ann" + tag + "@example.com");
         Client& bob = NewClient("bob" + tag);
         const std::string bobId = SignUp(bob, "bob" + tag + "@example.com");
-        const Json village = {{"playerId", annId},
-                              {"coin", 1000},
-                              {"shield", 2},
-                              {"areas", {{{"buildings", {{{"level", 1}, {"brokenness", 0}}, {{"level", 1}, {"brokenness", 0}}}}}}},
-                              {"friends", {{{"playerId", bobId}}}}};
-        const Json quests = {{"lunch", {{"allSubmissions", {{{"submissionId", "s1"}, {"pending", true}, {"time", 1}}}}}}};
+        const Json village = {
+            {"playerId", annId},
+            {"coin", 1000},
+            {"shield", 2},
+            {"areas", {{{"buildings", {{{"level", 1}, {"brokenness", 0}}, {{"level", 1}, {"brokenness", 0}}}}}}},
+            {"friends", {{{"playerId", bobId}}}}};
+        const Json quests = {
+            {"lunch", {{"allSubmissions", {{{"submissionId", "s1"}, {"pending", true}, {"time", 1}}}}}}};
         const std::string record = "PlayerData/" + annId, questRecord = "PlayerQuestData/" + annId;
         // Bob befriends ann first: the message that tells her of it is gone with her write.
-        ASSERT_TRUE(bob.Set("PlayerData/" + bobId, Json{{"coin", 10}, {"friends", {{{"playerId", annId}}}}}.dump()).Ok());
+        ASSERT_TRUE(
+            bob.Set("PlayerData/" + bobId, Json{{"coin", 10}, {"friends", {{{"playerId", annId}}}}}.dump()).Ok());
         ASSERT_TRUE(ann.Set(record, village.dump()).Ok());
         ASSERT_TRUE(ann.Set(questRecord, quests.dump()).Ok());
         Received annSees, annQuests, bobSees;
@@ -251,10 +257,11 @@ TEST_P(SameMoment, SaveRaidAndReplyAllStay) {
         expected["shield"] = 1;
         expected["areas"][0]["buildings"][1]["level"] = 2;
         // The raid's notice is in the victim's menu, which the save kept as well.
-        expected["menu"] = {{"revenge", {{{"playerName", ""}, {"playerId", bobId}, {"attackTime", 0}}}},
-                            {"inbox",
-                             {{"unreadMessages", {{{"message", "A friend raided your village and broke a shield"}, {"link", ""}}}},
-                              {"unreadCount", 1}}}};
+        expected["menu"] = {
+            {"revenge", {{{"playerName", ""}, {"playerId", bobId}, {"attackTime", 0}}}},
+            {"inbox",
+             {{"unreadMessages", {{{"message", "A friend raided your village and broke a shield"}, {"link", ""}}}},
+              {"unreadCount", 1}}}};
         const auto timeless = [](Json value) {
             if (value.contains("menu")) value["menu"]["revenge"][0]["attackTime"] = 0;
             return value;
@@ -273,7 +280,6 @@ TEST_P(SameMoment, SaveRaidAndReplyAllStay) {
         }
     }
 }
-
 
 // The player takes the reward of the first reply while the reviewer answers the second meal:
 // the emptied reply list is stored without the taken reply, and the new one stays waiting.
@@ -301,7 +307,8 @@ TEST_P(SameMoment, AReplyGivenWhileTheRewardIsTakenStays) {
         Json record = Parsed(now.value);
         record["dinner"]["allSubmissions"][1]["pending"] = false;
         record["dinner"]["unseenReplies"].push_back(second);
-        if (Operator().SetTagged(Core::Identity::Admin(), questRecord, record.dump(), Core::ETagOf(now.value)).Ok()) break;
+        if (Operator().SetTagged(Core::Identity::Admin(), questRecord, record.dump(), Core::ETagOf(now.value)).Ok())
+            break;
     }
     Json taken = quests;
     taken["dinner"]["unseenReplies"] = Json::array();
@@ -361,7 +368,8 @@ TEST_P(Network, ASilentStreamIsNoticedAndOpenedAgain) {
     server->Freeze();
     std::this_thread::sleep_for(silence + milliseconds(1500));
     server->Thaw();
-    EXPECT_TRUE(logs.ContainsPart(Engine::LogLevel::Info, "the stream of PlayerData/" + id + " ended (nothing arrived for 3 s)"));
+    EXPECT_TRUE(logs.ContainsPart(Engine::LogLevel::Info,
+                                  "the stream of PlayerData/" + id + " ended (nothing arrived for 3 s)"));
     Client& tablet = NewClient("tablet");
     SignIn(tablet, "ann@example.com");
     ASSERT_TRUE(tablet.Set("PlayerData/" + id, R"({"coin": 4})").Ok());
@@ -398,11 +406,10 @@ TEST_P(Network, WritesMadeOfflineReachTheBackendInOrder) {
         if (!restart) {
             ASSERT_TRUE(ann->Until([&] { return last.has_value(); }));
         }
-        ASSERT_TRUE(ann->Until([&] { return Stored("PlayerData/" + id) == R"({"coin":3})"; }, std::chrono::seconds(15)));
+        ASSERT_TRUE(
+            ann->Until([&] { return Stored("PlayerData/" + id) == R"({"coin":3})"; }, std::chrono::seconds(15)));
         EXPECT_EQ(Stored("PlayerQuestData/" + id), R"({"firebase_anchor":"x"})");
-        if (!restart) {
-            EXPECT_TRUE(last->Ok()) << last->error;
-        }
+        if (!restart) { EXPECT_TRUE(last->Ok()) << last->error; }
         ann->Settle();
         EXPECT_EQ(ann->backend->CurrentUser() ? ann->backend->CurrentUser()->id : "", id) << "the session came back";
     }
@@ -438,7 +445,8 @@ struct LostAnswers : TransportFixture {
     void SetUp() override {
         TransportFixture::SetUp();
         const std::string& address = server->Address();
-        proxy = std::make_unique<DroppingProxy>(static_cast<uint16_t>(std::stoi(address.substr(address.rfind(':') + 1))));
+        proxy =
+            std::make_unique<DroppingProxy>(static_cast<uint16_t>(std::stoi(address.substr(address.rfind(':') + 1))));
     }
     void TearDown() override {
         TransportFixture::TearDown();

@@ -37,7 +37,8 @@ TEST_P(EventStreamParserTest, ReadsTheSameEventsWhateverThePieces) {
 }
 
 const StreamCase streamCases[] = {
-    {"put then keep alive", "event: put\ndata: {\"path\":\"/\",\"data\":1}\n\nevent: keep-alive\ndata: null\n\n",
+    {"put then keep alive",
+     "event: put\ndata: {\"path\":\"/\",\"data\":1}\n\nevent: keep-alive\ndata: null\n\n",
      {{"put", R"({"path":"/","data":1})"}, {"keep-alive", "null"}}},
     {"crlf line ends", "event: patch\r\ndata: {}\r\n\r\n", {{"patch", "{}"}}},
     {"cr line ends", "event: cancel\rdata: null\r\r", {{"cancel", "null"}}},
@@ -48,6 +49,8 @@ const StreamCase streamCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EventStreamParserTest, testing::ValuesIn(streamCases),
-                         [](const testing::TestParamInfo<StreamCase>& info) { return TestSupport::CaseName(info.param.name); });
+                         [](const testing::TestParamInfo<StreamCase>& info) {
+                             return TestSupport::CaseName(info.param.name);
+                         });
 
 }  // namespace

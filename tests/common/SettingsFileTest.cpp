@@ -27,15 +27,13 @@ Common::SettingsFileRead ReadText(const std::optional<std::string>& text, const 
 }
 
 TEST(SettingsFileTest, TextValuesThenTheirEnvironmentVariables) {
-    const Common::SettingsFileRead read =
-        ReadText(R"({"houseAccountEmail":"file@x.dev","storePageLink":null,"debugAccountPassword":"from-file",
+    const Common::SettingsFileRead read = ReadText(
+        R"({"houseAccountEmail":"file@x.dev","storePageLink":null,"debugAccountPassword":"from-file",
                      "unrelated":[1,2],"comment":7})",
-                 {{"MV_DEBUG_ACCOUNT_PASSWORD", "from-env"}, {"MV_GUEST_EMAIL_DOMAIN", "env.dev"},
-                  {"MV_NOT_A_SETTING", "x"}});
+        {{"MV_DEBUG_ACCOUNT_PASSWORD", "from-env"}, {"MV_GUEST_EMAIL_DOMAIN", "env.dev"}, {"MV_NOT_A_SETTING", "x"}});
     ASSERT_TRUE(read.Ok()) << read.error;
-    const std::map<std::string, std::string> expected = {{"houseAccountEmail", "file@x.dev"},
-                                                         {"debugAccountPassword", "from-env"},
-                                                         {"guestEmailDomain", "env.dev"}};
+    const std::map<std::string, std::string> expected = {
+        {"houseAccountEmail", "file@x.dev"}, {"debugAccountPassword", "from-env"}, {"guestEmailDomain", "env.dev"}};
     EXPECT_EQ(read.values, expected);
 }
 
@@ -58,8 +56,10 @@ TEST(SettingsFileTest, BadFilesAreRefusedWithWhereToFixIt) {
 
 TEST(SettingEnvironmentNames, EverySettingHasOne) {
     const std::pair<const char*, const char*> cases[] = {
-        {"MyStorageBucket", "MV_STORAGE_BUCKET"}, {"houseAccountEmail", "MV_HOUSE_ACCOUNT_EMAIL"},
-        {"backendAddress", "MV_BACKEND_ADDRESS"}, {"socialIdentity", "MV_SOCIAL_IDENTITY"},
+        {"MyStorageBucket", "MV_STORAGE_BUCKET"},
+        {"houseAccountEmail", "MV_HOUSE_ACCOUNT_EMAIL"},
+        {"backendAddress", "MV_BACKEND_ADDRESS"},
+        {"socialIdentity", "MV_SOCIAL_IDENTITY"},
         {"nope", ""},
     };
     for (const auto& [setting, variable] : cases) EXPECT_EQ(Common::SettingEnvironmentName(setting), variable);

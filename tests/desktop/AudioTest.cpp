@@ -224,7 +224,8 @@ TEST(WebSoundsTest, TheWebBuildsMusicReadsAsItsPcmDoes) {
     const std::string command = "python3 '" + (assets.parent_path() / "scripts" / "web-sounds").string() + "' --out '" +
                                 out.string() + "' '" + (assets / "Sounds" / "music.wav").string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    ASSERT_LT(std::filesystem::file_size(out / "music.wav") * 3, std::filesystem::file_size(assets / "Sounds" / "music.wav"));
+    ASSERT_LT(std::filesystem::file_size(out / "music.wav") * 3,
+              std::filesystem::file_size(assets / "Sounds" / "music.wav"));
 
     SDL_AudioSpec pcmSpec{}, adpcmSpec{};
     const std::vector<int16_t> pcm = Samples(assets / "Sounds" / "music.wav", pcmSpec);

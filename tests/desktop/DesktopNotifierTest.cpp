@@ -50,8 +50,10 @@ struct SessionBusAddress {
         setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     }
     ~SessionBusAddress() {
-        if (had) setenv("DBUS_SESSION_BUS_ADDRESS", before.c_str(), 1);
-        else unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (had)
+            setenv("DBUS_SESSION_BUS_ADDRESS", before.c_str(), 1);
+        else
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 };
 
@@ -83,7 +85,8 @@ public:
         dbus_error_init(&error);
         DBusConnection* connection = dbus_connection_open_private(address.c_str(), &error);
         if (!connection || !dbus_bus_register(connection, &error)) return false;
-        const int owned = dbus_bus_request_name(connection, "org.freedesktop.Notifications", DBUS_NAME_FLAG_DO_NOT_QUEUE, &error);
+        const int owned =
+            dbus_bus_request_name(connection, "org.freedesktop.Notifications", DBUS_NAME_FLAG_DO_NOT_QUEUE, &error);
         dbus_error_free(&error);
         if (owned != DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) return false;
         worker = std::thread([this, connection] {
@@ -112,10 +115,10 @@ private:
         DBusError error;
         dbus_error_init(&error);
         // The signature the service expects: susss as a{sv} i.
-        const bool read = std::string(dbus_message_get_signature(call)) == "susssasa{sv}i" &&
-                          dbus_message_get_args(call, &error, DBUS_TYPE_STRING, &app, DBUS_TYPE_UINT32, &replaces,
-                                                DBUS_TYPE_STRING, &icon, DBUS_TYPE_STRING, &summary, DBUS_TYPE_STRING,
-                                                &body, DBUS_TYPE_INVALID);
+        const bool read =
+            std::string(dbus_message_get_signature(call)) == "susssasa{sv}i" &&
+            dbus_message_get_args(call, &error, DBUS_TYPE_STRING, &app, DBUS_TYPE_UINT32, &replaces, DBUS_TYPE_STRING,
+                                  &icon, DBUS_TYPE_STRING, &summary, DBUS_TYPE_STRING, &body, DBUS_TYPE_INVALID);
         dbus_error_free(&error);
         {
             std::lock_guard lock(mutex);
@@ -168,9 +171,11 @@ TEST(DesktopNotifier, WithoutAServiceItSaysSoOnceAndStaysSilent) {
         notifier.Notify("Meal Village", "one");
         ASSERT_TRUE(Until(runtime, [&] { return !log.Lines().empty(); }));
         notifier.Notify("Meal Village", "two");
-        Until(runtime, [] { return false; }, 300ms);
+        Until(
+            runtime, [] { return false; }, 300ms);
         ASSERT_EQ(log.Lines().size(), 1u);
-        EXPECT_NE(log.Lines()[0].text.find("desktop notifications are not shown"), std::string::npos) << log.Lines()[0].text;
+        EXPECT_NE(log.Lines()[0].text.find("desktop notifications are not shown"), std::string::npos)
+            << log.Lines()[0].text;
     }
 }
 

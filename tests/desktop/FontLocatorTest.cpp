@@ -36,13 +36,23 @@ TEST_F(FontLocatorTest, SearchOrderAndFailures) {
     };
     const fs::path missing = folder / "missing.ttf";
     const std::vector<Case> cases = {
-        {"setting wins", {regular.string(), [] { return std::optional<std::string>("/elsewhere.ttf"); }, {}}, regular, ""},
+        {"setting wins",
+         {regular.string(), [] { return std::optional<std::string>("/elsewhere.ttf"); }, {}},
+         regular,
+         ""},
         {"setting to nothing is an error, not a fallback",
-         {missing.string(), nullptr, {regular}}, std::nullopt, "MV_FONT"},
+         {missing.string(), nullptr, {regular}},
+         std::nullopt,
+         "MV_FONT"},
         {"setting to a non-font file", {folder.string(), nullptr, {regular}}, std::nullopt, "MV_FONT"},
-        {"fontconfig's match", {std::nullopt, [&] { return std::optional<std::string>(regular.string()); }, {}}, regular, ""},
+        {"fontconfig's match",
+         {std::nullopt, [&] { return std::optional<std::string>(regular.string()); }, {}},
+         regular,
+         ""},
         {"a stale fontconfig match falls through to the known paths",
-         {std::nullopt, [&] { return std::optional<std::string>(missing.string()); }, {missing, regular}}, regular, ""},
+         {std::nullopt, [&] { return std::optional<std::string>(missing.string()); }, {missing, regular}},
+         regular,
+         ""},
         {"nothing anywhere", {std::nullopt, [] { return std::nullopt; }, {missing}}, std::nullopt, "fonts-dejavu-core"},
     };
     for (const Case& c : cases) {

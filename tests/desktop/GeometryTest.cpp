@@ -15,7 +15,8 @@ TEST(ViewportTest, FitsTheCanvasWholeAndCentred) {
         int width, height;
         float scale, offsetX, offsetY;
     };
-    for (const Case& c : std::vector<Case>{{540, 960, 0.5f, 0, 0}, {1080, 960, 0.5f, 270, 0}, {540, 1200, 0.5f, 0, 120}}) {
+    for (const Case& c :
+         std::vector<Case>{{540, 960, 0.5f, 0, 0}, {1080, 960, 0.5f, 270, 0}, {540, 1200, 0.5f, 0, 120}}) {
         const auto v = Desktop::Viewport::Fit(1080, 1920, c.width, c.height);
         EXPECT_FLOAT_EQ(v.scale, c.scale);
         EXPECT_FLOAT_EQ(v.offsetX, c.offsetX);

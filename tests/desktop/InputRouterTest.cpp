@@ -88,9 +88,8 @@ TEST_F(InputRouterTest, PressOnAButtonRunsItsOperationWhenNothingCatchesTheTouch
         {"image above that lets touches through", [&](Desk& t) { cover(t, false); }, 1},
         {"not interactable", [](Desk& t) { t.login.login->interactable = false; }, 0},
         {"hidden", [](Desk& t) { t.login.loginNode->SetActive(false); }, 0},
-        {"label child over the button", [](Desk& t) {
-             AddImage(t.login.loginNode->FindChild("Text"), Engine::Color::Clear());
-         }, 1},
+        {"label child over the button",
+         [](Desk& t) { AddImage(t.login.loginNode->FindChild("Text"), Engine::Color::Clear()); }, 1},
     };
     for (const Case& c : cases) {
         Desk fresh;
@@ -112,7 +111,8 @@ TEST_F(InputRouterTest, PressThatEndsOffTheButtonIsNoClick) {
 TEST_F(InputRouterTest, TypingEditsTheFocusedFieldAndTabAndReturnEndTheEditing) {
     std::vector<std::string> ended;
     login.email->onEndEdit.AddListener("Ended", [&](const std::string& text) { ended.push_back("email:" + text); });
-    login.password->onEndEdit.AddListener("Ended", [&](const std::string& text) { ended.push_back("password:" + text); });
+    login.password->onEndEdit.AddListener("Ended",
+                                          [&](const std::string& text) { ended.push_back("password:" + text); });
 
     Click(540, 1000);
     ASSERT_EQ(router.Focused(), login.email);
@@ -148,9 +148,11 @@ TEST_F(InputRouterTest, KeysPointerDragAndWheelReachInput) {
     Engine::Input& input = runtime.GetInput();
     // The world shows through where nothing catches the pointer.
     runtime.FindByName("Backdrop")->GetComponent<Engine::Image>()->raycastTarget = false;
-    for (auto [sdl, key] : std::vector<std::pair<SDL_Keycode, Engine::KeyCode>>{
-             {SDLK_BACKQUOTE, Engine::KeyCode::BackQuote}, {SDLK_KP_0, Engine::KeyCode::Keypad0},
-             {SDLK_KP_7, Engine::KeyCode::Keypad7}, {SDLK_z, Engine::KeyCode::Z}}) {
+    for (auto [sdl, key] :
+         std::vector<std::pair<SDL_Keycode, Engine::KeyCode>>{{SDLK_BACKQUOTE, Engine::KeyCode::BackQuote},
+                                                              {SDLK_KP_0, Engine::KeyCode::Keypad0},
+                                                              {SDLK_KP_7, Engine::KeyCode::Keypad7},
+                                                              {SDLK_z, Engine::KeyCode::Z}}) {
         Key(sdl);
         EXPECT_TRUE(input.GetKeyDown(key)) << Engine::KeyCodeName(key);
         Key(sdl, SDL_KEYUP);
@@ -232,9 +234,19 @@ TEST_F(InputRouterTest, AFieldThatTakesTheKeyboardWithTextHasItAllSelected) {
         std::string after;
     };
     const std::vector<Case> cases = {
-        {"typing replaces it", [](Desk& d) { d.Typed("Bo"); d.Typed("b"); }, "Bob"},
+        {"typing replaces it",
+         [](Desk& d) {
+             d.Typed("Bo");
+             d.Typed("b");
+         },
+         "Bob"},
         {"Backspace clears it", [](Desk& d) { d.Key(SDLK_BACKSPACE); }, ""},
-        {"a click in the field keeps it", [](Desk& d) { d.Click(540, 1000); d.Typed("!"); }, "Chef Ann!"},
+        {"a click in the field keeps it",
+         [](Desk& d) {
+             d.Click(540, 1000);
+             d.Typed("!");
+         },
+         "Chef Ann!"},
         {"Return keeps it", [](Desk& d) { d.Key(SDLK_RETURN); }, "Chef Ann"},
     };
     for (const Case& c : cases) {

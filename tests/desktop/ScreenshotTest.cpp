@@ -144,18 +144,18 @@ TEST_F(ScreenshotTest, APictureDrawnSmallIsFilteredNotSampled) {
     const Region inner = CanvasRegion({540, 960}, {92, 92});
     int far = 0;
     for (int y = inner.y0; y < inner.y1; ++y)
-        for (int x = inner.x0; x < inner.x1; ++x) far += std::abs(static_cast<int>(Pixel(shown, x, y) & 0xFF) - 128) > 40;
+        for (int x = inner.x0; x < inner.x1; ++x)
+            far += std::abs(static_cast<int>(Pixel(shown, x, y) & 0xFF) - 128) > 40;
     EXPECT_EQ(far, 0) << "pixels that are nearly black or white";
 }
 
 // A text never spills out of a one-line rect onto its neighbours, however long it is.
 TEST_F(ScreenshotTest, ALongNameStaysInItsLine) {
     Engine::Node* canvas = MakeCanvas(runtime);
-    Engine::Text* label =
-        AddText(AddPanel(canvas, "Name", {540, 960}, {800, 80}), "", 48, {0, 0, 0, 1});
+    Engine::Text* label = AddText(AddPanel(canvas, "Name", {540, 960}, {800, 80}), "", 48, {0, 0, 0, 1});
     const Picture empty = Render();
-    for (const char* text : {"guestEEQAM6QCUW@guest.mealvillage.dev", "a really long name that goes on and on v",
-                             "19880000000"}) {
+    for (const char* text :
+         {"guestEEQAM6QCUW@guest.mealvillage.dev", "a really long name that goes on and on v", "19880000000"}) {
         label->text = text;
         const Picture shown = Render();
         EXPECT_GT(DifferentPixels(empty, shown, CanvasRegion({540, 960}, {800, 80})), 100) << text;
@@ -191,8 +191,10 @@ TEST_F(ScreenshotTest, NearerSolidsCoverFartherOnesWhateverTheirOrder) {
         Engine::Node* cameraNode = scene.CreateNode("Camera");
         cameraNode->AddComponent<Engine::Camera>()->isMain = true;
         auto cube = [&](float z, Engine::Color color) {
-            scene.CreateNode("Cube")->AddComponent<Engine::Model>(Engine::Primitive::Cube, color)->GetNode()->SetLocalPosition(
-                {0, 0, z});
+            scene.CreateNode("Cube")
+                ->AddComponent<Engine::Model>(Engine::Primitive::Cube, color)
+                ->GetNode()
+                ->SetLocalPosition({0, 0, z});
         };
         if (nearFirst) cube(5, {1, 0, 0, 1});
         cube(9, {0, 0, 1, 1});
@@ -208,7 +210,7 @@ TEST_F(ScreenshotTest, SolidsBehindTheCameraAreNotDrawnAndAGroundReachingBehindI
     cameraNode->SetLocalPosition({0, 2, 0});
     cameraNode->AddComponent<Engine::Camera>()->isMain = true;
     runtime.CreateNode("Ground")->AddComponent<Engine::Model>(Engine::Primitive::Plane, Engine::Color{0, 1, 0, 1},
-                                                               Engine::Vec3{100, 1, 100});
+                                                              Engine::Vec3{100, 1, 100});
     Engine::Node* behind = runtime.CreateNode("Behind");
     behind->SetLocalPosition({0, 2, -5});
     behind->AddComponent<Engine::Model>(Engine::Primitive::Cube, Engine::Color{1, 0, 0, 1}, Engine::Vec3{4, 4, 4});

@@ -73,8 +73,8 @@ TEST_F(AppTest, RefusesOtherSchemes) {
     };
     for (const auto& [address, shown] : refused) {
         app.OpenURL(address);
-        EXPECT_TRUE(capture.Contains(LogLevel::Error, "OpenURL refused \"" + shown +
-                                                          "\": only http, https and mailto addresses are opened."))
+        EXPECT_TRUE(capture.Contains(
+            LogLevel::Error, "OpenURL refused \"" + shown + "\": only http, https and mailto addresses are opened."))
             << shown;
     }
     EXPECT_EQ(opened, 0);

@@ -56,7 +56,8 @@ TEST_F(ControlsTest, ThrowingListenerIsLoggedAndTheNextStillRuns) {
 TEST_F(ControlsTest, InputFieldNotifiesChangesAndTheEndOfEditing) {
     auto* field = node->AddComponent<Engine::InputField>();
     field->contentType = Engine::InputContentType::Password;
-    field->onValueChanged.AddListener("OnPasswordTyped", [&](const std::string& t) { calls.push_back("changed " + t); });
+    field->onValueChanged.AddListener("OnPasswordTyped",
+                                      [&](const std::string& t) { calls.push_back("changed " + t); });
     field->onEndEdit.AddListener("InputBoxChangeEnd", [&](const std::string& t) { calls.push_back("end " + t); });
     field->SetTextAndNotify("abc");
     field->SetTextAndNotify("abc");  // unchanged: no notice

@@ -99,7 +99,8 @@ TEST_F(DelayTest, DelayOnAHiddenNodeIsRefusedWithAWarning) {
     host->GetNode()->SetActive(true);
     Run(2, 0.5f);
     EXPECT_THAT(calls, IsEmpty());
-    EXPECT_TRUE(capture.ContainsPart(Engine::LogLevel::Warning, "Delay on EngineTests::LifecycleProbe at Host dropped"));
+    EXPECT_TRUE(
+        capture.ContainsPart(Engine::LogLevel::Warning, "Delay on EngineTests::LifecycleProbe at Host dropped"));
 }
 
 TEST_F(DelayTest, TimeScaleZeroFreezesDelays) {
@@ -131,7 +132,8 @@ TEST_F(DelayTest, ThrowingDelayIsLoggedAndOthersRun) {
     host->Delay(0, Note("after"));
     Run(1, 0.1f);
     EXPECT_THAT(calls, ElementsAre("after@1"));
-    EXPECT_TRUE(capture.ContainsPart(Engine::LogLevel::Error, "a delayed call of EngineTests::LifecycleProbe on Host: bad callback"));
+    EXPECT_TRUE(capture.ContainsPart(Engine::LogLevel::Error,
+                                     "a delayed call of EngineTests::LifecycleProbe on Host: bad callback"));
 }
 
 TEST_F(DelayTest, SequenceRunsItsStepsAfterTheirWaits) {

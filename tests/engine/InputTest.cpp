@@ -68,9 +68,15 @@ TEST(InputTest, MouseButtonsPositionAndScroll) {
 
 TEST(InputTest, KeyNamesRoundTrip) {
     const std::pair<const char*, KeyCode> names[] = {
-        {"BackQuote", KeyCode::BackQuote}, {"Return", KeyCode::Return},   {"Escape", KeyCode::Escape},
-        {"Tab", KeyCode::Tab},             {"Backspace", KeyCode::Backspace}, {"Keypad0", KeyCode::Keypad0},
-        {"Keypad9", KeyCode::Keypad9},     {"A", KeyCode::A},             {"L", KeyCode::L},
+        {"BackQuote", KeyCode::BackQuote},
+        {"Return", KeyCode::Return},
+        {"Escape", KeyCode::Escape},
+        {"Tab", KeyCode::Tab},
+        {"Backspace", KeyCode::Backspace},
+        {"Keypad0", KeyCode::Keypad0},
+        {"Keypad9", KeyCode::Keypad9},
+        {"A", KeyCode::A},
+        {"L", KeyCode::L},
         {"Z", KeyCode::Z},
     };
     for (const auto& [name, key] : names) {
@@ -81,7 +87,8 @@ TEST(InputTest, KeyNamesRoundTrip) {
         auto key = static_cast<KeyCode>(k);
         EXPECT_EQ(KeyCodeFromName(KeyCodeName(key)), key) << KeyCodeName(key);
     }
-    for (const char* unknown : {"", "a", "keypad1", "Keypad10", "F1"}) EXPECT_EQ(KeyCodeFromName(unknown), KeyCode::None);
+    for (const char* unknown : {"", "a", "keypad1", "Keypad10", "F1"})
+        EXPECT_EQ(KeyCodeFromName(unknown), KeyCode::None);
 }
 
 }  // namespace

@@ -86,8 +86,7 @@ TEST_F(LifecycleTest, InactiveSubtreeWakesOnFirstActivation) {
     journal.clear();
     window->SetActive(false);
     window->SetActive(true);
-    EXPECT_THAT(journal, ElementsAre("W.OnDisable", "R.OnDisable", "W.OnEnable", "R.OnEnable"))
-        << "Awake only once";
+    EXPECT_THAT(journal, ElementsAre("W.OnDisable", "R.OnDisable", "W.OnEnable", "R.OnEnable")) << "Awake only once";
 }
 
 TEST_F(LifecycleTest, ChildUnderInactiveParentStaysAsleepWhenOnlyItselfIsActivated) {

@@ -62,8 +62,11 @@ TEST(LogTest, RepeatedLinesAreWrittenOnceWithTheirCount) {
         std::vector<std::string> written;  // "<level>: <text>"
     };
     const std::vector<Case> cases = {
-        {"a run of one line", {{LogLevel::Info, "Loading"}, {LogLevel::Info, "Loading"}, {LogLevel::Info, "Loading"},
-                               {LogLevel::Info, "sign in success"}},
+        {"a run of one line",
+         {{LogLevel::Info, "Loading"},
+          {LogLevel::Info, "Loading"},
+          {LogLevel::Info, "Loading"},
+          {LogLevel::Info, "sign in success"}},
          {"info: Loading", "info: Loading (repeated 2 times)", "info: sign in success"}},
         {"a single repeat is written again",
          {{LogLevel::Info, "Loading"}, {LogLevel::Info, "Loading"}, {LogLevel::Error, "refused"}},
@@ -72,7 +75,10 @@ TEST(LogTest, RepeatedLinesAreWrittenOnceWithTheirCount) {
          {{LogLevel::Info, "x"}, {LogLevel::Warning, "x"}, {LogLevel::Info, "x"}},
          {"info: x", "warning: x", "info: x"}},
         {"the count of the last run comes when the sink goes",
-         {{LogLevel::Info, "a"}, {LogLevel::Info, "Loading"}, {LogLevel::Info, "Loading"}, {LogLevel::Info, "Loading"},
+         {{LogLevel::Info, "a"},
+          {LogLevel::Info, "Loading"},
+          {LogLevel::Info, "Loading"},
+          {LogLevel::Info, "Loading"},
           {LogLevel::Info, "Loading"}},
          {"info: a", "info: Loading", "info: Loading (repeated 3 times)"}},
     };

@@ -63,8 +63,8 @@ TEST_F(PrefsTest, ValuesSurviveARestartWithTheirTypes) {
 }
 
 TEST_F(PrefsTest, UnusualFloatsSurviveARestart) {
-    const float values[] = {-0.0f, 1e-45f, std::numeric_limits<float>::max(),
-                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    const float values[] = {-0.0f, 1e-45f, std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()};
     {
         Prefs prefs(folder, log);
         for (size_t i = 0; i < std::size(values); ++i) prefs.SetFloat("f" + std::to_string(i), values[i]);
@@ -78,12 +78,12 @@ TEST_F(PrefsTest, UnusualFloatsSurviveARestart) {
 TEST_F(PrefsTest, DamagedFileIsReportedMovedAsideAndTheStoreStartsEmpty) {
     const std::string damaged[] = {
         "{\"format\":1,\"values\":{\"a\":{\"int\":",               // cut short
-        "[1, 2, 3]",                                                  // not an object
-        "{\"format\":\"1\",\"values\":{}}",                           // format of the wrong type
-        "{\"format\":1,\"values\":{\"a\":{\"int\":\"x\"}}}",          // value of the wrong type
-        "{\"format\":1,\"values\":{\"a\":{\"int\":4294967296}}}",     // beyond int32
-        "{\"format\":1,\"values\":{\"a\":{\"float\":1e300}}}",        // beyond float
-        "{\"format\":1,\"values\":{\"a\":{\"bool\":true}}}",          // unknown type
+        "[1, 2, 3]",                                               // not an object
+        "{\"format\":\"1\",\"values\":{}}",                        // format of the wrong type
+        "{\"format\":1,\"values\":{\"a\":{\"int\":\"x\"}}}",       // value of the wrong type
+        "{\"format\":1,\"values\":{\"a\":{\"int\":4294967296}}}",  // beyond int32
+        "{\"format\":1,\"values\":{\"a\":{\"float\":1e300}}}",     // beyond float
+        "{\"format\":1,\"values\":{\"a\":{\"bool\":true}}}",       // unknown type
     };
     const fs::path file = folder / "prefs.json";
     int n = 0;
@@ -170,7 +170,8 @@ TEST_F(PrefsTest, UnreadableProtectedStoreIsMovedAsideWithoutLeakingValues) {
         void (*apply)(const fs::path& folder);
     };
     const Damage damages[] = {
-        {"a flipped byte", [](const fs::path& f) {
+        {"a flipped byte",
+         [](const fs::path& f) {
              auto text = ReadText(f / ProtectedStore::FileName);
              text.back() = static_cast<char>(text.back() ^ 1);
              WriteText(f / ProtectedStore::FileName, text);

@@ -19,8 +19,8 @@ TEST(RandomTest, IntRangeNeverYieldsItsUpperBound) {
         {0, 1, 0, 0, true},
         {0, 2, 0, 1, true},
         {-3, 3, -3, 2, true},
-        {5, 5, 5, 5, true},     // empty range gives min
-        {7, 3, 7, 7, true},     // reversed range gives min
+        {5, 5, 5, 5, true},  // empty range gives min
+        {7, 3, 7, 7, true},  // reversed range gives min
         {INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX - 1, false},
     };
     Random random(42);
@@ -48,7 +48,8 @@ struct FloatCase {
 TEST(RandomTest, FloatRangeStaysInsideTheClosedInterval) {
     const FloatCase cases[] = {
         {0.0f, 1.0f, 0.0f, 1.0f},
-        {0.1f, 0.3f, 0.1f, 0.3f},  // ends not exact in binary: rounding must not step past them
+        {0.1f, 0.3f, 0.1f, 0.3f},  // ends not exact in binary: rounding must not step
+                                   // past them
         {-1e6f, 1e-6f, -1e6f, 1e-6f},
         {2.5f, 2.5f, 2.5f, 2.5f},
         {1.0f, 0.0f, 0.0f, 1.0f},  // reversed ends

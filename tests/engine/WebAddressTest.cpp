@@ -43,7 +43,7 @@ TEST(WebAddressTest, ShownAddressesCarryNoSecrets) {
         {"https://bucket.example/o/photo.jpg?alt=media&token=secret", "https://bucket.example/o/photo.jpg"},
         {"http://user:secret@host:8080/a.png#secret", "http://host:8080/a.png"},
         {"HTTPS://Host/A.png", "https://Host/A.png"},
-        {"photo.png?token=secret", "photo.png"},               // no address at all
+        {"photo.png?token=secret", "photo.png"},  // no address at all
         {"user:secret@host/a.png", "host/a.png"},
         {"http://user:secret@host/a\nforged line", "host/a?forged line"},  // refused by the parser
     };
@@ -55,8 +55,12 @@ TEST(WebAddressTest, ShownAddressesCarryNoSecrets) {
 
 TEST(WebAddressTest, SchemesAreLowerCaseOrEmpty) {
     const std::pair<const char*, const char*> cases[] = {
-        {"HTTPS://example.com/a.png", "https"}, {"file:///tmp/a.png", "file"}, {"file://server/a.png", "file"},
-        {"ftp://example.com/a", "ftp"},         {"photo.png", ""},           {"", ""},
+        {"HTTPS://example.com/a.png", "https"},
+        {"file:///tmp/a.png", "file"},
+        {"file://server/a.png", "file"},
+        {"ftp://example.com/a", "ftp"},
+        {"photo.png", ""},
+        {"", ""},
     };
     for (const auto& [address, scheme] : cases) EXPECT_EQ(AddressScheme(address), scheme) << address;
 }

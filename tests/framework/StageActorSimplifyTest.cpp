@@ -232,8 +232,12 @@ protected:
     template <class Value>
     void Set(Engine::Node* node, Value value) {
         switch (GetParam().target) {
-            case Target::Node: StageActorSimplify::SetString(node, value); break;
-            case Target::Transform: StageActorSimplify::SetString(Transform(node), value); break;
+            case Target::Node:
+                StageActorSimplify::SetString(node, value);
+                break;
+            case Target::Transform:
+                StageActorSimplify::SetString(Transform(node), value);
+                break;
             case Target::Text:
                 StageActorSimplify::SetString(node ? node->GetComponent<Engine::Text>() : nullptr, value);
                 break;
@@ -278,11 +282,12 @@ TEST_P(SetStringTest, NoTargetAtAllLogsTheSameError) {
     EXPECT_TRUE(capture.Contains(Engine::LogLevel::Error, GetParam().missingError));
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, SetStringTest,
-                         ::testing::Values(SetStringCase{Target::Node, "<<<框架使用错误，要赋值的语句传入Stagenode没有Text组件>>>"},
-                                           SetStringCase{Target::Transform, "<<<框架使用错误，要赋值的语句传入Transform没有Text组件>>>"},
-                                           SetStringCase{Target::Text, "<<<框架使用错误，要赋值的语句没有Text组件>>>"}),
-                         TestSupport::PrintedName());
+INSTANTIATE_TEST_SUITE_P(
+    Targets, SetStringTest,
+    ::testing::Values(SetStringCase{Target::Node, "<<<框架使用错误，要赋值的语句传入Stagenode没有Text组件>>>"},
+                      SetStringCase{Target::Transform, "<<<框架使用错误，要赋值的语句传入Transform没有Text组件>>>"},
+                      SetStringCase{Target::Text, "<<<框架使用错误，要赋值的语句没有Text组件>>>"}),
+    TestSupport::PrintedName());
 
 class StageSettersTest : public FrameworkTest {};
 

@@ -20,7 +20,9 @@ protected:
     std::function<void()> Count() {
         return [this] { ++calls; };
     }
-    std::vector<Lumenkit::TL_TransCTime*> Movers() const { return runtime.FindObjectsOfType<Lumenkit::TL_TransCTime>(true); }
+    std::vector<Lumenkit::TL_TransCTime*> Movers() const {
+        return runtime.FindObjectsOfType<Lumenkit::TL_TransCTime>(true);
+    }
 };
 
 TEST_F(TimedMoveTest, ReachesTheTargetWhenTheTimeRunsOutAndCallsBackOneFrameLater) {

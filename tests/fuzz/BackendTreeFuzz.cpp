@@ -41,9 +41,12 @@ bool GoodKey(const std::string& key) {
 // `good` turns false when the core must refuse it.
 std::string MakeValue(FuzzInput& in, int depth, bool& good) {
     switch (in.Pick(depth > 0 ? 6 : 5)) {
-        case 0: return "null";
-        case 1: return std::to_string(static_cast<int>(in.Byte()) - 100);
-        case 2: return in.Flip() ? "true" : "false";
+        case 0:
+            return "null";
+        case 1:
+            return std::to_string(static_cast<int>(in.Byte()) - 100);
+        case 2:
+            return in.Flip() ? "true" : "false";
         case 3: {
             const std::string text = texts[in.Pick(std::size(texts))];
             if (!Common::IsValidUtf8(text)) good = false;
@@ -51,7 +54,8 @@ std::string MakeValue(FuzzInput& in, int depth, bool& good) {
             for (char c : text) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
             return quoted + "\"";
         }
-        case 4: return "{}";
+        case 4:
+            return "{}";
         default: {
             std::string object = "{";
             const size_t children = 1 + in.Pick(3);

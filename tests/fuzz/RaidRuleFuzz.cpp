@@ -26,24 +26,31 @@ using Json = nlohmann::json;
 
 Json SomeNumber(FuzzInput& in, double around) {
     switch (in.Pick(9)) {
-        case 0: return around - 1;
-        case 1: return around + 1;
-        case 2: return std::trunc(around - 25);
-        case 3: return 0;
-        case 4: return -1;
-        case 5: return around - 0.5;
-        case 6: return 1e12;
-        case 7: return "1";
-        default: return static_cast<int>(in.Byte()) - 20;
+        case 0:
+            return around - 1;
+        case 1:
+            return around + 1;
+        case 2:
+            return std::trunc(around - 25);
+        case 3:
+            return 0;
+        case 4:
+            return -1;
+        case 5:
+            return around - 0.5;
+        case 6:
+            return 1e12;
+        case 7:
+            return "1";
+        default:
+            return static_cast<int>(in.Byte()) - 20;
     }
 }
 
 Json Record(FuzzInput& in) {
     Json buildings = Json::array();
     const size_t count = 1 + in.Pick(3);
-    for (size_t i = 0; i < count; ++i) {
-        buildings.push_back({{"level", 1 + in.Pick(4)}, {"brokenness", in.Pick(3)}});
-    }
+    for (size_t i = 0; i < count; ++i) { buildings.push_back({{"level", 1 + in.Pick(4)}, {"brokenness", in.Pick(3)}}); }
     Json record = {{"areas", Json::array({{{"buildings", buildings}}})},
                    {"coin", in.Flip() ? Json(in.Pick(200)) : Json(in.Pick(200) + 0.5)},
                    {"playerName", "v@example.com"},
@@ -71,18 +78,42 @@ void Mutate(FuzzInput& in, Json& record) {
     if (buildings.empty()) buildings.push_back(Json::object());
     Json& building = buildings[in.Pick(buildings.size())];
     switch (in.Pick(12)) {
-        case 0: record["coin"] = SomeNumber(in, Num(record, "coin")); break;
-        case 1: record["shield"] = SomeNumber(in, Num(record, "shield")); break;
-        case 2: building["brokenness"] = SomeNumber(in, Num(building, "brokenness")); break;
-        case 3: building["level"] = SomeNumber(in, Num(building, "level")); break;
-        case 4: record.erase(in.Flip() ? "coin" : "shield"); break;
-        case 5: buildings.erase(buildings.size() - 1); break;  // may leave none
-        case 6: record[in.Flip() ? "areaLevel" : "charge"] = 7; break;
-        case 7: record["friends"] = Json::array({{{"playerId", "r"}}}); break;
-        case 8: record.erase(in.Flip() ? "menu" : "friends"); break;
-        case 9: record["playerName"] = "r@example.com"; break;
-        case 10: record["PPURL"] = "https://p/r.png"; break;
-        default: building.erase("brokenness"); break;
+        case 0:
+            record["coin"] = SomeNumber(in, Num(record, "coin"));
+            break;
+        case 1:
+            record["shield"] = SomeNumber(in, Num(record, "shield"));
+            break;
+        case 2:
+            building["brokenness"] = SomeNumber(in, Num(building, "brokenness"));
+            break;
+        case 3:
+            building["level"] = SomeNumber(in, Num(building, "level"));
+            break;
+        case 4:
+            record.erase(in.Flip() ? "coin" : "shield");
+            break;
+        case 5:
+            buildings.erase(buildings.size() - 1);
+            break;  // may leave none
+        case 6:
+            record[in.Flip() ? "areaLevel" : "charge"] = 7;
+            break;
+        case 7:
+            record["friends"] = Json::array({{{"playerId", "r"}}});
+            break;
+        case 8:
+            record.erase(in.Flip() ? "menu" : "friends");
+            break;
+        case 9:
+            record["playerName"] = "r@example.com";
+            break;
+        case 10:
+            record["PPURL"] = "https://p/r.png";
+            break;
+        default:
+            building.erase("brokenness");
+            break;
     }
 }
 
@@ -94,8 +125,8 @@ double NumberIn(const Json& record, const char* key, double otherwise = 0) {
 // The rows the core prices hits with: the game's own configuration, as the core finds it.
 const std::vector<Common::BuildingRow>& Prices() {
     static const std::vector<Common::BuildingRow> rows = [] {
-        const Common::BuildingRowsRead read = Common::ReadBuildingConfigFile(
-            Common::FindDataFolder("assets").folder / Common::BuildingConfigFile);
+        const Common::BuildingRowsRead read =
+            Common::ReadBuildingConfigFile(Common::FindDataFolder("assets").folder / Common::BuildingConfigFile);
         FUZZ_CHECK(read.Ok());
         return read.rows;
     }();
@@ -143,7 +174,8 @@ void OneHitAndItsNotice(const Json& before, const Json& after) {
     FUZZ_CHECK(revenge.size() == 1 && revenge[0].value("playerId", "") == "r");
     const Json inbox = menuAfter.value("inbox", Json::object());
     const Json messages = inbox.value("unreadMessages", Json::array());
-    FUZZ_CHECK(messages.size() == menuBefore.value("inbox", Json::object()).value("unreadMessages", Json::array()).size() + 1);
+    FUZZ_CHECK(messages.size() ==
+               menuBefore.value("inbox", Json::object()).value("unreadMessages", Json::array()).size() + 1);
     const std::string message = messages[0].value("message", "");
     FUZZ_CHECK(message.find(" raided your village and ") != std::string::npos);
     FUZZ_CHECK(message.find("took 0 coins") == std::string::npos);

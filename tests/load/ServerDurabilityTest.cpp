@@ -89,8 +89,7 @@ protected:
         for (size_t i = 0; i < writersCount; ++i) {
             // a writer that sent nothing this round keeps what it had
             progress[i].lastSent = std::max(progress[i].lastSent, writers[i]->Tally().lastSent);
-            progress[i].lastAcknowledged =
-                std::max(progress[i].lastAcknowledged, writers[i]->Tally().lastAcknowledged);
+            progress[i].lastAcknowledged = std::max(progress[i].lastAcknowledged, writers[i]->Tally().lastAcknowledged);
             paths.push_back(writers[i]->RecordPath());
         }
     }

@@ -141,9 +141,7 @@ TEST_P(AnotherSignInDuringAResume, TakesOverCleanly) {
     EXPECT_EQ(runtime.ActiveSceneName(), "MainCity");
     ASSERT_TRUE(CurrentPlayer());
     EXPECT_NE(*CurrentPlayer(), ann);
-    if (!asGuest) {
-        EXPECT_EQ(CurrentPlayer(), bo);
-    }
+    if (!asGuest) { EXPECT_EQ(CurrentPlayer(), bo); }
     EXPECT_EQ(Prefs().GetString("playerId"), *CurrentPlayer());
     EXPECT_FALSE(logs.ContainsPart(LogLevel::Error, "permission denied"));
 }

@@ -40,7 +40,8 @@ TEST_F(LoadSceneInputTest, EmptyInputKeepsTheEarlierValueAndTheTwoFormHandlersMa
 
 TEST_F(LoadSceneInputTest, ClearingOneFormLeavesTheOtherAlone) {
     for (auto [signInCount, signUpCount] : {std::pair{3, 1}, std::pair{1, 3}, std::pair{0, 2}}) {
-        SCOPED_TRACE(std::to_string(signInCount) + " sign-in fields, " + std::to_string(signUpCount) + " sign-up fields");
+        SCOPED_TRACE(std::to_string(signInCount) + " sign-in fields, " + std::to_string(signUpCount) +
+                     " sign-up fields");
         Engine::Node* form = runtime.CreateNode("Form");
         scene->signInTextBoxes.clear();
         scene->signUpTextBoxes.clear();

@@ -104,7 +104,8 @@ TEST(TutorialTest, TapsWalkThroughTheSlidesAndTheLastTapClosesAndRewinds) {
 // The way on is labelled: "Next" with the slide's number, "Close" on the last slide.
 TEST(TutorialTest, TheNextButtonSaysWhereItLeads) {
     TutorialFixture f(3, true);
-    const std::vector<std::pair<std::string, std::string>> expected = {{"Next", "1 / 3"}, {"Next", "2 / 3"}, {"Close", "3 / 3"}};
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Next", "1 / 3"}, {"Next", "2 / 3"}, {"Close", "3 / 3"}};
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(f.tutorial->NextLabel->text, expected[i].first) << "slide " << i + 1;
         EXPECT_EQ(f.tutorial->PageLabel->text, expected[i].second) << "slide " << i + 1;

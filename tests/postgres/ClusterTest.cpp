@@ -98,12 +98,12 @@ TEST_F(Cluster, ClientsOfAKilledServerResumeOnAnotherWithTheValueNow) {
     ASSERT_FALSE(a.Base().empty()) << a.Said();
     ServeProcess b({MV_SERVED_BINARY, "serve", "--postgres", url, "--listen", "127.0.0.1:0", "--keep-alive", "1"});
     ASSERT_FALSE(b.Base().empty()) << b.Said();
-    const HttpResponse made =
-        Post(a.Base() + "/v1/accounts:signUp", Json{{"email", "roamer@example.com"}, {"password", "secret-123"}}.dump());
+    const HttpResponse made = Post(a.Base() + "/v1/accounts:signUp",
+                                   Json{{"email", "roamer@example.com"}, {"password", "secret-123"}}.dump());
     ASSERT_EQ(made.status, 200) << made.body;
     const Json account = Json::parse(made.body);
-    const std::string path = "/PlayerData/" + account["localId"].get<std::string>() + ".json?auth=" +
-                             account["idToken"].get<std::string>();
+    const std::string path =
+        "/PlayerData/" + account["localId"].get<std::string>() + ".json?auth=" + account["idToken"].get<std::string>();
     ASSERT_EQ(Put(a.Base() + path, R"({"coin":7})").status, 200);
     EventStreamReader onA(a.Base() + path);
     ASSERT_TRUE(onA.NextNamed("put"));

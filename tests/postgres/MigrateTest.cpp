@@ -119,9 +119,9 @@ TEST_F(Migrate, MovesEveryRecordAccountAndFile) {
     EXPECT_EQ(events.value[0].value, 0.1) << "at full precision";
     EXPECT_EQ(core.Outbox(admin).value.size(), 1u);
     std::vector<std::string> pushed;
-    ASSERT_TRUE(core.WatchPush(Core::Identity::User(playerId), token, [&](const std::optional<std::string>& m) {
-                        pushed.push_back(m.value_or(""));
-                    }).Ok());
+    ASSERT_TRUE(core.WatchPush(Core::Identity::User(playerId), token,
+                               [&](const std::optional<std::string>& m) { pushed.push_back(m.value_or("")); })
+                    .Ok());
     EXPECT_EQ(pushed, (std::vector<std::string>{R"({"hello":1})"}));
     // New ids continue after the moved ones.
     ASSERT_TRUE(core.LogEvent(Core::Identity::User(playerId), "spin_event", 1, "{}").Ok());
@@ -145,7 +145,8 @@ TEST_F(Migrate, RefusesWhatWouldLoseOrMixData) {
         ASSERT_TRUE(old.Ok()) << old.error;
         Core::Result<Core::Session> player = old.value->CreateAccount("one@example.com", "secret-123");
         ASSERT_TRUE(player.Ok());
-        ASSERT_TRUE(old.value->Upload(Core::Identity::User(player.value.user.id), player.value.user.id + ".jpg", "x").Ok());
+        ASSERT_TRUE(
+            old.value->Upload(Core::Identity::User(player.value.user.id), player.value.user.id + ".jpg", "x").Ok());
     }
     struct Case {
         const char* name;
@@ -153,9 +154,10 @@ TEST_F(Migrate, RefusesWhatWouldLoseOrMixData) {
         const char* said;
     };
     const std::string to = " --to " + Quoted(database->Url());
-    for (const Case& c : {Case{"no such file", "--from " + Quoted((work / "none.sqlite").string()) + to, "no database file"},
-                          Case{"files elsewhere", "--from " + Quoted(file) + " --files " + Quoted(work.string()) + to,
-                               "have no file in"}}) {
+    for (const Case& c :
+         {Case{"no such file", "--from " + Quoted((work / "none.sqlite").string()) + to, "no database file"},
+          Case{"files elsewhere", "--from " + Quoted(file) + " --files " + Quoted(work.string()) + to,
+               "have no file in"}}) {
         SCOPED_TRACE(c.name);
         const Ran ran = Run(c.arguments);
         EXPECT_EQ(ran.status, 1);

@@ -68,9 +68,9 @@ TEST_F(SharedDatabase, RefusesWhatItCannotUse) {
         const char* sql;
         const char* said;
     };
-    for (const Case& c : {Case{"newer schema", "UPDATE mv_schema SET version = 99", "newer than this program's"},
-                          Case{"tables without their version", "DROP TABLE mv_schema",
-                               "holds tables of another program"}}) {
+    for (const Case& c :
+         {Case{"newer schema", "UPDATE mv_schema SET version = 99", "newer than this program's"},
+          Case{"tables without their version", "DROP TABLE mv_schema", "holds tables of another program"}}) {
         SCOPED_TRACE(c.name);
         std::string error;
         std::unique_ptr<PgTestDatabase> fresh = PgTestDatabase::Create(error);
@@ -280,11 +280,11 @@ TEST_F(SharedDatabase, WritesOfTheSameRecordsWaitForEachOther) {
         Paths second;
         bool waits;
     };
-    for (const Case& c : {Case{"one record", {{"PlayerData", "x"}}, {{"PlayerData", "x", "coin"}}, true},
-                          Case{"other records", {{"PlayerData", "x"}}, {{"PlayerData", "y"}}, false},
-                          Case{"the whole top", {{"PlayerData"}}, {{"PlayerData", "y"}}, true},
-                          Case{"a group naming them in another order", {{"A", "x"}, {"B", "y"}},
-                               {{"B", "y"}, {"A", "x"}}, true}}) {
+    for (const Case& c :
+         {Case{"one record", {{"PlayerData", "x"}}, {{"PlayerData", "x", "coin"}}, true},
+          Case{"other records", {{"PlayerData", "x"}}, {{"PlayerData", "y"}}, false},
+          Case{"the whole top", {{"PlayerData"}}, {{"PlayerData", "y"}}, true},
+          Case{"a group naming them in another order", {{"A", "x"}, {"B", "y"}}, {{"B", "y"}, {"A", "x"}}, true}}) {
         SCOPED_TRACE(c.name);
         Core::Result<std::unique_ptr<Core::PgStore>> one = Core::PgStore::Open(database->Url());
         Core::Result<std::unique_ptr<Core::PgStore>> two = Core::PgStore::Open(database->Url());
@@ -355,12 +355,14 @@ TEST_F(SharedDatabase, TheReviewersQueueHoldsWhatEveryCoreWrote) {
         R"({"lunch": {"allSubmissions": [{"time": 20, "pending": true}, {"time": 10, "pending": false}]},
             "dinner": {"allSubmissions": [{"time": 5, "pending": true}]}})";
     ASSERT_TRUE(a->Set(admin, "PlayerQuestData/ann", record).Ok());
-    ASSERT_TRUE(a->Set(admin, "PlayerQuestData/bob", R"({"lunch": {"allSubmissions": [{"time": 7, "pending": true}]}})").Ok());
+    ASSERT_TRUE(
+        a->Set(admin, "PlayerQuestData/bob", R"({"lunch": {"allSubmissions": [{"time": 7, "pending": true}]}})").Ok());
     const Core::Identity reviewer{"r1", false, true};
     const auto refs = [&](Core::BackendCore& core) {
         Core::Result<std::string> page = core.PendingReviews(reviewer, "", 10);
         EXPECT_TRUE(page.Ok()) << page.error;
-        return page.Ok() ? Json::parse(page.value)["pending"].get<std::vector<std::string>>() : std::vector<std::string>{};
+        return page.Ok() ? Json::parse(page.value)["pending"].get<std::vector<std::string>>()
+                         : std::vector<std::string>{};
     };
     EXPECT_EQ(refs(*b), (std::vector<std::string>{"ann/dinner/0", "bob/lunch/0", "ann/lunch/0"}));
     ASSERT_TRUE(b->Set(admin, "PlayerQuestData/ann/dinner/allSubmissions/0/pending", "false").Ok());

@@ -80,10 +80,10 @@ std::vector<Core::PgRow> PgTestDatabase::Query(const std::string& sql, const std
 }
 
 void PgTestDatabase::Disconnect(const std::string& applicationName) {
-    const std::vector<Core::PgRow> ended =
-        Query("WITH named AS MATERIALIZED (SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND "
-              "application_name = $1) SELECT pid FROM named WHERE pg_terminate_backend(pid)",
-              {applicationName});
+    const std::vector<Core::PgRow> ended = Query(
+        "WITH named AS MATERIALIZED (SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND "
+        "application_name = $1) SELECT pid FROM named WHERE pg_terminate_backend(pid)",
+        {applicationName});
     // pg_terminate_backend only asks; the connections are gone once their processes are.
     for (const Core::PgRow& row : ended) {
         int wait = 0;

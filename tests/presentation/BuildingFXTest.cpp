@@ -65,12 +65,8 @@ TEST_F(BuildingFXTest, SixBurstsHalfASecondApartEachLivingTwoSeconds) {
         collect();
         EXPECT_EQ(made.size(), static_cast<size_t>(1 + frame / 4)) << "frame " << frame;
         // The first copy goes at 2.0 s; the sixth appears at 2.5 s.
-        if (frame == 15) {
-            EXPECT_TRUE(made[0]);
-        }
-        if (frame == 16) {
-            EXPECT_FALSE(made[0]);
-        }
+        if (frame == 15) { EXPECT_TRUE(made[0]); }
+        if (frame == 16) { EXPECT_FALSE(made[0]); }
     }
     ASSERT_EQ(made.size(), 6u);
     for (int frame = 0; frame < 3; ++frame) runtime.Step(0.125f);
@@ -149,9 +145,7 @@ TEST_F(SwordTest, CallbackRunsOnceAndTheParticleFollowsTheThresholds) {
             EXPECT_EQ(particle->ActiveSelf(), static_cast<double>(s) >= 0.7) << "frame " << frame;
         }
         sawParticle |= particle->ActiveSelf();
-        if (flare->LocalScale().x >= 60) {
-            EXPECT_FALSE(particle->ActiveSelf());
-        }
+        if (flare->LocalScale().x >= 60) { EXPECT_FALSE(particle->ActiveSelf()); }
     }
     EXPECT_TRUE(sawParticle);
     EXPECT_EQ(calls, 1);

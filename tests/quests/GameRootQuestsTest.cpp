@@ -144,7 +144,7 @@ TEST_F(GameRootQuestsTest, RewardFlagsFollowTheRepliesOfQuestNumbersOneToThree) 
 struct WorthCase {
     const char* name;
     std::optional<std::vector<Gifts>> named;  // the reply's gift list
-    Common::Reward worth;                    // lunch's gifts: coin 5, energy 2
+    Common::Reward worth;                     // lunch's gifts: coin 5, energy 2
 };
 
 TEST_F(GameRootQuestsTest, AReplyIsWorthTheGiftsItNamesExactlyOrElseTheMealsGifts) {
@@ -153,7 +153,8 @@ TEST_F(GameRootQuestsTest, AReplyIsWorthTheGiftsItNamesExactlyOrElseTheMealsGift
              WorthCase{"the reviewer's gifts", std::vector<Gifts>{Gift("coin", 50), Gift("energy", 1)}, {50, 1}},
              WorthCase{"only coins named", std::vector<Gifts>{Gift("coin", 7)}, {7, 0}},
              WorthCase{"named as nothing", std::vector<Gifts>{Gift("coin", 0), Gift("energy", 0)}, {0, 0}},
-             WorthCase{"kinds not paid and amounts below one", std::vector<Gifts>{Gift("star", 9), Gift("coin", -4)}, {0, 0}},
+             WorthCase{
+                 "kinds not paid and amounts below one", std::vector<Gifts>{Gift("star", 9), Gift("coin", -4)}, {0, 0}},
              WorthCase{"one kind twice adds up", std::vector<Gifts>{Gift("coin", 2), Gift("coin", 3)}, {5, 0}},
          }) {
         SCOPED_TRACE(c.name);
@@ -237,9 +238,10 @@ struct SimulatedCase {
 };
 
 TEST_F(GameRootQuestsTest, TheSimulatedReplyReplacesTheMealsRepliesWithOne) {
-    for (const SimulatedCase c : {SimulatedCase{1, QuestType::Breakfast, "Advice1", "1 cup of coffee"},
-                                  SimulatedCase{2, QuestType::Lunch, "Advice2", "good work, coffee is good for you"},
-                                  SimulatedCase{3, QuestType::Dinner, "Advice3", "good work, coffee is good for you"}}) {
+    for (const SimulatedCase c :
+         {SimulatedCase{1, QuestType::Breakfast, "Advice1", "1 cup of coffee"},
+          SimulatedCase{2, QuestType::Lunch, "Advice2", "good work, coffee is good for you"},
+          SimulatedCase{3, QuestType::Dinner, "Advice3", "good work, coffee is good for you"}}) {
         SCOPED_TRACE(c.quest);
         Meal(c.meal).unseenReplies = std::vector<QuestUnseenReplies>{Reply("a"), Reply("b")};
         root->SetSubmissionsReward(c.quest);

@@ -44,9 +44,12 @@ TEST_F(MealLoopTest, AMealsPageShowsTheLatestSubmissionWaitingForAReviewer) {
              WaitingCase{"all answered", {Note("soup", false)}, WaitingSubmissionView::NothingWaits},
              WaitingCase{"a note", {Note("lentil salad")}, "Waiting for a reviewer:\n\u201clentil salad\u201d"},
              WaitingCase{"the latest of two", {Note("soup"), photo}, "Waiting for a reviewer (2 sent):\nyour photo"},
-             WaitingCase{"a photo uploading", {Submission(true, "None")}, "Waiting for a reviewer:\nyour photo, still uploading"},
+             WaitingCase{"a photo uploading",
+                         {Submission(true, "None")},
+                         "Waiting for a reviewer:\nyour photo, still uploading"},
              WaitingCase{"an empty note", {Note("")}, "Waiting for a reviewer:\nyour note"},
-             WaitingCase{"a long note", {Note(std::string(100, 'a').c_str())},
+             WaitingCase{"a long note",
+                         {Note(std::string(100, 'a').c_str())},
                          "Waiting for a reviewer:\n\u201c" + std::string(90, 'a') + "\u2026\u201d"},
          }) {
         SCOPED_TRACE(c.name);
@@ -159,10 +162,11 @@ struct SummaryCase {
 };
 
 TEST_F(MealLoopTest, TakingARewardShowsWhatReachedTheCounters) {
-    for (const SummaryCase& c : {SummaryCase{{150, 2}, {150, 2}, "You got 150 coins and 2 energy."},
-                                 SummaryCase{{150, 1}, {150, 2}, "You got 150 coins and 1 energy. Your energy is full."},
-                                 SummaryCase{{0, 0}, {0, 3}, "Your energy is full, so there was nothing to add."},
-                                 SummaryCase{{0, 0}, {0, 0}, "The reviewer's reply came without gifts."}}) {
+    for (const SummaryCase& c :
+         {SummaryCase{{150, 2}, {150, 2}, "You got 150 coins and 2 energy."},
+          SummaryCase{{150, 1}, {150, 2}, "You got 150 coins and 1 energy. Your energy is full."},
+          SummaryCase{{0, 0}, {0, 3}, "Your energy is full, so there was nothing to add."},
+          SummaryCase{{0, 0}, {0, 0}, "The reviewer's reply came without gifts."}}) {
         EXPECT_EQ(RewardTakenPanel::Summary(c.paid, c.worth), c.summary);
     }
     RewardTakenPanel* panel = nullptr;

@@ -33,18 +33,22 @@ TEST_P(ReminderDue, FallsAtItsLocalTimeOfDay) {
     EXPECT_EQ(MealReminderWatcher::DueBetween(MealReminder{1, true, c.hour, c.minute}, c.from, c.to, c.offset), c.due);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReminderDue,
-    testing::Values(
-        DueCase{"crossed", 12, 30, Midnight + 12 * Hour, Midnight + 13 * Hour, 0, Midnight + 12 * Hour + 1800},
-        DueCase{"exactly at the end", 12, 30, Midnight + 12 * Hour, Midnight + 12 * Hour + 1800, 0, Midnight + 12 * Hour + 1800},
-        DueCase{"exactly at the start is past", 12, 30, Midnight + 12 * Hour + 1800, Midnight + 13 * Hour, 0, std::nullopt},
-        DueCase{"not yet", 12, 30, Midnight + 11 * Hour, Midnight + 12 * Hour, 0, std::nullopt},
-        DueCase{"the local time, not UTC", 12, 30, Midnight + 17 * Hour, Midnight + 18 * Hour, -5 * Hour,
-                Midnight + 17 * Hour + 1800},
-        DueCase{"yesterday's, across midnight", 23, 50, Midnight - 600 - 60, Midnight + 60, 0, Midnight - 600},
-        DueCase{"early morning east of UTC", 7, 0, Midnight - 3 * Hour, Midnight - Hour, 9 * Hour, Midnight - 2 * Hour}),
-    TestSupport::PrintedName());
+INSTANTIATE_TEST_SUITE_P(Cases, ReminderDue,
+                         testing::Values(DueCase{"crossed", 12, 30, Midnight + 12 * Hour, Midnight + 13 * Hour, 0,
+                                                 Midnight + 12 * Hour + 1800},
+                                         DueCase{"exactly at the end", 12, 30, Midnight + 12 * Hour,
+                                                 Midnight + 12 * Hour + 1800, 0, Midnight + 12 * Hour + 1800},
+                                         DueCase{"exactly at the start is past", 12, 30, Midnight + 12 * Hour + 1800,
+                                                 Midnight + 13 * Hour, 0, std::nullopt},
+                                         DueCase{"not yet", 12, 30, Midnight + 11 * Hour, Midnight + 12 * Hour, 0,
+                                                 std::nullopt},
+                                         DueCase{"the local time, not UTC", 12, 30, Midnight + 17 * Hour,
+                                                 Midnight + 18 * Hour, -5 * Hour, Midnight + 17 * Hour + 1800},
+                                         DueCase{"yesterday's, across midnight", 23, 50, Midnight - 600 - 60,
+                                                 Midnight + 60, 0, Midnight - 600},
+                                         DueCase{"early morning east of UTC", 7, 0, Midnight - 3 * Hour,
+                                                 Midnight - Hour, 9 * Hour, Midnight - 2 * Hour}),
+                         TestSupport::PrintedName());
 
 struct TimeCase {
     const char* name;
@@ -59,13 +63,14 @@ TEST_P(ReminderTime, IsHoursAndMinutes) { EXPECT_EQ(RemindersWnd::ParseTime(GetP
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReminderTime,
-    testing::Values(TimeCase{"two digits each", "12:30", std::pair{12, 30}}, TimeCase{"one digit hour", "7:05", std::pair{7, 5}},
-                    TimeCase{"blanks around", " 07:05 ", std::pair{7, 5}}, TimeCase{"midnight", "00:00", std::pair{0, 0}},
-                    TimeCase{"last minute", "23:59", std::pair{23, 59}}, TimeCase{"hour 24", "24:00", std::nullopt},
-                    TimeCase{"minute 60", "12:60", std::nullopt}, TimeCase{"one digit minute", "12:5", std::nullopt},
-                    TimeCase{"no colon", "1230", std::nullopt}, TimeCase{"empty", "", std::nullopt},
-                    TimeCase{"negative", "-1:30", std::nullopt}, TimeCase{"pm", "12:30pm", std::nullopt},
-                    TimeCase{"three digit hour", "123:00", std::nullopt}),
+    testing::Values(TimeCase{"two digits each", "12:30", std::pair{12, 30}},
+                    TimeCase{"one digit hour", "7:05", std::pair{7, 5}},
+                    TimeCase{"blanks around", " 07:05 ", std::pair{7, 5}},
+                    TimeCase{"midnight", "00:00", std::pair{0, 0}}, TimeCase{"last minute", "23:59", std::pair{23, 59}},
+                    TimeCase{"hour 24", "24:00", std::nullopt}, TimeCase{"minute 60", "12:60", std::nullopt},
+                    TimeCase{"one digit minute", "12:5", std::nullopt}, TimeCase{"no colon", "1230", std::nullopt},
+                    TimeCase{"empty", "", std::nullopt}, TimeCase{"negative", "-1:30", std::nullopt},
+                    TimeCase{"pm", "12:30pm", std::nullopt}, TimeCase{"three digit hour", "123:00", std::nullopt}),
     TestSupport::PrintedName());
 
 struct MealReminders : QuestScene {
@@ -79,9 +84,8 @@ struct MealReminders : QuestScene {
         if (HasFatalFailure()) return;
         runtime.GetClock().SetLocalOffset(0);
         runtime.GetClock().SetFixed(Midnight + 12 * Hour);
-        runtime.GetApp().SetNotifier([this](const std::string& title, const std::string& body) {
-            notes.emplace_back(title, body);
-        });
+        runtime.GetApp().SetNotifier(
+            [this](const std::string& title, const std::string& body) { notes.emplace_back(title, body); });
         root->hasInitialized = true;
         runtime.Build([&] {
             auto* watcher = runtime.CreateNode("MealReminders")->AddComponent<MealReminderWatcher>();
@@ -95,7 +99,8 @@ struct MealReminders : QuestScene {
             Engine::Node* node = runtime.CreateNode("RemindersWnd");
             window = node->AddComponent<RemindersWnd>();
             for (size_t i = 0; i < 3; ++i) {
-                window->timeFields[i] = node->CreateChild("Time" + std::to_string(i))->AddComponent<Engine::InputField>();
+                window->timeFields[i] =
+                    node->CreateChild("Time" + std::to_string(i))->AddComponent<Engine::InputField>();
                 Engine::Node* toggle = node->CreateChild("Toggle" + std::to_string(i));
                 toggle->AddComponent<Engine::Text>();
                 window->toggleLabels[i] = toggle;
@@ -173,7 +178,8 @@ TEST_F(MealReminders, AReminderShowsOnceAtItsTimeUnlessTheMealWasSentThatDay) {
     Submissions(QuestType::Dinner).front().time = static_cast<int32_t>(Midnight + 9 * Hour);
     Pass(40 * 60);
     ASSERT_EQ(notes.size(), 1u) << "breakfast's is off, dinner was sent today";
-    EXPECT_EQ(notes[0], (std::pair<std::string, std::string>{"Meal Village", "Time for lunch! Send a photo or a note of your meal."}));
+    EXPECT_EQ(notes[0], (std::pair<std::string, std::string>{"Meal Village",
+                                                             "Time for lunch! Send a photo or a note of your meal."}));
     EXPECT_EQ(Tips().back(), "Time for lunch! Send a photo or a note of your meal.");
     Pass(24 * Hour);
     EXPECT_EQ(notes.size(), 3u) << "the next day: lunch, and dinner, not sent that day";

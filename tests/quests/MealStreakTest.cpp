@@ -80,7 +80,8 @@ TEST_F(MealStreakTest, TheQuestPageShowsTheCurrentAndTheBestStreakAndTheNextBonu
         runtime.GetClock().Advance(Day);
     }
     runtime.Step(0.05f);
-    EXPECT_EQ(text->text, "Streak: 3 days \u00b7 Best: 3 days \u00b7 4 more days: +1000 coins") << "the 3-day one is paid";
+    EXPECT_EQ(text->text, "Streak: 3 days \u00b7 Best: 3 days \u00b7 4 more days: +1000 coins")
+        << "the 3-day one is paid";
     DataInterface::instance()->questConstants->streakBonus.reset();
     runtime.Step(0.05f);
     EXPECT_EQ(text->text, "Streak: 3 days \u00b7 Best: 3 days") << "no bonus left to name";
@@ -95,9 +96,10 @@ struct NextBonusCase {
 
 TEST(StreakNextBonus, IsTheNearestOneAheadNotYetPaid) {
     const Records::List<StreakBonus> bonuses = std::vector<StreakBonus>{{30, 5000}, {7, 1000}, {3, 300}, {10, 0}};
-    for (const NextBonusCase& c : {NextBonusCase{"from nothing", 0, {}, 3}, NextBonusCase{"one day short", 2, {}, 3},
-                                   NextBonusCase{"just reached", 3, {3}, 7}, NextBonusCase{"a new run, paid before", 1, {3, 7}, 30},
-                                   NextBonusCase{"beyond them all", 31, {3, 7, 30}, std::nullopt}}) {
+    for (const NextBonusCase& c :
+         {NextBonusCase{"from nothing", 0, {}, 3}, NextBonusCase{"one day short", 2, {}, 3},
+          NextBonusCase{"just reached", 3, {3}, 7}, NextBonusCase{"a new run, paid before", 1, {3, 7}, 30},
+          NextBonusCase{"beyond them all", 31, {3, 7, 30}, std::nullopt}}) {
         SCOPED_TRACE(c.name);
         MealStreak streak;
         if (!c.paid.empty()) streak.bonusesPaid = c.paid;

@@ -48,16 +48,13 @@ struct TextCase {
 };
 
 TEST_F(QuestScreensTest, TextElementsShowTheCurrentQuestsNameBodyAndGifts) {
-    for (const TextCase c : {TextCase{1, Detail::QuestName, 0, "Healthy Breakfast"},
-                             TextCase{1, Detail::Body, 0, "Start well.\nEat fruit."},
-                             TextCase{2, Detail::Body, 0, "Greens."},
-                             TextCase{3, Detail::Body, 0, ""},
-                             TextCase{2, Detail::GiftIndexAmount, 1, "x 2"},
-                             TextCase{2, Detail::GiftIndexAmount, 0, "x 5"},
-                             TextCase{2, Detail::GiftIndexType, 1, "energy"},
-                             TextCase{2, Detail::GiftIndexAmount, 2, "before"},  // beyond the gifts
-                             TextCase{1, Detail::GiftIndexType, -1, "before"},
-                             TextCase{2, Detail::Tip, 0, "before"}}) {  // no reply
+    for (const TextCase c :
+         {TextCase{1, Detail::QuestName, 0, "Healthy Breakfast"},
+          TextCase{1, Detail::Body, 0, "Start well.\nEat fruit."}, TextCase{2, Detail::Body, 0, "Greens."},
+          TextCase{3, Detail::Body, 0, ""}, TextCase{2, Detail::GiftIndexAmount, 1, "x 2"},
+          TextCase{2, Detail::GiftIndexAmount, 0, "x 5"}, TextCase{2, Detail::GiftIndexType, 1, "energy"},
+          TextCase{2, Detail::GiftIndexAmount, 2, "before"},  // beyond the gifts
+          TextCase{1, Detail::GiftIndexType, -1, "before"}, TextCase{2, Detail::Tip, 0, "before"}}) {  // no reply
         SCOPED_TRACE(testing::Message() << "quest " << c.quest << ", detail " << static_cast<int>(c.detail) << ", gift "
                                         << c.giftIndex);
         root->lastActiveQuest = c.quest;
@@ -149,10 +146,11 @@ TEST_F(QuestScreensTest, TheDetailWindowShowsWhatAReplyToTheMealIsWorth) {
     // The fixture's meals: breakfast coin 1, lunch coin 5 and energy 2, dinner energy 3;
     // quest 4 has none, and no title: the window stays as it was.
     const std::vector<bool> one{true, false, false};
-    for (const DetailCase& c : {DetailCase{1, "Health Quest", {"\u00d7 1", "-", "-"}, {"1", "", ""}, one},
-                               DetailCase{4, "Health Quest", {"\u00d7 1", "-", "-"}, {"1", "", ""}, one},
-                               DetailCase{3, "Dinner Quest", {"\u00d7 3", "-", "-"}, {"5", "", ""}, one},
-                               DetailCase{2, "Lunch Quest", {"\u00d7 5", "\u00d7 2", "-"}, {"1", "5", ""}, {true, true, false}}}) {
+    for (const DetailCase& c :
+         {DetailCase{1, "Health Quest", {"\u00d7 1", "-", "-"}, {"1", "", ""}, one},
+          DetailCase{4, "Health Quest", {"\u00d7 1", "-", "-"}, {"1", "", ""}, one},
+          DetailCase{3, "Dinner Quest", {"\u00d7 3", "-", "-"}, {"5", "", ""}, one},
+          DetailCase{2, "Lunch Quest", {"\u00d7 5", "\u00d7 2", "-"}, {"1", "5", ""}, {true, true, false}}}) {
         SCOPED_TRACE(c.idx);
         wnd->OpenDetailWnd(c.idx);
         EXPECT_TRUE(detailNode->ActiveSelf());

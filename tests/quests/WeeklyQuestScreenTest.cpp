@@ -67,13 +67,16 @@ struct WeeklyQuestScreenTest : QuestScene {
             screen->ProgressBarFill = bar->CreateChild("Fill")->AddComponent<Engine::Image>();
             for (int i = 0; i < 3; ++i) {
                 screen->QuestGivers[static_cast<size_t>(i)] = ButtonUnder(screenNode, "Giver" + std::to_string(i));
-                screen->QuestScrolls.push_back(screenNode->CreateChild("Scroll" + std::to_string(i))->AddComponent<Engine::Image>());
+                screen->QuestScrolls.push_back(
+                    screenNode->CreateChild("Scroll" + std::to_string(i))->AddComponent<Engine::Image>());
             }
         });
     }
 
     bool Shown(Engine::Component* element) const { return element->GetNode()->ActiveSelf(); }
-    bool QuestionOffered() const { return screen->QuestionText->GetNode()->ActiveSelf() && screen->ButtonPanel->ActiveSelf(); }
+    bool QuestionOffered() const {
+        return screen->QuestionText->GetNode()->ActiveSelf() && screen->ButtonPanel->ActiveSelf();
+    }
     void Open(int quest) { ASSERT_TRUE(screen->QuestGivers[static_cast<size_t>(quest)]->Click()); }
     float Fill() const { return screen->ProgressBarFill->FillAmount(); }
 };

@@ -98,7 +98,8 @@ TEST_F(DebugControllerTest, TheActionKeysChangeTheVillage) {
     const Case cases[] = {
         {"keypad 5 from 1200 coins", [] { Record()->coin = 1200; }, KeyCode::Keypad5,
          [] { EXPECT_EQ(Record()->coin, 501); }},
-        {"keypad 5 from 20 coins", [] { Record()->coin = 20; }, KeyCode::Keypad5, [] { EXPECT_EQ(Record()->coin, 501); }},
+        {"keypad 5 from 20 coins", [] { Record()->coin = 20; }, KeyCode::Keypad5,
+         [] { EXPECT_EQ(Record()->coin, 501); }},
         {"keypad 4", [] { Record()->coin = 100; }, KeyCode::Keypad4, [] { EXPECT_EQ(Record()->coin, 10100); }},
         {"keypad 0", [] { Record()->energy = 2; }, KeyCode::Keypad0, [] { EXPECT_EQ(Record()->energy, 7); }},
         {"keypad 2", {}, KeyCode::Keypad2, [] { EXPECT_EQ(Slots(&Building::brokenness), std::vector<int32_t>(6, 1)); }},

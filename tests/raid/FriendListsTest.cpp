@@ -31,9 +31,7 @@ protected:
                 names.push_back(list->Child(i)->FindChild("TxtName")->GetComponent<Engine::Text>()->text);
         return names;
     }
-    swordShineFX& Sword() {
-        return *root->mainCity->changeToFriend->GetComponentInChildren<swordShineFX>(true);
-    }
+    swordShineFX& Sword() { return *root->mainCity->changeToFriend->GetComponentInChildren<swordShineFX>(true); }
     // One random raid, its change-over cut short, then back to the village; whom it visited.
     std::string RandomRaidVisit() {
         Attack().AttackRandomFriend();
@@ -119,7 +117,8 @@ TEST_F(FriendListsTest, RaidButtonsAreDimmedWithoutACharge) {
     ASSERT_TRUE(Press("OpenAttackerWnd"));
     ASSERT_TRUE(Press("ShowRevengeTab"));
     Run(0.1f);
-    Engine::Node* raid = runtime.FindByPath("GameRoot/Canvas/BeAttackFriendWnd/Board/ListCtt/AttackerLstPfb (Clone)/BtnAttack", true);
+    Engine::Node* raid =
+        runtime.FindByPath("GameRoot/Canvas/BeAttackFriendWnd/Board/ListCtt/AttackerLstPfb (Clone)/BtnAttack", true);
     Engine::Node* revenge = runtime.FindByPath(
         "GameRoot/Canvas/BeAttackFriendWnd/Board/RevengePage/ListCtt/RevengeLstPfb (Clone)/BtnRevenge", true);
     ASSERT_TRUE(raid && revenge);
@@ -154,7 +153,8 @@ TEST_F(FriendListsTest, ARowsRaidButtonClosesTheWindowsAndVisitsItsFriend) {
 }
 
 TEST_F(FriendListsTest, ARandomRaidDrawsEachFriendAlikeAndNoneBeyondTheList) {
-    const std::string ids[] = {MakeFriend("bob@example.com"), MakeFriend("cy@example.com"), MakeFriend("dee@example.com")};
+    const std::string ids[] = {MakeFriend("bob@example.com"), MakeFriend("cy@example.com"),
+                               MakeFriend("dee@example.com")};
     std::map<std::string, int> visits;
     constexpr int draws = 300;
     for (int i = 0; i < draws; ++i) ++visits[RandomRaidVisit()];

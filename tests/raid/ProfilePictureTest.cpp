@@ -70,7 +70,8 @@ protected:
         return count;
     }
     ProfilePicture& ProfileWindowPicture() {
-        return *runtime.FindByPath("GameRoot/Canvas/PlayerInfoWnd/Board/ProfilePicture", true)->GetComponent<ProfilePicture>();
+        return *runtime.FindByPath("GameRoot/Canvas/PlayerInfoWnd/Board/ProfilePicture", true)
+                    ->GetComponent<ProfilePicture>();
     }
 };
 
@@ -99,7 +100,8 @@ TEST_F(ProfilePictureTest, ANewAddressIsSavedAndEveryElementFollowingTheWatcherS
     ProfilePicture& other = Element(window.watcher);
     ASSERT_TRUE(Idle({&window, &other}));
     const std::string address = PictureFile("new.png", 5, 2);
-    auto* field = runtime.FindByPath("GameRoot/Canvas/PlayerInfoWnd/PictureBar/InputPicture")->GetComponent<Engine::InputField>();
+    auto* field =
+        runtime.FindByPath("GameRoot/Canvas/PlayerInfoWnd/PictureBar/InputPicture")->GetComponent<Engine::InputField>();
     field->SetTextAndNotify(address);
     ASSERT_TRUE(Press("SetProfilePic"));
     EXPECT_EQ(field->GetText(), "");

@@ -47,7 +47,8 @@ protected:
         auto victim = FromJson<PlayerData>(*Stored("PlayerData/" + playerId));
         const int32_t brokenness = ++victim.record->areas->at(0).buildings->at(0).brokenness;
         const auto rows = Common::ParseBuildingConfig(TestSupport::TestBuildingConfigXml()).rows;
-        victim.record->coin = std::max(0.0, std::trunc(victim.record->coin - *Common::RaidHitCoins(rows, 0, 0, brokenness)));
+        victim.record->coin =
+            std::max(0.0, std::trunc(victim.record->coin - *Common::RaidHitCoins(rows, 0, 0, brokenness)));
         std::optional<Cloud::BackendStatus> hit;
         local->Set("PlayerData/" + playerId, ToJson(*victim.record), [&](const Cloud::BackendStatus& s) { hit = s; });
         local->WaitForIdle();
@@ -83,11 +84,13 @@ TEST_F(RaidNoticesTest, AFriendsRaidReachesTheRunningGamesInboxAndIsReadWhenShow
     Settle();
     ASSERT_EQ(Stored().menu->inbox->unreadCount, 0);
     const std::string told = "Bo added you as a friend";
-    const std::string first = "Bo raided your village and took 25 coins", second = "Bo raided your village and took 40 coins";
+    const std::string first = "Bo raided your village and took 25 coins",
+                      second = "Bo raided your village and took 40 coins";
     BobRaidsAnn(bob);
     EXPECT_TRUE(Shown("GameRoot/Canvas/MainCity/BtnProfile/UnreadBadge"));
-    EXPECT_EQ(runtime.FindByPath("GameRoot/Canvas/MainCity/BtnProfile/UnreadBadge/Count")->GetComponent<Engine::Text>()->text,
-              "1");
+    EXPECT_EQ(
+        runtime.FindByPath("GameRoot/Canvas/MainCity/BtnProfile/UnreadBadge/Count")->GetComponent<Engine::Text>()->text,
+        "1");
     ASSERT_TRUE(Press("OpenPlayerInfoWnd"));
     ASSERT_TRUE(Press("OpenInboxWnd"));
     Run(0.1f);
@@ -150,7 +153,8 @@ TEST_F(RaidNoticesTest, TheRevengePageListsTheRaidersLatestFirstAndFollowsTheLis
     ASSERT_TRUE(Press("ShowRevengeTab"));
     Run(0.1f);
     EXPECT_FALSE(Shown("GameRoot/Canvas/BeAttackFriendWnd/Board/ListCtt"));
-    EXPECT_EQ(Rows("BeAttackFriendWnd/Board/RevengePage/ListCtt", "TxtName"), (std::vector<std::string>{"Bo", "A friend"}));
+    EXPECT_EQ(Rows("BeAttackFriendWnd/Board/RevengePage/ListCtt", "TxtName"),
+              (std::vector<std::string>{"Bo", "A friend"}));
     EXPECT_EQ(Rows("BeAttackFriendWnd/Board/RevengePage/ListCtt", "TxtWhen"),
               (std::vector<std::string>{"raided you 5 minutes ago", "raided you 2 hours ago"}));
     Menu({Revenge{"Cy", "c1", Now}, Revenge{"Bo", "b1", Now - 300}}, {}, 0);

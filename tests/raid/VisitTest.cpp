@@ -46,7 +46,8 @@ TEST_F(VisitTest, AVisitNeedsAChargeAndLeavesTheCountAsItWas) {
         SCOPED_TRACE(charges);
         Record()->charge = charges;
         // Not a charge won on the wheel: the watcher must not take it for one.
-        for (ChargeWatcher* watcher : runtime.FindObjectsOfType<ChargeWatcher>(true)) watcher->lastRecordedCharges = charges;
+        for (ChargeWatcher* watcher : runtime.FindObjectsOfType<ChargeWatcher>(true))
+            watcher->lastRecordedCharges = charges;
         FirebaseController::instance().UpdateFirebaseData();
         Settle();
         if (charges == 0) {
@@ -115,7 +116,9 @@ TEST_F(VisitTest, TheFriendsVillageShowsTheirLevelsDamageAndCoins) {
 }
 
 TEST_F(VisitTest, OnlySlotsShowingAModelOtherThanTheirFirstChildGetATarget) {
-    const std::string id = MakeFriend("bob@example.com", [](PlayerData& pd) { Shape(pd, {1, 1, 1, 1, 0, 1}, Levels(6, 0)); });
+    const std::string id = MakeFriend("bob@example.com", [](PlayerData& pd) {
+        Shape(pd, {1, 1, 1, 1, 0, 1}, Levels(6, 0));
+    });
     Visit(id);
     EXPECT_EQ(TargetSlots(), (std::vector<int32_t>{0, 1, 2, 3, 5})) << "a level-0 slot shows no model";
     Engine::Node* slot3 = Slots()->Child(3);

@@ -56,9 +56,8 @@ TEST(NewPlayerRecords, RoundTripThroughTheDatabaseDropsTheEmptyFriendsList) {
 
 TEST(NewPlayerRecords, QuestRecordSurvivesTheDatabaseThanksToItsAnchors) {
     const std::string stored = AsStored(ToJson(GetInitializedQuestData()));
-    EXPECT_EQ(stored,
-              R"({"breakfast":{"firebase_anchor":""},"lunch":{"firebase_anchor":""},)"
-              R"("dinner":{"firebase_anchor":""},"firebase_anchor":""})");
+    EXPECT_EQ(stored, R"({"breakfast":{"firebase_anchor":""},"lunch":{"firebase_anchor":""},)"
+                      R"("dinner":{"firebase_anchor":""},"firebase_anchor":""})");
     const auto read = FromJson<PlayerQuestData>(stored);
     ASSERT_TRUE(read.record);
     ASSERT_TRUE(read.record->breakfast);

@@ -9,10 +9,9 @@ namespace {
 TEST(RecordJson, UnsetTextsListsAndRecordsAreWrittenAsEmptyValuesNeverNull) {
     const std::string json = ToJson(PlayerData{});
     EXPECT_EQ(json.find("null"), std::string::npos) << json;
-    EXPECT_EQ(json,
-              R"({"areas":[],"coin":0,"playerName":"","playerId":"","areaLevel":0,"charge":1,)"
-              R"("shield":0,"energy":0,"star":0,"PPURL":"",)"
-              R"("menu":{"revenge":[],"inbox":{"unreadCount":0,"unreadMessages":[]}},"friends":[]})");
+    EXPECT_EQ(json, R"({"areas":[],"coin":0,"playerName":"","playerId":"","areaLevel":0,"charge":1,)"
+                    R"("shield":0,"energy":0,"star":0,"PPURL":"",)"
+                    R"("menu":{"revenge":[],"inbox":{"unreadCount":0,"unreadMessages":[]}},"friends":[]})");
     EXPECT_EQ(ToJson(QuestUnseenReplies{}),
               R"({"time":0,"submissionId":"","text":"","gift":[],"firebase_anchor":"test"})");
 }
@@ -81,19 +80,15 @@ TEST_P(RecordJsonBadInput, IsReportedWithTheFieldsName) {
 
 INSTANTIATE_TEST_SUITE_P(
     WrongTypes, RecordJsonBadInput,
-    testing::Values(BadInput{R"({"coin":"abc"})", "\"coin\""},
-                    BadInput{R"({"areas":[{"buildings":7}]})", "\"areas[0].buildings\""},
-                    BadInput{R"({"areas":[{"buildings":[{},{"level":"1"}]}]})", "\"areas[0].buildings[1].level\""},
-                    BadInput{R"({"charge":1.5})", "\"charge\""},
-                    BadInput{R"({"energy":4294967296})", "\"energy\""},
-                    BadInput{R"({"energy":2147483648.0})", "\"energy\""},
-                    BadInput{R"({"menu":{"revenge":[{"attackTime":9223372036854775808.0}]}})",
-                             "\"menu.revenge[0].attackTime\""},
-                    BadInput{R"({"playerName":12})", "\"playerName\""},
-                    BadInput{R"({"menu":{"inbox":[]}})", "\"menu.inbox\""},
-                    BadInput{R"({"friends":{"a":1}})", "\"friends\""},
-                    BadInput{R"([1,2])", "(record)"},
-                    BadInput{R"({"coin":)", "not valid JSON"}),
+    testing::Values(
+        BadInput{R"({"coin":"abc"})", "\"coin\""}, BadInput{R"({"areas":[{"buildings":7}]})", "\"areas[0].buildings\""},
+        BadInput{R"({"areas":[{"buildings":[{},{"level":"1"}]}]})", "\"areas[0].buildings[1].level\""},
+        BadInput{R"({"charge":1.5})", "\"charge\""}, BadInput{R"({"energy":4294967296})", "\"energy\""},
+        BadInput{R"({"energy":2147483648.0})", "\"energy\""},
+        BadInput{R"({"menu":{"revenge":[{"attackTime":9223372036854775808.0}]}})", "\"menu.revenge[0].attackTime\""},
+        BadInput{R"({"playerName":12})", "\"playerName\""}, BadInput{R"({"menu":{"inbox":[]}})", "\"menu.inbox\""},
+        BadInput{R"({"friends":{"a":1}})", "\"friends\""}, BadInput{R"([1,2])", "(record)"},
+        BadInput{R"({"coin":)", "not valid JSON"}),
     TestSupport::PrintedName());
 
 TEST(RecordJson, BrokenUtf8InATextIsWrittenReplacedInsteadOfFailing) {

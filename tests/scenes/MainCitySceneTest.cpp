@@ -203,8 +203,8 @@ TEST_F(MainCitySceneTest, EscapeOrAPressBesideTheCardClosesTheTopWindowOnly) {
 
     ButtonFor("OpenPlayerInfoWnd")->Click();
     ASSERT_TRUE(Shown("GameRoot/Canvas/PlayerInfoWnd"));
-    EXPECT_EQ(ButtonFor("CloseOnBackdrop"), runtime.FindByPath("GameRoot/Canvas/PlayerInfoWnd/Backdrop")
-                                                 ->GetComponent<Engine::Button>());
+    EXPECT_EQ(ButtonFor("CloseOnBackdrop"),
+              runtime.FindByPath("GameRoot/Canvas/PlayerInfoWnd/Backdrop")->GetComponent<Engine::Button>());
     ButtonFor("CloseOnBackdrop")->Click();
     EXPECT_FALSE(Shown("GameRoot/Canvas/PlayerInfoWnd"));
 

@@ -59,7 +59,8 @@ Box Bounds(const Engine::Model& model) {
 }
 
 class SoundAndTrafficTest : public SceneTesting::VillageScene {
-protected:    Engine::Button* Button(const std::string& path) {
+protected:
+    Engine::Button* Button(const std::string& path) {
         Engine::Node* node = runtime.FindByPath(path);
         return node ? node->GetComponent<Engine::Button>() : nullptr;
     }
@@ -107,7 +108,8 @@ TEST_F(SoundAndTrafficTest, CarsDriveEveryStreetOffTheGroundWithoutTouchingAnyth
             car->SetPosition(spawner->GetNode()->Position());
             car->SetEulerAngles(spawner->startAddRrotation);
             const std::string what = street + " " + original->name;
-            EXPECT_NEAR(Engine::Dot(car->Forward(), spawner->speed / Engine::Length(spawner->speed)), 1, 1e-4f) << what << " faces its way";
+            EXPECT_NEAR(Engine::Dot(car->Forward(), spawner->speed / Engine::Length(spawner->speed)), 1, 1e-4f)
+                << what << " faces its way";
             Box start{car->Position(), car->Position()};
             for (const Engine::Model* model : car->GetComponentsInChildren<Engine::Model>()) start.Add(Bounds(*model));
             // The whole way across the ground, until the car has left it.
@@ -159,13 +161,15 @@ TEST_F(SoundAndTrafficTest, OneMusicFadesInAndPlaysOnThroughEveryLoad) {
     EXPECT_TRUE(music->IsPlaying());
     EXPECT_FLOAT_EQ(music->Volume(), Scenes::MusicVolume);
     int musics = 0;
-    for (Engine::AudioSource* source : runtime.FindObjectsOfType<Engine::AudioSource>()) musics += source->clip == "music";
+    for (Engine::AudioSource* source : runtime.FindObjectsOfType<Engine::AudioSource>())
+        musics += source->clip == "music";
     EXPECT_EQ(musics, 1);
 }
 
 TEST_F(SoundAndTrafficTest, ButtonsUpgradesRepairsAndRewardsHaveTheirSounds) {
     EnterVillage();
-    const std::string upgradeButton = std::string("GameRoot/Canvas/ShopWnd/Board/ShopCtt/0Farm/") + ShopPfb::AddLevelButtonName;
+    const std::string upgradeButton =
+        std::string("GameRoot/Canvas/ShopWnd/Board/ShopCtt/0Farm/") + ShopPfb::AddLevelButtonName;
     struct Case {
         const char* what;
         std::function<void()> act;
@@ -173,9 +177,7 @@ TEST_F(SoundAndTrafficTest, ButtonsUpgradesRepairsAndRewardsHaveTheirSounds) {
     };
     const Case cases[] = {
         {"a window opener", [&] { Click("GameRoot/Canvas/MainCity/BtnShop"); }, {GameSounds::Click}},
-        {"an upgrade",
-         [&] { Click(upgradeButton); },
-         {GameSounds::Click, GameSounds::Upgrade}},
+        {"an upgrade", [&] { Click(upgradeButton); }, {GameSounds::Click, GameSounds::Upgrade}},
         {"an upgrade without the coins",
          [&] {
              Record()->coin = 10;

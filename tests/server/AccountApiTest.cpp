@@ -58,9 +58,10 @@ TEST(AccountApi, ErrorsHaveTheDocumentedNames) {
         std::string error;  // the start of the message
     };
     const std::vector<Case> cases = {
-        {"e-mail taken", AccountsUrl("signUp"), Json{{"email", taken}, {"password", "another-1"}}.dump(), "EMAIL_EXISTS"},
-        {"e-mail taken, other case", AccountsUrl("signUp"), Json{{"email", " TAKEN" + taken.substr(5)}, {"password", "another-1"}}.dump(),
+        {"e-mail taken", AccountsUrl("signUp"), Json{{"email", taken}, {"password", "another-1"}}.dump(),
          "EMAIL_EXISTS"},
+        {"e-mail taken, other case", AccountsUrl("signUp"),
+         Json{{"email", " TAKEN" + taken.substr(5)}, {"password", "another-1"}}.dump(), "EMAIL_EXISTS"},
         {"short password", AccountsUrl("signUp"), Json{{"email", Unique("weak")}, {"password", "12345"}}.dump(),
          "WEAK_PASSWORD"},
         {"not an e-mail", AccountsUrl("signUp"), Json{{"email", "nobody"}, {"password", "secret-123"}}.dump(),
@@ -77,23 +78,37 @@ TEST(AccountApi, ErrorsHaveTheDocumentedNames) {
         {"no refresh token", token, Json{{"grant_type", "refresh_token"}}.dump(), "MISSING_REFRESH_TOKEN"},
         {"unknown id token", AccountsUrl("lookup"), Json{{"idToken", "nope"}}.dump(), "INVALID_ID_TOKEN"},
         {"no id token", AccountsUrl("sendOobCode"), Json{{"requestType", "VERIFY_EMAIL"}}.dump(), "MISSING_ID_TOKEN"},
-        {"other mail", AccountsUrl("sendOobCode"), Json{{"requestType", "EMAIL_SIGNIN"}, {"idToken", account.idToken}}.dump(),
-         "INVALID_REQ_TYPE"},
+        {"other mail", AccountsUrl("sendOobCode"),
+         Json{{"requestType", "EMAIL_SIGNIN"}, {"idToken", account.idToken}}.dump(), "INVALID_REQ_TYPE"},
         {"unknown code", AccountsUrl("update"), Json{{"oobCode", "nope"}}.dump(), "INVALID_OOB_CODE"},
         {"attach an e-mail taken", AccountsUrl("update"),
-         Json{{"idToken", other.idToken}, {"email", taken}, {"password", "another-1"}, {"currentPassword", "secret-123"}}.dump(),
+         Json{
+             {"idToken", other.idToken}, {"email", taken}, {"password", "another-1"}, {"currentPassword", "secret-123"}}
+             .dump(),
          "EMAIL_EXISTS"},
         {"attach without the password now", AccountsUrl("update"),
-         Json{{"idToken", account.idToken}, {"email", Unique("free")}, {"password", "another-1"}}.dump(), "MISSING_PASSWORD"},
+         Json{{"idToken", account.idToken}, {"email", Unique("free")}, {"password", "another-1"}}.dump(),
+         "MISSING_PASSWORD"},
         {"attach with a wrong password now", AccountsUrl("update"),
-         Json{{"idToken", account.idToken}, {"email", Unique("free")}, {"password", "another-1"},
-              {"currentPassword", "wrong-one"}}.dump(),
+         Json{{"idToken", account.idToken},
+              {"email", Unique("free")},
+              {"password", "another-1"},
+              {"currentPassword", "wrong-one"}}
+             .dump(),
          "INVALID_LOGIN_CREDENTIALS"},
         {"attach an unknown token", AccountsUrl("update"),
-         Json{{"idToken", "nope"}, {"email", Unique("free")}, {"password", "another-1"}, {"currentPassword", "secret-123"}}.dump(),
+         Json{{"idToken", "nope"},
+              {"email", Unique("free")},
+              {"password", "another-1"},
+              {"currentPassword", "secret-123"}}
+             .dump(),
          "INVALID_ID_TOKEN"},
         {"attach a weak password", AccountsUrl("update"),
-         Json{{"idToken", account.idToken}, {"email", Unique("free")}, {"password", "123"}, {"currentPassword", "secret-123"}}.dump(),
+         Json{{"idToken", account.idToken},
+              {"email", Unique("free")},
+              {"password", "123"},
+              {"currentPassword", "secret-123"}}
+             .dump(),
          "WEAK_PASSWORD"},
         {"not JSON", AccountsUrl("signUp"), "{email", "INVALID_JSON"},
     };
@@ -128,11 +143,10 @@ TEST(AccountApi, RepeatedWrongPasswordsAreSlowedWithTheirOwnName) {
 TEST(AccountApi, AnAttachedEmailSignsInToTheSameAccount) {
     const Account guest = SignUp(Unique("guest"));
     const std::string email = Unique("kept");
-    const HttpResponse attached = Post(AccountsUrl("update"), Json{{"idToken", guest.idToken},
-                                                                   {"email", email},
-                                                                   {"password", "kept-pass"},
-                                                                   {"currentPassword", "secret-123"}}
-                                                                  .dump());
+    const HttpResponse attached = Post(
+        AccountsUrl("update"),
+        Json{{"idToken", guest.idToken}, {"email", email}, {"password", "kept-pass"}, {"currentPassword", "secret-123"}}
+            .dump());
     ASSERT_EQ(attached.status, 200) << attached.body;
     EXPECT_EQ(Body(attached)["localId"], guest.id);
     EXPECT_EQ(Body(attached)["email"], email);
@@ -153,10 +167,11 @@ TEST(AccountApi, ExpiredTokenIsNamedSo) {
 TEST(AccountApi, SocialSignInThroughTheVerifier) {
     const std::string accessToken = TestServer::Get().social().Issue(
         "facebook", Core::SocialProfile{"fb-1", Unique("social"), "Sam", "https://example.com/sam.png"});
-    const std::string body =
-        Json{{"postBody", "access_token=" + accessToken + "&providerId=facebook.com"}, {"requestUri", "http://localhost"},
-             {"returnSecureToken", true}}
-            .dump();
+    const std::string body = Json{
+        {"postBody", "access_token=" + accessToken + "&providerId=facebook.com"},
+        {"requestUri", "http://localhost"},
+        {"returnSecureToken",
+         true}}.dump();
     const HttpResponse first = Post(AccountsUrl("signInWithIdp"), body);
     ASSERT_EQ(first.status, 200) << first.body;
     EXPECT_EQ(Body(first)["displayName"], "Sam");
@@ -166,8 +181,8 @@ TEST(AccountApi, SocialSignInThroughTheVerifier) {
 
     Core::DevSocialVerifier stranger("another key");
     const std::string forged = stranger.Issue("facebook", Core::SocialProfile{"fb-1", "", "Sam", ""});
-    const HttpResponse refused = Post(
-        AccountsUrl("signInWithIdp"), Json{{"postBody", "access_token=" + forged + "&providerId=facebook.com"}}.dump());
+    const HttpResponse refused = Post(AccountsUrl("signInWithIdp"),
+                                      Json{{"postBody", "access_token=" + forged + "&providerId=facebook.com"}}.dump());
     EXPECT_EQ(AccountError(refused), "INVALID_IDP_RESPONSE");
     EXPECT_EQ(AccountError(Post(AccountsUrl("signInWithIdp"), Json{{"postBody", "access_token=x"}}.dump())),
               "MISSING_PROVIDER_ID");

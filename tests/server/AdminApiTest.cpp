@@ -52,7 +52,8 @@ TEST(AdminApi, EachEndpointAnswersOnlyTheAdmin) {
             const HttpResponse refused = Http({c.method, AdminUrl(c.action, caller->idToken), c.body, {}, ""});
             EXPECT_EQ(refused.status, caller == &reviewer && c.reviewerReadsOwn ? 200 : 403) << refused.body;
         }
-        const HttpResponse anonymous = Http({c.method, TestServer::Get().Base() + "/admin/v1/" + c.action, c.body, {}, ""});
+        const HttpResponse anonymous =
+            Http({c.method, TestServer::Get().Base() + "/admin/v1/" + c.action, c.body, {}, ""});
         EXPECT_EQ(anonymous.status, 401) << anonymous.body;
         const HttpResponse wrongMethod =
             Http({std::string(c.method) == "GET" ? "POST" : "GET", AdminUrl(c.action, admin.idToken), c.body, {}, ""});
@@ -72,7 +73,8 @@ TEST(AdminApi, MeTellsTheCallersRoles) {
         const Account account = WithRole(c.role, c.role);
         const HttpResponse me = Get(AdminUrl("me", account.idToken));
         ASSERT_EQ(me.status, 200) << me.body;
-        EXPECT_EQ(Body(me), (Json{{"id", account.id}, {"email", account.email}, {"reviewer", c.reviewer}, {"admin", c.admin}}));
+        EXPECT_EQ(Body(me),
+                  (Json{{"id", account.id}, {"email", account.email}, {"reviewer", c.reviewer}, {"admin", c.admin}}));
     }
     EXPECT_EQ(Get(TestServer::Get().Base() + "/admin/v1/me").status, 401);
     EXPECT_EQ(Get(AdminUrl("me", "bogus")).status, 401);
@@ -130,8 +132,9 @@ TEST(AdminApi, EventsCountedPerNameAndDay) {
         }
         return found;
     };
-    EXPECT_EQ(counts(""), (std::map<std::string, int64_t>{
-                              {today + " admin_count_a", 2}, {today + " admin_count_b", 1}, {tomorrow + " admin_count_a", 1}}));
+    EXPECT_EQ(counts(""),
+              (std::map<std::string, int64_t>{
+                  {today + " admin_count_a", 2}, {today + " admin_count_b", 1}, {tomorrow + " admin_count_a", 1}}));
     int64_t shifted = 0;
     for (const auto& [key, count] : counts("?utcOffsetMinutes=-840")) shifted += count;
     EXPECT_EQ(shifted, 4) << "an offset moves days, never events";
@@ -149,7 +152,8 @@ TEST(AdminApi, PushReachesThePlayersRegisteredDevice) {
     const Account admin = WithRole("pusher", "admin");
     const Account player = WithRole("device", "player");
     const std::string url = AdminUrl("push", admin.idToken);
-    const Json message = {{"from", "Meal Village"}, {"notification", {{"title", "Lunch"}, {"body", "<b>Well done</b>"}}}};
+    const Json message = {{"from", "Meal Village"},
+                          {"notification", {{"title", "Lunch"}, {"body", "<b>Well done</b>"}}}};
     EXPECT_EQ(Post(url, Json{{"playerId", player.id}, {"message", message}}.dump()).status, 404)
         << "no registration yet";
 
@@ -185,16 +189,19 @@ TEST(AdminApi, PushGoesToTheAccountsOwnRegistrationsNotToTheTokenItsRecordNames)
         return Body(registered)["token"].get<std::string>();
     };
     const std::string bobsToken = Register(bob, "bob-phone");
-    EventStreamReader bobsPhone(TestServer::Get().Base() + "/push/v1/messages?token=" + bobsToken + "&auth=" + bob.idToken);
+    EventStreamReader bobsPhone(TestServer::Get().Base() + "/push/v1/messages?token=" + bobsToken +
+                                "&auth=" + bob.idToken);
     // Ann's own record is hers to write: she names Bob's device in it.
-    ASSERT_EQ(Put(DbUrl("PlayerDeviceToken/" + ann.id, ann.idToken), Json{{"playerId", ann.id}, {"token", bobsToken}}.dump())
-                  .status,
-              200);
+    ASSERT_EQ(
+        Put(DbUrl("PlayerDeviceToken/" + ann.id, ann.idToken), Json{{"playerId", ann.id}, {"token", bobsToken}}.dump())
+            .status,
+        200);
     const Json toAnn = {{"notification", {{"title", "For Ann"}, {"body", "only hers"}}}};
     EXPECT_EQ(Post(url, Json{{"playerId", ann.id}, {"message", toAnn}}.dump()).status, 404) << "Ann has no device yet";
 
     const std::string annsToken = Register(ann, "ann-phone");
-    EventStreamReader annsPhone(TestServer::Get().Base() + "/push/v1/messages?token=" + annsToken + "&auth=" + ann.idToken);
+    EventStreamReader annsPhone(TestServer::Get().Base() + "/push/v1/messages?token=" + annsToken +
+                                "&auth=" + ann.idToken);
     ASSERT_EQ(Post(url, Json{{"playerId", ann.id}, {"message", toAnn}}.dump()).status, 200);
     const std::optional<StreamEvent> atAnn = annsPhone.NextNamed("message");
     ASSERT_TRUE(atAnn);

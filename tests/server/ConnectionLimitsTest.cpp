@@ -33,8 +33,8 @@ bool ClosedByServer(int fd, std::chrono::milliseconds timeout) {
 
 size_t LogLinesWith(const std::string& text) {
     const std::vector<std::string> lines = TestServer::Get().LogLines();
-    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
-                                             [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+    return static_cast<size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
 }
 
 // Slow clients from several addresses, a byte at a time and reconnecting as soon as they
@@ -154,8 +154,9 @@ TEST(ConnectionLimits, BodiesInFlightHaveAServerWideBudget) {
     std::unique_ptr<Server::Server> server = StartServer(options);
     ASSERT_TRUE(server);
     const std::string value = "\"" + std::string(40000, 'a') + "\"";
-    const std::string header = "PUT /Budget.json HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
-                               std::to_string(value.size()) + "\r\n\r\n";
+    const std::string header =
+        "PUT /Budget.json HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " + std::to_string(value.size()) +
+        "\r\n\r\n";
 
     const int holder = RawConnect(server->Port());
     ASSERT_TRUE(RawSend(holder, header + value.substr(0, 1000)));

@@ -25,7 +25,8 @@ protected:
     static void TearDownTestSuite() { site.reset(); }
 
     static std::string RawGet(const std::string& target) {
-        return RawExchange(server->Port(), "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 2000ms);
+        return RawExchange(server->Port(), "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+                           2000ms);
     }
 
     static inline std::unique_ptr<StaticFolderServer> site;
@@ -58,9 +59,10 @@ TEST_F(ConsoleFiles, ServesKnownKindsWithTheirTypeAndPolicy) {
 }
 
 TEST_F(ConsoleFiles, NothingOutsideThePlainFilesOfTheFolder) {
-    for (const char* target : {"/console/../outside.txt", "/console/%2e%2e/outside.txt", "/console/js/..%2f..%2foutside.txt",
-                               "/console//etc/passwd", "/console/link.txt", "/console/.secret.json", "/console/notes.exe",
-                               "/console/missing.js", "/console/js", "/console/%00index.html"}) {
+    for (const char* target :
+         {"/console/../outside.txt", "/console/%2e%2e/outside.txt", "/console/js/..%2f..%2foutside.txt",
+          "/console//etc/passwd", "/console/link.txt", "/console/.secret.json", "/console/notes.exe",
+          "/console/missing.js", "/console/js", "/console/%00index.html"}) {
         SCOPED_TRACE(target);
         const std::string answer = RawGet(target);
         EXPECT_FALSE(answer.starts_with("HTTP/1.1 200")) << answer;

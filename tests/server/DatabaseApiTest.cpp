@@ -39,7 +39,8 @@ TEST(DatabaseApi, RefusalsAndBadRequests) {
         std::string error;  // a part of the answer's "error"
     };
     const std::vector<Case> cases = {
-        {"another player's record", "GET", DbUrl("PlayerData/" + other.id, player.idToken), "", 401, "Permission denied"},
+        {"another player's record", "GET", DbUrl("PlayerData/" + other.id, player.idToken), "", 401,
+         "Permission denied"},
         {"write another's record", "PUT", DbUrl("PlayerData/" + other.id, player.idToken), "{\"coin\":0}", 401,
          "Permission denied"},
         {"anonymous read", "GET", DbUrl("PlayerData/" + player.id), "", 401, "Permission denied"},
@@ -55,9 +56,11 @@ TEST(DatabaseApi, RefusalsAndBadRequests) {
     for (const Case& c : cases) {
         const HttpResponse response = Http(HttpCall{c.method, c.url, c.body, {}, ""});
         EXPECT_EQ(response.status, c.status) << c.what << ": " << response.body;
-        EXPECT_NE(Body(response).value("error", "").find(c.error), std::string::npos) << c.what << ": " << response.body;
+        EXPECT_NE(Body(response).value("error", "").find(c.error), std::string::npos)
+            << c.what << ": " << response.body;
     }
-    EXPECT_EQ(Get(DbUrl("PlayerData/" + other.id, other.idToken)).body, R"({"coin":1})") << "refused writes change nothing";
+    EXPECT_EQ(Get(DbUrl("PlayerData/" + other.id, other.idToken)).body, R"({"coin":1})")
+        << "refused writes change nothing";
 
     const HttpResponse version = Get(DbUrl("Version"));
     EXPECT_EQ(version.status, 200) << "anyone reads the version";

@@ -270,10 +270,9 @@ TEST_F(CrossOrigin, AllowedOriginsOnlyGetTheHeaders) {
         EXPECT_NE(response.headers["access-control-allow-headers"].find("Authorization"), std::string::npos) << c.what;
         EXPECT_EQ(response.headers["access-control-expose-headers"], "ETag") << c.what;
     }
-    const std::string streamed =
-        RawExchange(server->Port(),
-                    "GET /Version.json HTTP/1.1\r\nHost: x\r\nAccept: text/event-stream\r\n" + allowed + "\r\n\r\n",
-                    std::chrono::milliseconds(500));
+    const std::string streamed = RawExchange(
+        server->Port(), "GET /Version.json HTTP/1.1\r\nHost: x\r\nAccept: text/event-stream\r\n" + allowed + "\r\n\r\n",
+        std::chrono::milliseconds(500));
     EXPECT_NE(streamed.find("text/event-stream"), std::string::npos) << streamed;
     EXPECT_NE(streamed.find("Access-Control-Allow-Origin: https://game.example.com\r\n"), std::string::npos)
         << "a stream's header carries them too: " << streamed;

@@ -39,7 +39,8 @@ TEST(DeviceApi, OnlyTheOwnerWatchesADevicesMessages) {
     const Account other = SignUp(Unique("other"));
     const std::string token = Register(owner, "install-2");
     ASSERT_FALSE(token.empty());
-    ASSERT_TRUE(TestServer::Get().core().QueuePushMessage(Core::Identity::Admin(), token, R"({"data":{"n":"2"}})").Ok());
+    ASSERT_TRUE(
+        TestServer::Get().core().QueuePushMessage(Core::Identity::Admin(), token, R"({"data":{"n":"2"}})").Ok());
     for (const std::string& auth : {std::string(), "&auth=" + other.idToken}) {
         EventStreamReader stream(TestServer::Get().Base() + "/push/v1/messages?token=" + token + auth);
         EXPECT_FALSE(stream.NextNamed("message")) << (auth.empty() ? "signed out" : "another account");

@@ -174,7 +174,8 @@ TEST(GroupCommitGroups, EachWriteOfAMixedGroupGetsItsOwnAnswer) {
     ASSERT_EQ(answered.size(), 4u);
     EXPECT_FALSE(answered["signed out"].identity);
     ASSERT_TRUE(answered["refused"].identity);
-    EXPECT_TRUE(answered["refused"].written.error.starts_with("permission denied")) << answered["refused"].written.error;
+    EXPECT_TRUE(answered["refused"].written.error.starts_with("permission denied"))
+        << answered["refused"].written.error;
     ASSERT_TRUE(answered["accepted"].identity);
     EXPECT_TRUE(answered["accepted"].written.Ok()) << answered["accepted"].written.error;
     EXPECT_EQ(answered["accepted"].written.value, Core::ETagOf(std::string(R"({"coin":5})")));
@@ -247,8 +248,10 @@ TEST(GroupCommitOverHttp, AGroupTheDiskRefusesIsAnErrorForEveryWrite) {
         FailingDisk disk;
         FileServer files(flush ? "flush" : "write");
         for (const HttpResponse& answer : files.WriteAll(1)) ASSERT_EQ(answer.status, 200) << answer.body;
-        if (flush) disk.FailWalFlushes(SQLITE_IOERR_FSYNC);
-        else disk.FailWalWrites(SQLITE_IOERR_WRITE);
+        if (flush)
+            disk.FailWalFlushes(SQLITE_IOERR_FSYNC);
+        else
+            disk.FailWalWrites(SQLITE_IOERR_WRITE);
         for (const HttpResponse& answer : files.WriteAll(2)) {
             EXPECT_EQ(answer.status, 500) << answer.body;
             EXPECT_EQ(Body(answer), Json({{"error", "Internal error; try again later"}}));

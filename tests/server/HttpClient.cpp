@@ -94,12 +94,12 @@ EventStreamReader::EventStreamReader(const std::string& url, std::string caFile)
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 60000L);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION,
-                         +[](void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
-                             auto* reader = static_cast<EventStreamReader*>(self);
-                             std::lock_guard lock(reader->mutex);
-                             return reader->stopping ? 1 : 0;
-                         });
+        curl_easy_setopt(
+            curl, CURLOPT_XFERINFOFUNCTION, +[](void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+                auto* reader = static_cast<EventStreamReader*>(self);
+                std::lock_guard lock(reader->mutex);
+                return reader->stopping ? 1 : 0;
+            });
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
         if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
         curl_easy_perform(curl);
@@ -167,7 +167,8 @@ std::optional<StreamEvent> EventStreamReader::Next(std::chrono::milliseconds tim
 std::optional<StreamEvent> EventStreamReader::NextNamed(const std::string& name, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::nullopt;
         std::optional<StreamEvent> event = Next(left);
         if (!event) return std::nullopt;
@@ -223,7 +224,8 @@ std::string RawReceive(int fd, std::chrono::milliseconds timeout, bool* closed) 
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     char buffer[4096];
     while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd poller{fd, POLLIN, 0};
         if (poll(&poller, 1, static_cast<int>(left.count())) <= 0) break;

@@ -71,7 +71,8 @@ private:
 
 // Sends bytes on a fresh connection and returns what came back before the server closed
 // it or `timeout` passed (`closed` tells which).
-std::string RawExchange(uint16_t port, const std::string& bytes, std::chrono::milliseconds timeout, bool* closed = nullptr);
+std::string RawExchange(uint16_t port, const std::string& bytes, std::chrono::milliseconds timeout,
+                        bool* closed = nullptr);
 
 // A connection to the loopback server from a loopback address of its own ("127.0.0.7": any
 // of 127/8 works on Linux), or -1. The caller closes it.

@@ -32,30 +32,42 @@ TEST(HttpFraming, AnswersAreFramedAsStrictClientsExpect) {
     };
     const std::string close = "Host: x\r\nConnection: close\r\n";
     const std::vector<Case> cases = {
-        {"HEAD: the GET's length, no body", "HEAD /Version.json HTTP/1.1\r\n" + close + "\r\n", "200",
-         {"Content-Length: 5"}, true},
+        {"HEAD: the GET's length, no body",
+         "HEAD /Version.json HTTP/1.1\r\n" + close + "\r\n",
+         "200",
+         {"Content-Length: 5"},
+         true},
         {"HEAD of an error", "HEAD /nothing HTTP/1.1\r\n" + close + "\r\n", "404", {}, true},
         {"absolute-form target", "GET http://x:1/Version.json HTTP/1.1\r\n" + close + "\r\n", "200", {}},
-        {"absolute-form target with a query", "GET HTTP://x/Version.json?auth= HTTP/1.1\r\n" + close + "\r\n", "200", {}},
+        {"absolute-form target with a query",
+         "GET HTTP://x/Version.json?auth= HTTP/1.1\r\n" + close + "\r\n",
+         "200",
+         {}},
         {"HTTP/1.0 needs no Host", "GET /Version.json HTTP/1.0\r\n\r\n", "200", {}},
         {"accounts take POST", "GET /v1/accounts:signUp HTTP/1.1\r\n" + close + "\r\n", "405", {"Allow: POST"}},
         {"the token endpoint takes POST", "GET /v1/token HTTP/1.1\r\n" + close + "\r\n", "405", {"Allow: POST"}},
-        {"uploads take POST", "PUT /v0/b/test-bucket/o HTTP/1.1\r\n" + close + "Content-Length: 0\r\n\r\n", "405",
+        {"uploads take POST",
+         "PUT /v0/b/test-bucket/o HTTP/1.1\r\n" + close + "Content-Length: 0\r\n\r\n",
+         "405",
          {"Allow: GET, POST"}},
-        {"objects take GET", "PATCH /v0/b/test-bucket/o/x.jpg HTTP/1.1\r\n" + close + "Content-Length: 0\r\n\r\n",
-         "405", {"Allow: GET, DELETE"}},
+        {"objects take GET",
+         "PATCH /v0/b/test-bucket/o/x.jpg HTTP/1.1\r\n" + close + "Content-Length: 0\r\n\r\n",
+         "405",
+         {"Allow: GET, DELETE"}},
         {"events take POST", "GET /events/v1/log HTTP/1.1\r\n" + close + "\r\n", "405", {"Allow: POST"}},
         {"push registration takes POST", "GET /push/v1/register HTTP/1.1\r\n" + close + "\r\n", "405", {"Allow: POST"}},
         {"an upload marked multipart by its header",
          "POST " + upload + " HTTP/1.1\r\n" + close + "Authorization: Bearer " + account.idToken +
              "\r\nX-Goog-Upload-Protocol: multipart\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
              std::to_string(envelope.size()) + "\r\n\r\n" + envelope,
-         "200", {}},
+         "200",
+         {}},
         {"a media upload with a multipart body",
          "POST " + upload + " HTTP/1.1\r\n" + close + "Authorization: Bearer " + account.idToken +
              "\r\nContent-Type: multipart/related; boundary=b\r\nContent-Length: " + std::to_string(envelope.size()) +
              "\r\n\r\n" + envelope,
-         "400", {}},
+         "400",
+         {}},
     };
     for (const Case& c : cases) {
         const Answer answer = Split(RawExchange(TestServer::Get().Port(), c.request, 3000ms));
@@ -63,13 +75,10 @@ TEST(HttpFraming, AnswersAreFramedAsStrictClientsExpect) {
             << c.what << ": " << answer.head;
         EXPECT_TRUE(answer.Has("Date: ")) << c.what << ": every answer is dated";
         for (const std::string& field : c.fields) EXPECT_TRUE(answer.Has(field)) << c.what << ": " << answer.head;
-        if (c.noBody) {
-            EXPECT_EQ(answer.body, "") << c.what;
-        }
+        if (c.noBody) { EXPECT_EQ(answer.body, "") << c.what; }
     }
-    const HttpResponse stored =
-        Get(TestServer::Get().Base() + "/v0/b/test-bucket/o/" + account.id + "1700000000.jpg?alt=media&auth=" +
-            account.idToken);
+    const HttpResponse stored = Get(TestServer::Get().Base() + "/v0/b/test-bucket/o/" + account.id +
+                                    "1700000000.jpg?alt=media&auth=" + account.idToken);
     EXPECT_EQ(stored.body, "JPEG") << "the multipart upload stored its file, the refused one nothing";
 }
 
@@ -79,8 +88,8 @@ TEST(HttpFraming, StreamsToHttp10ClientsAreNotChunked) {
         bool chunked;
     } cases[] = {{"HTTP/1.0", false}, {"HTTP/1.1", true}};
     for (const auto& c : cases) {
-        const std::string request = std::string("GET /Version.json ") + c.version +
-                                    "\r\nHost: x\r\nAccept: text/event-stream\r\n\r\n";
+        const std::string request =
+            std::string("GET /Version.json ") + c.version + "\r\nHost: x\r\nAccept: text/event-stream\r\n\r\n";
         const Answer answer = Split(RawExchange(TestServer::Get().Port(), request, 500ms));
         EXPECT_TRUE(answer.head.starts_with("HTTP/1.1 200")) << c.version << ": " << answer.head;
         EXPECT_TRUE(answer.Has("Date: ")) << c.version;

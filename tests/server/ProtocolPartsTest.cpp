@@ -16,11 +16,16 @@ TEST(ListenAddress, Parses) {
         uint16_t port;
     };
     const std::vector<Case> cases = {
-        {"127.0.0.1:8080", true, "127.0.0.1", 8080}, {"[::1]:443", true, "::1", 443},
-        {"localhost:0", true, "localhost", 0},      {"0.0.0.0:65535", true, "0.0.0.0", 65535},
-        {"127.0.0.1", false, "", 0},                {"127.0.0.1:65536", false, "", 0},
-        {"127.0.0.1:80x", false, "", 0},            {"::1:80", false, "", 0},
-        {"example.com:80", false, "", 0},           {":80", false, "", 0},
+        {"127.0.0.1:8080", true, "127.0.0.1", 8080},
+        {"[::1]:443", true, "::1", 443},
+        {"localhost:0", true, "localhost", 0},
+        {"0.0.0.0:65535", true, "0.0.0.0", 65535},
+        {"127.0.0.1", false, "", 0},
+        {"127.0.0.1:65536", false, "", 0},
+        {"127.0.0.1:80x", false, "", 0},
+        {"::1:80", false, "", 0},
+        {"example.com:80", false, "", 0},
+        {":80", false, "", 0},
         {"[::1]80", false, "", 0},
     };
     for (const Case& c : cases) {
@@ -40,9 +45,9 @@ TEST(ListenAddress, PlainHttpOnlyOnLoopbackUnlessTold) {
         bool allowed;
     };
     const std::vector<Case> cases = {
-        {"127.0.0.1", false, false, true}, {"127.5.0.9", false, false, true}, {"::1", false, false, true},
-        {"localhost", false, false, true}, {"0.0.0.0", false, false, false},  {"::", false, false, false},
-        {"192.0.2.7", false, false, false}, {"0.0.0.0", true, false, true},   {"0.0.0.0", false, true, true},
+        {"127.0.0.1", false, false, true},  {"127.5.0.9", false, false, true}, {"::1", false, false, true},
+        {"localhost", false, false, true},  {"0.0.0.0", false, false, false},  {"::", false, false, false},
+        {"192.0.2.7", false, false, false}, {"0.0.0.0", true, false, true},    {"0.0.0.0", false, true, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Server::CheckTransportPolicy({c.host, 80}, c.tls, c.insecure).Ok(), c.allowed) << c.host;
@@ -94,12 +99,12 @@ TEST(EventStream, SharedValuesGiveTheSameEvents) {
         {std::nullopt, R"({"a":1})"},
         {"5", "6"},
         {R"({"a":1})", "[1]"},
-        {R"({"n":1,"m":"x"})", R"({"n":1.0,"m":"y"})"},       // one number written two ways
-        {R"({"a": 1,"b":2})", R"({"a":1,"b":3})"},            // spaces
-        {R"({"a":1,"a":2,"b":1})", R"({"a":2,"b":2})"},       // a repeated key
-        {R"({"A":1,"b":1})", R"({"A":1,"b":2})"},        // one key written two ways
-        {R"({"s":"q"}","t":1})", R"({"s":"q"}","t":2})"},   // quotes and braces in strings
-        {R"({"a":1,"b":2})", R"({"a":1,"b":2})"},             // no change
+        {R"({"n":1,"m":"x"})", R"({"n":1.0,"m":"y"})"},    // one number written two ways
+        {R"({"a": 1,"b":2})", R"({"a":1,"b":3})"},         // spaces
+        {R"({"a":1,"a":2,"b":1})", R"({"a":2,"b":2})"},    // a repeated key
+        {R"({"A":1,"b":1})", R"({"A":1,"b":2})"},          // one key written two ways
+        {R"({"s":"q"}","t":1})", R"({"s":"q"}","t":2})"},  // quotes and braces in strings
+        {R"({"a":1,"b":2})", R"({"a":1,"b":2})"},          // no change
     };
     const auto shared = [](const std::optional<std::string>& text) {
         return text ? std::make_shared<const std::string>(*text) : nullptr;

@@ -125,8 +125,8 @@ TEST(ReviewThroughServer, AReviewerListsShowsAndAnswersAcrossPlayers) {
                                        {"Content-Type: image/jpeg", "Authorization: Bearer " + bob.idToken});
     ASSERT_EQ(uploaded.status, 200) << uploaded.body;
     const std::string address = objects + "/" + photo + "?token=" + Body(uploaded)["downloadTokens"].get<std::string>();
-    const Json photoEntry = {{"time", 1700000200}, {"submissionId", bob.id + "1700000200"}, {"imageUrl", address},
-                             {"pending", true}};
+    const Json photoEntry = {
+        {"time", 1700000200}, {"submissionId", bob.id + "1700000200"}, {"imageUrl", address}, {"pending", true}};
     WriteQuestRecord(bob, Json{{"dinner", {{"allSubmissions", Json::array({photoEntry})}}}});
 
     const std::string base = TestServer::Get().Base();
@@ -148,8 +148,7 @@ TEST(ReviewThroughServer, AReviewerListsShowsAndAnswersAcrossPlayers) {
     EXPECT_NE(shown.out.find("photo       " + address + "\n"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("pending     yes\n"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("a reply     gives nothing (the meal's gifts; --gift gives others)\n"), std::string::npos)
-        << "this database has no quest constants"
-        << shown.out;
+        << "this database has no quest constants" << shown.out;
 
     const Ran replied = review({"reply", ann.id + "/lunch/0", "Lovely soup!", "--gift", "coin:3"});
     ASSERT_EQ(replied.status, 0) << replied.err;
@@ -177,7 +176,8 @@ TEST(ReviewThroughServer, AReviewerListsShowsAndAnswersAcrossPlayers) {
 // Hands every call on, but makes the player save once after the reply's first read.
 class PlayerSavesMeanwhile : public Tool::OperatorAccess {
 public:
-    PlayerSavesMeanwhile(Tool::OperatorAccess& inner, std::function<void()> save) : inner(inner), save(std::move(save)) {}
+    PlayerSavesMeanwhile(Tool::OperatorAccess& inner, std::function<void()> save)
+        : inner(inner), save(std::move(save)) {}
     int changes = 0;
 
     Core::Result<std::optional<std::string>> Get(const std::string& path) override { return inner.Get(path); }
@@ -280,22 +280,36 @@ TEST(ReviewThroughServer, RefusalsSayWhatIsWrongAndExitWithOne) {
     std::ofstream(badToken) << "not-a-token\n";
     const std::string dead = DeadAddress();
     for (const RefusedCase& c : {
-             RefusedCase{"a server that is not running", dead, {"review", "--as", reviewer.email, "pending"},
-                         {"MV_REVIEWER_PASSWORD=" + password}, "cannot reach the server at " + dead},
-             RefusedCase{"a wrong password", base, {"review", "--as", reviewer.email, "pending"},
+             RefusedCase{"a server that is not running",
+                         dead,
+                         {"review", "--as", reviewer.email, "pending"},
+                         {"MV_REVIEWER_PASSWORD=" + password},
+                         "cannot reach the server at " + dead},
+             RefusedCase{"a wrong password",
+                         base,
+                         {"review", "--as", reviewer.email, "pending"},
                          {"MV_REVIEWER_PASSWORD=wrong-password"},
                          "cannot sign in as " + reviewer.email + ": the e-mail or the password is wrong"},
-             RefusedCase{"no password", base, {"review", "--as", reviewer.email, "pending"}, {},
+             RefusedCase{"no password",
+                         base,
+                         {"review", "--as", reviewer.email, "pending"},
+                         {},
                          "set MV_REVIEWER_PASSWORD to the password of " + reviewer.email},
-             RefusedCase{"a player reviewing", base, {"review", "--as", player.email, "pending"},
+             RefusedCase{"a player reviewing",
+                         base,
+                         {"review", "--as", player.email, "pending"},
                          {"MV_REVIEWER_PASSWORD=" + password},
                          player.email + " is not a reviewer; the operator makes it one with: mealvillaged --server " +
                              base + " role " + player.email + " reviewer"},
-             RefusedCase{"a reviewer giving roles", base, {"role", player.email, "reviewer"},
+             RefusedCase{"a reviewer giving roles",
+                         base,
+                         {"role", player.email, "reviewer"},
                          {"MV_ADMIN_EMAIL=" + reviewer.email, "MV_ADMIN_PASSWORD=" + password},
                          "permission denied: only an admin's account does that"},
-             RefusedCase{"a token the server does not know", base,
-                         {"--token-file", badToken.string(), "review", "pending"}, {},
+             RefusedCase{"a token the server does not know",
+                         base,
+                         {"--token-file", badToken.string(), "review", "pending"},
+                         {},
                          "the server refused the credential (Auth token is invalid); sign in again"},
          }) {
         SCOPED_TRACE(c.why);

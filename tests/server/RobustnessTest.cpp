@@ -8,8 +8,8 @@ using namespace std::chrono_literals;
 
 size_t LogLinesWith(const std::string& text) {
     const std::vector<std::string> lines = TestServer::Get().LogLines();
-    return static_cast<size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+    return static_cast<size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
 }
 
 TEST(Robustness, BadRequestsAreAnsweredAndLoggedOnce) {
@@ -44,14 +44,16 @@ TEST(Robustness, BadRequestsAreAnsweredAndLoggedOnce) {
 TEST(Robustness, SlowRequestsAreDropped) {
     const auto start = std::chrono::steady_clock::now();
     bool closed = false;
-    const std::string answer = RawExchange(TestServer::Get().Port(), "GET /Version.json HTTP/1.1\r\nHost:", 5000ms, &closed);
+    const std::string answer =
+        RawExchange(TestServer::Get().Port(), "GET /Version.json HTTP/1.1\r\nHost:", 5000ms, &closed);
     EXPECT_TRUE(closed) << "the request timeout (1.5 s in these tests) ends it";
     EXPECT_LT(std::chrono::steady_clock::now() - start, 4000ms);
     EXPECT_TRUE(answer.empty());
 }
 
 TEST(Robustness, ConnectionsKeepAliveBetweenRequests) {
-    const std::string two = "GET /Version.json HTTP/1.1\r\nHost: x\r\n\r\nGET /Version.json HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string two =
+        "GET /Version.json HTTP/1.1\r\nHost: x\r\n\r\nGET /Version.json HTTP/1.1\r\nHost: x\r\n\r\n";
     const std::string answer = RawExchange(TestServer::Get().Port(), two, 1000ms);
     size_t answers = 0;
     for (size_t at = answer.find("HTTP/1.1 200"); at != std::string::npos; at = answer.find("HTTP/1.1 200", at + 1)) {
@@ -93,7 +95,8 @@ TEST(Robustness, TooManyConnectionsAreTurnedAway) {
     ASSERT_TRUE(small.value->Run(TestServer::Get().core()).Ok());
     EventStreamReader holder(small.value->BaseUrl() + "/Version.json");
     ASSERT_TRUE(holder.NextNamed("put"));
-    const std::string answer = RawExchange(small.value->Port(), "GET /Version.json HTTP/1.1\r\nHost: x\r\n\r\n", 2000ms);
+    const std::string answer =
+        RawExchange(small.value->Port(), "GET /Version.json HTTP/1.1\r\nHost: x\r\n\r\n", 2000ms);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 503")) << answer;
 }
 

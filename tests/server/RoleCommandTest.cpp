@@ -25,7 +25,8 @@ struct Ran {
 Ran RunTool(const fs::path& work, const TestStorage& storage, const std::string& arguments) {
     const fs::path out = work / "out.txt";
     const fs::path err = work / "err.txt";
-    const std::string command = std::string(MV_SERVED_BINARY) + " " + storage.ShellArguments() + " " + arguments + " >" + out.string() + " 2>" + err.string();
+    const std::string command = std::string(MV_SERVED_BINARY) + " " + storage.ShellArguments() + " " + arguments +
+                                " >" + out.string() + " 2>" + err.string();
     const int status = std::system(command.c_str());
     const auto read = [](const fs::path& file) {
         std::ostringstream text;

@@ -56,7 +56,8 @@ std::string ReadUntil(Child& child, const std::regex& pattern, std::smatch* matc
 std::vector<std::string> ServeCommand(const TestStorage& storage, const std::string& listen) {
     std::vector<std::string> command{MV_SERVED_BINARY};
     for (const std::string& argument : storage.Arguments()) command.push_back(argument);
-    for (const std::string& argument : {std::string("serve"), std::string("--listen"), listen}) command.push_back(argument);
+    for (const std::string& argument : {std::string("serve"), std::string("--listen"), listen})
+        command.push_back(argument);
     return command;
 }
 
@@ -78,7 +79,8 @@ TEST(ServeCommand, ServesUntilSigterm) {
     const std::string base = address[1].str();
 
     EXPECT_EQ(Get(base + "/Version.json").status, 200);
-    const HttpResponse created = Post(base + "/v1/accounts:signUp", R"({"email":"op@example.com","password":"secret-123"})");
+    const HttpResponse created =
+        Post(base + "/v1/accounts:signUp", R"({"email":"op@example.com","password":"secret-123"})");
     EXPECT_EQ(created.status, 200) << created.body;
     EventStreamReader stream(base + "/Version.json");
     ASSERT_TRUE(stream.NextNamed("put"));

@@ -50,8 +50,10 @@ testing::Environment* const storageEnvironment = testing::AddGlobalTestEnvironme
 }  // namespace
 
 void TestStorage::Into(Core::CoreOptions& options) const {
-    if (database) options.postgresUrl = database->Url();
-    else options.databaseFile = file;
+    if (database)
+        options.postgresUrl = database->Url();
+    else
+        options.databaseFile = file;
 }
 
 std::vector<std::string> TestStorage::Arguments() const {
@@ -128,11 +130,13 @@ std::string DbUrl(const std::string& path, const std::string& idToken) {
     return url;
 }
 
-std::string AccountsUrl(const std::string& action) { return TestServer::Get().Base() + "/v1/accounts:" + action + "?key=test"; }
+std::string AccountsUrl(const std::string& action) {
+    return TestServer::Get().Base() + "/v1/accounts:" + action + "?key=test";
+}
 
 Account SignUp(const std::string& email) {
-    const HttpResponse response =
-        Post(AccountsUrl("signUp"), Json{{"email", email}, {"password", "secret-123"}, {"returnSecureToken", true}}.dump());
+    const HttpResponse response = Post(
+        AccountsUrl("signUp"), Json{{"email", email}, {"password", "secret-123"}, {"returnSecureToken", true}}.dump());
     EXPECT_EQ(response.status, 200) << response.body;
     const Json body = Body(response);
     Account account;

@@ -32,8 +32,7 @@ TEST(StorageApi, UploadThenDownloadByToken) {
     ASSERT_FALSE(token.empty());
 
     // The core's own download address leads to the bytes.
-    Core::Result<std::string> address =
-        TestServer::Get().core().DownloadAddress(Core::Identity::User(player.id), name);
+    Core::Result<std::string> address = TestServer::Get().core().DownloadAddress(Core::Identity::User(player.id), name);
     ASSERT_TRUE(address.Ok()) << address.error;
     EXPECT_EQ(address.value, ObjectsUrl() + "/" + name + "?token=" + token);
     const HttpResponse downloaded = Get(address.value);

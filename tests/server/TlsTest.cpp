@@ -34,7 +34,8 @@ SelfSigned MakeCertificate(const std::filesystem::path& folder) {
     X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1,
+                               0);
     X509_set_issuer_name(cert, name);
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
@@ -48,9 +49,8 @@ SelfSigned MakeCertificate(const std::filesystem::path& folder) {
     X509_sign(cert, key, EVP_sha256());
     SelfSigned files{folder / "cert.pem", folder / "key.pem"};
     EXPECT_TRUE(WritePem(files.cert, [&](FILE* out) { return PEM_write_X509(out, cert); }));
-    EXPECT_TRUE(WritePem(files.key, [&](FILE* out) {
-        return PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
-    }));
+    EXPECT_TRUE(WritePem(
+        files.key, [&](FILE* out) { return PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr); }));
     X509_free(cert);
     EVP_PKEY_free(key);
     return files;

@@ -94,7 +94,10 @@ TEST_F(ExtraCoinsWatcherTest, ChangesShowTheirSizeAndSign) {
     };
     const std::vector<Case> cases = {
         {"two coins", ExtraCoinsWatcher::Countertype::Coins, 2000, [](PlayerData& p) { p.coin = 2002; }, {"+1", "+2"}},
-        {"three shields lost", ExtraCoinsWatcher::Countertype::Shield, 3, [](PlayerData& p) { p.shield = 0; },
+        {"three shields lost",
+         ExtraCoinsWatcher::Countertype::Shield,
+         3,
+         [](PlayerData& p) { p.shield = 0; },
          {"-1", "-2", "-3"}},
         {"one energy spent", ExtraCoinsWatcher::Countertype::Energy, 10, [](PlayerData& p) { p.energy = 9; }, {"-1"}},
     };
@@ -157,7 +160,8 @@ TEST_F(ExtraCoinsWatcherTest, TheFirstReadingOfEachPlayerIsSilent) {
         Record()->coin -= 3;
         Record()->energy -= 3;
         Record()->shield -= 3;
-        EXPECT_EQ(Counted(Watch(0.3f, 0.005f)), (std::vector<std::string>{"-1", "-2", "-3"})) << "a later change floats";
+        EXPECT_EQ(Counted(Watch(0.3f, 0.005f)), (std::vector<std::string>{"-1", "-2", "-3"}))
+            << "a later change floats";
         runtime.Destroy(watcher->GetNode());
         runtime.Step(0.01f);
     }
@@ -212,7 +216,8 @@ protected:
 
     int Raids(const Engine::LogCapture& log) const {
         int raids = 0;
-        for (const Engine::LogLine& line : log.Lines()) raids += line.text.starts_with("BeAttackFriendWnd.AttackRandomFriend");
+        for (const Engine::LogLine& line : log.Lines())
+            raids += line.text.starts_with("BeAttackFriendWnd.AttackRandomFriend");
         return raids;
     }
 };

@@ -34,7 +34,8 @@ protected:
     void SetUp() override {
         SpinScene::SetUp();
         if (HasFatalFailure()) return;
-        runtime.RegisterTemplate(BurstTemplate, [](Engine::Node& burst) { burst.AddComponent<DestroyAfter>()->time = 1; });
+        runtime.RegisterTemplate(BurstTemplate,
+                                 [](Engine::Node& burst) { burst.AddComponent<DestroyAfter>()->time = 1; });
         BuildWindow(10, 10);
         Record()->energy = 5;
         Record()->shield = 0;
@@ -49,7 +50,8 @@ protected:
             wheel->sectors.resize(static_cast<size_t>(sectors));
             visual = window->CreateChild("Wheel");
             gifts = visual->CreateChild("ReelGiftCtt");
-            for (int i = 0; i < holders; ++i) gifts->CreateChild("Gift" + std::to_string(i))->AddComponent<DrawGiftPfb>();
+            for (int i = 0; i < holders; ++i)
+                gifts->CreateChild("Gift" + std::to_string(i))->AddComponent<DrawGiftPfb>();
             reveal = window->CreateChild("GiftShow");
             reveal->AddComponent<Engine::Image>();
             reveal->AddComponent<Engine::Animator>();
@@ -111,9 +113,9 @@ TEST_F(DrawWndTest, EverySectorCreditsItsOwnRewardAndOnlyCoinsBurst) {
     };
     // From energy 5, no shields and one charge; shields stop at 3.
     const Case cases[] = {
-        {0, "drawGift/3", 0, 2, 0, 5},   {1, "drawGift/4", 0, 1, 1, 5},   {2, "drawGift/5", 0, 1, 0, 6},
-        {3, "drawGift/1", 100, 1, 0, 5}, {4, "drawGift/4", 0, 1, 3, 5},   {5, "drawGift/6", 100, 1, 1, 6},
-        {6, "drawGift/1", 300, 1, 0, 5}, {7, "drawGift/5", 0, 1, 0, 7},   {8, "drawGift/3", 0, 2, 0, 5},
+        {0, "drawGift/3", 0, 2, 0, 5},   {1, "drawGift/4", 0, 1, 1, 5}, {2, "drawGift/5", 0, 1, 0, 6},
+        {3, "drawGift/1", 100, 1, 0, 5}, {4, "drawGift/4", 0, 1, 3, 5}, {5, "drawGift/6", 100, 1, 1, 6},
+        {6, "drawGift/1", 300, 1, 0, 5}, {7, "drawGift/5", 0, 1, 0, 7}, {8, "drawGift/3", 0, 2, 0, 5},
         {9, "drawGift/5", 0, 1, 0, 8},
     };
     for (const Case& c : cases) {
@@ -242,8 +244,8 @@ TEST_F(DrawWndTest, ASpinCutShortIsCreditedOnce) {
         ASSERT_FALSE(window->ActiveSelf());
         const DrawReward& won = wnd->drawRewardCfg[static_cast<size_t>(wheel->DrawnSector())];
         const PlayerData& after = *Record();
-        const bool paid = after.coin != before.coin || after.charge != before.charge ||
-                          after.energy != before.energy || after.shield != before.shield || after.star != before.star;
+        const bool paid = after.coin != before.coin || after.charge != before.charge || after.energy != before.energy ||
+                          after.shield != before.shield || after.star != before.star;
         EXPECT_TRUE(paid) << "reward kind " << won.typeId << " x " << won.num << " was not credited";
         EXPECT_FALSE(reveal->ActiveSelf());
         const PlayerData credited = after;

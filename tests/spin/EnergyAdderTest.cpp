@@ -48,9 +48,9 @@ TEST_F(EnergyAdderTest, ComingBackCreditsWholeIntervalsAwayAndSetsTheClock) {
         const char* name;
         float timeLeft;
         double away;
-        int credited;      // at the restore
-        float clock;       // the restore's clock
-        int afterFrame;    // energy after one more frame
+        int credited;    // at the restore
+        float clock;     // the restore's clock
+        int afterFrame;  // energy after one more frame
     };
     const Case cases[] = {
         // The clock runs below 0: the next frame gives one more unit and a fresh interval.
@@ -237,7 +237,7 @@ TEST(EnergyClockText, MinutesAndTwoDigitSeconds) {
         float left;
         const char* shown;
     };
-    const Case cases[] = {{599.98f, "9:59"}, {600, "10:00"}, {61.5f, "1:01"}, {59.99f, "0:59"},
+    const Case cases[] = {{599.98f, "9:59"}, {600, "10:00"},  {61.5f, "1:01"}, {59.99f, "0:59"},
                           {0, "0:00"},       {3600, "60:00"}, {-5, "0:00"}};
     for (const Case& c : cases) EXPECT_EQ(EnergyAdder::ClockText(c.left), c.shown) << c.left;
 }

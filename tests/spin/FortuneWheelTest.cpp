@@ -169,8 +169,8 @@ TEST(FortuneWheelGeometry, SectorUnderThePointerByRotation) {
         int sector;
     };
     // Sector i is centred under the pointer at rotation -36 i; borders lie 18 degrees off.
-    const Case cases[] = {{0, 0},     {17.9f, 0},  {18.1f, 9},  {-17.9f, 0}, {-18.1f, 1}, {-216, 6},
-                          {144, 6},   {-180, 5},   {720, 0},    {-3600 - 36, 1}};
+    const Case cases[] = {{0, 0},    {17.9f, 0}, {18.1f, 9}, {-17.9f, 0}, {-18.1f, 1},
+                          {-216, 6}, {144, 6},   {-180, 5},  {720, 0},    {-3600 - 36, 1}};
     for (const Case& c : cases)
         EXPECT_EQ(Engine::FortuneWheel::SectorUnderPointer(c.rotation, Sectors), c.sector) << c.rotation;
     EXPECT_EQ(Engine::FortuneWheel::SectorUnderPointer(0, 0), -1);

@@ -75,16 +75,25 @@ TEST_F(SpinWindowSceneTest, AGuestSpinCostsOneEnergyAndCreditsTheSectorItStopsOn
     PlayerData expected = before;
     expected.energy -= 1;
     switch (won.typeId) {
-        case 1: expected.coin += won.num; break;
-        case 3: expected.charge += won.num; break;
-        case 4: expected.shield = std::min(expected.shield + won.num, root->shieldCap); break;
-        case 5: expected.energy = std::min(expected.energy + won.num, root->energyCap); break;
+        case 1:
+            expected.coin += won.num;
+            break;
+        case 3:
+            expected.charge += won.num;
+            break;
+        case 4:
+            expected.shield = std::min(expected.shield + won.num, root->shieldCap);
+            break;
+        case 5:
+            expected.energy = std::min(expected.energy + won.num, root->energyCap);
+            break;
         case 6:
             expected.coin += won.num;
             expected.energy = std::min(expected.energy + 1, root->energyCap);
             expected.shield = std::min(expected.shield + 1, root->shieldCap);
             break;
-        default: FAIL() << "no wheel reward is of kind " << won.typeId;
+        default:
+            FAIL() << "no wheel reward is of kind " << won.typeId;
     }
     Settle();
     const PlayerData stored = Stored();

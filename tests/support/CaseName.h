@@ -30,15 +30,33 @@ inline std::string CaseName(std::string_view text) {
             continue;
         }
         switch (c) {
-            case '/': add("Slash"); break;
-            case '.': add("Dot"); break;
-            case '@': add("At"); break;
-            case '-': add("Minus"); break;
-            case '+': add("Plus"); break;
-            case '$': add("Dollar"); break;
-            case '#': add("Hash"); break;
-            case '[': add("Open"); break;
-            case ']': add("Close"); break;
+            case '/':
+                add("Slash");
+                break;
+            case '.':
+                add("Dot");
+                break;
+            case '@':
+                add("At");
+                break;
+            case '-':
+                add("Minus");
+                break;
+            case '+':
+                add("Plus");
+                break;
+            case '$':
+                add("Dollar");
+                break;
+            case '#':
+                add("Hash");
+                break;
+            case '[':
+                add("Open");
+                break;
+            case ']':
+                add("Close");
+                break;
             default:
                 if (u < 0x20 || u == 0x7f) {
                     add("Ctrl");

@@ -5,7 +5,8 @@
 namespace TestSupport {
 
 int RecordingBackend::SetsTo(const std::string& path) const {
-    return static_cast<int>(std::count_if(sets.begin(), sets.end(), [&](const auto& set) { return set.first == path; }));
+    return static_cast<int>(
+        std::count_if(sets.begin(), sets.end(), [&](const auto& set) { return set.first == path; }));
 }
 
 int RecordingBackend::SetsUnder(const std::string& prefix) const {
@@ -76,7 +77,9 @@ void RecordingBackend::GetDownloadAddress(const std::string& objectName, Done<Cl
     inner.GetDownloadAddress(objectName, std::move(done));
 }
 
-void RecordingBackend::RegisterInstallation(Done<Cloud::TokenResult> done) { inner.RegisterInstallation(std::move(done)); }
+void RecordingBackend::RegisterInstallation(Done<Cloud::TokenResult> done) {
+    inner.RegisterInstallation(std::move(done));
+}
 
 void RecordingBackend::SetMessageHandler(std::function<void(const Cloud::PushMessage&)> handler) {
     inner.SetMessageHandler(std::move(handler));

@@ -23,8 +23,8 @@ ServerProcess::~ServerProcess() { Kill(); }
 
 bool ServerProcess::Start(std::string& said) {
     if (pid > 0) return true;
-    std::vector<std::string> arguments = {MV_SERVED_BINARY, "--db", databaseFile.string(), "serve",
-                                          "--listen", "127.0.0.1:" + std::to_string(port)};
+    std::vector<std::string> arguments = {MV_SERVED_BINARY, "--db",     databaseFile.string(),
+                                          "serve",          "--listen", "127.0.0.1:" + std::to_string(port)};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     // Its output goes to a file beside the database, so that it never blocks on a full pipe.
     const std::filesystem::path log = databaseFile.string() + ".log";

@@ -30,8 +30,8 @@ inline std::string TestBuildingConfigXml() {
 
 // The configuration as a file of this test process's own, under the test temporary folder.
 inline std::filesystem::path TestBuildingConfigFile() {
-    const std::filesystem::path file = std::filesystem::path(testing::TempDir()) /
-                                       ("mv_test_building_config." + std::to_string(::getpid()) + ".xml");
+    const std::filesystem::path file =
+        std::filesystem::path(testing::TempDir()) / ("mv_test_building_config." + std::to_string(::getpid()) + ".xml");
     std::ofstream(file, std::ios::binary | std::ios::trunc) << TestBuildingConfigXml();
     return file;
 }

@@ -104,8 +104,9 @@ TEST(BuildingConfig, RowsWithoutFieldsAndAnEmptyRootLoadWithoutComplaint) {
 }
 
 TEST(BuildingConfig, DeclarationByteOrderMarkAndSurroundingSpaceAreFine) {
-    const auto load = Read("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                           "<root>\n  <r ID=\"5\"><level>2</level></r>\n</root>\n\n");
+    const auto load = Read(
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<root>\n  <r ID=\"5\"><level>2</level></r>\n</root>\n\n");
     for (const ConfigMessage& message : load.messages) ADD_FAILURE() << message.text;
     ASSERT_EQ(load.rows.size(), 1u);
     EXPECT_EQ(load.rows[0]->level, 2);
@@ -136,14 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"Empty", "", "not an XML document"},
         MalformedCase{"PlainText", "farm 1 400", "not an XML document"},
         MalformedCase{"Truncated", R"(<root><row ID="1"><level>1</level></row>)", "not an XML document"},
-        MalformedCase{"MismatchedTags", R"(<root><row ID="1"><level>1</coinCost></row></root>)",
-                      "not an XML document"},
+        MalformedCase{"MismatchedTags", R"(<root><row ID="1"><level>1</coinCost></row></root>)", "not an XML document"},
         MalformedCase{"TwoTopElements", "<root/><root/>", "not an XML document"},
         MalformedCase{"TextAfterRoot", "<root/>trailing", "not an XML document"},
         MalformedCase{"OtherDocumentElement", R"(<config><row ID="1"/></config>)", "\"root\""},
         MalformedCase{"WordLevel", R"(<root><r ID="1"/><r ID="2"><level>two</level></r></root>)", "\"two\""},
-        MalformedCase{"FractionPrice", R"(<root><r ID="1"/><r ID="2"><coinCost>1.5</coinCost></r></root>)",
-                      "\"1.5\""},
+        MalformedCase{"FractionPrice", R"(<root><r ID="1"/><r ID="2"><coinCost>1.5</coinCost></r></root>)", "\"1.5\""},
         MalformedCase{"EmptyPosIndex", R"(<root><r ID="1"><posIndex></posIndex></r></root>)", "posIndex"},
         MalformedCase{"PlusSign", R"(<root><r ID="1"><islandId>+1</islandId></r></root>)", "islandId"},
         MalformedCase{"PriceBeyond32Bits", R"(<root><r ID="1"><coinCost>4294967296</coinCost></r></root>)",
@@ -224,9 +223,7 @@ TEST(ShippedBuildingConfig, ParsesAndDescribesSixSlotsOfArea0) {
             EXPECT_TRUE(std::filesystem::exists(assets / "BuildingUI" / (row.breakPic + ".png"))) << row.breakPic;
             if (i + 1 < top) {
                 EXPECT_GT(row.coinCost, 0);
-                if (i > 0) {
-                    EXPECT_GT(row.coinCost, slot[i - 1]->coinCost);
-                }
+                if (i > 0) { EXPECT_GT(row.coinCost, slot[i - 1]->coinCost); }
             } else {
                 // The top level has no next level: no valid price, so nothing can be paid for it.
                 EXPECT_EQ(row.coinCost, -1);

@@ -115,10 +115,8 @@ protected:
 TEST_F(CameraDragTest, TheWholeDragPansSlowOrQuickAndNeverPastTheLimits) {
     // Screen 1080 x 1920, movingForce 10, limits +-5 around (0, 30, 0).
     const std::vector<DragCase> cases = {
-        {"quick", {108, 0}, 0.1f, {-1, 30, 0}},
-        {"slow", {108, 0}, 3.0f, {-1, 30, 0}},
-        {"slow and up", {0, 384}, 4.0f, {0, 30, -2}},
-        {"far right", {5400, 0}, 0.5f, {-5, 30, 0}},
+        {"quick", {108, 0}, 0.1f, {-1, 30, 0}},       {"slow", {108, 0}, 3.0f, {-1, 30, 0}},
+        {"slow and up", {0, 384}, 4.0f, {0, 30, -2}}, {"far right", {5400, 0}, 0.5f, {-5, 30, 0}},
         {"far down", {0, -96000}, 0.5f, {0, 30, 5}},
     };
     for (const DragCase& c : cases) {
@@ -156,14 +154,28 @@ TEST_F(CameraDragTest, ADoubleClickOrTheKeyRecentresAndZoomsOut) {
         bool recentres;
     };
     const std::vector<Case> cases = {
-        {"double click", [&] { press({300, 300}, 0.05f), press({310, 305}, 0.05f); }, true},
-        {"two clicks too far apart in time", [&] { press({300, 300}, 0.3f), press({300, 300}, 0.3f); }, false},
-        {"two clicks too far apart on screen", [&] { press({300, 300}, 0.05f), press({600, 300}, 0.05f); }, false},
-        {"the key", [&] {
+        {"double click",
+         [&] {
+             press({300, 300}, 0.05f), press({310, 305}, 0.05f);
+         },
+         true},
+        {"two clicks too far apart in time",
+         [&] {
+             press({300, 300}, 0.3f), press({300, 300}, 0.3f);
+         },
+         false},
+        {"two clicks too far apart on screen",
+         [&] {
+             press({300, 300}, 0.05f), press({600, 300}, 0.05f);
+         },
+         false},
+        {"the key",
+         [&] {
              input.PressKey(CameraSmooth::RecenterKey);
              runtime.Step(0.05f);
              input.ReleaseKey(CameraSmooth::RecenterKey);
-         }, true},
+         },
+         true},
     };
     for (const Case& c : cases) {
         Scroll(1);

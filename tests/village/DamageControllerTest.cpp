@@ -37,9 +37,7 @@ protected:
     }
 
     Building& Slot(int i) { return (*(*Record()->areas)[0].buildings)[i]; }
-    bool Look(int building, int child) const {
-        return looks->GetNode()->Child(building)->Child(child)->ActiveSelf();
-    }
+    bool Look(int building, int child) const { return looks->GetNode()->Child(building)->Child(child)->ActiveSelf(); }
     bool Mark(int building) const { return damage->GetNode()->Child(building)->ActiveSelf(); }
     int VisibleLooks() const {
         int count = 0;

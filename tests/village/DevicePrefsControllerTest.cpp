@@ -72,7 +72,7 @@ TEST_F(DevicePrefsControllerTest, AMarkMatchesTheSameDayAndMonthAYearLaterButNot
         bool matches;
     };
     const Case cases[] = {{FifthOfMarch + OneDay, false},
-                          {FifthOfMarch + 31 * OneDay, false},  // 5 April
+                          {FifthOfMarch + 31 * OneDay, false},   // 5 April
                           {FifthOfMarch + 365 * OneDay, true}};  // 5 March 2025
     for (const Case& c : cases) {
         runtime.GetClock().SetFixed(c.when);
@@ -114,7 +114,8 @@ TEST_F(DevicePrefsControllerTest, AutoLoginNeedsBothAnEmailAndAProtectedPassword
         store.DeleteAll();
         if (c.email) store.SetString("e", c.email);
         if (c.password) store.Protected().Set("p", c.password);
-        EXPECT_EQ(prefs->IsAutoLoggedIn(), c.expected) << (c.email ? c.email : "-") << " / " << (c.password ? c.password : "-");
+        EXPECT_EQ(prefs->IsAutoLoggedIn(), c.expected)
+            << (c.email ? c.email : "-") << " / " << (c.password ? c.password : "-");
     }
 }
 

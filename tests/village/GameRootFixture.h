@@ -71,7 +71,8 @@ struct GameRootScene : TestSupport::SignedInPlayer {
             for (int p = 0; p < 6; ++p) {
                 Engine::Node* slot = slots->CreateChild("slot" + std::to_string(p));
                 auto* pfb = slot->AddComponent<BulidingPfb>();
-                for (int look = 0; look < 3; ++look) pfb->pfbArr.push_back(slot->CreateChild("look" + std::to_string(look + 1)));
+                for (int look = 0; look < 3; ++look)
+                    pfb->pfbArr.push_back(slot->CreateChild("look" + std::to_string(look + 1)));
             }
             mgr->areaCtt = {slots};
             city->buildingMgr = mgr;

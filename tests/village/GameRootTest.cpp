@@ -49,7 +49,8 @@ struct EnergyCase {
 };
 
 TEST_F(GameRootTest, AddEnergyCapsAboveOnlyShowsAndSavesOnce) {
-    for (const EnergyCase c : {EnergyCase{9, 5, 10}, EnergyCase{30, 1, 10}, EnergyCase{0, -1, -1}, EnergyCase{3, 2, 5}}) {
+    for (const EnergyCase c :
+         {EnergyCase{9, 5, 10}, EnergyCase{30, 1, 10}, EnergyCase{0, -1, -1}, EnergyCase{3, 2, 5}}) {
         SCOPED_TRACE(testing::Message() << c.start << " + " << c.add);
         Record()->energy = c.start;
         backend->sets.clear();
@@ -106,13 +107,37 @@ TEST_F(GameRootTest, WhatTheCapKeepsOutOfARewardIsToldInATip) {
         std::deque<std::string> tips;
     };
     const std::vector<Case> cases = {
-        {"energy at the cap", 10, 0, [](GameRoot& r) { r.PayEnergy(4); }, {"Energy is full at 10: 4 energy could not be added."}},
-        {"energy above the cap", 30, 0, [](GameRoot& r) { r.PayEnergy(4); }, {"Energy is full at 10: 4 energy could not be added."}},
-        {"energy near the cap", 9, 0, [](GameRoot& r) { r.AddProp(5, 3); }, {"Energy is full at 10: 2 of 3 energy could not be added."}},
+        {"energy at the cap",
+         10,
+         0,
+         [](GameRoot& r) { r.PayEnergy(4); },
+         {"Energy is full at 10: 4 energy could not be added."}},
+        {"energy above the cap",
+         30,
+         0,
+         [](GameRoot& r) { r.PayEnergy(4); },
+         {"Energy is full at 10: 4 energy could not be added."}},
+        {"energy near the cap",
+         9,
+         0,
+         [](GameRoot& r) { r.AddProp(5, 3); },
+         {"Energy is full at 10: 2 of 3 energy could not be added."}},
         {"energy that fits", 5, 0, [](GameRoot& r) { r.AddProp(5, 3); }, {}},
-        {"a shield at the cap", 5, 3, [](GameRoot& r) { r.AddProp(4, 1); }, {"Shields are full at 3: 1 shield could not be added."}},
-        {"shields near the cap", 5, 1, [](GameRoot& r) { r.AddProp(4, 3); }, {"Shields are full at 3: 1 of 3 shields could not be added."}},
-        {"the bundle at full energy", 10, 0, [](GameRoot& r) { r.AddProp(6, 100); }, {"Energy is full at 10: 1 energy could not be added."}},
+        {"a shield at the cap",
+         5,
+         3,
+         [](GameRoot& r) { r.AddProp(4, 1); },
+         {"Shields are full at 3: 1 shield could not be added."}},
+        {"shields near the cap",
+         5,
+         1,
+         [](GameRoot& r) { r.AddProp(4, 3); },
+         {"Shields are full at 3: 1 of 3 shields could not be added."}},
+        {"the bundle at full energy",
+         10,
+         0,
+         [](GameRoot& r) { r.AddProp(6, 100); },
+         {"Energy is full at 10: 1 energy could not be added."}},
         {"spending energy", 10, 0, [](GameRoot& r) { r.AddEnergy(-1); }, {}},
     };
     auto& tips = Lumenkit::RFrameWork::Instance()->tipsQueue;
@@ -328,7 +353,8 @@ TEST_F(GameRootUploadTest, ThePhotosAddressLandsInUploadImageURLOnTheFrameThread
     EXPECT_NE(received, "");
     EXPECT_EQ(setOn, std::this_thread::get_id());
     std::string stored;
-    local->GetDownloadAddress(playerId + "1700000000.jpg", [&](const Cloud::AddressResult& r) { stored = r.downloadAddress; });
+    local->GetDownloadAddress(playerId + "1700000000.jpg",
+                              [&](const Cloud::AddressResult& r) { stored = r.downloadAddress; });
     Settle();
     EXPECT_EQ(received, stored);
     // The frame step files it as the photo of the meal it was taken for, and empties the field.

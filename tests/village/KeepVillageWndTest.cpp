@@ -114,13 +114,14 @@ TEST_P(KeepVillageRefused, SaysWhyAndKeepsTheGuest) {
     EXPECT_EQ(Record()->playerName, "ann@example.com");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, KeepVillageRefused,
-    testing::Values(RefusedCase{"an e-mail of another account", "Taken@example.com", "cara-pass", KeepVillageWnd::TakenTip},
-                    RefusedCase{"no e-mail", "  ", "cara-pass", KeepVillageWnd::NoEmailTip},
-                    RefusedCase{"not an e-mail", "cara", "cara-pass", KeepVillageWnd::NoEmailTip},
-                    RefusedCase{"a short password", "cara@example.com", "abc", KeepVillageWnd::ShortPasswordTip}),
-    TestSupport::PrintedName());
+INSTANTIATE_TEST_SUITE_P(Cases, KeepVillageRefused,
+                         testing::Values(RefusedCase{"an e-mail of another account", "Taken@example.com", "cara-pass",
+                                                     KeepVillageWnd::TakenTip},
+                                         RefusedCase{"no e-mail", "  ", "cara-pass", KeepVillageWnd::NoEmailTip},
+                                         RefusedCase{"not an e-mail", "cara", "cara-pass", KeepVillageWnd::NoEmailTip},
+                                         RefusedCase{"a short password", "cara@example.com", "abc",
+                                                     KeepVillageWnd::ShortPasswordTip}),
+                         TestSupport::PrintedName());
 
 TEST_F(KeepVillageWndTest, WithoutTheGuestsCredentialsThereIsNothingToKeep) {
     runtime.GetPrefs().Protected().Delete(GuestAccount::PasswordKey);

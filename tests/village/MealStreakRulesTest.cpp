@@ -37,32 +37,53 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MealStreakRules,
     testing::Values(
         StreakCase{"a first meal", {{Monday + 12 * Hour, 0}}, 1, 1},
-        StreakCase{"three meals in one day", {{Monday + 8 * Hour, 0}, {Monday + 12 * Hour, 0}, {Monday + 19 * Hour, 0}}, 1, 1},
+        StreakCase{
+            "three meals in one day", {{Monday + 8 * Hour, 0}, {Monday + 12 * Hour, 0}, {Monday + 19 * Hour, 0}}, 1, 1},
         StreakCase{"three days running",
-                   {{Monday + 12 * Hour, 0}, {Monday + Day + 8 * Hour, 0}, {Monday + 2 * Day + 20 * Hour, 0}}, 3, 3},
-        StreakCase{"late one night, early the next morning", {{Monday + 23 * Hour + 1800, 0}, {Monday + Day + 600, 0}}, 2, 2},
+                   {{Monday + 12 * Hour, 0}, {Monday + Day + 8 * Hour, 0}, {Monday + 2 * Day + 20 * Hour, 0}},
+                   3,
+                   3},
+        StreakCase{
+            "late one night, early the next morning", {{Monday + 23 * Hour + 1800, 0}, {Monday + Day + 600, 0}}, 2, 2},
         StreakCase{"a day missed starts again", {{Monday, 0}, {Monday + Day, 0}, {Monday + 3 * Day, 0}}, 1, 2},
-        StreakCase{"a missed day after a long run keeps the best",
-                   {{Monday, 0}, {Monday + Day, 0}, {Monday + 2 * Day, 0}, {Monday + 4 * Day, 0}, {Monday + 5 * Day, 0}}, 2, 3},
+        StreakCase{
+            "a missed day after a long run keeps the best",
+            {{Monday, 0}, {Monday + Day, 0}, {Monday + 2 * Day, 0}, {Monday + 4 * Day, 0}, {Monday + 5 * Day, 0}},
+            2,
+            3},
         // Monday 23:30 in New York is Tuesday 04:30 UTC: the local day counts, not the UTC one.
         StreakCase{"two local days in one UTC day",
-                   {{Monday + Day + 4 * Hour + 1800, -5 * Hour}, {Monday + Day + 14 * Hour, -5 * Hour}}, 2, 2},
-        StreakCase{"two UTC days in one local day", {{Monday + 23 * Hour, 2 * Hour}, {Monday + Day + 20 * Hour, 2 * Hour}},
-                   1, 1},
+                   {{Monday + Day + 4 * Hour + 1800, -5 * Hour}, {Monday + Day + 14 * Hour, -5 * Hour}},
+                   2,
+                   2},
+        StreakCase{"two UTC days in one local day",
+                   {{Monday + 23 * Hour, 2 * Hour}, {Monday + Day + 20 * Hour, 2 * Hour}},
+                   1,
+                   1},
         // Flying west: 01:30 in Athens, then two hours later in New York, still the day before there.
-        StreakCase{"flying west stays on the day", {{Monday + Day - 1800, 2 * Hour}, {Monday + Day + 5400, -5 * Hour}}, 1, 1},
-        StreakCase{"flying west gains no day",
-                   {{Monday + Day - 1800, 2 * Hour}, {Monday + Day + 5400, -5 * Hour}, {Monday + Day + 20 * Hour, -5 * Hour}},
-                   1, 1},
+        StreakCase{
+            "flying west stays on the day", {{Monday + Day - 1800, 2 * Hour}, {Monday + Day + 5400, -5 * Hour}}, 1, 1},
+        StreakCase{
+            "flying west gains no day",
+            {{Monday + Day - 1800, 2 * Hour}, {Monday + Day + 5400, -5 * Hour}, {Monday + Day + 20 * Hour, -5 * Hour}},
+            1,
+            1},
         // Flying east: 23:00 in Honolulu, two hours later it is the day after next in Kiritimati.
-        StreakCase{"flying east breaks nothing", {{Monday + 9 * Hour, -10 * Hour}, {Monday + 11 * Hour, 14 * Hour}}, 2, 2},
+        StreakCase{
+            "flying east breaks nothing", {{Monday + 9 * Hour, -10 * Hour}, {Monday + 11 * Hour, 14 * Hour}}, 2, 2},
         // 20:00 in London, then breakfast in Tokyo the next two mornings (23:00 UTC the night before).
         StreakCase{"three local days after flying east",
-                   {{Monday + 20 * Hour, 0}, {Monday + 23 * Hour, 9 * Hour}, {Monday + Day + 23 * Hour, 9 * Hour}}, 3, 3},
+                   {{Monday + 20 * Hour, 0}, {Monday + 23 * Hour, 9 * Hour}, {Monday + Day + 23 * Hour, 9 * Hour}},
+                   3,
+                   3},
         StreakCase{"the next local day after flying east, then home",
-                   {{Monday + 20 * Hour, 0}, {Monday + 23 * Hour, 9 * Hour}, {Monday + 2 * Day + 8 * Hour, 0}}, 3, 3},
+                   {{Monday + 20 * Hour, 0}, {Monday + 23 * Hour, 9 * Hour}, {Monday + 2 * Day + 8 * Hour, 0}},
+                   3,
+                   3},
         StreakCase{"a day missed in both zones starts again",
-                   {{Monday + 9 * Hour, -10 * Hour}, {Monday + 2 * Day + 11 * Hour, 14 * Hour}}, 1, 1}),
+                   {{Monday + 9 * Hour, -10 * Hour}, {Monday + 2 * Day + 11 * Hour, 14 * Hour}},
+                   1,
+                   1}),
     TestSupport::PrintedName());
 
 TEST(MealStreakShown, StaysWhileTodayOrYesterdayHadAMealThenIsZero) {

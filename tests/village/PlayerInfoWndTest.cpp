@@ -26,9 +26,8 @@ struct PlayerInfoWndTest : GameRootScene {
             wnd->normalName = node->CreateChild("normalName");
             wnd->inputField = node->CreateChild("inputField");
             field = wnd->inputField->AddComponent<Engine::InputField>();
-            field->onEndEdit.AddListener("InputBoxChangeEnd", [this](const std::string& text) {
-                wnd->InputBoxChangeEnd(text);
-            });
+            field->onEndEdit.AddListener("InputBoxChangeEnd",
+                                         [this](const std::string& text) { wnd->InputBoxChangeEnd(text); });
             wnd->inputField->SetActive(false);
             wnd->noName = node->CreateChild("noName");
             wnd->signOutConfirm = node->CreateChild("confirm");

@@ -84,8 +84,8 @@ TEST_F(ShopTest, EntryShowsPriceOfNextLevelAndMaxAtTheTop) {
         const char* icon;
         bool button;
     };
-    for (const Case c : {Case{1, "500coins", "farm_1", true}, Case{2, "1500coins", "farm_2", true},
-                         Case{3, "Max", "farm_3", false}}) {
+    for (const Case c :
+         {Case{1, "500coins", "farm_1", true}, Case{2, "1500coins", "farm_2", true}, Case{3, "Max", "farm_3", false}}) {
         entry.RefreshPfb(c.level);
         EXPECT_EQ(Cost(entry), c.cost) << "level " << c.level;
         EXPECT_EQ(Icon(entry), c.icon) << "level " << c.level;

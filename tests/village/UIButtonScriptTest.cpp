@@ -51,8 +51,8 @@ struct RepairCase {
 
 // Building 2 costs 150 × (1, 1.5, 2) at levels 1, 2, 3: 225 at level 2, 300 at level 3.
 TEST_F(UIButtonScriptTest, FixBuildingPaysTheLevelsPriceOrShowsTheTip) {
-    for (const RepairCase c : {RepairCase{2, 225, true, 0}, RepairCase{3, 299, false, 299},
-                               RepairCase{3, 300, true, 0}, RepairCase{3, 1000.5, true, 700.5}}) {
+    for (const RepairCase c : {RepairCase{2, 225, true, 0}, RepairCase{3, 299, false, 299}, RepairCase{3, 300, true, 0},
+                               RepairCase{3, 1000.5, true, 700.5}}) {
         SCOPED_TRACE(testing::Message() << "level " << c.level << ", coins " << c.coins);
         Slot(2).level = c.level;
         Slot(2).brokenness = 2;

@@ -18,7 +18,7 @@ struct SoundClip {
 struct VoiceRequest {
     uint64_t source = 0;  // the audio source's creation id
     std::shared_ptr<const SoundClip> clip;
-    float volume = 1;     // master volume included
+    float volume = 1;  // master volume included
     float pitch = 1;
     bool loop = false;
     bool restart = false;  // the source was started again since the last Sync

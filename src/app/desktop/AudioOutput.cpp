@@ -30,7 +30,8 @@ bool MayHaveSoundOutput(std::string& why) {
     std::error_code error;
     if (const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR"); runtimeDir && *runtimeDir) {
         const std::filesystem::path dir = runtimeDir;
-        if (std::filesystem::exists(dir / "pulse" / "native", error) || std::filesystem::exists(dir / "pipewire-0", error))
+        if (std::filesystem::exists(dir / "pulse" / "native", error) ||
+            std::filesystem::exists(dir / "pipewire-0", error))
             return true;
     }
     if (std::filesystem::exists("/dev/snd", error)) return true;
@@ -40,7 +41,8 @@ bool MayHaveSoundOutput(std::string& why) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> AudioOutput::ClipFile(const std::filesystem::path& folder, const std::string& clip) {
+std::optional<std::filesystem::path> AudioOutput::ClipFile(const std::filesystem::path& folder,
+                                                           const std::string& clip) {
     if (!SafeClipName(clip)) return std::nullopt;
     return folder / (clip + ".wav");
 }
@@ -85,7 +87,8 @@ void AudioOutput::Render(float* out, int frames) {
 }
 
 void AudioOutput::Callback(void* self, uint8_t* stream, int bytes) {
-    static_cast<AudioOutput*>(self)->mixer.Mix(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
+    static_cast<AudioOutput*>(self)->mixer.Mix(reinterpret_cast<float*>(stream),
+                                               bytes / static_cast<int>(2 * sizeof(float)));
 }
 
 const AudioOutput::LoadedClip* AudioOutput::Clip(const std::string& name) {
@@ -97,13 +100,15 @@ const AudioOutput::LoadedClip* AudioOutput::Clip(const std::string& name) {
     Uint32 length = 0;
     if (!file || !SDL_LoadWAV(file->c_str(), &spec, &buffer, &length)) {
         missing.insert(name);
-        runtime.GetLog().Warning("sound clip '" + name + "' not found: expected " + (folder / (name + ".wav")).string() +
+        runtime.GetLog().Warning("sound clip '" + name + "' not found: expected " +
+                                 (folder / (name + ".wav")).string() +
                                  " (scripts/make-sounds writes the game's clips)");
         return nullptr;
     }
     LoadedClip loaded;
     const int frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-    if (frameBytes > 0 && spec.freq > 0) loaded.seconds = static_cast<float>(length / frameBytes) / static_cast<float>(spec.freq);
+    if (frameBytes > 0 && spec.freq > 0)
+        loaded.seconds = static_cast<float>(length / frameBytes) / static_cast<float>(spec.freq);
     if (device != 0 || sink == Sink::Buffer) {
         SDL_AudioCVT convert;
         if (SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 2, SampleRate) >= 0) {

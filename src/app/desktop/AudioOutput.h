@@ -63,7 +63,7 @@ private:
     uint32_t device = 0;
     AudioMixer mixer;
     std::map<std::string, LoadedClip> clips;
-    std::set<std::string> missing;  // warned about once
+    std::set<std::string> missing;           // warned about once
     std::map<uint64_t, float> lastPlayTime;  // by source creation id
 };
 

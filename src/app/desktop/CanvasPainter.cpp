@@ -113,7 +113,8 @@ void CanvasPainter::DrawImage(const Engine::Node& node, const Engine::Rect& out,
     const bool backdrop = out.width >= viewport.canvasWidth * viewport.scale * 0.9f;
     Engine::Rect rect = out;
     Engine::Color color = Faded(image->color, look.alpha);
-    if (button && !button->interactable) color = {color.r * 0.6f + 0.25f, color.g * 0.6f + 0.25f, color.b * 0.6f + 0.25f, color.a};
+    if (button && !button->interactable)
+        color = {color.r * 0.6f + 0.25f, color.g * 0.6f + 0.25f, color.b * 0.6f + 0.25f, color.a};
     if (button && button == state.pressed && !backdrop) {
         // Held down: a little smaller and darker.
         rect = {out.x + out.width * 0.04f, out.y + out.height * 0.04f, out.width * 0.92f, out.height * 0.92f};
@@ -159,7 +160,8 @@ void CanvasPainter::DrawField(const Engine::Node& node, const Engine::Rect& out,
     TextStyle style;
     style.bold = false;
     style.wrap = false;
-    style.pixelSize = static_cast<int>(std::lround(label ? label->fontSize * viewport.scale * look.scale : out.height * 0.45f));
+    style.pixelSize =
+        static_cast<int>(std::lround(label ? label->fontSize * viewport.scale * look.scale : out.height * 0.45f));
     style.color = Faded(label ? label->color : FieldTextColor, look.alpha);
     std::string shown;
     if (field->IsPassword()) {

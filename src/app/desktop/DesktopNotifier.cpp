@@ -19,10 +19,17 @@ std::string Escaped(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -80,7 +87,8 @@ struct DesktopNotifier::Bus {
             return "out of memory";
         }
         Error error;
-        DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection, call, ReplyMilliseconds, &error.error);
+        DBusMessage* reply =
+            dbus_connection_send_with_reply_and_block(connection, call, ReplyMilliseconds, &error.error);
         dbus_message_unref(call);
         if (!reply) return "no notification service on the session bus (" + error.Text() + ")";
         dbus_message_unref(reply);

@@ -79,10 +79,8 @@ FontSearch FontSearch::FromEnvironment() {
     if (const char* value = std::getenv("MV_FONT"); value && *value) search.setting = value;
     search.fontconfigMatch = [] { return MatchWithFontconfig("DejaVu Sans:style=Book"); };
     search.fallbackMatch = [] { return MatchWithFontconfig("sans-serif:lang=zh-cn", ChineseFood); };
-    search.knownPaths = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                         "/usr/share/fonts/TTF/DejaVuSans.ttf",
-                         "/usr/share/fonts/dejavu/DejaVuSans.ttf",
-                         "/usr/local/share/fonts/DejaVuSans.ttf"};
+    search.knownPaths = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/TTF/DejaVuSans.ttf",
+                         "/usr/share/fonts/dejavu/DejaVuSans.ttf", "/usr/local/share/fonts/DejaVuSans.ttf"};
     search.knownFallbackPaths = {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
                                  "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"};
     return search;

@@ -59,9 +59,8 @@ std::unique_ptr<FrontEnd> FrontEnd::OpenWindow(Engine::Runtime& runtime, std::st
     // Reminders reach the player while the window is open or minimised.
     front->notifier = std::make_unique<DesktopNotifier>(runtime);
     DesktopNotifier* notifier = front->notifier.get();
-    runtime.GetApp().SetNotifier([notifier](const std::string& title, const std::string& body) {
-        notifier->Notify(title, body);
-    });
+    runtime.GetApp().SetNotifier(
+        [notifier](const std::string& title, const std::string& body) { notifier->Notify(title, body); });
     return front;
 }
 

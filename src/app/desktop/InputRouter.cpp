@@ -24,33 +24,48 @@ Engine::KeyCode KeyOf(SDL_Keycode key) {
     if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
         return static_cast<KeyCode>(static_cast<int>(KeyCode::Keypad1) + (key - SDLK_KP_1));
     switch (key) {
-        case SDLK_BACKQUOTE: return KeyCode::BackQuote;
+        case SDLK_BACKQUOTE:
+            return KeyCode::BackQuote;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return KeyCode::Return;
-        case SDLK_ESCAPE: return KeyCode::Escape;
-        case SDLK_TAB: return KeyCode::Tab;
-        case SDLK_BACKSPACE: return KeyCode::Backspace;
-        case SDLK_KP_0: return KeyCode::Keypad0;
-        default: return KeyCode::None;
+        case SDLK_KP_ENTER:
+            return KeyCode::Return;
+        case SDLK_ESCAPE:
+            return KeyCode::Escape;
+        case SDLK_TAB:
+            return KeyCode::Tab;
+        case SDLK_BACKSPACE:
+            return KeyCode::Backspace;
+        case SDLK_KP_0:
+            return KeyCode::Keypad0;
+        default:
+            return KeyCode::None;
     }
 }
 
 int MouseButtonOf(Uint8 button) {
     switch (button) {
-        case SDL_BUTTON_LEFT: return 0;
-        case SDL_BUTTON_RIGHT: return 1;
-        case SDL_BUTTON_MIDDLE: return 2;
-        default: return -1;
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        default:
+            return -1;
     }
 }
 
 // What a field of that content type accepts.
 bool Accepts(Engine::InputContentType type, char c) {
     switch (type) {
-        case Engine::InputContentType::IntegerNumber: return (c >= '0' && c <= '9') || c == '-';
-        case Engine::InputContentType::DecimalNumber: return (c >= '0' && c <= '9') || c == '-' || c == '.';
-        case Engine::InputContentType::EmailAddress: return c != ' ';
-        default: return true;
+        case Engine::InputContentType::IntegerNumber:
+            return (c >= '0' && c <= '9') || c == '-';
+        case Engine::InputContentType::DecimalNumber:
+            return (c >= '0' && c <= '9') || c == '-' || c == '.';
+        case Engine::InputContentType::EmailAddress:
+            return c != ' ';
+        default:
+            return true;
     }
 }
 
@@ -96,7 +111,9 @@ void InputRouter::Handle(const SDL_Event& event) {
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
-                case SDL_WINDOWEVENT_FOCUS_GAINED: runtime.NotifyFocus(true); break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    runtime.NotifyFocus(true);
+                    break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     ReleaseAllKeys();
                     runtime.NotifyFocus(false);
@@ -110,8 +127,11 @@ void InputRouter::Handle(const SDL_Event& event) {
                     if (minimised) runtime.NotifyPause(false);
                     minimised = false;
                     break;
-                case SDL_WINDOWEVENT_CLOSE: closeRequested = true; break;
-                default: break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    closeRequested = true;
+                    break;
+                default:
+                    break;
             }
             break;
         case SDL_QUIT:
@@ -245,8 +265,11 @@ void InputRouter::FieldKey(int sdlKey) {
             field->SetTextAndNotify(textAtFocus);
             EndEditing();
             break;
-        case SDLK_TAB: FocusNext(); break;
-        default: break;
+        case SDLK_TAB:
+            FocusNext();
+            break;
+        default:
+            break;
     }
 }
 

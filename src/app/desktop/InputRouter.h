@@ -73,7 +73,7 @@ private:
     std::string textAtFocus;  // what Escape puts back
     bool selectedAll = false;
     bool pressOnCanvas = false;  // the primary button went down on a control or window
-    bool typing = false;  // SDL text input is on
+    bool typing = false;         // SDL text input is on
     bool minimised = false;
     bool closeRequested = false;
 };

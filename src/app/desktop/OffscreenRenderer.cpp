@@ -43,7 +43,8 @@ Engine::Picture OffscreenRenderer::Render(const Engine::Runtime& runtime, const 
     const auto* pixels = static_cast<const uint8_t*>(surface->pixels);
     const size_t row = static_cast<size_t>(surface->w) * 4;
     for (int y = 0; y < surface->h; ++y)
-        std::memcpy(picture.rgba.data() + row * static_cast<size_t>(y), pixels + static_cast<size_t>(surface->pitch) * y, row);
+        std::memcpy(picture.rgba.data() + row * static_cast<size_t>(y),
+                    pixels + static_cast<size_t>(surface->pitch) * y, row);
     SDL_UnlockSurface(surface);
     // The frame is opaque: whatever alpha blending left in the surface is not part of it.
     for (size_t i = 3; i < picture.rgba.size(); i += 4) picture.rgba[i] = 255;

@@ -30,13 +30,15 @@ Engine::Picture Halved(const Engine::Picture& from) {
     to.rgba.resize(static_cast<size_t>(to.width) * static_cast<size_t>(to.height) * 4);
     auto at = [&](int x, int y) {
         return (static_cast<size_t>(std::min(y, from.height - 1)) * static_cast<size_t>(from.width) +
-                static_cast<size_t>(std::min(x, from.width - 1))) * 4;
+                static_cast<size_t>(std::min(x, from.width - 1))) *
+               4;
     };
     for (int y = 0; y < to.height; ++y) {
         for (int x = 0; x < to.width; ++x) {
             float sum[3] = {0, 0, 0};
             float alpha = 0;
-            for (const size_t i : {at(2 * x, 2 * y), at(2 * x + 1, 2 * y), at(2 * x, 2 * y + 1), at(2 * x + 1, 2 * y + 1)}) {
+            for (const size_t i :
+                 {at(2 * x, 2 * y), at(2 * x + 1, 2 * y), at(2 * x, 2 * y + 1), at(2 * x + 1, 2 * y + 1)}) {
                 const float a = from.rgba[i + 3];
                 for (int c = 0; c < 3; ++c) sum[c] += from.rgba[i + c] * a;
                 alpha += a;
@@ -105,7 +107,8 @@ void Painter::FillRoundedRect(const Engine::Rect& rect, float radius, Engine::Co
     constexpr int arcSteps = 8;
     const float pi = std::numbers::pi_v<float>;
     const float cx[4] = {rect.x + rect.width - radius, rect.x + radius, rect.x + radius, rect.x + rect.width - radius};
-    const float cy[4] = {rect.y + radius, rect.y + radius, rect.y + rect.height - radius, rect.y + rect.height - radius};
+    const float cy[4] = {rect.y + radius, rect.y + radius, rect.y + rect.height - radius,
+                         rect.y + rect.height - radius};
     std::vector<Engine::Vec2> outline, normals;
     for (int corner = 0; corner < 4; ++corner) {
         for (int i = 0; i <= arcSteps; ++i) {

@@ -29,7 +29,8 @@ void DrawBurst(Painter& painter, Engine::Vec2 centre, float radius, float progre
         const float reach = radius * (0.55f + 0.45f * jitter) * out;
         const Engine::Vec2 at{centre.x + std::cos(angle) * reach, centre.y + std::sin(angle) * reach};
         const float size = std::max(1.5f, radius * 0.09f * (1 - 0.5f * progress));
-        const Engine::Color colour = (i % 3 == 0) ? Engine::Color{1, 0.55f, 0.15f, fade} : Engine::Color{1, 0.85f, 0.2f, fade};
+        const Engine::Color colour =
+            (i % 3 == 0) ? Engine::Color{1, 0.55f, 0.15f, fade} : Engine::Color{1, 0.85f, 0.2f, fade};
         painter.FillCircle(at, size, colour);
     }
 }

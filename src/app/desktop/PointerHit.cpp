@@ -9,7 +9,8 @@ namespace Desktop {
 namespace {
 
 bool CatchesTouches(const Engine::Node& node) {
-    if (auto* image = node.GetComponent<Engine::Image>(); image && image->Enabled() && image->raycastTarget) return true;
+    if (auto* image = node.GetComponent<Engine::Image>(); image && image->Enabled() && image->raycastTarget)
+        return true;
     if (auto* button = node.GetComponent<Engine::Button>(); button && button->Enabled()) return true;
     if (auto* field = node.GetComponent<Engine::InputField>(); field && field->Enabled()) return true;
     return false;

@@ -15,9 +15,9 @@ class Runtime;
 namespace Desktop {
 
 struct PointerTarget {
-    Engine::Node* node = nullptr;  // the catching node; null: the touch reaches the world
-    Engine::Button* button = nullptr;        // set only when it can be clicked
-    Engine::InputField* field = nullptr;     // set only when it is interactable
+    Engine::Node* node = nullptr;         // the catching node; null: the touch reaches the world
+    Engine::Button* button = nullptr;     // set only when it can be clicked
+    Engine::InputField* field = nullptr;  // set only when it is interactable
 };
 
 PointerTarget HitTest(const Engine::Runtime& runtime, Engine::Vec2 canvasPoint);

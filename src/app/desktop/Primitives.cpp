@@ -61,7 +61,8 @@ void Sphere(std::vector<MeshTriangle>& mesh, Vec3 h) {
     auto at = [&](int ring, int segment) {
         float theta = pi * ring / SphereRings;
         float phi = 2 * pi * segment / RoundSegments;
-        return Vec3{std::sin(theta) * std::cos(phi) * h.x, std::cos(theta) * h.y, std::sin(theta) * std::sin(phi) * h.z};
+        return Vec3{std::sin(theta) * std::cos(phi) * h.x, std::cos(theta) * h.y,
+                    std::sin(theta) * std::sin(phi) * h.z};
     };
     for (int r = 0; r < SphereRings; ++r) {
         for (int s = 0; s < RoundSegments; ++s) {
@@ -79,11 +80,10 @@ void Sphere(std::vector<MeshTriangle>& mesh, Vec3 h) {
 
 void Plane(std::vector<MeshTriangle>& mesh, Vec3 h) {
     const Vec3 below{0, -1, 0};
-    auto at = [&](int i, int j) {
-        return Vec3{-h.x + 2 * h.x * i / PlaneCells, 0, -h.z + 2 * h.z * j / PlaneCells};
-    };
+    auto at = [&](int i, int j) { return Vec3{-h.x + 2 * h.x * i / PlaneCells, 0, -h.z + 2 * h.z * j / PlaneCells}; };
     for (int i = 0; i < PlaneCells; ++i)
-        for (int j = 0; j < PlaneCells; ++j) AddQuad(mesh, at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1), below);
+        for (int j = 0; j < PlaneCells; ++j)
+            AddQuad(mesh, at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1), below);
 }
 
 }  // namespace
@@ -92,11 +92,21 @@ std::vector<MeshTriangle> PrimitiveMesh(Engine::Primitive primitive, Engine::Vec
     std::vector<MeshTriangle> mesh;
     const Vec3 half = size * 0.5f;
     switch (primitive) {
-        case Engine::Primitive::Cube: Cube(mesh, half); break;
-        case Engine::Primitive::Cylinder: Round(mesh, half, false); break;
-        case Engine::Primitive::Cone: Round(mesh, half, true); break;
-        case Engine::Primitive::Sphere: Sphere(mesh, half); break;
-        case Engine::Primitive::Plane: Plane(mesh, half); break;
+        case Engine::Primitive::Cube:
+            Cube(mesh, half);
+            break;
+        case Engine::Primitive::Cylinder:
+            Round(mesh, half, false);
+            break;
+        case Engine::Primitive::Cone:
+            Round(mesh, half, true);
+            break;
+        case Engine::Primitive::Sphere:
+            Sphere(mesh, half);
+            break;
+        case Engine::Primitive::Plane:
+            Plane(mesh, half);
+            break;
     }
     return mesh;
 }

@@ -31,7 +31,8 @@ bool AnyWordWiderThan(const std::string& text, float width, int size, const Text
         while (at <= paragraph.size()) {
             size_t end = paragraph.find(' ', at);
             if (end == std::string::npos) end = paragraph.size();
-            if (end > at && static_cast<float>(measure.width(paragraph.substr(at, end - at), size)) > width) return true;
+            if (end > at && static_cast<float>(measure.width(paragraph.substr(at, end - at), size)) > width)
+                return true;
             at = end + 1;
         }
     }
@@ -100,8 +101,8 @@ std::vector<std::string> WrapLines(const std::string& text, float width, int pix
 FittedText FitText(const std::string& text, float width, float height, int pixelSize, const TextMeasure& measure) {
     const int smallest = std::min(pixelSize, SmallestPixelSize(pixelSize));
     width = std::max(width, 1.0f);
-    const bool oneLine = height < 2.0f * static_cast<float>(measure.lineHeight(pixelSize)) &&
-                         text.find('\n') == std::string::npos;
+    const bool oneLine =
+        height < 2.0f * static_cast<float>(measure.lineHeight(pixelSize)) && text.find('\n') == std::string::npos;
     if (oneLine) {
         int size = pixelSize;
         // The width grows with the size nearly in proportion: one guess, then single steps.

@@ -110,8 +110,8 @@ std::vector<TextPainter::Run> TextPainter::Runs(const std::string& line, int pix
         const Uint32 code = CodePoint(line, at, bytes);
         // Spaces and marks the main font has stay with it, so that runs stay long.
         TTF_Font* font = main && TTF_GlyphIsProvided32(main, code) ? main
-                         : TTF_GlyphIsProvided32(fallback, code) ? fallback
-                                                                 : main;
+                         : TTF_GlyphIsProvided32(fallback, code)   ? fallback
+                                                                   : main;
         if (runs.empty() || runs.back().font != font) runs.push_back(Run{"", font});
         runs.back().text += line.substr(at, bytes);
         at += bytes;
@@ -226,10 +226,10 @@ void TextPainter::Draw(const std::string& text, const Engine::Rect& rect, const 
     if (text.empty() || style.color.a <= 0) return;
     FittedText fitted{style.pixelSize, {text}};
     if (style.wrap) {
-        const TextMeasure measure{
-            [&](const std::string& line, int size) { return LineWidth(line, size, style.bold); },
-            [&](int size) { return LineHeight(size, style.bold); }};
-        fitted = FitText(text, rect.width, rect.height, std::clamp(style.pixelSize, MinPixelSize, MaxPixelSize), measure);
+        const TextMeasure measure{[&](const std::string& line, int size) { return LineWidth(line, size, style.bold); },
+                                  [&](int size) { return LineHeight(size, style.bold); }};
+        fitted =
+            FitText(text, rect.width, rect.height, std::clamp(style.pixelSize, MinPixelSize, MaxPixelSize), measure);
     }
     TextStyle sized = style;
     sized.pixelSize = fitted.pixelSize;

@@ -19,9 +19,7 @@ namespace {
 
 int Control(int fd, unsigned long request, void* argument) {
     int result;
-    do {
-        result = ioctl(fd, request, argument);
-    } while (result == -1 && errno == EINTR);
+    do { result = ioctl(fd, request, argument); } while (result == -1 && errno == EINTR);
     return result;
 }
 
@@ -126,7 +124,8 @@ private:
         request.count = 4;
         request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         request.memory = V4L2_MEMORY_MMAP;
-        if (Control(fd, VIDIOC_REQBUFS, &request) < 0 || request.count == 0) return Fail(error, "no frame buffers from " + path);
+        if (Control(fd, VIDIOC_REQBUFS, &request) < 0 || request.count == 0)
+            return Fail(error, "no frame buffers from " + path);
         for (uint32_t i = 0; i < request.count; ++i) {
             v4l2_buffer buffer{};
             buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;

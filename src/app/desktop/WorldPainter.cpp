@@ -64,8 +64,9 @@ struct Lighting {
         }
         // Switching the scene's sunlight off turns the village to dusk.
         if (anyDirectional) {
-            lighting.sun = anyDirectionalOn ? Color{std::min(sum.r, 1.2f), std::min(sum.g, 1.2f), std::min(sum.b, 1.2f), 1}
-                                            : Color{0.5f, 0.5f, 0.68f, 1};
+            lighting.sun = anyDirectionalOn
+                               ? Color{std::min(sum.r, 1.2f), std::min(sum.g, 1.2f), std::min(sum.b, 1.2f), 1}
+                               : Color{0.5f, 0.5f, 0.68f, 1};
         }
         return lighting;
     }

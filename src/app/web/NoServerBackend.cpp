@@ -52,9 +52,7 @@ void NoServerBackend::Upload(const std::string&, const std::string&, Done<Cloud:
     Fail(std::move(done));
 }
 
-void NoServerBackend::GetDownloadAddress(const std::string&, Done<Cloud::AddressResult> done) {
-    Fail(std::move(done));
-}
+void NoServerBackend::GetDownloadAddress(const std::string&, Done<Cloud::AddressResult> done) { Fail(std::move(done)); }
 
 void NoServerBackend::RegisterInstallation(Done<Cloud::TokenResult> done) { Fail(std::move(done)); }
 

@@ -23,11 +23,15 @@ constexpr double LongestFrameSeconds = 0.1;  // after a stall the game does not 
 
 const char* KeyboardKind(const Engine::InputField& field) {
     switch (field.contentType) {
-        case Engine::InputContentType::Password: return "password";
-        case Engine::InputContentType::EmailAddress: return "email";
+        case Engine::InputContentType::Password:
+            return "password";
+        case Engine::InputContentType::EmailAddress:
+            return "email";
         case Engine::InputContentType::IntegerNumber:
-        case Engine::InputContentType::DecimalNumber: return "number";
-        default: return "text";
+        case Engine::InputContentType::DecimalNumber:
+            return "number";
+        default:
+            return "text";
     }
 }
 
@@ -121,8 +125,7 @@ void WebFrontEnd::AfterFrame() {
 void WebFrontEnd::Draw() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer, &w, &h);
-    scene->Draw(runtime, w, h,
-                Desktop::CanvasState{&reveal, input->Focused(), input->Pressed(), input->AllSelected()});
+    scene->Draw(runtime, w, h, Desktop::CanvasState{&reveal, input->Focused(), input->Pressed(), input->AllSelected()});
     SDL_RenderPresent(renderer);
 }
 
@@ -177,10 +180,18 @@ Engine::Vec2 WebFrontEnd::ToCanvas(float x, float y) const {
 bool WebFrontEnd::Touch(TouchPhase phase, int id, float x, float y) {
     const Engine::Vec2 at = ToCanvas(x, y);
     switch (phase) {
-        case TouchPhase::Down: gestures.Down(id, at); break;
-        case TouchPhase::Move: gestures.Move(id, at); break;
-        case TouchPhase::Up: gestures.Up(id, at); break;
-        case TouchPhase::Cancel: gestures.Cancel(id); break;
+        case TouchPhase::Down:
+            gestures.Down(id, at);
+            break;
+        case TouchPhase::Move:
+            gestures.Move(id, at);
+            break;
+        case TouchPhase::Up:
+            gestures.Up(id, at);
+            break;
+        case TouchPhase::Cancel:
+            gestures.Cancel(id);
+            break;
     }
     // Fields that asked for the keyboard during the touch's handlers get it now.
     input->AfterFrame();

@@ -68,8 +68,8 @@ int main() {
     Engine::Runtime& runtime = *page->runtime;
 
     std::string error;
-    page->front = Web::WebFrontEnd::Open(runtime, Desktop::FontFiles{"/fonts/DejaVuSans.ttf", "/fonts/DejaVuSans-Bold.ttf"},
-                                         error);
+    page->front = Web::WebFrontEnd::Open(
+        runtime, Desktop::FontFiles{"/fonts/DejaVuSans.ttf", "/fonts/DejaVuSans-Bold.ttf"}, error);
     if (!page->front) return Fail(error);
     Web::InstallBrowserCamera(runtime.GetWebCamera());
     Web::InstallBrowserNotifier(runtime);

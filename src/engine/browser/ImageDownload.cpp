@@ -65,8 +65,8 @@ private:
             waiting.pop_front();
             Transfer* raw = transfer.get();
             active.push_back(std::move(transfer));
-            raw->handle = emscripten_async_wget2_data(raw->request.address.c_str(), "GET", "", raw, 1, OnLoad,
-                                                      OnError, OnProgress);
+            raw->handle = emscripten_async_wget2_data(raw->request.address.c_str(), "GET", "", raw, 1, OnLoad, OnError,
+                                                      OnProgress);
             raw->timer = static_cast<long>(
                 emscripten_set_timeout(OnTimeout, static_cast<double>(TotalTimeoutSeconds) * 1000, raw));
         }
@@ -109,9 +109,9 @@ private:
         auto* transfer = static_cast<Transfer*>(context);
         transfer->timer = 0;
         transfer->owner->Cancel(*transfer);
-        transfer->owner->Finish(transfer, {std::nullopt, fmt::format("cannot download {}: no answer within {} seconds",
-                                                                     ShownAddress(transfer->request.address),
-                                                                     TotalTimeoutSeconds)});
+        transfer->owner->Finish(
+            transfer, {std::nullopt, fmt::format("cannot download {}: no answer within {} seconds",
+                                                 ShownAddress(transfer->request.address), TotalTimeoutSeconds)});
     }
 
     static std::string TooLarge(const Transfer& transfer) {

@@ -17,16 +17,14 @@ namespace Engine {
 namespace {
 
 struct Parts {
-    std::string scheme;        // lower case
-    bool authority = false;    // "//" came after the colon
-    std::string host;          // with its port, without user info
-    std::string path;          // still escaped
+    std::string scheme;      // lower case
+    bool authority = false;  // "//" came after the colon
+    std::string host;        // with its port, without user info
+    std::string path;        // still escaped
     bool queryOrFragment = false;
 };
 
-bool SchemeCharacter(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-}
+bool SchemeCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; }
 
 std::optional<Parts> Parse(std::string_view address) {
     if (std::any_of(address.begin(), address.end(),
@@ -106,9 +104,10 @@ std::optional<std::string> LocalPathOfFileAddress(const std::string& address, st
         return std::nullopt;
     }
     if (parts->authority && ((!parts->host.empty() && parts->host != "localhost") || parts->path.empty())) {
-        error = fmt::format("{} names no local file (write file:///PATH or file://localhost/PATH); "
-                            "only local files can be read",
-                            ShownAddress(address));
+        error = fmt::format(
+            "{} names no local file (write file:///PATH or file://localhost/PATH); "
+            "only local files can be read",
+            ShownAddress(address));
         return std::nullopt;
     }
     // A '?' or '#' in a file name must be escaped; cutting the name there would read another file.
