@@ -448,7 +448,7 @@ CommittedGroup BackendCore::Impl::CommitGroup(std::vector<GroupWrite>& writes, c
 }
 
 std::vector<Result<std::string>> BackendCore::Impl::FinishGroup(CommittedGroup committed) {
-    const std::shared_ptr<CommittedGroup::Data> group = committed.Get();
+    const std::shared_ptr<CommittedGroup::Data>& group = committed.Get();
     if (!group) return {};
     if (group->commit > 0) {
         const Status flushed = notifier.DeliverWhenDurable(group->commit);

@@ -30,7 +30,7 @@ public:
     template <class T>
     void Add(const T& value) {
         static_assert(std::is_trivially_copyable_v<T>);
-        Bytes(&value, sizeof value);
+        Bytes(&value, sizeof value);  // NOLINT(bugprone-sizeof-expression): a pointer is hashed by its own bytes
     }
     void Add(std::string_view text) {
         Add(text.size());

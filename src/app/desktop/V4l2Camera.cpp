@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "engine/Log.h"
 
@@ -98,7 +99,7 @@ private:
     };
 
     bool Fail(std::string& error, const std::string& what) {
-        error = what + ": " + std::strerror(errno);
+        error = what + ": " + std::generic_category().message(errno);
         return false;
     }
 
@@ -194,7 +195,7 @@ std::vector<std::unique_ptr<Engine::CameraSource>> FindVideoDevices(Engine::Log&
         if (!std::filesystem::exists(path, missing)) continue;
         const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
-            log.Warning("the camera " + path + " cannot be opened (" + std::strerror(errno) +
+            log.Warning("the camera " + path + " cannot be opened (" + std::generic_category().message(errno) +
                         "); is the user in the video group?");
             continue;
         }
