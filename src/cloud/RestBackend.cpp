@@ -29,40 +29,6 @@ std::string Escape(const std::string& text) {
 
 Json ParseBody(const HttpAnswer& answer) { return Json::parse(answer.body, nullptr, false); }
 
-// The server's own words for a refusal: {"error": "text"} or {"error": {"message": "text"}}.
-std::string Refusal(const HttpAnswer& answer) {
-    const Json body = ParseBody(answer);
-    if (body.is_object() && body.contains("error")) {
-        const Json& error = body["error"];
-        if (error.is_string()) return error.get<std::string>();
-        if (error.is_object() && error.contains("message") && error["message"].is_string()) {
-            return error["message"].get<std::string>();
-        }
-    }
-    return "the backend answered HTTP status " + std::to_string(answer.status);
-}
-
-// Whether the backend cannot take the request now but may later (offline, a fault, busy).
-bool Unreachable(const HttpAnswer& answer) { return !answer.Answered() || answer.status >= 500; }
-
-JsonText BodyValue(const HttpAnswer& answer) { return SortedJsonText(answer.body); }
-
-std::string TextField(const Json& object, const char* key) {
-    if (!object.is_object()) return {};
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-int64_t SecondsField(const Json& object, const char* key) {
-    if (!object.is_object() || !object.contains(key)) return 0;
-    const Json& value = object[key];
-    if (value.is_number()) return value.get<int64_t>();
-    if (!value.is_string()) return 0;
-    try {
-        return std::stoll(value.get<std::string>());
-    } catch (...) { return 0; }
-}
-
 }  // namespace Rest
 
 using namespace Rest;
@@ -98,7 +64,7 @@ void RestBackend::Impl::Request(HttpCall call, bool signedIn, HttpTransfers::Don
         net.Send(std::move(sent),
                  [this, call = std::move(call), done = std::move(done), again, token](HttpAnswer answer) mutable {
                      Reached(answer);
-                     if (!again && answer.status == 401 && Refusal(answer) == expiredToken) {
+                     if (!again && answer.status == 401 && RefusalOf(answer) == expiredToken) {
                          Renew(token);
                          Request(std::move(call), true, std::move(done), true);
                          return;

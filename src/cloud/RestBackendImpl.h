@@ -25,6 +25,7 @@
 
 #include "cloud/DeliveryDesk.h"
 #include "cloud/HttpTransfers.h"
+#include "cloud/RestAnswers.h"
 #include "cloud/JsonMerge.h"
 #include "cloud/PendingWrites.h"
 #include "cloud/RestBackend.h"
@@ -46,12 +47,7 @@ inline constexpr const char* expiredToken = "Auth token is expired";
 std::string Escape(const std::string& text);
 Json ParseBody(const HttpAnswer& answer);
 // The server's own words for a refusal: {"error": "text"} or {"error": {"message": "text"}}.
-std::string Refusal(const HttpAnswer& answer);
 // Whether the backend cannot take the request now but may later (offline, a fault, busy).
-bool Unreachable(const HttpAnswer& answer);
-JsonText BodyValue(const HttpAnswer& answer);
-std::string TextField(const Json& object, const char* key);
-int64_t SecondsField(const Json& object, const char* key);
 
 struct Stream {
     Backend::SubscriptionId id = 0;
@@ -136,7 +132,7 @@ struct RestBackend::Impl {
         return "cannot reach the backend at " + options.address + ": " + answer.error;
     }
     std::string Failure(const HttpAnswer& answer) const {
-        return answer.Answered() ? Rest::Refusal(answer) : Unreached(answer);
+        return answer.Answered() ? RefusalOf(answer) : Unreached(answer);
     }
     HttpCall Call(std::string method, std::string url) const {
         HttpCall call;
@@ -187,7 +183,7 @@ struct RestBackend::Impl {
     // What a write's 200 says is stored: the value sent, or, for a write the backend had
     // done already, the value it holds now.
     static JsonText StoredValue(const HttpAnswer& answer, const JsonText& sent) {
-        return answer.body.empty() ? sent : Rest::BodyValue(answer);
+        return answer.body.empty() ? sent : BodyValue(answer);
     }
     // Answered, for a write that sent `sent`: when no answer came, the backend may have done it.
     bool WriteAnswered(uint64_t id, const HttpAnswer& answer, const JsonText& sent);

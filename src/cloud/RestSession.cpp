@@ -76,7 +76,7 @@ void RestBackend::Impl::Renew(const std::string& stale) {
         }
         const Json body = ParseBody(answer);
         if (answer.status != 200) {
-            log.Error("the session ended (" + Refusal(answer) + "); sign in again");
+            log.Error("the session ended (" + RefusalOf(answer) + "); sign in again");
             EndSession();
             SessionReady();
             return;

@@ -10,53 +10,9 @@
 // on the frame thread, and only while it still holds the subscription.
 #include "cloud/BackendJson.h"
 #include "cloud/RestBackendImpl.h"
-#include "common/EmptyValues.h"
+#include "cloud/RestAnswers.h"
 
 namespace Cloud {
-namespace {
-
-using Rest::Json;
-
-// An event's change, applied to the value the stream holds.
-bool ApplyEvent(Json& value, const std::string& name, const std::string& dataText) {
-    const Json data = Json::parse(dataText, nullptr, false);
-    if (!data.is_object() || !data.contains("path") || !data["path"].is_string() || !data.contains("data"))
-        return false;
-    Json* node = &value;
-    const std::string path = data["path"].get<std::string>();
-    size_t start = 0;
-    while (start < path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        if (end > start) {
-            if (!node->is_object()) *node = Json::object();
-            node = &(*node)[path.substr(start, end - start)];
-        }
-        start = end + 1;
-    }
-    const Json& change = data["data"];
-    if (name == "put") {
-        *node = change;
-        return true;
-    }
-    if (!change.is_object()) return false;
-    if (!node->is_object()) *node = Json::object();
-    for (const auto& [key, child] : change.items()) {
-        if (child.is_null()) {
-            node->erase(key);
-        } else {
-            (*node)[key] = child;
-        }
-    }
-    return true;
-}
-
-JsonText Visible(Json value) {
-    if (Common::DropEmptyValues(value)) return std::nullopt;
-    return value.dump();
-}
-
-}  // namespace
 
 using namespace Rest;
 
@@ -127,13 +83,13 @@ void RestBackend::Impl::Event(Stream& stream, const Common::StreamEvent& event) 
         return;
     }
     if (event.name == "put" || event.name == "patch") {
-        if (!ApplyEvent(stream.value, event.name, event.data)) {
+        if (!ApplyStreamEvent(stream.value, event.name, event.data)) {
             log.Warning("the stream of " + stream.path + " sent an event that is no change; it is ignored");
             return;
         }
         stream.awaitingFirst = false;
         stream.pause = milliseconds(0);
-        Deliver(stream, Visible(stream.value));
+        Deliver(stream, VisibleValue(stream.value));
         return;
     }
     if (event.name == "cancel") {
@@ -155,7 +111,7 @@ void RestBackend::Impl::StreamEnded(SubscriptionId id, HttpAnswer answer) {
     Stream& stream = *found->second;
     stream.open = false;
     if (answer.Answered() && answer.status != 200 && answer.status < 500) {
-        const std::string refusal = Refusal(answer);
+        const std::string refusal = RefusalOf(answer);
         if (answer.status == 401 && refusal == expiredToken) {
             Renew(stream.token);
             Start(id);
@@ -165,7 +121,7 @@ void RestBackend::Impl::StreamEnded(SubscriptionId id, HttpAnswer answer) {
         return;
     }
     if (answer.status != 200) Reached(answer);
-    Closed(stream, answer.error.empty() ? Refusal(answer) : answer.error);
+    Closed(stream, answer.error.empty() ? RefusalOf(answer) : answer.error);
 }
 
 void RestBackend::Impl::Closed(Stream& stream, const std::string& why) {

@@ -51,7 +51,7 @@ void RestBackend::Impl::Step(const PendingWrite& write, int round, std::optional
         Request(std::move(call), true, [this, id, path, round](HttpAnswer answer) {
             if (!Answered(id, answer)) return;
             if (answer.status != 200) {
-                FinishWrite(id, Refusal(answer), std::nullopt);
+                FinishWrite(id, RefusalOf(answer), std::nullopt);
                 return;
             }
             TaggedValue now{BodyValue(answer), answer.etag};
@@ -92,7 +92,7 @@ void RestBackend::Impl::Step(const PendingWrite& write, int round, std::optional
             if (const PendingWrite* still = Find(id)) Step(*still, round + 1, now);
             return;
         }
-        FinishWrite(id, Refusal(answer), std::nullopt);
+        FinishWrite(id, RefusalOf(answer), std::nullopt);
     });
 }
 
@@ -121,7 +121,7 @@ bool RestBackend::Impl::Answered(uint64_t id, const HttpAnswer& answer) {
         writeInFlight = false;
         return false;
     }
-    if (!Unreachable(answer) && !(answer.status == 401 && Refusal(answer) == expiredToken)) return true;
+    if (!Unreachable(answer) && !(answer.status == 401 && RefusalOf(answer) == expiredToken)) return true;
     writeInFlight = false;
     if (Unreachable(answer)) ReportOffline(Failure(answer));
     writeWaiting = true;
