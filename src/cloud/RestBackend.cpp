@@ -6,7 +6,6 @@
 // from the backend (Reached) ends the offline report and wakes what waits for it: the write
 // queue and the streams that could not open. Reads, the file bucket and analytics events are
 // single requests whose answers go back to the frame thread.
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <future>
@@ -18,14 +17,6 @@
 
 namespace Cloud {
 namespace Rest {
-
-std::string Escape(const std::string& text) {
-    char* escaped = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
-    if (!escaped) return {};
-    std::string out = escaped;
-    curl_free(escaped);
-    return out;
-}
 
 Json ParseBody(const HttpAnswer& answer) { return Json::parse(answer.body, nullptr, false); }
 
@@ -41,7 +32,7 @@ std::string RestBackend::Impl::DatabaseUrl(const std::string& path) const {
         if (end == std::string::npos) end = path.size();
         if (end > start) {
             url += '/';
-            url += Escape(path.substr(start, end - start));
+            url += PercentEncoded(path.substr(start, end - start));
         }
         start = end + 1;
     }
@@ -174,8 +165,8 @@ void RestBackend::GetOnce(const std::string& path, Done<ValueResult> done) {
 void RestBackend::QueryChildKeysEqual(const std::string& path, const std::string& field, const std::string& value,
                                       Done<KeysResult> done) {
     impl->net.Post([impl = impl.get(), path, field, value, done = std::move(done)]() mutable {
-        const std::string url = impl->DatabaseUrl(path) + "?orderBy=" + Escape(Json(field).dump()) +
-                                "&equalTo=" + Escape(Json(value).dump());
+        const std::string url = impl->DatabaseUrl(path) + "?orderBy=" + PercentEncoded(Json(field).dump()) +
+                                "&equalTo=" + PercentEncoded(Json(value).dump());
         impl->Request(impl->Call("GET", url), true, [impl, done = std::move(done)](HttpAnswer answer) mutable {
             if (answer.status != 200) {
                 impl->Complete(std::move(done), KeysResult{impl->Failure(answer), {}});
@@ -202,38 +193,38 @@ void RestBackend::Upload(const std::string& localFile, const std::string& object
             impl->Complete(std::move(done), AddressResult{error, ""});
             return;
         }
-        const std::string objects = impl->options.address + "/v0/b/" + Escape(impl->options.bucket) + "/o";
-        HttpCall call = impl->Call("POST", objects + "?uploadType=media&name=" + Escape(objectName));
+        const std::string objects = impl->options.address + "/v0/b/" + PercentEncoded(impl->options.bucket) + "/o";
+        HttpCall call = impl->Call("POST", objects + "?uploadType=media&name=" + PercentEncoded(objectName));
         call.headers.push_back("Content-Type: application/octet-stream");
         call.body = std::move(*bytes);
-        impl->Request(
-            std::move(call), true, [impl, objects, objectName, done = std::move(done)](HttpAnswer answer) mutable {
-                const Json body = ParseBody(answer);
-                const std::string token = TextField(body, "downloadTokens");
-                if (answer.status != 200 || token.empty()) {
-                    impl->Complete(std::move(done), AddressResult{impl->Failure(answer), ""});
-                    return;
-                }
-                impl->Complete(std::move(done),
-                               AddressResult{"", objects + "/" + Escape(objectName) + "?token=" + Escape(token)});
-            });
-    });
-}
-
-void RestBackend::GetDownloadAddress(const std::string& objectName, Done<AddressResult> done) {
-    impl->net.Post([impl = impl.get(), objectName, done = std::move(done)]() mutable {
-        const std::string object =
-            impl->options.address + "/v0/b/" + Escape(impl->options.bucket) + "/o/" + Escape(objectName);
-        impl->Request(impl->Call("GET", object), true,
-                      [impl, object, done = std::move(done)](HttpAnswer answer) mutable {
+        impl->Request(std::move(call), true,
+                      [impl, objects, objectName, done = std::move(done)](HttpAnswer answer) mutable {
                           const Json body = ParseBody(answer);
                           const std::string token = TextField(body, "downloadTokens");
                           if (answer.status != 200 || token.empty()) {
                               impl->Complete(std::move(done), AddressResult{impl->Failure(answer), ""});
                               return;
                           }
-                          impl->Complete(std::move(done), AddressResult{"", object + "?token=" + Escape(token)});
+                          impl->Complete(std::move(done), AddressResult{"", objects + "/" + PercentEncoded(objectName) +
+                                                                                "?token=" + PercentEncoded(token)});
                       });
+    });
+}
+
+void RestBackend::GetDownloadAddress(const std::string& objectName, Done<AddressResult> done) {
+    impl->net.Post([impl = impl.get(), objectName, done = std::move(done)]() mutable {
+        const std::string object = impl->options.address + "/v0/b/" + PercentEncoded(impl->options.bucket) + "/o/" +
+                                   PercentEncoded(objectName);
+        impl->Request(
+            impl->Call("GET", object), true, [impl, object, done = std::move(done)](HttpAnswer answer) mutable {
+                const Json body = ParseBody(answer);
+                const std::string token = TextField(body, "downloadTokens");
+                if (answer.status != 200 || token.empty()) {
+                    impl->Complete(std::move(done), AddressResult{impl->Failure(answer), ""});
+                    return;
+                }
+                impl->Complete(std::move(done), AddressResult{"", object + "?token=" + PercentEncoded(token)});
+            });
     });
 }
 

@@ -44,7 +44,6 @@ using std::chrono::milliseconds;
 // What the server says of a token that has run out: renewed, and the request sent again.
 inline constexpr const char* expiredToken = "Auth token is expired";
 
-std::string Escape(const std::string& text);
 Json ParseBody(const HttpAnswer& answer);
 // The server's own words for a refusal: {"error": "text"} or {"error": {"message": "text"}}.
 // Whether the backend cannot take the request now but may later (offline, a fault, busy).

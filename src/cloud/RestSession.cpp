@@ -60,7 +60,7 @@ void RestBackend::Impl::Renew(const std::string& stale) {
     const uint64_t generation = sessionGeneration;
     HttpCall call = Call("POST", options.address + "/v1/token");
     call.headers.push_back("Content-Type: application/x-www-form-urlencoded");
-    call.body = "grant_type=refresh_token&refresh_token=" + Escape(session.RefreshToken());
+    call.body = "grant_type=refresh_token&refresh_token=" + PercentEncoded(session.RefreshToken());
     net.Send(std::move(call), [this, generation](HttpAnswer answer) {
         renewing = false;
         Reached(answer);
@@ -95,7 +95,7 @@ void RestBackend::Impl::Restore() {
     const uint64_t generation = sessionGeneration;
     HttpCall call = Call("POST", options.address + "/v1/token");
     call.headers.push_back("Content-Type: application/x-www-form-urlencoded");
-    call.body = "grant_type=refresh_token&refresh_token=" + Escape(kept);
+    call.body = "grant_type=refresh_token&refresh_token=" + PercentEncoded(kept);
     net.Send(std::move(call), [this, generation](HttpAnswer answer) {
         Reached(answer);
         if (generation != sessionGeneration) return;
@@ -197,7 +197,8 @@ void RestBackend::SignInWithAccessToken(const std::string& provider, const std::
                                         Done<AuthResult> done) {
     const std::string providerId = provider == "facebook" ? "facebook.com" : provider;
     impl->net.Post([impl = impl.get(), providerId, accessToken, done = std::move(done)]() mutable {
-        const std::string postBody = "access_token=" + Escape(accessToken) + "&providerId=" + Escape(providerId);
+        const std::string postBody =
+            "access_token=" + PercentEncoded(accessToken) + "&providerId=" + PercentEncoded(providerId);
         impl->SignInWith("signInWithIdp",
                          Json{{"postBody", postBody}, {"requestUri", "http://localhost"}, {"returnSecureToken", true}},
                          std::move(done));

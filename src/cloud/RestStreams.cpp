@@ -39,7 +39,7 @@ void RestBackend::Impl::Start(SubscriptionId id) {
         stream.value = Json();
         stream.awaitingFirst = true;
         std::string url = stream.path.empty()
-                              ? options.address + "/push/v1/messages?token=" + Escape(pushToken.value_or(""))
+                              ? options.address + "/push/v1/messages?token=" + PercentEncoded(pushToken.value_or(""))
                               : DatabaseUrl(stream.path);
         HttpCall call = Call("GET", url);
         call.headers.push_back("Accept: text/event-stream");
