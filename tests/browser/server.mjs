@@ -7,20 +7,15 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
+import { waitFor as waitUntil } from '../console/harness.mjs';
+
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repository = path.resolve(here, '..', '..');
 export const daemon = process.env.MV_DAEMON || path.join(repository, 'build', 'default', 'backend', 'mealvillaged');
 const run = promisify(execFile);
 
-export async function waitFor(what, check, timeout = 15000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
+// The console's waiting, with the longer patience a page of the web build needs.
+export const waitFor = (what, check, timeout = 15000) => waitUntil(what, check, timeout);
 
 // One server on one database; stopped and started again on the same port, so that the
 // page it served keeps its origin.

@@ -9,19 +9,10 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { waitFor } from '../browser/server.mjs';
-import { drive, launchBrowser, playFolder } from './harness.mjs';
+import { drive, launchBrowser } from './harness.mjs';
 import { openQuestWindow, phonePage, signInAsGuest, startServer } from './served.mjs';
 
-try {
-  await import('playwright-core');
-} catch {
-  console.log('skipped: playwright-core is not installed in tests/web (scripts/setup runs npm ci there)');
-  process.exit(77);
-}
-if (!existsSync(path.join(playFolder, 'index.html'))) {
-  console.log(`skipped: no web build in ${playFolder} (scripts/test builds the web preset)`);
-  process.exit(77);
-}
+// Run through served.run.mjs, which skips, saying why, without playwright-core or a web build.
 
 const feedWidth = 400;
 const feedHeight = 300;
