@@ -90,7 +90,7 @@ TestServer::TestServer() {
     server = std::move(listening.value);
     base = server->BaseUrl();
 
-    const auto bucket = std::filesystem::temp_directory_path() / ("mv_server_bucket_" + std::to_string(getpid()));
+    bucket = std::filesystem::temp_directory_path() / ("mv_server_bucket_" + std::to_string(getpid()));
     std::filesystem::remove_all(bucket);
     Core::CoreOptions options;
     if (OnPostgres()) {
@@ -117,6 +117,8 @@ TestServer::~TestServer() {
     server.reset();
     coreHandle.reset();
     database.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(bucket, ignored);
 }
 
 std::vector<std::string> TestServer::LogLines() {

@@ -54,6 +54,7 @@ private:
     std::unique_ptr<Server::Server> server;
     std::unique_ptr<Core::BackendCore> coreHandle;
     std::string base;
+    std::filesystem::path bucket;  // the uploads of this run, removed with the server
 };
 
 // The storage of this run of the tests.
