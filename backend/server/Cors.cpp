@@ -11,12 +11,13 @@ constexpr const char* methods = "GET, HEAD, PUT, POST, PATCH, DELETE, OPTIONS";
 constexpr const char* headers =
     "Authorization, Content-Type, Accept, If-Match, X-Firebase-ETag, X-Write-Id, "
     "X-HTTP-Method-Override, X-Goog-Upload-Protocol, X-Goog-Upload-Command, X-Goog-Upload-Offset, "
-    "X-Goog-Upload-Header-Content-Type, X-Goog-Upload-Header-Content-Length, X-Client-Version, "
+    "X-Goog-Upload-Header-Content-Type, X-Goog-Upload-Header-Content-Length, Range, X-Client-Version, "
     "X-Firebase-Client, X-Firebase-GMPID, X-Firebase-AppCheck, X-Firebase-Storage-Version";
-// Headers of answers a page reads: the database's tag, and where a resumable upload goes on.
+// Headers of answers a page reads: the database's tag, where a resumable upload goes on, and
+// which part of a download came.
 constexpr const char* exposed =
     "ETag, Location, X-Goog-Upload-URL, X-Goog-Upload-Status, X-Goog-Upload-Size-Received, "
-    "X-Goog-Upload-Chunk-Granularity";
+    "X-Goog-Upload-Chunk-Granularity, Content-Range, Accept-Ranges";
 
 bool Allowed(const HttpRequest& request, const std::vector<std::string>& allowed) {
     const std::string origin = request.Header("origin");
