@@ -273,7 +273,8 @@ TEST_F(CrossOrigin, AllowedOriginsOnlyGetTheHeaders) {
             EXPECT_NE(response.headers["access-control-allow-headers"].find(header), std::string::npos)
                 << c.what << ": " << header;
         }
-        for (const char* header : {"ETag", "X-Goog-Upload-URL", "X-Goog-Upload-Status", "X-Goog-Upload-Size-Received"}) {
+        for (const char* header :
+             {"ETag", "X-Goog-Upload-URL", "X-Goog-Upload-Status", "X-Goog-Upload-Size-Received"}) {
             EXPECT_NE(response.headers["access-control-expose-headers"].find(header), std::string::npos)
                 << c.what << ": " << header;
         }

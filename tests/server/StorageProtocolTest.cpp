@@ -289,6 +289,15 @@ TEST(StorageProtocol, ResumableUploadRefusals) {
     ASSERT_EQ(foreign.started.status, 200) << foreign.started.body;
     EXPECT_EQ(Chunk(foreign, "upload, finalize", 0, "x", {Auth(other)}).status, 403);
 
+    // A cancelled session ends, and its bytes are not stored.
+    const Session cancelled = StartResumable(player, player.id + "/cancelled.jpg");
+    ASSERT_EQ(Chunk(cancelled, "upload", 0, "half").status, 200);
+    HttpResponse cancel = Post(cancelled.url, "", {"X-Goog-Upload-Command: cancel"});
+    EXPECT_EQ(cancel.status, 200) << cancel.body;
+    EXPECT_EQ(cancel.headers["x-goog-upload-status"], "cancelled");
+    EXPECT_EQ(Chunk(cancelled, "upload, finalize", 4, "rest").status, 404);
+    EXPECT_EQ(Get(ObjectsUrl() + "/" + Encoded(player.id + "/cancelled.jpg"), {Auth(player)}).status, 404);
+
     const Session tooLong = StartResumable(player, name);
     EXPECT_EQ(Chunk(tooLong, "upload", 0, std::string(6 * 1024 * 1024, 'x')).status, 200);
     EXPECT_EQ(Chunk(tooLong, "upload", 6 * 1024 * 1024, std::string(5 * 1024 * 1024, 'x')).status, 413);
@@ -453,9 +462,10 @@ TEST(StorageProtocol, RangesOfADownload) {
         }
     }
     ASSERT_EQ(Media(owner, owner.id + "/empty.txt", "", "text/plain").status, 200);
-    EXPECT_EQ(Get(ObjectsUrl() + "/" + Encoded(owner.id + "/empty.txt") + "?alt=media", {Auth(owner), "Range: bytes=0-"})
-                  .status,
-              416)
+    EXPECT_EQ(
+        Get(ObjectsUrl() + "/" + Encoded(owner.id + "/empty.txt") + "?alt=media", {Auth(owner), "Range: bytes=0-"})
+            .status,
+        416)
         << "an empty object has no byte to serve";
 }
 
