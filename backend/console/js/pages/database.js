@@ -67,7 +67,14 @@ export function mount(page, { api }) {
     }
     const count = shown + children.length;
     if (!page || !page.more) return;
-    const rest = (await api.childKeys(path)).length - count;
+    let rest;
+    try {
+      rest = (await api.childKeys(path)).length - count;
+    } catch (failure) {
+      // The page stays; only the count of the rest is missing.
+      if (current()) list.append(el('li', { class: 'error' }, failure.message));
+      return;
+    }
     if (!current() || rest <= 0) return;
     const more = el('li', { class: 'hint' }, el('button', {
       type: 'button', class: 'key more',
