@@ -361,8 +361,13 @@ describe('console', () => {
       await page.click('text=Accounts');
       const row = page.locator(`tr[data-id="${people.dan.id}"]`);
       await row.locator('select').selectOption('reviewer');
+      const changing = watchRequests(page, (url) => url.pathname.startsWith('/admin/'));
       await row.locator('button').click();
       await page.waitForSelector('.notice.success');
+      changing.stop();
+      assert.deepEqual(changing.lines(), ['POST /admin/v1/role'], 'the list of accounts is not read again');
+      assert.equal(await row.locator('select').inputValue(), 'reviewer');
+      assert.equal(await row.locator('button').isDisabled(), true, 'the row shows the role it now has');
       assert.match(await backend.tool('accounts'), new RegExp(`${people.dan.id} dan@console.test reviewer`));
       assert.equal(await page.locator(`tr[data-id="${people.admin.id}"] select`).isDisabled(), true,
         'no admin takes away their own role');
