@@ -70,14 +70,56 @@ Json SessionFields(const SharedState& state, const Core::Session& session, const
                 {"expiresIn", ExpiresIn(state, session)}};
 }
 
+// The display name and photo address a request sets (an empty text clears one), checked.
+struct ProfileChange {
+    std::optional<std::string> displayName;
+    std::optional<std::string> photoUrl;
+    bool Any() const { return displayName || photoUrl; }
+};
+
+std::optional<HttpReply> ReadProfileChange(const Json& fields, ProfileChange& change) {
+    if (fields.contains("displayName")) change.displayName = Text(fields, "displayName");
+    if (fields.contains("photoUrl")) change.photoUrl = Text(fields, "photoUrl");
+    if (const auto removed = fields.find("deleteAttribute"); removed != fields.end() && removed->is_array()) {
+        for (const Json& attribute : *removed) {
+            if (attribute == "DISPLAY_NAME") change.displayName = std::string();
+            if (attribute == "PHOTO_URL") change.photoUrl = std::string();
+        }
+    }
+    const std::optional<std::string>& displayName = change.displayName;
+    const std::optional<std::string>& photoUrl = change.photoUrl;
+    if ((displayName && displayName->size() > 256) || (photoUrl && photoUrl->size() > 2048)) {
+        return Error(400, "INVALID_ARGUMENT : displayName has at most 256 bytes, photoUrl 2048");
+    }
+    // A form body can carry any bytes; the account's answers are JSON.
+    if ((displayName && !Common::IsValidUtf8(*displayName)) || (photoUrl && !Common::IsValidUtf8(*photoUrl))) {
+        return Error(400, "INVALID_ARGUMENT : displayName and photoUrl are UTF-8 text");
+    }
+    return std::nullopt;
+}
+
+// A new account's answer, with the profile the sign-up gave it.
+HttpReply NewAccount(SharedState& state, Core::Session session, const ProfileChange& profile) {
+    if (profile.Any()) {
+        Core::Result<Core::Identity> who = state.core.Authenticate(session.idToken);
+        if (!who.Ok()) return Internal(state, who.error);
+        Core::Result<Core::UserInfo> named = state.core.UpdateProfile(who.value, profile.displayName, profile.photoUrl);
+        if (!named.Ok()) return Internal(state, named.error);
+        session.user = named.value;
+    }
+    return JsonReply(200, SessionFields(state, session, "identitytoolkit#SignupNewUserResponse").dump());
+}
+
 HttpReply SignUp(const Json& fields, SharedState& state) {
     const std::string email = Text(fields, "email");
     const std::string password = Text(fields, "password");
+    ProfileChange profile;
+    if (std::optional<HttpReply> bad = ReadProfileChange(fields, profile)) return std::move(*bad);
     if (email.empty() && password.empty()) {
         // Neither: a guest account, which accounts:update can give an e-mail and password later.
         Core::Result<Core::Session> guest = state.core.CreateGuestAccount();
         if (!guest.Ok()) return Internal(state, guest.error);
-        return JsonReply(200, SessionFields(state, guest.value, "identitytoolkit#SignupNewUserResponse").dump());
+        return NewAccount(state, std::move(guest.value), profile);
     }
     if (email.empty()) return Error(400, "MISSING_EMAIL");
     if (password.empty()) return Error(400, "MISSING_PASSWORD");
@@ -91,7 +133,7 @@ HttpReply SignUp(const Json& fields, SharedState& state) {
         if (session.error.find("already exists") != std::string::npos) return Error(400, "EMAIL_EXISTS");
         return Error(400, "INVALID_ARGUMENT : " + session.error);
     }
-    return JsonReply(200, SessionFields(state, session.value, "identitytoolkit#SignupNewUserResponse").dump());
+    return NewAccount(state, std::move(session.value), profile);
 }
 
 HttpReply SignInWithPassword(const Json& fields, const HttpRequest& request, SharedState& state) {
@@ -262,23 +304,8 @@ HttpReply UpdateSignedIn(const Json& fields, SharedState& state) {
     const std::string email = Text(fields, "email");
     const std::string password = Text(fields, "password");
     const std::string current = Text(fields, "currentPassword");
-    std::optional<std::string> displayName;
-    std::optional<std::string> photoUrl;
-    if (fields.contains("displayName")) displayName = Text(fields, "displayName");
-    if (fields.contains("photoUrl")) photoUrl = Text(fields, "photoUrl");
-    if (const auto removed = fields.find("deleteAttribute"); removed != fields.end() && removed->is_array()) {
-        for (const Json& attribute : *removed) {
-            if (attribute == "DISPLAY_NAME") displayName = std::string();
-            if (attribute == "PHOTO_URL") photoUrl = std::string();
-        }
-    }
-    if ((displayName && displayName->size() > 256) || (photoUrl && photoUrl->size() > 2048)) {
-        return Error(400, "INVALID_ARGUMENT : displayName has at most 256 bytes, photoUrl 2048");
-    }
-    // A form body can carry any bytes; the account's answers are JSON.
-    if ((displayName && !Common::IsValidUtf8(*displayName)) || (photoUrl && !Common::IsValidUtf8(*photoUrl))) {
-        return Error(400, "INVALID_ARGUMENT : displayName and photoUrl are UTF-8 text");
-    }
+    ProfileChange profile;
+    if (std::optional<HttpReply> bad = ReadProfileChange(fields, profile)) return std::move(*bad);
     if (!email.empty() && password.empty()) return Error(400, "MISSING_PASSWORD : an e-mail comes with a password");
     if (!password.empty()) {
         if (Core::Status weak = Core::Accounts::CheckPassword(password); !weak.Ok()) {
@@ -305,8 +332,8 @@ HttpReply UpdateSignedIn(const Json& fields, SharedState& state) {
             if (!attached.Ok()) return PasswordRefusal(state, attached.error);
         }
     }
-    if (displayName || photoUrl) {
-        Core::Result<Core::UserInfo> updated = state.core.UpdateProfile(*who, displayName, photoUrl);
+    if (profile.Any()) {
+        Core::Result<Core::UserInfo> updated = state.core.UpdateProfile(*who, profile.displayName, profile.photoUrl);
         if (!updated.Ok()) return Internal(state, updated.error);
     }
     Core::Result<Core::UserInfo> user = state.core.AccountOf(*who);

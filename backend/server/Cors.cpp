@@ -6,9 +6,18 @@ namespace Server {
 namespace {
 
 constexpr const char* methods = "GET, HEAD, PUT, POST, PATCH, DELETE, OPTIONS";
+// The storage's upload headers, and the version and client headers the hosted protocols'
+// web clients send with every call (accepted and ignored), so their preflights pass.
 constexpr const char* headers =
     "Authorization, Content-Type, Accept, If-Match, X-Firebase-ETag, X-Write-Id, "
-    "X-HTTP-Method-Override";
+    "X-HTTP-Method-Override, X-Goog-Upload-Protocol, X-Goog-Upload-Command, X-Goog-Upload-Offset, "
+    "X-Goog-Upload-Header-Content-Type, X-Goog-Upload-Header-Content-Length, Range, X-Client-Version, "
+    "X-Firebase-Client, X-Firebase-GMPID, X-Firebase-AppCheck, X-Firebase-Storage-Version";
+// Headers of answers a page reads: the database's tag, where a resumable upload goes on, and
+// which part of a download came.
+constexpr const char* exposed =
+    "ETag, Location, X-Goog-Upload-URL, X-Goog-Upload-Status, X-Goog-Upload-Size-Received, "
+    "X-Goog-Upload-Chunk-Granularity, Content-Range, Accept-Ranges";
 
 bool Allowed(const HttpRequest& request, const std::vector<std::string>& allowed) {
     const std::string origin = request.Header("origin");
@@ -61,7 +70,7 @@ void AddCorsHeaders(const HttpRequest& request, const std::vector<std::string>& 
     if (!Allowed(request, allowed)) return;
     reply.headers.emplace_back("Access-Control-Allow-Origin", request.Header("origin"));
     reply.headers.emplace_back("Vary", "Origin");
-    reply.headers.emplace_back("Access-Control-Expose-Headers", "ETag");
+    reply.headers.emplace_back("Access-Control-Expose-Headers", exposed);
     if (request.method != "OPTIONS") {
         reply.headers.emplace_back("Access-Control-Allow-Methods", methods);
         reply.headers.emplace_back("Access-Control-Allow-Headers", headers);

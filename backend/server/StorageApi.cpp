@@ -345,10 +345,69 @@ HttpReply Upload(const HttpRequest& request, SharedState& state) {
     return Store(state, caller->identity, std::move(upload), parts->bytes);
 }
 
-HttpReply Bytes(Core::ObjectBytes object) {
+// The part of a download a Range header asks for.
+struct RangeAsked {
+    enum class Kind { Whole, Part, Unsatisfiable } kind = Kind::Whole;
+    size_t first = 0, last = 0;  // Part: the bytes first to last, both included
+};
+
+std::optional<uint64_t> Digits(std::string_view text) {
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    uint64_t value = 0;
+    for (const char c : text) value = value * 10 + static_cast<uint64_t>(c - '0');
+    return value;
+}
+
+// One range, "bytes=first-last", "bytes=first-" or "bytes=-suffix", of `size` bytes. Several
+// ranges, another unit, a form this server does not read and an If-Range (downloads carry
+// no validator to check it against) are answered whole, as HTTP lets a server do.
+RangeAsked RangeOf(const HttpRequest& request, size_t size) {
+    const std::string header = request.Header("range");
+    if (header.empty() || request.headers.contains("if-range") || !header.starts_with("bytes=")) return {};
+    const std::string_view spec = std::string_view(header).substr(6);
+    const size_t dash = spec.find('-');
+    if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return {};
+    const std::optional<uint64_t> from = Digits(spec.substr(0, dash));
+    const std::optional<uint64_t> to = Digits(spec.substr(dash + 1));
+    RangeAsked asked;
+    asked.kind = RangeAsked::Kind::Part;
+    if (!from) {
+        // The last bytes.
+        if (dash != 0 || !to) return {};
+        if (*to == 0 || size == 0) return RangeAsked{RangeAsked::Kind::Unsatisfiable};
+        asked.first = size - std::min<uint64_t>(*to, size);
+        asked.last = size - 1;
+        return asked;
+    }
+    if (dash + 1 < spec.size() && !to) return {};
+    if (to && *to < *from) return {};
+    if (*from >= size) return RangeAsked{RangeAsked::Kind::Unsatisfiable};
+    asked.first = *from;
+    asked.last = to ? std::min<uint64_t>(*to, size - 1) : size - 1;
+    return asked;
+}
+
+HttpReply Bytes(const HttpRequest& request, Core::ObjectBytes object) {
     HttpReply reply;
     reply.contentType = ServedTypeOf(object.info);
-    reply.body = std::move(object.bytes);
+    const size_t size = object.bytes.size();
+    const RangeAsked range = RangeOf(request, size);
+    if (range.kind == RangeAsked::Kind::Unsatisfiable) {
+        reply = Error(416, "the range asked for starts past the object's " + std::to_string(size) + " bytes");
+        reply.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+        return reply;
+    }
+    if (range.kind == RangeAsked::Kind::Part) {
+        reply.status = 206;
+        reply.body = object.bytes.substr(range.first, range.last - range.first + 1);
+        reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                                        std::to_string(range.last) + "/" + std::to_string(size));
+    } else {
+        reply.body = std::move(object.bytes);
+    }
+    reply.headers.emplace_back("Accept-Ranges", "bytes");
     // The uploader chose the type: a page among the objects must not run as this server's own.
     reply.headers.emplace_back("X-Content-Type-Options", "nosniff");
     reply.headers.emplace_back("Content-Security-Policy", "default-src 'none'; img-src 'self'; sandbox");
@@ -362,7 +421,7 @@ HttpReply Object(const HttpRequest& request, SharedState& state, const std::stri
     if (token) {
         Core::Result<Core::ObjectBytes> object = state.core.DownloadObject(name, *token);
         if (!object.Ok()) return CoreError(object.error, state);
-        return Bytes(std::move(object.value));
+        return Bytes(request, std::move(object.value));
     }
     const bool media = alt && *alt == "media";
     if (alt && !media && *alt != "json") return Error(400, "alt is media or json");
@@ -375,7 +434,7 @@ HttpReply Object(const HttpRequest& request, SharedState& state, const std::stri
     if (media) {
         Core::Result<Core::ObjectBytes> object = state.core.ReadObject(caller->identity, name);
         if (!object.Ok()) return CoreError(object.error, state);
-        return Bytes(std::move(object.value));
+        return Bytes(request, std::move(object.value));
     }
     Core::Result<Core::ObjectInfo> info = state.core.DescribeObject(caller->identity, name);
     if (!info.Ok()) return CoreError(info.error, state);

@@ -5,7 +5,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   Backend, launchBrowser, mealPhoto, nowSeconds, openPage, questRecord, reply, screenshotFile, signIn, submission,
-  waitFor,
+  waitFor, watchRequests,
 } from './harness.mjs';
 
 // Where npm could not install playwright-core (scripts/setup says why), the run is skipped
@@ -168,16 +168,24 @@ describe('console', () => {
       const game = await backend.stream(`/PlayerQuestData/${people.ann.id}.json?auth=${people.ann.token}`);
       await waitFor('the game\'s first value', () => game.events.some((e) => e.name === 'put'));
       await page.click(`.item[data-key="${people.ann.id}/breakfast/0"]`);
-      const sent = nowSeconds();
+      const sentAt = nowSeconds();
       await page.keyboard.press('r');
       await page.keyboard.type('Berries and oats: a great start to the day!');
       await waitFor('the meal\'s gifts in the fields', async () => await page.inputValue('#gift-coin') === '150' &&
         await page.inputValue('#gift-energy') === '2');
       await page.fill('#gift-coin', '3');
       await page.fill('#gift-energy', '2');
+      const record = `/PlayerQuestData/${people.ann.id}.json`;
+      const sent = watchRequests(page, (url) => url.pathname === record || url.pathname === '/events/v1/log');
       await page.keyboard.press('Control+Enter');
       await waitFor('the meal to leave the queue', async () => (await items()).length === 2);
       assert.match(await page.textContent('#notice'), /Reply sent/);
+      await waitFor('the reply\'s log entry', () => sent.seen.length === 3);
+      sent.stop();
+      // The record read with its tag, written over that tag alone and not echoed back.
+      assert.deepEqual(sent.lines(), [`GET ${record}`, `PUT ${record}?print=silent`, 'POST /events/v1/log']);
+      assert.equal(sent.seen[0].headers['x-firebase-etag'], 'true');
+      assert.ok(sent.seen[1].headers['if-match'], 'the write names the tag it was read with');
 
       const stored = (await backend.stored(`PlayerQuestData/${people.ann.id}`)).breakfast;
       assert.equal(stored.allSubmissions[0].pending, false);
@@ -186,7 +194,7 @@ describe('console', () => {
       assert.equal(answer.text, 'Berries and oats: a great start to the day!');
       assert.equal(answer.submissionId, `${people.ann.id}${now - 2400}`);
       assert.deepEqual(answer.gift, [{ type: 'coin', amount: 3 }, { type: 'energy', amount: 2 }]);
-      assert.ok(answer.time >= sent && answer.time <= nowSeconds() + 1, 'the reply carries its time');
+      assert.ok(answer.time >= sentAt && answer.time <= nowSeconds() + 1, 'the reply carries its time');
       assert.equal((await backend.stored(`PlayerQuestData/${people.ann.id}`)).dinner.allSubmissions[0].pending, true);
 
       await waitFor('the reply in the game\'s subscription', () => game.events.some(
@@ -197,9 +205,13 @@ describe('console', () => {
     });
 
     test('a reply keeps what the player\'s game saved at the same moment', async () => {
-      const path = `**/PlayerQuestData/${people.ben.id}.json`;
+      const path = (url) => url.pathname === `/PlayerQuestData/${people.ben.id}.json`;
       let puts = 0;
+      const methods = [];
+      const written = [];
       await page.route(path, async (route) => {
+        methods.push(route.request().method());
+        if (route.request().method() === 'PUT') written.push(route.request().headers()['if-match']);
         if (route.request().method() === 'PUT' && ++puts === 1) {
           // The game saves a new meal between the console's read and its write.
           records.ben.dinner.allSubmissions.push(submission(people.ben, now - 5, { text: 'Fish and greens' }));
@@ -213,6 +225,8 @@ describe('console', () => {
       await waitFor('the photo to leave the queue', async () => !(await items()).some((i) => i.kind === 'Photo'));
       await page.unroute(path);
       assert.equal(puts, 2, 'refused once, written over the new record');
+      assert.deepEqual(methods, ['GET', 'PUT', 'PUT'], 'the refusal brought the new record: no read before trying again');
+      assert.notEqual(written[0], written[1], 'the second write names the tag of the record the refusal brought');
 
       const stored = await backend.stored(`PlayerQuestData/${people.ben.id}`);
       assert.equal(stored.lunch.allSubmissions[1].pending, false);
@@ -286,8 +300,15 @@ describe('console', () => {
       assert.equal(await page.inputValue('#lunch-name'), 'Healthy Lunch');
       await page.fill('#lunch-name', 'Colourful Lunch');
       await page.fill('#lunch-body', 'Half the plate vegetables.\nWater, not a sweet drink.');
+      await page.fill('#version', '0.1.9');
+      const saving = watchRequests(page, (url) => url.pathname.endsWith('.json'));
       await page.click('#save-constants');
       await page.waitForSelector('.notice.success');
+      saving.stop();
+      // One write over the tag read, not echoed back, and nothing read again after it.
+      assert.deepEqual(saving.lines(), ['PUT /QuestConstants/default_id.json?print=silent']);
+      assert.ok(saving.seen[0].headers['if-match']);
+      assert.equal(await page.inputValue('#version'), '0.1.9', 'the version typed but not saved stays in its field');
       const constants = await backend.stored('QuestConstants/default_id');
       assert.equal(constants.lunch.name, 'Colourful Lunch');
       assert.deepEqual(constants.lunch.body, ['Half the plate vegetables.', 'Water, not a sweet drink.']);
@@ -326,8 +347,12 @@ describe('console', () => {
       await page.waitForSelector('#dinner-name');
       await backend.tool('set', 'QuestConstants/default_id/dinner/name', '"Changed elsewhere"');
       await page.fill('#dinner-name', 'Mine');
+      const saving = watchRequests(page, (url) => url.pathname.endsWith('.json'));
       await page.click('#save-constants');
       await page.waitForSelector('.notice.warn');
+      saving.stop();
+      assert.deepEqual(saving.lines(), ['PUT /QuestConstants/default_id.json?print=silent'],
+        'the refusal brings the value stored: no read after it');
       assert.equal((await backend.stored('QuestConstants/default_id')).dinner.name, 'Changed elsewhere');
       assert.equal(await page.inputValue('#dinner-name'), 'Changed elsewhere', 'the page shows what is stored');
     });
@@ -336,8 +361,13 @@ describe('console', () => {
       await page.click('text=Accounts');
       const row = page.locator(`tr[data-id="${people.dan.id}"]`);
       await row.locator('select').selectOption('reviewer');
+      const changing = watchRequests(page, (url) => url.pathname.startsWith('/admin/'));
       await row.locator('button').click();
       await page.waitForSelector('.notice.success');
+      changing.stop();
+      assert.deepEqual(changing.lines(), ['POST /admin/v1/role'], 'the list of accounts is not read again');
+      assert.equal(await row.locator('select').inputValue(), 'reviewer');
+      assert.equal(await row.locator('button').isDisabled(), true, 'the row shows the role it now has');
       assert.match(await backend.tool('accounts'), new RegExp(`${people.dan.id} dan@console.test reviewer`));
       assert.equal(await page.locator(`tr[data-id="${people.admin.id}"] select`).isDisabled(), true,
         'no admin takes away their own role');
@@ -357,7 +387,7 @@ describe('console', () => {
       // A slow read of a path left behind never replaces the path opened after it.
       let hold;
       const held = new Promise((resolve) => { hold = resolve; });
-      const slowPath = `**/PlayerQuestData/${people.ann.id}.json`;
+      const slowPath = (url) => url.pathname === `/PlayerQuestData/${people.ann.id}.json`;
       await page.route(slowPath, async (route) => {
         await held;
         await route.continue();
@@ -382,6 +412,28 @@ describe('console', () => {
       const tree = await page.textContent('.tree-view');
       assert.ok(tree.includes(JSON.stringify(markup)), `values show as stored text: ${tree}`);
       assert.equal(await page.evaluate(() => window.pwned), undefined);
+
+      // A node of many children comes a page at a time, in key order.
+      const marks = Object.fromEntries(Array.from({ length: 205 }, (_, i) => [`${people.ann.id}${1700000000 + i}`, i]));
+      await backend.tool('set', 'Activities', JSON.stringify(marks));
+      const keys = Object.keys(marks);
+      const paging = watchRequests(page, (url) => url.pathname === '/Activities.json');
+      await page.fill('#db-path', 'Activities');
+      await page.click('form.db-path button');
+      await page.waitForSelector('.tree-view button.more');
+      const shown = () => page.$$eval('.tree-view > ul > li.leaf > .key', (nodes) => nodes.map((n) => n.textContent));
+      assert.deepEqual(await shown(), keys.slice(0, 200));
+      assert.equal(await page.textContent('.tree-view button.more'), '… and 5 more');
+      await page.click('.tree-view button.more');
+      await waitFor('the next page', async () => (await shown()).length === 205);
+      assert.deepEqual(await shown(), keys);
+      assert.equal(await page.$('.tree-view button.more'), null);
+      paging.stop();
+      assert.deepEqual(paging.lines(), [
+        'GET /Activities.json?orderBy="$key"&limitToFirst=201',
+        'GET /Activities.json?shallow=true',
+        `GET /Activities.json?orderBy="$key"&limitToFirst=202&startAt="${keys[199]}"`,
+      ]);
 
       const device = await backend.http('POST', '/push/v1/register', { body: { installation: 'ann-phone' }, token: people.ann.token });
       await backend.http('PUT', `/PlayerDeviceToken/${people.ann.id}.json`,

@@ -214,6 +214,19 @@ export async function openPage(browser, backend) {
   return page;
 }
 
+// The requests the page sends to the server from now until stop(), as "METHOD /path?query"
+// (the query decoded, for reading) with their headers; `wanted` picks them by their URL.
+export function watchRequests(page, wanted = () => true) {
+  const seen = [];
+  const onRequest = (request) => {
+    const url = new URL(request.url());
+    if (!wanted(url)) return;
+    seen.push({ line: `${request.method()} ${url.pathname}${decodeURIComponent(url.search)}`, headers: request.headers() });
+  };
+  page.on('request', onRequest);
+  return { seen, lines: () => seen.map((r) => r.line), stop: () => page.off('request', onRequest) };
+}
+
 export async function signIn(page, email) {
   await page.fill('#email', email);
   await page.fill('#password', password);

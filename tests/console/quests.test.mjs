@@ -6,6 +6,7 @@ import {
   answerRecord, AnswerError, dailyTurnaround, describeReward, localDay, mealGifts, median, pendingQueue, percentile,
   photoSource, repliesOf, rewardOf, streakBonuses, streakOf, turnarounds, withStreakBonuses,
 } from '../../backend/console/js/quests.js';
+import { compareKeys } from '../../backend/console/js/api.js';
 
 const meal = (allSubmissions = [], unseenReplies = []) => ({ allSubmissions, unseenReplies, firebase_anchor: '' });
 const note = (player, time, pending = true, text = 'soup') => ({ time, submissionId: `${player}${time}`, text, pending });
@@ -164,3 +165,9 @@ test('the streak bonuses are read by their days and written back with the others
     [{ days: 3, coin: 300 }, { days: 14, coin: 2000 }, { days: 30, coin: 5000 }]);
 });
 
+
+test('children are paged in the server\'s key order: 32-bit integers by number, then text', () => {
+  const keys = ['b', '10', '-3', '2', 'a', '2147483648', '007', '-0', '0', '2147483647', '-2147483648', '-2147483649'];
+  assert.deepEqual([...keys].sort(compareKeys),
+    ['-2147483648', '-3', '0', '2', '10', '2147483647', '-0', '-2147483649', '007', '2147483648', 'a', 'b']);
+});

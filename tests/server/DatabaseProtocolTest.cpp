@@ -268,7 +268,16 @@ TEST_F(CrossOrigin, AllowedOriginsOnlyGetTheHeaders) {
         EXPECT_EQ(response.headers["access-control-allow-origin"], "https://game.example.com") << c.what;
         EXPECT_NE(response.headers["access-control-allow-methods"].find("PATCH"), std::string::npos) << c.what;
         EXPECT_NE(response.headers["access-control-allow-headers"].find("Authorization"), std::string::npos) << c.what;
-        EXPECT_EQ(response.headers["access-control-expose-headers"], "ETag") << c.what;
+        // A page needs the upload headers too: a resumable upload is driven by them.
+        for (const char* header : {"If-Match", "X-Firebase-ETag", "X-Goog-Upload-Command", "X-Goog-Upload-Offset"}) {
+            EXPECT_NE(response.headers["access-control-allow-headers"].find(header), std::string::npos)
+                << c.what << ": " << header;
+        }
+        for (const char* header :
+             {"ETag", "X-Goog-Upload-URL", "X-Goog-Upload-Status", "X-Goog-Upload-Size-Received"}) {
+            EXPECT_NE(response.headers["access-control-expose-headers"].find(header), std::string::npos)
+                << c.what << ": " << header;
+        }
     }
     const std::string streamed = RawExchange(
         server->Port(), "GET /Version.json HTTP/1.1\r\nHost: x\r\nAccept: text/event-stream\r\n" + allowed + "\r\n\r\n",

@@ -253,6 +253,40 @@ TEST(IdentityApi, StreamsEndWithTheirSession) {
     }
 }
 
+TEST(IdentityApi, ASignUpMayNameTheAccount) {
+    struct Case {
+        const char* what;
+        Json body;
+        std::string displayName, photoUrl;
+    };
+    const std::vector<Case> cases = {
+        {"e-mail account",
+         {{"email", Unique("named")}, {"password", "secret-123"}, {"displayName", "Robin"}},
+         "Robin",
+         ""},
+        {"guest",
+         {{"displayName", "Guest Robin"}, {"photoUrl", "https://example.com/g.png"}},
+         "Guest Robin",
+         "https://example.com/g.png"},
+        {"no profile", {{"email", Unique("plain")}, {"password", "secret-123"}}, "", ""},
+    };
+    for (const Case& c : cases) {
+        const HttpResponse made = Call("signUp", c.body);
+        ASSERT_EQ(made.status, 200) << c.what << ": " << made.body;
+        EXPECT_EQ(Body(made)["displayName"], c.displayName) << c.what;
+        const Json user = Body(Lookup(Body(made)["idToken"]))["users"][0];
+        EXPECT_EQ(user["displayName"], c.displayName) << c.what;
+        EXPECT_EQ(user["photoUrl"], c.photoUrl) << c.what;
+    }
+    const std::string refused = Unique("too-long");
+    EXPECT_TRUE(
+        AccountError(
+            Call("signUp", {{"email", refused}, {"password", "secret-123"}, {"displayName", std::string(300, 'n')}}))
+            .starts_with("INVALID_ARGUMENT"));
+    EXPECT_TRUE(AccountError(SignIn(refused, "secret-123")).starts_with("INVALID_LOGIN_CREDENTIALS"))
+        << "a refused sign-up makes no account";
+}
+
 TEST(IdentityApi, ErrorsHaveTheDocumentedNames) {
     const Account account = SignUp(Unique("errors"));
     const Account guest = Guest();

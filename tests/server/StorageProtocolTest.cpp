@@ -289,6 +289,15 @@ TEST(StorageProtocol, ResumableUploadRefusals) {
     ASSERT_EQ(foreign.started.status, 200) << foreign.started.body;
     EXPECT_EQ(Chunk(foreign, "upload, finalize", 0, "x", {Auth(other)}).status, 403);
 
+    // A cancelled session ends, and its bytes are not stored.
+    const Session cancelled = StartResumable(player, player.id + "/cancelled.jpg");
+    ASSERT_EQ(Chunk(cancelled, "upload", 0, "half").status, 200);
+    HttpResponse cancel = Post(cancelled.url, "", {"X-Goog-Upload-Command: cancel"});
+    EXPECT_EQ(cancel.status, 200) << cancel.body;
+    EXPECT_EQ(cancel.headers["x-goog-upload-status"], "cancelled");
+    EXPECT_EQ(Chunk(cancelled, "upload, finalize", 4, "rest").status, 404);
+    EXPECT_EQ(Get(ObjectsUrl() + "/" + Encoded(player.id + "/cancelled.jpg"), {Auth(player)}).status, 404);
+
     const Session tooLong = StartResumable(player, name);
     EXPECT_EQ(Chunk(tooLong, "upload", 0, std::string(6 * 1024 * 1024, 'x')).status, 200);
     EXPECT_EQ(Chunk(tooLong, "upload", 6 * 1024 * 1024, std::string(5 * 1024 * 1024, 'x')).status, 413);
@@ -405,6 +414,59 @@ TEST(StorageProtocol, DownloadBySignIn) {
         if (c.status == 200) { EXPECT_EQ(response.body, "meal"); }
     }
     EXPECT_EQ(Get(ObjectsUrl() + "/" + Encoded(owner.id + "/none.jpg") + "?alt=media", {Auth(owner)}).status, 404);
+}
+
+TEST(StorageProtocol, RangesOfADownload) {
+    const Account owner = SignUp(Unique("ranges"));
+    const HttpResponse stored = Media(owner, owner.id + "/digits.txt", "0123456789", "text/plain");
+    ASSERT_EQ(stored.status, 200) << stored.body;
+    const Json metadata = Json::parse(stored.body);
+    const std::string object = ObjectsUrl() + "/" + Encoded(owner.id + "/digits.txt");
+    struct Case {
+        std::vector<std::string> headers;
+        long status;
+        std::string body;          // 206 and 200: the bytes
+        std::string contentRange;  // empty: none
+    };
+    // Several ranges, other units, bad forms and If-Range (no validator to check) get the whole.
+    const std::vector<Case> cases = {
+        {{}, 200, "0123456789", ""},
+        {{"Range: bytes=2-5"}, 206, "2345", "bytes 2-5/10"},
+        {{"Range: bytes=7-"}, 206, "789", "bytes 7-9/10"},
+        {{"Range: bytes=-3"}, 206, "789", "bytes 7-9/10"},
+        {{"Range: bytes=-20"}, 206, "0123456789", "bytes 0-9/10"},
+        {{"Range: bytes=8-50"}, 206, "89", "bytes 8-9/10"},
+        {{"Range: bytes=0-0"}, 206, "0", "bytes 0-0/10"},
+        {{"Range: bytes=10-"}, 416, "", "bytes */10"},
+        {{"Range: bytes=-0"}, 416, "", "bytes */10"},
+        {{"Range: bytes=1-2,4-5"}, 200, "0123456789", ""},
+        {{"Range: bytes=5-2"}, 200, "0123456789", ""},
+        {{"Range: bytes=a-3"}, 200, "0123456789", ""},
+        {{"Range: items=0-3"}, 200, "0123456789", ""},
+        {{"Range: bytes=2-5", "If-Range: \"x\""}, 200, "0123456789", ""},
+    };
+    for (const std::string& url :
+         {object + "?alt=media&token=" + metadata["downloadTokens"].get<std::string>(), object + "?alt=media"}) {
+        for (const Case& c : cases) {
+            std::vector<std::string> headers = c.headers;
+            headers.push_back(Auth(owner));
+            HttpResponse response = Get(url, headers);
+            const std::string what = url + " " + (c.headers.empty() ? "" : c.headers[0]);
+            EXPECT_EQ(response.status, c.status) << what << ": " << response.body;
+            if (c.status != 416) {
+                EXPECT_EQ(response.body, c.body) << what;
+                EXPECT_EQ(response.headers["accept-ranges"], "bytes") << what;
+                EXPECT_EQ(response.headers["content-type"], "text/plain") << what;
+            }
+            EXPECT_EQ(response.headers["content-range"], c.contentRange) << what;
+        }
+    }
+    ASSERT_EQ(Media(owner, owner.id + "/empty.txt", "", "text/plain").status, 200);
+    EXPECT_EQ(
+        Get(ObjectsUrl() + "/" + Encoded(owner.id + "/empty.txt") + "?alt=media", {Auth(owner), "Range: bytes=0-"})
+            .status,
+        416)
+        << "an empty object has no byte to serve";
 }
 
 }  // namespace

@@ -48,8 +48,26 @@ async function call(method, url, { body, headers = {}, token } = {}) {
   return { status: response.status, ok: response.ok, json, etag: response.headers.get('ETag') };
 }
 
-function databaseUrl(path) {
-  return `/${path.split('/').map(encodeURIComponent).join('/')}.json`;
+function databaseUrl(path, query) {
+  const url = `/${path.split('/').map(encodeURIComponent).join('/')}.json`;
+  const parameters = new URLSearchParams(query || {}).toString();
+  return parameters ? `${url}?${parameters}` : url;
+}
+
+// The server's order of keys: 32-bit integers first, by number, then the rest as text. A
+// parsed object lists its keys in another order, so pages of children are cut by this one.
+function keyNumber(key) {
+  if (!/^(0|-?[1-9][0-9]{0,9})$/.test(key)) return null;
+  const number = Number(key);
+  return number >= -2147483648 && number <= 2147483647 ? number : null;
+}
+
+export function compareKeys(a, b) {
+  const na = keyNumber(a);
+  const nb = keyNumber(b);
+  if (na !== null && nb !== null) return na - nb;
+  if (na !== null || nb !== null) return na !== null ? -1 : 1;
+  return a < b ? -1 : a > b ? 1 : 0;
 }
 
 export class Api {
@@ -168,10 +186,32 @@ export class Api {
     return { value: answer.json, etag: answer.etag };
   }
 
+  // The children of a node in key order, `limit` of them after the key `after` (from the
+  // first when absent): {children: [[key, value], ...], more}, or {leaf: value} when the
+  // path holds no children, or null when nothing is stored there.
+  async readChildren(path, { limit, after } = {}) {
+    const query = { orderBy: '"$key"', limitToFirst: String(limit + (after === undefined ? 1 : 2)) };
+    if (after !== undefined) query.startAt = JSON.stringify(after);
+    const page = await this.must('GET', databaseUrl(path, query));
+    if (page === null) return null;
+    const keys = Object.keys(page).sort(compareKeys).filter((key) => key !== after);
+    // No empty object is ever stored, so an ordered read that finds no children is of a leaf.
+    if (keys.length === 0 && after === undefined) return { leaf: await this.read(path) };
+    return { children: keys.slice(0, limit).map((key) => [key, page[key]]), more: keys.length > limit };
+  }
+
+  // The keys of a node's children, without their values.
+  async childKeys(path) {
+    const keys = await this.must('GET', databaseUrl(path, { shallow: 'true' }));
+    return keys !== null && typeof keys === 'object' ? Object.keys(keys) : [];
+  }
+
   // Writes only over the value of that ETag. Answers {written: true, etag} or, when the value
-  // changed meanwhile, {written: false, value, etag} with the value now stored.
+  // changed meanwhile, {written: false, value, etag} with the value now stored. The server
+  // does not echo the value written (print=silent); a refusal still carries the current one.
   async writeIfMatch(path, value, etag) {
-    const answer = await this.request('PUT', databaseUrl(path), { body: value, headers: { 'if-match': etag } });
+    const answer = await this.request('PUT', databaseUrl(path, { print: 'silent' }),
+      { body: value, headers: { 'if-match': etag } });
     if (answer.status === 412) return { written: false, value: answer.json, etag: answer.etag };
     if (!answer.ok) throw new ApiError(answer.status, messageOf(answer.status, answer.json), answer.json);
     return { written: true, etag: answer.etag };

@@ -26,7 +26,9 @@ export function mount(page, { api, me, notify }) {
         try {
           await api.setRole(account.id, role.value);
           notify(`${account.email || account.id} is now ${role.value === 'admin' ? 'an' : 'a'} ${role.value}.`, 'success');
-          await load();
+          // The list of every account is not read again for the one row that changed.
+          account.role = role.value;
+          if (!closed) render();
         } catch (failure) {
           notify(failure.message, 'error');
           apply.disabled = false;

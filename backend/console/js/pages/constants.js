@@ -87,14 +87,22 @@ function streakEditor(constants) {
 
 export function mount(page, { api, notify }) {
   let closed = false;
+  // Each form keeps the value it shows and that value's ETag; a save answers with the new
+  // ETag, or with the value someone else stored meanwhile, so neither needs a read after it,
+  // and saving one form leaves what is typed into the other alone.
+  const constantsBox = el('div', { class: 'constants-box' });
+  const versionBox = el('div', { class: 'version-box' });
 
   async function load() {
     replace(page, el('h1', {}, 'Quest constants'), el('p', { class: 'hint' }, 'Loading…'));
     const [constants, version] = await Promise.all([api.readTagged(constantsPath), api.readTagged('Version')]);
-    if (!closed) show(constants, version);
+    if (closed) return;
+    showConstants(constants);
+    showVersion(version);
+    replace(page, el('h1', {}, 'Quest constants'), constantsBox, versionBox);
   }
 
-  function show(constants, version) {
+  function showConstants(constants) {
     const value = isObject(constants.value) ? constants.value : {};
     const editors = meals.map((meal) => mealEditor(meal, isObject(value[meal]) ? value[meal] : {}));
     const streak = streakEditor(value);
@@ -120,9 +128,13 @@ export function mount(page, { api, notify }) {
         status.className = 'form-status error';
         return;
       }
-      await save(constantsPath, next, constants.etag, status, 'The quest constants are saved; players see them at once.');
+      await save(constantsPath, next, constants.etag, status, showConstants,
+        'The quest constants are saved; players see them at once.');
     });
+    replace(constantsBox, form);
+  }
 
+  function showVersion(version) {
     const versionInput = el('input', {
       id: 'version', value: typeof version.value === 'string' ? version.value : '', placeholder: '1.0.4',
     });
@@ -141,22 +153,24 @@ export function mount(page, { api, notify }) {
         versionStatus.className = 'form-status error';
         return;
       }
-      await save('Version', text, version.etag, versionStatus, `The version is now ${text}.`);
+      await save('Version', text, version.etag, versionStatus, showVersion, `The version is now ${text}.`);
     });
-    replace(page, el('h1', {}, 'Quest constants'), form, versionForm);
+    replace(versionBox, versionForm);
   }
 
-  async function save(path, value, etag, status, done) {
+  // `show` puts the form up again with the value now stored and its ETag.
+  async function save(path, value, etag, status, show, done) {
     replace(status, 'Saving…');
     status.className = 'form-status';
     try {
       const written = await api.writeIfMatch(path, value, etag);
+      if (closed) return;
       if (!written.written) {
-        await load();
+        show({ value: written.value, etag: written.etag });
         notify('Someone else changed these values meanwhile; the page shows theirs now. Make your change again.', 'warn');
         return;
       }
-      await load();
+      show({ value, etag: written.etag });
       notify(done, 'success');
     } catch (failure) {
       replace(status, failure.message);

@@ -45,6 +45,48 @@ export function mount(page, { api }) {
       entries.length > shownChildren ? el('li', { class: 'hint' }, `… and ${entries.length - shownChildren} more`) : null);
   }
 
+  // The opened path's children come a page at a time, in the server's key order: a node of
+  // many children costs one page, and "… and N more" fetches the next.
+  async function showPage(list, path, look, after, shown) {
+    const current = () => !closed && look === latest;
+    const page = await api.readChildren(path, { limit: shownChildren, after });
+    if (!current()) return;
+    if (after === undefined && (page === null || 'leaf' in page)) {
+      const value = page === null ? null : page.leaf;
+      if (value === null) replace(result, el('p', { class: 'hint' }, 'Nothing is stored at this path.'));
+      else replace(result, el('pre', { class: 'value' }, JSON.stringify(value, null, 2)));
+      return;
+    }
+    const children = page ? page.children : [];
+    const nodes = children.map(([k, v]) => node(k, v, `${path}/${k}`));
+    if (after === undefined) {
+      replace(list, nodes);
+      replace(result, list);
+    } else {
+      list.append(...nodes);
+    }
+    const count = shown + children.length;
+    if (!page || !page.more) return;
+    let rest;
+    try {
+      rest = (await api.childKeys(path)).length - count;
+    } catch (failure) {
+      // The page stays; only the count of the rest is missing.
+      if (current()) list.append(el('li', { class: 'error' }, failure.message));
+      return;
+    }
+    if (!current() || rest <= 0) return;
+    const more = el('li', { class: 'hint' }, el('button', {
+      type: 'button', class: 'key more',
+      onclick: () => {
+        more.remove();
+        showPage(list, path, look, children[children.length - 1][0], count)
+          .catch((failure) => { if (current()) list.append(el('li', { class: 'error' }, failure.message)); });
+      },
+    }, `… and ${rest} more`));
+    list.append(more);
+  }
+
   async function open(path) {
     input.value = path;
     const keys = path.split('/').filter(Boolean);
@@ -57,20 +99,11 @@ export function mount(page, { api }) {
       return;
     }
     const look = ++latest;
-    const current = () => !closed && look === latest;
     replace(result, el('p', { class: 'hint' }, 'Loading…'));
     try {
-      const value = await api.read(path);
-      if (!current()) return;
-      if (value === null) replace(result, el('p', { class: 'hint' }, 'Nothing is stored at this path.'));
-      else if (!isTree(value)) replace(result, el('pre', { class: 'value' }, JSON.stringify(value, null, 2)));
-      else {
-        const list = el('ul', { class: 'tree root' });
-        fill(list, value, path);
-        replace(result, list);
-      }
+      await showPage(el('ul', { class: 'tree root' }), path, look, undefined, 0);
     } catch (failure) {
-      if (current()) replace(result, el('p', { class: 'error' }, failure.message));
+      if (!closed && look === latest) replace(result, el('p', { class: 'error' }, failure.message));
     }
   }
 

@@ -54,13 +54,14 @@ export function mount(page, { api, me }) {
   }
 
   (async () => {
-    const all = await api.read('PlayerQuestData');
-    // The reply log: the admin reads everyone's, a reviewer the replies of their own account.
-    let replyEvents = await api.events('review_reply');
+    // The records, the reply log (the admin reads everyone's, a reviewer the replies of their
+    // own account) and, for the admin, the accounts, asked for at once.
+    const [all, logged, accounts] = await Promise.all([
+      api.read('PlayerQuestData'), api.events('review_reply'), me.admin ? api.accounts() : null]);
+    let replyEvents = logged;
     if (me.admin) {
       // The log takes anyone's events; only answers given from a reviewer's or an admin's
       // account count.
-      const accounts = await api.accounts();
       const answering = new Set(accounts.filter((a) => a.role === 'reviewer' || a.role === 'admin').map((a) => a.id));
       replyEvents = replyEvents.filter((e) => answering.has(e.user));
     }
