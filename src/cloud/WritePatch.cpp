@@ -171,6 +171,11 @@ std::optional<Json> IncrementOf(const Json& entry) {
     return kind["increment"];
 }
 
+std::string Incremented(const std::optional<std::string>& stored, const Json& step) {
+    const Json now = Parse(stored);
+    return Added(now.is_null() ? nullptr : &now, step).dump();
+}
+
 JsonText AppliedPatch(const JsonText& value, const WritePatch& patch) {
     Json result = Parse(value);
     for (const auto& [path, entry] : patch.items()) {

@@ -45,5 +45,7 @@ bool ShowsPatch(const JsonText& current, const JsonText& base, const WritePatch&
 
 // An increment's step, when the entry is one.
 std::optional<nlohmann::json> IncrementOf(const nlohmann::json& entry);
+// What an increment by `step` stores over `stored` (the value at its path), as JSON text.
+std::string Incremented(const std::optional<std::string>& stored, const nlohmann::json& step);
 
 }  // namespace Cloud
