@@ -281,6 +281,49 @@ TEST_P(SameMoment, SaveRaidAndReplyAllStay) {
     }
 }
 
+// Two devices of one player each add coins to the value they both saw: both additions count,
+// and of the two spin moments the later write's stays.
+TEST_P(SameMoment, TwoDevicesAddingCoinsAtOnceBothCount) {
+    Client& phone = NewClient("phone");
+    const std::string id = SignUp(phone, "ann@example.com");
+    Client& tablet = NewClient("tablet");
+    SignIn(tablet, "ann@example.com");
+    const std::string record = "PlayerData/" + id;
+    const Json start = {{"coin", 100}, {"spinTime", 1}, {"playerName", "ann"}};
+    ASSERT_TRUE(phone.Set(record, start.dump()).Ok());
+    Received phoneSees, tabletSees;
+    Subscribe(phone, record, phoneSees);
+    Subscribe(tablet, record, tabletSees);
+    ASSERT_TRUE(tablet.Until([&] { return Parsed(tabletSees.Last()) == start; }));
+    phone.Settle();
+
+    std::optional<Cloud::BackendStatus> phoneSaved, tabletSaved;
+    Json spun = start;
+    spun["coin"] = 150;
+    spun["spinTime"] = 2;
+    phone.backend->Set(record, spun.dump(), [&](const Cloud::BackendStatus& s) { phoneSaved = s; });
+    phone.WaitForIdle();
+    Json won = start;
+    won["coin"] = 130;
+    won["spinTime"] = 3;
+    tablet.backend->Set(record, won.dump(), [&](const Cloud::BackendStatus& s) { tabletSaved = s; });
+    tablet.WaitForIdle();
+    ASSERT_TRUE(phone.Until([&] { return phoneSaved.has_value(); }));
+    ASSERT_TRUE(tablet.Until([&] { return tabletSaved.has_value(); }));
+    EXPECT_TRUE(phoneSaved->Ok()) << phoneSaved->error;
+    EXPECT_TRUE(tabletSaved->Ok()) << tabletSaved->error;
+
+    const Json expected = {{"coin", 180}, {"spinTime", 3}, {"playerName", "ann"}};
+    EXPECT_EQ(Parsed(Stored(record)), expected);
+    EXPECT_TRUE(tablet.Until([&] { return Parsed(tabletSees.Last()) == expected; }))
+        << tabletSees.Last().value_or("none");
+    // Local backends on one file in one process tell only their own subscribers.
+    if (kind == Kind::Rest) {
+        EXPECT_TRUE(phone.Until([&] { return Parsed(phoneSees.Last()) == expected; }))
+            << phoneSees.Last().value_or("none");
+    }
+}
+
 // The player takes the reward of the first reply while the reviewer answers the second meal:
 // the emptied reply list is stored without the taken reply, and the new one stays waiting.
 TEST_P(SameMoment, AReplyGivenWhileTheRewardIsTakenStays) {
