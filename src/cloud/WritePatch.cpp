@@ -21,12 +21,15 @@ Json Parse(const JsonText& text) {
 std::string Below(const std::string& path, const std::string& key) { return path.empty() ? key : path + "/" + key; }
 
 Json Increment(const Json& base, const Json& mine) {
-    Json step;
-    if (base.is_number_integer() && mine.is_number_integer()) {
-        step = mine.get<int64_t>() - base.get<int64_t>();
-    } else {
-        step = mine.get<double>() - base.get<double>();
-    }
+    // Integers stay integers while their difference fits, as the backend adds them.
+    const auto fits = [](const Json& number) {
+        return number.is_number_integer() &&
+               (!number.is_number_unsigned() || number.get<uint64_t>() <= uint64_t(INT64_MAX));
+    };
+    Json step = mine.get<double>() - base.get<double>();
+    int64_t difference = 0;
+    if (fits(base) && fits(mine) && !__builtin_sub_overflow(mine.get<int64_t>(), base.get<int64_t>(), &difference))
+        step = difference;
     return Json{{".sv", {{"increment", std::move(step)}}}};
 }
 

@@ -142,7 +142,8 @@ TEST_P(BackendSemantics, AnAttachedEmailSignsInToTheSameAccount) {
 TEST_P(BackendSemantics, FriendSearchFindsKeysByName) {
     Client& ann = NewClient("ann");
     const std::string annId = SignUp(ann, "ann@example.com");
-    ASSERT_TRUE(ann.Set("PlayerData/" + annId, R"({"playerName": "ann@example.com"})").Ok());
+    ASSERT_TRUE(ann.Get("PlayerData/" + annId).Ok());  // seen: a save of it is a patch
+    ASSERT_TRUE(ann.Set("PlayerData/" + annId, R"({"playerName": "ann@example.com", "coin": 1})").Ok());
     Client& bob = NewClient("bob");
     SignUp(bob, "bob@example.com");
     std::optional<Cloud::KeysResult> keys;
