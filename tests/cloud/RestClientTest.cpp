@@ -146,9 +146,8 @@ bool HasHeader(const HttpCall& call, const std::string& start) {
 TEST_F(RestClientTest, ASaveSendsItsChangesAsOneSilentPatch) {
     SignIn();
     std::vector<std::string> seen;
-    const auto id = client.desk.Open("PlayerData/ann", [&](const ValueResult& result) {
-        seen.push_back(result.json.value_or("none"));
-    });
+    const auto id = client.desk.Open("PlayerData/ann",
+                                     [&](const ValueResult& result) { seen.push_back(result.json.value_or("none")); });
     client.Subscribe(id, "PlayerData/ann");
     link.Take().onBytes(
         "event: put\ndata: {\"path\":\"/\",\"data\":"
@@ -181,10 +180,10 @@ TEST_F(RestClientTest, WritesAPatchCannotSayTakeTheMergingWay) {
         std::optional<JsonText> base;
     };
     SignIn();
-    for (const Case& c : {Case{"a raid hit on a friend's record", "PlayerData/bob", R"({"shield":0})",
-                               JsonText(R"({"shield":1})")},
-                          Case{"a list that grew", "PlayerData/ann", R"({"f":[1,2]})", JsonText(R"({"f":[1]})")},
-                          Case{"no base known", "PlayerData/ann", R"({"coin":2})", std::nullopt}}) {
+    for (const Case& c :
+         {Case{"a raid hit on a friend's record", "PlayerData/bob", R"({"shield":0})", JsonText(R"({"shield":1})")},
+          Case{"a list that grew", "PlayerData/ann", R"({"f":[1,2]})", JsonText(R"({"f":[1]})")},
+          Case{"no base known", "PlayerData/ann", R"({"coin":2})", std::nullopt}}) {
         SCOPED_TRACE(c.what);
         client.Write(c.path, c.value, c.base, {});
         const HandLink::Sent read = link.Take();
@@ -207,8 +206,8 @@ TEST_F(RestClientTest, APatchWhoseAnswerWasLostIsNotMadeTwice) {
         const char* now;
         bool mergedAgain;
     };
-    for (const Case& c : {Case{"done", R"({"coin":15,"name":"b"})", false},
-                          Case{"not done", R"({"coin":12,"name":"a"})", true}}) {
+    for (const Case& c :
+         {Case{"done", R"({"coin":15,"name":"b"})", false}, Case{"not done", R"({"coin":12,"name":"a"})", true}}) {
         SCOPED_TRACE(c.what);
         SignIn();
         std::string error = "not answered";
@@ -226,7 +225,8 @@ TEST_F(RestClientTest, APatchWhoseAnswerWasLostIsNotMadeTwice) {
         if (c.mergedAgain) {
             const HandLink::Sent put = link.Take();
             EXPECT_EQ(put.call.method, "PUT");
-            EXPECT_EQ(nlohmann::json::parse(put.call.body.value_or("null")), (nlohmann::json{{"coin", 17}, {"name", "b"}}))
+            EXPECT_EQ(nlohmann::json::parse(put.call.body.value_or("null")),
+                      (nlohmann::json{{"coin", 17}, {"name", "b"}}))
                 << "the other device's two coins and this one's five";
             put.done(Answer(200, put.call.body.value_or(""), "tag1"));
         }

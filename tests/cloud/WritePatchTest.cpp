@@ -36,8 +36,8 @@ TEST_P(WritePatchRules, StoresWhatTheMergeWould) {
     EXPECT_EQ(*patch, Json::parse(c.patch));
     const JsonText merged = Cloud::MergeJson(Text(c.base), Text(c.mine), Text(c.theirs));
     const JsonText applied = Cloud::AppliedPatch(Text(c.theirs), *patch);
-    EXPECT_TRUE(Cloud::SameJson(applied, merged)) << applied.value_or("nothing") << " merged: "
-                                                  << merged.value_or("nothing");
+    EXPECT_TRUE(Cloud::SameJson(applied, merged))
+        << applied.value_or("nothing") << " merged: " << merged.value_or("nothing");
 }
 
 const PatchCase patchCases[] = {
@@ -47,16 +47,13 @@ const PatchCase patchCases[] = {
      R"({"coin":{".sv":{"increment":0.5}}})"},
     {"a number in a list counts too", R"({"l":[1,2]})", R"({"l":[1,5]})", R"({"l":[3,2]})",
      R"({"l/1":{".sv":{"increment":3}}})"},
-    {"moments are values", R"({"attackTime":1})", R"({"attackTime":5})", R"({"attackTime":3})",
-     R"({"attackTime":5})"},
+    {"moments are values", R"({"attackTime":1})", R"({"attackTime":5})", R"({"attackTime":3})", R"({"attackTime":5})"},
     {"moments in list entries are values", R"({"r":[{"attackTime":1}]})", R"({"r":[{"attackTime":4}]})",
      R"({"r":[{"attackTime":2}]})", R"({"r/0/attackTime":4})"},
-    {"texts are values", R"({"name":"a","n":1})", R"({"name":"b","n":1})", R"({"name":"c","n":2})",
-     R"({"name":"b"})"},
-    {"a number that was a text is a value", R"({"coin":"x"})", R"({"coin":3})", R"({"coin":"y"})",
-     R"({"coin":3})"},
-    {"objects change key by key", R"({"p":{"x":"a","y":1}})", R"({"p":{"x":"b","y":1}})",
-     R"({"p":{"x":"a","y":3}})", R"({"p/x":"b"})"},
+    {"texts are values", R"({"name":"a","n":1})", R"({"name":"b","n":1})", R"({"name":"c","n":2})", R"({"name":"b"})"},
+    {"a number that was a text is a value", R"({"coin":"x"})", R"({"coin":3})", R"({"coin":"y"})", R"({"coin":3})"},
+    {"objects change key by key", R"({"p":{"x":"a","y":1}})", R"({"p":{"x":"b","y":1}})", R"({"p":{"x":"a","y":3}})",
+     R"({"p/x":"b"})"},
     {"buildings change by place", R"({"b":[{"level":1,"broken":0},{"level":1,"broken":0}]})",
      R"({"b":[{"level":1,"broken":0},{"level":2,"broken":0}]})",
      R"({"b":[{"level":1,"broken":1},{"level":1,"broken":0}]})", R"({"b/1/level":{".sv":{"increment":1}}})"},
@@ -75,8 +72,7 @@ const PatchCase patchCases[] = {
     {"a list that grew merges", R"({"f":["a"]})", R"({"f":["a","b"]})", R"({"f":["a","c"]})", nullptr},
     {"a list that shrank merges", R"({"f":["a","b"]})", R"({"f":["b"]})", R"({"f":["a","b","c"]})", nullptr},
     {"a list mine emptied merges", R"({"r":["a"],"n":1})", R"({"n":1})", R"({"r":["a","b"],"n":1})", nullptr},
-    {"a list inside an object mine emptied merges", R"({"o":{"r":["a"]},"n":1})", R"({"n":1})", R"({"n":1})",
-     nullptr},
+    {"a list inside an object mine emptied merges", R"({"o":{"r":["a"]},"n":1})", R"({"n":1})", R"({"n":1})", nullptr},
     {"the record removed merges", R"({"a":1})", nullptr, R"({"a":1})", nullptr},
     {"a top that is no object merges", R"({"a":1})", R"([1])", R"({"a":1})", nullptr},
 };
