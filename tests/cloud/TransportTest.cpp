@@ -525,7 +525,7 @@ TEST_P(LostAnswers, AChangeWhoseAnswerWasLostIsMadeOnce) {
 
         // A 400-coin upgrade: the server stores it, and its answer is lost.
         const int droppedBefore = proxy->AnswersDropped();
-        proxy->DropNextPutAnswer(given.restart);
+        proxy->DropNextWriteAnswer(given.restart);
         if (given.restart) {
             ann->backend->Set(path, R"({"coin": 1600})");
             ASSERT_TRUE(ann->Until([&] { return proxy->AnswersDropped() > droppedBefore; }));
