@@ -190,10 +190,10 @@ struct LocalBackend::Impl {
         worker.ToFrame([this, done = std::move(done), who = ToUser(signedIn.value.user)] { desk.SignedIn(who, done); });
     }
 
-    // Worker thread: stores a write of `mine` that started from `base`, merged with what
-    // others stored meanwhile (JsonMerge.h); returns what was stored. Without a base (the
-    // game never saw the path) the write is merged as if it started from nothing, so what
-    // it does not name stays.
+    // Worker thread: stores a write of `mine` that started from `base`: as its changes, when a
+    // patch says all it means (WritePatch.h), else merged with what others stored meanwhile
+    // (JsonMerge.h); returns what was stored. Without a base (the game never saw the path)
+    // the write is merged as if it started from nothing, so what it does not name stays.
     Core::Result<JsonText> Store(const std::string& path, const JsonText& mine, const std::optional<JsonText>& known) {
         using R = Core::Result<JsonText>;
         const Core::Result<Core::Identity> identity = Who();

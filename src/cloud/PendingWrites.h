@@ -3,8 +3,8 @@
 // first, kept in the profile folder ("pending-writes.json", replaced atomically on every
 // change) so that writes made offline reach the backend after a reconnect, and after a
 // restart of the game too. Each write names the account it was made for and the value it
-// started from, for the merge on conflict (JsonMerge.h), and an id of its own, so that sent
-// again it is not done twice. One thread at a time.
+// started from, for its changes (WritePatch.h) or the merge on conflict (JsonMerge.h), and
+// an id of its own, so that sent again it is not done twice. One thread at a time.
 #include <cstdint>
 #include <deque>
 #include <filesystem>
