@@ -26,12 +26,6 @@ JsonText Text(Json json) {
     return json.dump();
 }
 
-bool IsMoment(const std::string& key) {
-    std::string lower = key;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower.find("time") != std::string::npos;
-}
-
 Json Merge(const Json& base, const Json& mine, const Json& theirs, bool moment);
 
 // The database keeps no empty lists or objects, so a part one side lacks where base held a
@@ -72,7 +66,7 @@ Json MergeObjects(const Json& base, const Json& mine, const Json& theirs) {
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     Json merged = Json::object();
     for (const std::string& key : keys) {
-        Json value = MergePart(part(base, key), part(mine, key), part(theirs, key), IsMoment(key));
+        Json value = MergePart(part(base, key), part(mine, key), part(theirs, key), IsMomentKey(key));
         if (!value.is_null()) merged[key] = std::move(value);
     }
     return merged;
@@ -136,6 +130,12 @@ Json Merge(const Json& base, const Json& mine, const Json& theirs, bool moment) 
 }
 
 }  // namespace
+
+bool IsMomentKey(const std::string& key) {
+    std::string lower = key;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower.find("time") != std::string::npos;
+}
 
 JsonText SortedJsonText(const std::string& json, bool* valid) {
     Json parsed = Json::parse(json, nullptr, false);

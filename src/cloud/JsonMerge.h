@@ -37,4 +37,7 @@ JsonText MergeJson(const JsonText& base, const JsonText& mine, const JsonText& t
 // MergeJson, short-cut when the backend still holds base: then mine as it stands.
 JsonText ResolveWrite(const JsonText& base, const JsonText& mine, const JsonText& theirs);
 
+// Whether numbers under this key are moments (the later writer wins), not counters.
+bool IsMomentKey(const std::string& key);
+
 }  // namespace Cloud

@@ -14,6 +14,7 @@
 #include "cloud/SessionKeeper.h"
 #include "cloud/TransportOpening.h"
 #include "cloud/UploadFile.h"
+#include "cloud/WritePatch.h"
 #include "core/BackendCore.h"
 #include "core/ETag.h"
 #include "core/FileStore.h"
@@ -189,10 +190,10 @@ struct LocalBackend::Impl {
         worker.ToFrame([this, done = std::move(done), who = ToUser(signedIn.value.user)] { desk.SignedIn(who, done); });
     }
 
-    // Worker thread: stores a write of `mine` that started from `base`, merged with what
-    // others stored meanwhile (JsonMerge.h); returns what was stored. Without a base (the
-    // game never saw the path) the write is merged as if it started from nothing, so what
-    // it does not name stays.
+    // Worker thread: stores a write of `mine` that started from `base`: as its changes, when a
+    // patch says all it means (WritePatch.h), else merged with what others stored meanwhile
+    // (JsonMerge.h); returns what was stored. Without a base (the game never saw the path)
+    // the write is merged as if it started from nothing, so what it does not name stays.
     Core::Result<JsonText> Store(const std::string& path, const JsonText& mine, const std::optional<JsonText>& known) {
         using R = Core::Result<JsonText>;
         const Core::Result<Core::Identity> identity = Who();
@@ -202,6 +203,9 @@ struct LocalBackend::Impl {
             const Core::Status status = core->Set(who, path, mine.value_or("null"));
             return status.Ok() ? R::Of(mine) : R::Fail(status.error);
         };
+        if (known && PatchFitsPath(path, who.userId)) {
+            if (std::optional<WritePatch> patch = PatchOf(*known, mine)) return StorePatch(who, path, *patch, *known);
+        }
         const JsonText base = known.value_or(JsonText());
         constexpr int attempts = 16;
         for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -216,6 +220,34 @@ struct LocalBackend::Impl {
             if (written.error != Core::etagMismatch) return R::Fail(written.error);
         }
         return R::Fail("the value at " + path + " kept changing while it was written; the write was not made");
+    }
+
+    // Worker thread: the write's changes in one transaction, each path judged by the rules,
+    // counters added to whatever is stored then; returns what the path holds afterwards.
+    Core::Result<JsonText> StorePatch(const Core::Identity& who, const std::string& path, const WritePatch& patch,
+                                      const JsonText& base) {
+        using R = Core::Result<JsonText>;
+        std::vector<Core::GroupWrite> writes;
+        for (const auto& [below, entry] : patch.items()) {
+            const std::string at = path + "/" + below;
+            Core::GroupWrite write{who, {}, std::nullopt, false};
+            if (const std::optional<nlohmann::json> step = IncrementOf(entry)) {
+                write.write = core->PrepareSet(at, "null");
+                write.resolve = [step = *step](const std::optional<std::string>& stored) {
+                    return Core::Result<std::string>::Of(Incremented(stored, step));
+                };
+            } else {
+                write.write = core->PrepareSet(at, entry.dump());
+            }
+            writes.push_back(std::move(write));
+        }
+        if (!writes.empty()) {
+            for (const Core::Result<std::string>& written : core->SetAtomic(std::move(writes)))
+                if (!written.Ok()) return R::Fail(written.error);
+        }
+        Core::Result<std::optional<std::string>> now = core->Get(who, path);
+        if (!now.Ok()) return R::Of(AppliedPatch(base, patch));
+        return R::Of(SortedJsonText(now.value));
     }
 };
 

@@ -63,6 +63,8 @@ PendingWrites::PendingWrites(const std::filesystem::path& folder, Engine::Log& l
                                 ? entry["writeId"].get<std::string>()
                                 : NewWriteId();
             if (entry.value("unansweredKnown", false)) write.unanswered = ValueText(entry.value("unanswered", Json()));
+            if (entry.contains("unansweredPatch") && entry["unansweredPatch"].is_object())
+                write.unansweredPatch = entry["unansweredPatch"].dump();
             writes.push_back(std::move(write));
         }
         return;
@@ -101,6 +103,15 @@ void PendingWrites::MarkUnanswered(uint64_t id, const JsonText& sent) {
     }
 }
 
+void PendingWrites::MarkUnansweredPatch(uint64_t id, const std::optional<std::string>& sent) {
+    for (PendingWrite& write : writes) {
+        if (write.id != id) continue;
+        write.unansweredPatch = sent;
+        Save();
+        return;
+    }
+}
+
 void PendingWrites::AssignKeptSession(const std::string& userId) {
     bool changed = false;
     for (PendingWrite& write : writes) {
@@ -125,6 +136,7 @@ void PendingWrites::Save() {
             entry["unansweredKnown"] = true;
             entry["unanswered"] = ValueJson(*write.unanswered);
         }
+        if (write.unansweredPatch) entry["unansweredPatch"] = ValueJson(*write.unansweredPatch);
         list.push_back(std::move(entry));
     }
     std::string error;

@@ -3,8 +3,8 @@
 // first, kept in the profile folder ("pending-writes.json", replaced atomically on every
 // change) so that writes made offline reach the backend after a reconnect, and after a
 // restart of the game too. Each write names the account it was made for and the value it
-// started from, for the merge on conflict (JsonMerge.h), and an id of its own, so that sent
-// again it is not done twice. One thread at a time.
+// started from, for its changes (WritePatch.h) or the merge on conflict (JsonMerge.h), and
+// an id of its own, so that sent again it is not done twice. One thread at a time.
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -31,6 +31,8 @@ struct PendingWrite {
     std::string writeId;
     // A value this write sent whose answer never came: the backend may hold it already.
     std::optional<JsonText> unanswered;
+    // The same for the write sent as its changes (WritePatch.h): the patch's JSON text.
+    std::optional<std::string> unansweredPatch;
 };
 
 class PendingWrites {
@@ -45,6 +47,8 @@ public:
     uint64_t Push(PendingWrite write);
     void Remove(uint64_t id);
     void MarkUnanswered(uint64_t id, const JsonText& sent);
+    // none: the patch was found not done, and is no longer in doubt.
+    void MarkUnansweredPatch(uint64_t id, const std::optional<std::string>& sent);
     // The writes made for the kept session now belong to this account.
     void AssignKeptSession(const std::string& userId);
 

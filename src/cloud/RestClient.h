@@ -4,7 +4,8 @@
 // in the profile; reads, searches, uploads, push registration and events; subscriptions and
 // push messages as event streams, reopened after a failure or a silence with growing
 // pauses, each first read once the account's writes made before it are answered; writes
-// sent one at a time, in the order made, as conditional writes merged on
+// sent one at a time, in the order made, as the changes they make (one PATCH, WritePatch.h)
+// or, where a patch cannot say what the write means, as conditional writes merged on
 // conflict (JsonMerge.h), each with an id of its own (X-Write-Id) so that one whose answer
 // was lost is not made twice, kept in the profile while the backend cannot take them
 // (PendingWrites.h) and sent when it answers again, also after a restart.
@@ -170,11 +171,14 @@ public:
     const PendingWrite* NextWrite() const;
     const PendingWrite* Find(uint64_t id) const;
     void PumpWrites();
+    bool SendPatch(const PendingWrite& write);
+    std::optional<JsonText> StreamValue(const std::string& path) const;
     void Step(const PendingWrite& write, int round, std::optional<TaggedValue> current);
     HttpCall WriteCall(const PendingWrite& write, const JsonText& value) const;
     bool WriteAnswered(uint64_t id, const HttpAnswer& answer, const JsonText& sent);
     bool Answered(uint64_t id, const HttpAnswer& answer);
-    void FinishWrite(uint64_t id, const std::string& error, const std::optional<JsonText>& stored);
+    void FinishWrite(uint64_t id, const std::string& error, const std::optional<JsonText>& stored,
+                     bool tellStreams = true);
 
     // ---- streams (RestClientStreams.cpp) ----
     void Deliver(Stream& stream, const JsonText& value);

@@ -1,7 +1,9 @@
-// The REST client's writes: one at a time, oldest first, as conditional writes merged
-// on conflict; kept in the profile until the backend confirms or refuses them.
+// The REST client's writes: one at a time, oldest first, as the changes they make (one
+// PATCH) or else as conditional writes merged on conflict; kept in the profile until the
+// backend confirms or refuses them.
 #include "cloud/RestAnswers.h"
 #include "cloud/RestClient.h"
+#include "cloud/WritePatch.h"
 
 namespace Cloud {
 namespace {
@@ -46,7 +48,63 @@ void RestClient::PumpWrites() {
     const PendingWrite* next = NextWrite();
     if (!next) return;
     writeInFlight = true;
+    if (SendPatch(*next)) return;
     Step(*next, 0, std::nullopt);
+}
+
+// What a subscription of the path last delivered; none when none has yet.
+std::optional<JsonText> RestClient::StreamValue(const std::string& path) const {
+    for (const auto& [id, stream] : streams) {
+        if (stream->path != path || stream->awaitingFirst) continue;
+        return stream->polled ? stream->lastPolled : VisibleValue(stream->value);
+    }
+    return std::nullopt;
+}
+
+// The write as the changes it makes from its base, when a patch says all it means: one
+// PATCH, no read first, counters added to whatever others stored. False: it merges.
+bool RestClient::SendPatch(const PendingWrite& write) {
+    // A value sent earlier whose answer never came is judged by the merging way.
+    if (!write.base || write.unanswered || write.unansweredPatch || !PatchFitsPath(write.path, write.userId))
+        return false;
+    std::optional<WritePatch> patch = PatchOf(*write.base, write.value);
+    if (!patch) return false;
+    const uint64_t id = write.id;
+    const std::string path = write.path;
+    const JsonText base = *write.base;
+    const std::optional<JsonText> streamed = StreamValue(path);
+    if (patch->empty()) {
+        FinishWrite(id, "", streamed.value_or(base), false);
+        return true;
+    }
+    // The value and tag known for the path will be out of date; a later merge reads afresh.
+    tags.erase(path);
+    HttpCall call = Call("PATCH", DatabaseUrl(path) + "?print=silent");
+    call.headers.push_back("Content-Type: application/json");
+    std::string body = patch->dump();
+    call.body = body;
+    Request(std::move(call), true,
+            [this, id, path, base, streamed, patch = std::move(*patch), body = std::move(body)](HttpAnswer answer) {
+                if (!answer.Answered() && Find(id)) {
+                    writes.MarkUnansweredPatch(id, body);
+                    if (profileChanged) profileChanged();
+                }
+                if (!Answered(id, answer)) return;
+                if (answer.status != 200 && answer.status != 204) {
+                    FinishWrite(id, RefusalOf(answer), std::nullopt);
+                    return;
+                }
+                // A silent answer says nothing of the value: what the subscription delivered
+                // since the patch left holds it (or soon will); else the patch over what it
+                // held then.
+                const std::optional<JsonText> now = StreamValue(path);
+                if (now && (!streamed || !SameJson(*now, *streamed))) {
+                    FinishWrite(id, "", *now, false);
+                    return;
+                }
+                FinishWrite(id, "", AppliedPatch(streamed.value_or(base), patch));
+            });
+    return true;
 }
 
 // One round of a conditional write: `current` is the backend's value and tag when known.
@@ -79,6 +137,16 @@ void RestClient::Step(const PendingWrite& write, int round, std::optional<Tagged
     if (write.unanswered && SameJson(*write.unanswered, current->value)) {
         FinishWrite(id, "", current->value);
         return;
+    }
+    if (write.unansweredPatch) {
+        const WritePatch sent = WritePatch::parse(*write.unansweredPatch, nullptr, false);
+        if (sent.is_object() && ShowsPatch(current->value, base, sent)) {
+            FinishWrite(id, "", current->value);
+            return;
+        }
+        // Not done: merged from the value now, as it was never sent.
+        writes.MarkUnansweredPatch(id, std::nullopt);
+        if (profileChanged) profileChanged();
     }
     const JsonText target = ResolveWrite(base, write.value, current->value);
     if (SameJson(target, current->value)) {
@@ -131,7 +199,9 @@ bool RestClient::Answered(uint64_t id, const HttpAnswer& answer) {
 }
 
 // `stored`: what the backend now holds at the path, on success.
-void RestClient::FinishWrite(uint64_t id, const std::string& error, const std::optional<JsonText>& stored) {
+// `tellStreams`: the subscriptions of the path have not delivered `stored` yet.
+void RestClient::FinishWrite(uint64_t id, const std::string& error, const std::optional<JsonText>& stored,
+                             bool tellStreams) {
     const PendingWrite* write = Find(id);
     if (!write) return;
     const std::string path = write->path;
@@ -139,7 +209,7 @@ void RestClient::FinishWrite(uint64_t id, const std::string& error, const std::o
     if (profileChanged) profileChanged();
     writeInFlight = false;
     writePause = milliseconds(0);
-    if (stored) {
+    if (stored && tellStreams) {
         // What the backend holds now reaches the subscriptions before the write's completion,
         // so the game never sees its own write undone while the stream's echo is on its way.
         for (auto& [sid, stream] : streams) {

@@ -1,6 +1,7 @@
 #pragma once
 // What each database path looked like to the game when it wrote there, so that a transport
-// can merge the write with what others stored meanwhile (JsonMerge.h). Mirrors what the
+// can send only the write's changes (WritePatch.h) or merge it with what others stored
+// meanwhile (JsonMerge.h). Mirrors what the
 // game sees: while a write of this device waits for the backend, the newest such write;
 // otherwise the value the backend last delivered. A path the game never read or wrote has
 // no base: a write there is merged as if it started from nothing, so it never removes what

@@ -191,6 +191,32 @@ test('a write made over a change from another device is merged with it', async (
   await phone.context.close();
 });
 
+test('a save of a record the page has seen sends only its changes, in one silent PATCH', async () => {
+  const phone = await device();
+  const ann = await signedUp(phone);
+  const record = `PlayerData/${ann.id}`;
+  const { id } = await phone.call('subscribe', { path: record });
+  await waitFor('the value now', async () => (await received(phone, id)).length === 1);
+  assert.deepEqual(await phone.call('set', { path: record, json: '{"coin": 10, "name": "Ann"}' }), { ok: true });
+
+  const sent = [];
+  phone.page.on('request', (request) => {
+    const stream = (request.headers().accept || '').includes('text/event-stream');
+    if (request.url().includes(`/${record}.json`) && !stream) {
+      sent.push({ method: request.method(), url: request.url(), body: request.postData() });
+    }
+  });
+  assert.deepEqual(await phone.call('set', { path: record, json: '{"coin": 12, "name": "Ann"}' }), { ok: true });
+  assert.equal(sent.length, 1, `one request, no read first: ${JSON.stringify(sent)}`);
+  assert.equal(sent[0].method, 'PATCH');
+  assert.match(sent[0].url, /[?&]print=silent(&|$)/);
+  assert.deepEqual(JSON.parse(sent[0].body), { coin: { '.sv': { increment: 2 } } });
+  assert.deepEqual(JSON.parse((await received(phone, id)).at(-1).json), { coin: 12, name: 'Ann' },
+    'own write notified before its completion');
+  assert.deepEqual(await server.stored(record), { coin: 12, name: 'Ann' });
+  await phone.context.close();
+});
+
 test('a write made while the server is stopped is kept and arrives once it is back', async () => {
   const phone = await device({ firstRetryMs: 100, longestRetryMs: 500 });
   const ann = await signedUp(phone);

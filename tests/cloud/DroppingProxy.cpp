@@ -85,7 +85,8 @@ void DroppingProxy::Carry(int client) {
             const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
             if (n <= 0) break;
             std::string bytes(buffer, static_cast<size_t>(n));
-            if (bytes.starts_with("PUT ") && dropArmed.exchange(false)) dropping = true;
+            const bool write = bytes.starts_with("PUT ") || bytes.starts_with("PATCH ");
+            if (write && dropArmed.exchange(false)) dropping = true;
             if (stripIds) bytes = WithoutWriteId(std::move(bytes));
             open = SendAll(server, bytes);
         }

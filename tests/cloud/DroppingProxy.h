@@ -1,6 +1,6 @@
 #pragma once
 // A loopback proxy in front of a server that loses answers on their way back, as a network
-// failing at the wrong moment does: armed, it passes the next PUT on to the server and drops
+// failing at the wrong moment does: armed, it passes the next write (a PUT or a PATCH) on to the server and drops
 // the server's answer to it, closing the client's connection. It can also take the write ids
 // out of the requests, as a server that does not know them would ignore them, or go away.
 #include <atomic>
@@ -22,7 +22,7 @@ public:
     std::string Address() const { return "http://127.0.0.1:" + std::to_string(port); }
     // `thenGoAway`: from the dropped answer on, every connection is refused or cut, as if
     // the network were gone, until ComeBack.
-    void DropNextPutAnswer(bool thenGoAway = false) {
+    void DropNextWriteAnswer(bool thenGoAway = false) {
         goAwayAfterDrop = thenGoAway;
         dropArmed = true;
     }

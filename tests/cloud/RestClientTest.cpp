@@ -74,16 +74,17 @@ struct RestClientTest : testing::Test {
     }
 };
 
+// A list that grew cannot go as a patch: these writes take the merging way.
 TEST_F(RestClientTest, AWriteThatKeepsMeetingNewerValuesGivesUpWithAnError) {
     SignIn();
     std::string error = "not answered";
-    client.Write("PlayerData/ann", R"({"coin":2})", JsonText(R"({"coin":1})"),
+    client.Write("PlayerData/ann", R"({"f":[1,2]})", JsonText(R"({"f":[1]})"),
                  [&](const BackendStatus& status) { error = status.error; });
-    link.Take().done(Answer(200, R"({"coin":1})", "tag0"));  // the value now
+    link.Take().done(Answer(200, R"({"f":[1]})", "tag0"));  // the value now
     for (int round = 1; round <= 16; ++round) {
         const HandLink::Sent put = link.Take();
         ASSERT_EQ(put.call.method, "PUT") << "round " << round;
-        put.done(Answer(412, R"({"coin":)" + std::to_string(10 + round) + "}", "tag" + std::to_string(round)));
+        put.done(Answer(412, R"({"f":[)" + std::to_string(10 + round) + "]}", "tag" + std::to_string(round)));
     }
     queue.RunPending();
     EXPECT_EQ(error, "the value at PlayerData/ann kept changing while it was written; the write was not made");
@@ -114,9 +115,9 @@ TEST_F(RestClientTest, AWriteTheServerCannotTakeNowWaitsAndIsSentAgain) {
 TEST_F(RestClientTest, AWriteWhoseAnswerWasLostIsNotMadeTwice) {
     SignIn();
     std::string error = "not answered";
-    client.Write("PlayerData/ann", R"({"coin":2})", JsonText(R"({"coin":1})"),
+    client.Write("PlayerData/ann", R"({"f":[1,2]})", JsonText(R"({"f":[1]})"),
                  [&](const BackendStatus& status) { error = status.error; });
-    link.Take().done(Answer(200, R"({"coin":1})", "tag0"));
+    link.Take().done(Answer(200, R"({"f":[1]})", "tag0"));
     const HandLink::Sent first = link.Take();
     const auto writeId = std::find_if(first.call.headers.begin(), first.call.headers.end(),
                                       [](const std::string& header) { return header.starts_with("X-Write-Id: "); });
@@ -126,13 +127,114 @@ TEST_F(RestClientTest, AWriteWhoseAnswerWasLostIsNotMadeTwice) {
 
     link.RunTimers();
     const HandLink::Sent again = link.Take();
-    EXPECT_EQ(again.call.body, R"({"coin":2})");
+    EXPECT_EQ(again.call.body, R"({"f":[1,2]})");
     EXPECT_NE(std::find(again.call.headers.begin(), again.call.headers.end(), *writeId), again.call.headers.end())
         << "sent again under the same write id";
-    again.done(Answer(412, R"({"coin":2})", "tag1"));  // what the first one stored
+    again.done(Answer(412, R"({"f":[1,2]})", "tag1"));  // what the first one stored
     queue.RunPending();
     EXPECT_EQ(error, "");
-    EXPECT_TRUE(link.sent.empty()) << "not merged into coin 3";
+    EXPECT_TRUE(link.sent.empty()) << "not merged into [1,2,2]";
+}
+
+bool HasHeader(const HttpCall& call, const std::string& start) {
+    return std::any_of(call.headers.begin(), call.headers.end(),
+                       [&](const std::string& header) { return header.starts_with(start); });
+}
+
+// A save of the player's own record sends only its changes, in one silent PATCH that needs no
+// read first; a subscription of the path shows the write before its completion.
+TEST_F(RestClientTest, ASaveSendsItsChangesAsOneSilentPatch) {
+    SignIn();
+    std::vector<std::string> seen;
+    const auto id = client.desk.Open("PlayerData/ann",
+                                     [&](const ValueResult& result) { seen.push_back(result.json.value_or("none")); });
+    client.Subscribe(id, "PlayerData/ann");
+    link.Take().onBytes(
+        "event: put\ndata: {\"path\":\"/\",\"data\":"
+        "{\"coin\":1000,\"name\":\"a\",\"areas\":[{\"level\":1},{\"level\":1}]}}\n\n");
+    queue.RunPending();
+    ASSERT_EQ(seen.size(), 1u);
+
+    client.Write("PlayerData/ann", R"({"areas":[{"level":1},{"level":2}],"coin":1050,"name":"b"})", JsonText(seen[0]),
+                 [&](const BackendStatus& status) { seen.push_back("done: " + status.error); });
+    const HandLink::Sent patch = link.Take();
+    EXPECT_EQ(patch.call.method, "PATCH");
+    EXPECT_TRUE(patch.call.url.ends_with("/PlayerData/ann.json?print=silent")) << patch.call.url;
+    EXPECT_EQ(nlohmann::json::parse(patch.call.body.value_or("null")),
+              nlohmann::json::parse(R"({"areas/1/level":{".sv":{"increment":1}},"coin":{".sv":{"increment":50}},)"
+                                    R"("name":"b"})"));
+    EXPECT_FALSE(HasHeader(patch.call, "if-match")) << "a patch is not conditional";
+    EXPECT_FALSE(HasHeader(patch.call, "X-Write-Id"));
+    patch.done(Answer(204, ""));
+    queue.RunPending();
+    EXPECT_EQ(seen, (std::vector<std::string>{seen[0], R"({"areas":[{"level":1},{"level":2}],"coin":1050,"name":"b"})",
+                                              "done: "}));
+    EXPECT_TRUE(link.sent.empty()) << "nothing but the patch was sent";
+}
+
+TEST_F(RestClientTest, WritesAPatchCannotSayTakeTheMergingWay) {
+    struct Case {
+        const char* what;
+        const char* path;
+        const char* value;
+        std::optional<JsonText> base;
+    };
+    SignIn();
+    for (const Case& c :
+         {Case{"a raid hit on a friend's record", "PlayerData/bob", R"({"shield":0})", JsonText(R"({"shield":1})")},
+          Case{"a list that grew", "PlayerData/ann", R"({"f":[1,2]})", JsonText(R"({"f":[1]})")},
+          Case{"no base known", "PlayerData/ann", R"({"coin":2})", std::nullopt}}) {
+        SCOPED_TRACE(c.what);
+        client.Write(c.path, c.value, c.base, {});
+        const HandLink::Sent read = link.Take();
+        EXPECT_EQ(read.call.method, "GET");
+        read.done(Answer(200, c.base.value_or("null").value_or("null"), "tag0"));
+        const HandLink::Sent put = link.Take();
+        EXPECT_EQ(put.call.method, "PUT");
+        EXPECT_TRUE(HasHeader(put.call, "if-match: tag0"));
+        put.done(Answer(200, c.value, "tag1"));
+        queue.RunPending();
+        EXPECT_EQ(client.UnsentWrites(), 0u);
+    }
+}
+
+// A patch's answer was lost: the value now tells whether it was done, and a patch not done
+// is merged from the value now, never sent blind a second time.
+TEST_F(RestClientTest, APatchWhoseAnswerWasLostIsNotMadeTwice) {
+    struct Case {
+        const char* what;
+        const char* now;
+        bool mergedAgain;
+    };
+    for (const Case& c :
+         {Case{"done", R"({"coin":15,"name":"b"})", false}, Case{"not done", R"({"coin":12,"name":"a"})", true}}) {
+        SCOPED_TRACE(c.what);
+        SignIn();
+        std::string error = "not answered";
+        client.Write("PlayerData/ann", R"({"coin":15,"name":"b"})", JsonText(R"({"coin":10,"name":"a"})"),
+                     [&](const BackendStatus& status) { error = status.error; });
+        const HandLink::Sent first = link.Take();
+        ASSERT_EQ(first.call.method, "PATCH");
+        first.done(HttpAnswer{0, "the connection was reset", "", ""});
+        ASSERT_EQ(client.UnsentWrites(), 1u);
+
+        link.RunTimers();
+        const HandLink::Sent read = link.Take();
+        ASSERT_EQ(read.call.method, "GET");
+        read.done(Answer(200, c.now, "tag0"));
+        if (c.mergedAgain) {
+            const HandLink::Sent put = link.Take();
+            EXPECT_EQ(put.call.method, "PUT");
+            EXPECT_EQ(nlohmann::json::parse(put.call.body.value_or("null")),
+                      (nlohmann::json{{"coin", 17}, {"name", "b"}}))
+                << "the other device's two coins and this one's five";
+            put.done(Answer(200, put.call.body.value_or(""), "tag1"));
+        }
+        queue.RunPending();
+        EXPECT_EQ(error, "");
+        EXPECT_TRUE(link.sent.empty());
+        EXPECT_EQ(client.UnsentWrites(), 0u);
+    }
 }
 
 TEST_F(RestClientTest, AStreamTheServerCancelsEndsItsSubscriptionWithOneError) {

@@ -142,7 +142,8 @@ TEST_P(BackendSemantics, AnAttachedEmailSignsInToTheSameAccount) {
 TEST_P(BackendSemantics, FriendSearchFindsKeysByName) {
     Client& ann = NewClient("ann");
     const std::string annId = SignUp(ann, "ann@example.com");
-    ASSERT_TRUE(ann.Set("PlayerData/" + annId, R"({"playerName": "ann@example.com"})").Ok());
+    ASSERT_TRUE(ann.Get("PlayerData/" + annId).Ok());  // seen: a save of it is a patch
+    ASSERT_TRUE(ann.Set("PlayerData/" + annId, R"({"playerName": "ann@example.com", "coin": 1})").Ok());
     Client& bob = NewClient("bob");
     SignUp(bob, "bob@example.com");
     std::optional<Cloud::KeysResult> keys;
@@ -278,6 +279,49 @@ TEST_P(SameMoment, SaveRaidAndReplyAllStay) {
             ASSERT_TRUE(ann.Until([&] { return timeless(Parsed(annSees.Last())) == expected; }))
                 << annSees.Last().value_or("none");
         }
+    }
+}
+
+// Two devices of one player each add coins to the value they both saw: both additions count,
+// and of the two spin moments the later write's stays.
+TEST_P(SameMoment, TwoDevicesAddingCoinsAtOnceBothCount) {
+    Client& phone = NewClient("phone");
+    const std::string id = SignUp(phone, "ann@example.com");
+    Client& tablet = NewClient("tablet");
+    SignIn(tablet, "ann@example.com");
+    const std::string record = "PlayerData/" + id;
+    const Json start = {{"coin", 100}, {"spinTime", 1}, {"playerName", "ann"}};
+    ASSERT_TRUE(phone.Set(record, start.dump()).Ok());
+    Received phoneSees, tabletSees;
+    Subscribe(phone, record, phoneSees);
+    Subscribe(tablet, record, tabletSees);
+    ASSERT_TRUE(tablet.Until([&] { return Parsed(tabletSees.Last()) == start; }));
+    phone.Settle();
+
+    std::optional<Cloud::BackendStatus> phoneSaved, tabletSaved;
+    Json spun = start;
+    spun["coin"] = 150;
+    spun["spinTime"] = 2;
+    phone.backend->Set(record, spun.dump(), [&](const Cloud::BackendStatus& s) { phoneSaved = s; });
+    phone.WaitForIdle();
+    Json won = start;
+    won["coin"] = 130;
+    won["spinTime"] = 3;
+    tablet.backend->Set(record, won.dump(), [&](const Cloud::BackendStatus& s) { tabletSaved = s; });
+    tablet.WaitForIdle();
+    ASSERT_TRUE(phone.Until([&] { return phoneSaved.has_value(); }));
+    ASSERT_TRUE(tablet.Until([&] { return tabletSaved.has_value(); }));
+    EXPECT_TRUE(phoneSaved->Ok()) << phoneSaved->error;
+    EXPECT_TRUE(tabletSaved->Ok()) << tabletSaved->error;
+
+    const Json expected = {{"coin", 180}, {"spinTime", 3}, {"playerName", "ann"}};
+    EXPECT_EQ(Parsed(Stored(record)), expected);
+    EXPECT_TRUE(tablet.Until([&] { return Parsed(tabletSees.Last()) == expected; }))
+        << tabletSees.Last().value_or("none");
+    // Local backends on one file in one process tell only their own subscribers.
+    if (kind == Kind::Rest) {
+        EXPECT_TRUE(phone.Until([&] { return Parsed(phoneSees.Last()) == expected; }))
+            << phoneSees.Last().value_or("none");
     }
 }
 
@@ -481,7 +525,7 @@ TEST_P(LostAnswers, AChangeWhoseAnswerWasLostIsMadeOnce) {
 
         // A 400-coin upgrade: the server stores it, and its answer is lost.
         const int droppedBefore = proxy->AnswersDropped();
-        proxy->DropNextPutAnswer(given.restart);
+        proxy->DropNextWriteAnswer(given.restart);
         if (given.restart) {
             ann->backend->Set(path, R"({"coin": 1600})");
             ASSERT_TRUE(ann->Until([&] { return proxy->AnswersDropped() > droppedBefore; }));

@@ -73,9 +73,29 @@ tool() {
 # field NAME JSON: the number a record's field holds.
 field() { grep -oE "\"$1\":-?[0-9.]+" <<<"$2" | head -n 1 | cut -d: -f2; }
 
-# player_name RECORD: the playerName of a player's record as the driver's `db` prints it (keys
-# are sorted, so the record's own name comes after its friends').
-player_name() { grep -o '"playerName":"[^"]*"' <<<"$1" | tail -n 1 | cut -d'"' -f4; }
+# player_name RECORD: the playerName of a player's record as the driver's `db` prints it: the
+# record's own, at its top level, wherever its friends' and raiders' names stand.
+player_name() {
+  awk '{
+    depth = 0; quoted = 0; escaped = 0
+    for (i = 1; i <= length($0); i++) {
+      c = substr($0, i, 1)
+      if (quoted) {
+        if (escaped) escaped = 0; else if (c == "\\") escaped = 1; else if (c == "\"") quoted = 0
+        continue
+      }
+      if (c == "\"") {
+        if (depth == 1 && substr($0, i, 14) == "\"playerName\":\"") {
+          rest = substr($0, i + 14)
+          print substr(rest, 1, index(rest, "\"") - 1)
+          exit
+        }
+        quoted = 1
+      } else if (c == "{" || c == "[") depth++
+      else if (c == "}" || c == "]") depth--
+    }
+  }' <<<"$1"
+}
 
 # start_server: `mealvillaged serve` on a free loopback port with its database in $WORK;
 # sets SERVER (its pid) and URL. $SERVED is mealvillaged; stop it with the EXIT trap.
