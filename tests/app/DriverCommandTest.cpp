@@ -34,6 +34,9 @@ TEST(DriverCommandTest, ParsesEveryVerb) {
         {"resume", DriverVerb::Resume, 0, 0, "", ""},
         {"screenshot /tmp/a b.png", DriverVerb::Screenshot, 0, 0, "/tmp/a b.png", ""},
         {"  quit  ", DriverVerb::Quit, 0, 0, "", ""},
+        {"camera", DriverVerb::Camera, 0, 0, "", ""},
+        {"where GameRoot/Canvas/ShopWnd/Board/ShopCtt/0 Farm", DriverVerb::Where, 0, 0,
+         "GameRoot/Canvas/ShopWnd/Board/ShopCtt/0 Farm", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -99,6 +102,8 @@ TEST(DriverCommandTest, RejectsMalformedLines) {
                              "tips now",
                              "buttons all",
                              "quit now",
+                             "camera 1",
+                             "where",
                              "Frames 3",
                              "wait 1e300",
                              "wait 86401",
