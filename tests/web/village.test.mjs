@@ -154,8 +154,8 @@ describe('the village by touch on a phone', () => {
       expected.shield = Math.min(shieldCap, expected.shield + 1);
     }
     assert.deepEqual(await shown(page), expected, `after a reward of kind ${kind} x ${count}`);
-    const record = await storedOnceIt(server, id, 'with the spin', (r) => r.energy === expected.energy && r.coin === expected.coin);
-    assert.deepEqual({ coin: record.coin, energy: record.energy, shield: record.shield, charge: record.charge }, expected);
+    const counted = (r) => ({ coin: r.coin, energy: r.energy, shield: r.shield, charge: r.charge });
+    await storedOnceIt(server, id, 'with the spin', (r) => JSON.stringify(counted(r)) === JSON.stringify(expected));
     await page.done();
   });
 
