@@ -21,12 +21,12 @@ const counters = {
 const shopEntry = 'GameRoot/Canvas/ShopWnd/Board/ShopCtt/1Bakery';
 const wheel = 'GameRoot/Canvas/DrawWnd';
 // What the scene sets: the caps of the counters, and the camera's start, zoomed-in height and
-// pitch, and how far a pan may take it from its start.
+// pitch, and how far a pan may take it to the right and forward from its start.
 const energyCap = 10;
 const shieldCap = 3;
 const start = { x: 0, y: 28, z: -27, pitch: 37 };
 const zoomedIn = { y: 18, pitch: 30 };
-const panLimits = { x: [-3, 3], z: [-30, -23] };
+const panReach = { x: 3, z: 4 };
 // World units a drag across the whole screen pans, across and up.
 const movingForce = 16;
 
@@ -193,7 +193,6 @@ describe('the village by touch on a phone', () => {
         await touch('touchMove', [{ x: centre.x - spread / 2, y: centre.y, id: 1 }, { x: centre.x + spread / 2, y: centre.y, id: 2 }]);
         await drive(page, 'frames 1');
       }
-      await touch('touchEnd', [{ x: centre.x - to / 2, y: centre.y, id: 1 }]);
       await touch('touchEnd', []);
       return camera(page);
     };
@@ -204,8 +203,10 @@ describe('the village by touch on a phone', () => {
     near(farther, { ...panned, y: start.y, pitch: start.pitch }, 'pinched farther');
     assert.deepEqual(await pinch(450, 150), farther, 'no farther than the start');
 
-    // A long drag left and down ends at the pans' far side, however far the finger went.
-    near(await drag({ x: 900, y: 600 }, { x: 150, y: 1450 }), { x: panLimits.x[1], z: panLimits.z[1] }, 'at the limits', 0.01);
+    // A long drag left and down takes the camera right and forward as far as it goes, however
+    // far the finger went.
+    const farthest = { x: start.x + panReach.x, z: start.z + panReach.z };
+    near(await drag({ x: 900, y: 600 }, { x: 150, y: 1450 }), farthest, 'at the limits', 0.01);
     await page.done();
   });
 });
