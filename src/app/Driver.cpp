@@ -12,6 +12,7 @@
 #include "common/BuildingConfig.h"
 #include "engine/App.h"
 #include "engine/Button.h"
+#include "engine/Camera.h"
 #include "engine/Clock.h"
 #include "engine/Image.h"
 #include "engine/Input.h"
@@ -19,6 +20,7 @@
 #include "engine/Prefs.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"
+#include "village/CameraSmooth.h"
 #include "village/ResSvc.h"
 
 namespace App {
@@ -104,6 +106,10 @@ std::string Driver::Execute(const DriverCommand& command, std::ostream& output) 
             return Befriend(command.target);
         case DriverVerb::Raid:
             return Raid(command.target, command.count);
+        case DriverVerb::Camera:
+            return ShowCamera(output);
+        case DriverVerb::Where:
+            return ShowWhere(command.target, output);
         case DriverVerb::Clock: {
             // Record times are whole seconds in 64 bits; the clock stays within years 0 to 9999.
             constexpr double lastSecond = 253402300799.0;  // 9999-12-31 23:59:59 UTC
@@ -327,8 +333,33 @@ std::string Driver::ShowDatabase(const std::string& path, std::ostream& output) 
     if (!hooks.readDatabase) return "this game has no database to read";
     std::string error;
     const auto json = hooks.readDatabase(path, error);
-    if (!json) return error.empty() ? "the database could not be read" : error;
+    if (!json) return "db cannot read " + path + ": " + (error.empty() ? "no reason given" : error);
     output << *json << '\n';
+    return "";
+}
+
+std::string Driver::ShowCamera(std::ostream& output) {
+    const Engine::Camera* camera = runtime.MainCamera();
+    if (!camera) return "this scene has no main camera";
+    const Engine::Node& node = *camera->GetNode();
+    const Engine::Vec3 at = node.Position();
+    output << FormatFloat(at.x) << ' ' << FormatFloat(at.y) << ' ' << FormatFloat(at.z) << ' '
+           << FormatFloat(node.LocalEulerAngles().x);
+    const auto* smooth = node.GetComponent<CameraSmooth>();
+    if (smooth && smooth->RunningMove() != CameraSmooth::Move::None) output << " moving";
+    output << '\n';
+    return "";
+}
+
+// In the script's canvas points (origin top left), so that a click or a finger can go there.
+std::string Driver::ShowWhere(const std::string& path, std::ostream& output) {
+    Engine::Node* node = runtime.FindByPath(path, true);
+    if (!node) return "no node at " + path;
+    if (!node->GetRect()) return "the node at " + path + " is not on the canvas";
+    if (!node->ActiveInHierarchy()) return "the node at " + path + " is not shown";
+    const Engine::Vec2 centre = node->ScreenRect().Center();
+    output << FormatFloat(centre.x) << ' ' << FormatFloat(static_cast<float>(runtime.ScreenHeight()) - centre.y)
+           << '\n';
     return "";
 }
 

@@ -63,6 +63,11 @@ private:
     std::string Raid(const std::string& friendId, int slot);
     std::string ShowDatabase(const std::string& path, std::ostream& output);
     std::string ShowPreference(const std::string& key, std::ostream& output);
+    // The main camera's position and pitch, "X Y Z PITCH", followed by "moving" while a pan or
+    // zoom of the village camera is under way.
+    std::string ShowCamera(std::ostream& output);
+    // The centre of a shown canvas node, in the script's canvas points: "X Y".
+    std::string ShowWhere(const std::string& path, std::ostream& output);
     void Pointer(PointerEvent event, DriverPoint at);
     void Click(DriverPoint at);
     void Drag(DriverPoint from, DriverPoint to, double seconds);

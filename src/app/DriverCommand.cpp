@@ -61,6 +61,8 @@ const std::map<std::string, DriverVerb>& Verbs() {
         {"drag", DriverVerb::Drag},
         {"befriend", DriverVerb::Befriend},
         {"raid", DriverVerb::Raid},
+        {"camera", DriverVerb::Camera},
+        {"where", DriverVerb::Where},
     };
     return verbs;
 }
@@ -169,6 +171,7 @@ ParsedLine ParseDriverLine(const std::string& rawLine) {
         case DriverVerb::Drawn:
         case DriverVerb::Db:
         case DriverVerb::Prefs:
+        case DriverVerb::Where:
         case DriverVerb::Screenshot: {
             if (rest.empty()) return Fail(word + " takes one argument");
             // Paths and file names may hold spaces ("Tutorial Images/..."), so the rest of the line counts.
@@ -197,6 +200,7 @@ ParsedLine ParseDriverLine(const std::string& rawLine) {
         case DriverVerb::Pause:
         case DriverVerb::Resume:
         case DriverVerb::Quit:
+        case DriverVerb::Camera:
             if (!rest.empty()) return Fail(word + " takes no argument");
             return Ok(command);
     }

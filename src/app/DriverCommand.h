@@ -28,6 +28,8 @@ enum class DriverVerb {
     Drag,
     Befriend,
     Raid,
+    Camera,
+    Where,
 };
 
 // A point of the canvas as a script names it: 1080 x 1920 units, 0 0 at the top left (a

@@ -34,6 +34,9 @@ TEST(DriverCommandTest, ParsesEveryVerb) {
         {"resume", DriverVerb::Resume, 0, 0, "", ""},
         {"screenshot /tmp/a b.png", DriverVerb::Screenshot, 0, 0, "/tmp/a b.png", ""},
         {"  quit  ", DriverVerb::Quit, 0, 0, "", ""},
+        {"camera", DriverVerb::Camera, 0, 0, "", ""},
+        {"where GameRoot/Canvas/ShopWnd/Board/ShopCtt/0 Farm", DriverVerb::Where, 0, 0,
+         "GameRoot/Canvas/ShopWnd/Board/ShopCtt/0 Farm", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -83,38 +86,15 @@ TEST(DriverCommandTest, BlankLinesAndCommentsCarryNoCommand) {
 }
 
 TEST(DriverCommandTest, RejectsMalformedLines) {
-    for (const char* line : {"jump 3",
-                             "frames",
-                             "frames -1",
-                             "frames 2x",
-                             "frames 1 2",
-                             "wait soon",
-                             "wait -1",
-                             "clock 3600",
-                             "clock +",
-                             "press",
-                             "press A -1",
-                             "press A 1 2",
-                             "text",
-                             "tips now",
-                             "buttons all",
-                             "quit now",
-                             "Frames 3",
-                             "wait 1e300",
-                             "wait 86401",
-                             "clock +1e300",
-                             "clock +4e9",
-                             "frames 99999999999",
-                             "click",
-                             "click 1",
-                             "click 1 2 3",
-                             "click a b",
-                             "doubleclick 5",
-                             "drag 1 2 3",
-                             "drag 1 2 3 4 5 6",
-                             "drag 1 2 3 4 -1",
-                             "drag 1 2 x 4",
-                             "click nan 2"}) {
+    for (const char* line : {"jump 3",        "frames",       "frames -1",        "frames 2x",
+                             "frames 1 2",    "wait soon",    "wait -1",          "clock 3600",
+                             "clock +",       "press",        "press A -1",       "press A 1 2",
+                             "text",          "tips now",     "buttons all",      "quit now",
+                             "camera 1",      "where",        "Frames 3",         "wait 1e300",
+                             "wait 86401",    "clock +1e300", "clock +4e9",       "frames 99999999999",
+                             "click",         "click 1",      "click 1 2 3",      "click a b",
+                             "doubleclick 5", "drag 1 2 3",   "drag 1 2 3 4 5 6", "drag 1 2 3 4 -1",
+                             "drag 1 2 x 4",  "click nan 2"}) {
         const ParsedLine parsed = ParseDriverLine(line);
         EXPECT_FALSE(parsed.command) << line;
         EXPECT_FALSE(parsed.error.empty()) << line;

@@ -7,6 +7,7 @@
 
 #include "engine/Behaviour.h"
 #include "engine/Button.h"
+#include "engine/Camera.h"
 #include "engine/Clock.h"
 #include "engine/Image.h"
 #include "engine/Input.h"
@@ -14,6 +15,7 @@
 #include "engine/Prefs.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"
+#include "village/CameraSmooth.h"
 
 namespace App {
 namespace {
@@ -258,6 +260,64 @@ TEST_F(DriverTest, DatabaseAndScreenshotNeedTheirHooks) {
     std::ostringstream out;
     EXPECT_EQ(hooked.Run(in, out, errors), DriverOutcome::Finished);
     EXPECT_EQ(out.str(), "\"0.1.0\"\nnull\n");
+
+    // A front end that cannot read (the browser's) says why, naming the path.
+    DriverHooks refusing;
+    refusing.readDatabase = [](const std::string&, std::string& why) -> std::optional<std::string> {
+        why = "no synchronous read here";
+        return std::nullopt;
+    };
+    Driver refused(runtime, 0.25f, refusing);
+    std::istringstream again("db PlayerData/u1\n");
+    errors.str("");
+    EXPECT_EQ(refused.Run(again, out, errors), DriverOutcome::Failed);
+    EXPECT_EQ(errors.str(), "line 1: db cannot read PlayerData/u1: no synchronous read here\n");
+}
+
+TEST_F(DriverTest, CameraShowsTheMainCamerasPositionAndPitch) {
+    Run("camera\n", DriverOutcome::Failed);
+    EXPECT_EQ(errors.str(), "line 1: this scene has no main camera\n");
+    Engine::Node* node = runtime.CreateNode("Main Camera");
+    node->SetLocalPosition({1.5f, 28, -27});
+    node->SetLocalEulerAngles({37, 10, 0});
+    node->AddComponent<Engine::Camera>()->isMain = true;
+    EXPECT_EQ(Run("camera\n"), "1.5 28 -27 37\n");
+    auto* smooth = node->AddComponent<CameraSmooth>();
+    smooth->zoomHeight = 18;
+    runtime.GetInput().AddScroll(1);
+    const std::string zooming = Run("frames 1\ncamera\n");
+    EXPECT_TRUE(zooming.ends_with(" moving\n")) << zooming;
+    smooth->Recenter();
+    Run("wait 5\n");
+    EXPECT_EQ(Run("camera\n"), "1.5 28 -27 37\n") << "back at the start, still";
+}
+
+// The screen is 1080 x 1920 here: a node's centre, with the script's origin at the top left.
+TEST_F(DriverTest, WhereGivesTheCentreOfAShownCanvasNode) {
+    Engine::Node* panel = runtime.CreateNode("Panel");
+    Engine::RectTransform& screen = panel->AddRect();
+    screen.Stretch();
+    screen.screenSpace = true;
+    Engine::Node* button = panel->CreateChild("Button");
+    Engine::RectTransform& rect = button->AddRect();
+    rect.anchoredPosition = {100, -660};
+    rect.sizeDelta = {200, 100};
+    EXPECT_EQ(Run("where Panel/Button\n"), "640 1620\n");
+
+    struct Case {
+        const char* path;
+        const char* why;
+    };
+    button->SetActive(false);
+    const Case cases[] = {
+        {"Panel/Button", "line 1: the node at Panel/Button is not shown\n"},
+        {"GameRoot/Canvas", "line 1: the node at GameRoot/Canvas is not on the canvas\n"},
+        {"Panel/Missing", "line 1: no node at Panel/Missing\n"},
+    };
+    for (const Case& c : cases) {
+        Run(std::string("where ") + c.path + "\n", DriverOutcome::Failed);
+        EXPECT_EQ(errors.str(), c.why);
+    }
 }
 
 TEST_F(DriverTest, BeforeFrameRunsAheadOfEveryStep) {

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                              command.verb == App::DriverVerb::Active || command.verb == App::DriverVerb::Drawn ||
                              command.verb == App::DriverVerb::Db || command.verb == App::DriverVerb::Befriend ||
                              command.verb == App::DriverVerb::Raid || command.verb == App::DriverVerb::Prefs ||
-                             command.verb == App::DriverVerb::Screenshot;
+                             command.verb == App::DriverVerb::Screenshot || command.verb == App::DriverVerb::Where;
     FUZZ_CHECK(takesTarget == !command.target.empty());
     return 0;
 }

@@ -61,14 +61,20 @@ export const phone = {
   userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36',
 };
 
-// A phone's page on the game; any script error on it is kept in page.complaints, which a
-// test's end checks.
+// A phone's page on the game; any script error on it, and anything the page's
+// Content-Security-Policy refused, is kept in page.complaints, which a test's end checks.
 export async function openGame(context, base) {
   const page = await context.newPage();
   page.complaints = [];
   page.logged = [];
   page.on('pageerror', (error) => page.complaints.push(`page error: ${error.message}`));
-  page.on('console', (message) => page.logged.push(message.text()));
+  page.on('console', (message) => {
+    page.logged.push(message.text());
+    // Chromium writes every refusal of the policy as an error line of its own, naming it.
+    if (message.type() === 'error' && message.text().includes('Content Security Policy')) {
+      page.complaints.push(`refused by the security policy: ${message.text()}`);
+    }
+  });
   await page.goto(base);
   await page.evaluate(() => window.mealVillage.ready);
   return page;
