@@ -29,6 +29,41 @@ std::vector<std::string> RecordPath(const std::string& key, const std::string& b
     return path;
 }
 
+// Where a write at `path` goes in the record's log: a value written takes the place of what
+// was logged at or below its path (dropped here), so that writing one child again and again
+// keeps one edit, and the keys it makes keep the order the first of those gave them. That
+// holds while only values were written since; a removal since may have pruned a node the
+// first made, so the write then goes last, as does any removal. 0: last.
+Result<int64_t> SupersededSlot(Store& store, const std::string& key, const std::string& path, bool written) {
+    using R = Result<int64_t>;
+    if (!written) return R::Of(0);
+    const std::string below = path + "/";
+    const std::string end = path + "0";  // '0' follows '/' in byte order
+    Result<Statement*> first = store.Prepare(
+        "SELECT min(seq) FROM node_edits WHERE record = ?1 AND seq > 0 AND (path = ?2 OR (path >= ?3 AND path < ?4))");
+    if (!first.Ok()) return R::Fail(first.error);
+    first.value->Bind(1, key).Bind(2, path).Bind(3, below).Bind(4, end);
+    Result<bool> row = first.value->Step();
+    if (!row.Ok()) return R::Fail(row.error);
+    if (!row.value || first.value->IsNull(0)) return R::Of(0);
+    const int64_t slot = first.value->Int(0);
+    first.value->Reset();
+    Result<Statement*> removal =
+        store.Prepare("SELECT 1 FROM node_edits WHERE record = ?1 AND seq >= ?2 AND value IS NULL LIMIT 1");
+    if (!removal.Ok()) return R::Fail(removal.error);
+    removal.value->Bind(1, key).Bind(2, slot);
+    Result<bool> removed = removal.value->Step();
+    if (!removed.Ok()) return R::Fail(removed.error);
+    removal.value->Reset();
+    if (removed.value) return R::Of(0);
+    Result<Statement*> superseded = store.Prepare(
+        "DELETE FROM node_edits WHERE record = ?1 AND seq > 0 AND (path = ?2 OR (path >= ?3 AND path < ?4))");
+    if (!superseded.Ok()) return R::Fail(superseded.error);
+    if (Status status = superseded.value->Bind(1, key).Bind(2, path).Bind(3, below).Bind(4, end).Run(); !status.Ok())
+        return R::Fail(status.error);
+    return R::Of(slot);
+}
+
 RecordEdit EditOf(Statement& row, int pathColumn) {
     RecordEdit edit;
     edit.path = row.Text(pathColumn);
@@ -164,23 +199,13 @@ Result<bool> LogEdit(Store& store, const std::string& key, const std::vector<std
     const int64_t cost = static_cast<int64_t>(path.size() + (value ? value->size() : 0)) + editOverhead;
     if (logged + cost >= base) return R::Of(false);
 
-    // A value written replaces whatever was logged at or below its path. A removal replaces
-    // nothing: an earlier write below it may have turned a leaf above it into an object,
-    // which the removal then leaves empty.
-    if (value) {
-        Result<Statement*> superseded = store.Prepare(
-            "DELETE FROM node_edits WHERE record = ?1 AND seq > 0 AND (path = ?2 OR (path >= ?3 AND path < ?4))");
-        if (!superseded.Ok()) return R::Fail(superseded.error);
-        // '0' follows '/' in byte order.
-        if (Status status = superseded.value->Bind(1, key).Bind(2, path).Bind(3, path + "/").Bind(4, path + "0").Run();
-            !status.Ok()) {
-            return R::Fail(status.error);
-        }
-    }
+    Result<int64_t> seq = SupersededSlot(store, key, path, value.has_value());
+    if (!seq.Ok()) return R::Fail(seq.error);
+    const int64_t slot = seq.value > 0 ? seq.value : last + 1;
     Result<Statement*> insert = store.Prepare(
         "INSERT INTO node_edits (record, seq, path, value, size, base) VALUES (?1, ?2, ?3, ?4, ?5, 0)");
     if (!insert.Ok()) return R::Fail(insert.error);
-    insert.value->Bind(1, key).Bind(2, last + 1).Bind(3, path).Bind(5, cost);
+    insert.value->Bind(1, key).Bind(2, slot).Bind(3, path).Bind(5, cost);
     if (value)
         insert.value->BindStatic(4, *value);
     else
