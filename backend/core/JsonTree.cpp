@@ -69,7 +69,8 @@ Result<std::optional<std::string>> JsonTree::RowText(const std::string& key) {
     if (edits.value.empty()) return stored;
     Result<std::optional<Json>> folded = Folded(key, *stored.value, &edits.value);
     if (!folded.Ok()) return R::Fail(folded.error);
-    return R::Of(folded.value ? std::optional<std::string>(folded.value->dump()) : std::nullopt);
+    if (!folded.value) return R::Of(std::nullopt);
+    return R::Of(folded.value->dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 Result<std::optional<std::string>> JsonTree::StoredText(const std::string& key) {

@@ -322,4 +322,30 @@ TEST_F(RecordEditsFixture, ADatabaseOfTheEarlierFormatKeepsEveryRecord) {
     EXPECT_EQ(AdminGet("PlayerQuestData/u1"), R"({"firebase_anchor":"a"})");
 }
 
+// `mealvillaged migrate` moves a file's records into PostgreSQL with their logged changes.
+TEST_F(RecordEditsFixture, MigratingAFileIntoPostgresKeepsTheLoggedChanges) {
+    if (!database) GTEST_SKIP() << "moves a file into PostgreSQL";
+    core.reset();
+    file = (TempFolder("file") / "game.sqlite").string();
+    {
+        Core::CoreOptions options = Options(file);
+        auto local = Open(options);
+        ASSERT_TRUE(local);
+        ASSERT_TRUE(local->Set(Identity::Admin(), "PlayerData/u1", BaseRecord()).Ok());
+        ASSERT_TRUE(local->Set(Identity::Admin(), "PlayerData/u1/obj/a/b", "5").Ok());
+        ASSERT_TRUE(local->Set(Identity::Admin(), "PlayerData/u1/leaf", "null").Ok());
+    }
+    const std::string log = (TempFolder("log") / "migrate.txt").string();
+    const std::string command = std::string(MV_SERVED_BINARY) + " migrate --from '" + file + "' --to '" +
+                                database->Url() + "' >'" + log + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    Core::CoreOptions options = Options();
+    options.postgresUrl = database->Url();
+    core = Open(options);
+    ASSERT_TRUE(core);
+    EXPECT_EQ(AdminGet("PlayerData/u1/obj/a/b"), "5");
+    EXPECT_EQ(AdminGet("PlayerData/u1/leaf"), std::nullopt);
+    EXPECT_EQ(LoggedEdits(), 2);
+}
+
 }  // namespace
