@@ -137,10 +137,10 @@ Result<int64_t> Number(const Result<std::vector<PgRow>>& rows) {
 // Databases made before writes below a record were logged beside it get the log on opening;
 // a part gone (dropped by hand) is made again.
 Status EnsureRecordEdits(PgConnection& db) {
-    Result<int64_t> parts = Number(db.Query(
-        "SELECT (to_regclass('node_edits') IS NOT NULL)::int + (SELECT count(*) FROM pg_trigger WHERE "
-        "(tgrelid = 'nodes'::regclass AND tgname = 'record_rewritten') OR "
-        "(tgrelid = to_regclass('node_edits') AND tgname = 'record_edited'))"));
+    Result<int64_t> parts =
+        Number(db.Query("SELECT (to_regclass('node_edits') IS NOT NULL)::int + (SELECT count(*) FROM pg_trigger WHERE "
+                        "(tgrelid = 'nodes'::regclass AND tgname = 'record_rewritten') OR "
+                        "(tgrelid = to_regclass('node_edits') AND tgname = 'record_edited'))"));
     if (!parts.Ok()) return Status::Fail(parts.error);
     if (parts.value == 3) return Status::Success();
     const std::string made = std::string("BEGIN;") + pgRecordEditsSql + "COMMIT;";

@@ -202,8 +202,8 @@ Result<bool> LogEdit(Store& store, const std::string& key, const std::vector<std
     Result<int64_t> seq = SupersededSlot(store, key, path, value.has_value());
     if (!seq.Ok()) return R::Fail(seq.error);
     const int64_t slot = seq.value > 0 ? seq.value : last + 1;
-    Result<Statement*> insert = store.Prepare(
-        "INSERT INTO node_edits (record, seq, path, value, size, base) VALUES (?1, ?2, ?3, ?4, ?5, 0)");
+    Result<Statement*> insert =
+        store.Prepare("INSERT INTO node_edits (record, seq, path, value, size, base) VALUES (?1, ?2, ?3, ?4, ?5, 0)");
     if (!insert.Ok()) return R::Fail(insert.error);
     insert.value->Bind(1, key).Bind(2, slot).Bind(3, path).Bind(5, cost);
     if (value)

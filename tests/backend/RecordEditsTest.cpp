@@ -119,10 +119,9 @@ TEST_P(WritesBelowARecord, ReadBackAsWritingTheRecordWholeDid) {
     const auto root = core->GetRoot(Identity::Admin());
     ASSERT_TRUE(root.Ok()) << root.error;
     const auto tree = nlohmann::ordered_json::parse(root.value.value_or("{}"));
-    const std::optional<std::string> fromRoot =
-        tree.contains("PlayerData") && tree["PlayerData"].contains("u1")
-            ? std::optional<std::string>(tree["PlayerData"]["u1"].dump())
-            : std::nullopt;
+    const std::optional<std::string> fromRoot = tree.contains("PlayerData") && tree["PlayerData"].contains("u1")
+                                                    ? std::optional<std::string>(tree["PlayerData"]["u1"].dump())
+                                                    : std::nullopt;
     EXPECT_EQ(fromRoot, AdminGet("PlayerData/u1"));
 }
 
@@ -141,10 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"obj/c", "null"}, {"obj/a/b", "null"}},
                  {"obj", "", "obj/a"},
                  std::nullopt},
-        EditCase{"a leaf made an object, then emptied",
-                 {{"leaf/x", "1"}, {"leaf/x", "null"}},
-                 {"leaf", ""},
-                 std::nullopt},
+        EditCase{
+            "a leaf made an object, then emptied", {{"leaf/x", "1"}, {"leaf/x", "null"}}, {"leaf", ""}, std::nullopt},
         EditCase{"a removal below a leaf", {{"leaf/x", "null"}}, {"leaf", ""}, R"("s")"},
         EditCase{"a child written again after a removal made its parent anew",
                  {{"obj/a/b", "7"}, {"obj/a/b", "null"}, {"obj/c", "null"}, {"obj/a/b", "8"}, {"leaf", "1"}},
@@ -306,9 +303,7 @@ TEST_F(RecordEditsFixture, ADatabaseOfTheEarlierFormatKeepsEveryRecord) {
     core = Open(Stored());
     ASSERT_TRUE(core);
     EXPECT_EQ(*core->GetRoot(Identity::Admin()).value, before);
-    if (!database) {
-        EXPECT_EQ(Sql("PRAGMA user_version"), "4");
-    }
+    if (!database) { EXPECT_EQ(Sql("PRAGMA user_version"), "4"); }
     AdminSet("PlayerData/u1/obj/a/b", "5");
     EXPECT_EQ(LoggedEdits(), 1);
     AdminSet("PlayerData/u1", R"({"coin":1})");  // the trigger that drops the log is there again
