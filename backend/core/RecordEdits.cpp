@@ -80,7 +80,7 @@ CREATE INDEX IF NOT EXISTS node_edits_path ON node_edits (record, path);
 CREATE TRIGGER IF NOT EXISTS record_rewritten_on_insert AFTER INSERT ON nodes
   BEGIN DELETE FROM node_edits WHERE record = NEW.path; END;
 CREATE TRIGGER IF NOT EXISTS record_rewritten_on_update AFTER UPDATE ON nodes
-  BEGIN DELETE FROM node_edits WHERE record = OLD.path OR record = NEW.path; END;
+  BEGIN DELETE FROM node_edits WHERE record = NEW.path; END;
 CREATE TRIGGER IF NOT EXISTS record_rewritten_on_delete AFTER DELETE ON nodes
   BEGIN DELETE FROM node_edits WHERE record = OLD.path; END;
 )sql";
