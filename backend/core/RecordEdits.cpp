@@ -5,7 +5,7 @@ namespace {
 
 // What an edit costs the record's log beyond its text: its row, the path's key and the
 // work of applying it. It bounds how many edits a read may have to apply.
-constexpr int64_t editOverhead = 64;
+constexpr int64_t editOverhead = 256;
 
 std::string Joined(const std::vector<std::string>& segments) {
     std::string joined;
