@@ -13,6 +13,7 @@
 
 #include "core/CoreImpl.h"
 #include "core/DbPath.h"
+#include "core/RecordEdits.h"
 
 namespace Core {
 
@@ -30,12 +31,8 @@ Status BackendCore::Impl::NoticeStoreChanges(const StoreChanges& changes) {
 
 namespace {
 
-// The stored text of each of the rows that is there, by key, in one statement.
-Result<std::map<std::string, std::string>> ReadRows(Store& store, const std::set<std::string>& keys) {
-    using R = Result<std::map<std::string, std::string>>;
-    std::map<std::string, std::string> rows;
-    if (keys.empty()) return R::Of(std::move(rows));
-    // A PostgreSQL array of the keys, each quoted.
+// A PostgreSQL array of the keys, each quoted.
+std::string KeyArray(const std::set<std::string>& keys) {
     std::string list = "{";
     for (const std::string& key : keys) {
         if (list.size() > 1) list += ',';
@@ -47,6 +44,16 @@ Result<std::map<std::string, std::string>> ReadRows(Store& store, const std::set
         list += '"';
     }
     list += '}';
+    return list;
+}
+
+// The records that are there, by key, each its row with its edits applied (RecordEdits.h),
+// in two statements. A record whose row or edits cannot be read as JSON is left out.
+Result<std::map<std::string, Json>> ReadRecords(Store& store, const std::set<std::string>& keys) {
+    using R = Result<std::map<std::string, Json>>;
+    std::map<std::string, Json> records;
+    if (keys.empty()) return R::Of(std::move(records));
+    const std::string list = KeyArray(keys);
     Result<Statement*> select = store.Prepare("SELECT path, value FROM nodes WHERE path = ANY (?1::text[])");
     if (!select.Ok()) return R::Fail(select.error);
     select.value->Bind(1, list);
@@ -54,9 +61,32 @@ Result<std::map<std::string, std::string>> ReadRows(Store& store, const std::set
         Result<bool> row = select.value->Step();
         if (!row.Ok()) return R::Fail(row.error);
         if (!row.value) break;
-        rows.emplace(select.value->Text(0), select.value->Text(1));
+        Json record = Json::parse(select.value->Text(1), nullptr, false);
+        if (!record.is_discarded()) records.emplace(select.value->Text(0), std::move(record));
     }
-    return R::Of(std::move(rows));
+    Result<Statement*> changes = store.Prepare(
+        "SELECT record, path, value FROM node_edits WHERE record = ANY (?1::text[]) AND seq > 0 ORDER BY record, seq");
+    if (!changes.Ok()) return R::Fail(changes.error);
+    changes.value->Bind(1, list);
+    std::map<std::string, std::vector<RecordEdit>> edits;
+    while (true) {
+        Result<bool> row = changes.value->Step();
+        if (!row.Ok()) return R::Fail(row.error);
+        if (!row.value) break;
+        RecordEdit edit{changes.value->Text(1), std::nullopt};
+        if (!changes.value->IsNull(2)) edit.value = changes.value->Text(2);
+        edits[changes.value->Text(0)].push_back(std::move(edit));
+    }
+    for (const auto& [key, recordEdits] : edits) {
+        const auto record = records.find(key);
+        if (record == records.end()) continue;
+        // Left empty, the record is gone; a damaged one is read again the slow way, which says so.
+        if (!ApplyEdits(record->second, key, recordEdits).Ok() || record->second.is_null() ||
+            (record->second.is_structured() && record->second.empty())) {
+            records.erase(record);
+        }
+    }
+    return R::Of(std::move(records));
 }
 
 }  // namespace
@@ -72,14 +102,10 @@ Status BackendCore::Impl::NoticeNodesApart(const std::vector<std::string>& nodes
     for (const std::string& key : nodes) {
         if (key.find('/') != std::string::npos) recordKeys.insert(key);
     }
-    Result<std::map<std::string, std::string>> records = ReadRows(*feedStore, recordKeys);
+    Result<std::map<std::string, Json>> records = ReadRecords(*feedStore, recordKeys);
     feedStore->ResetAll();
     if (!records.Ok()) return Status::Fail(records.error);
-    std::map<std::string, Json> parsed;
-    for (const auto& [key, text] : records.value) {
-        Json record = Json::parse(text, nullptr, false);
-        if (!record.is_discarded()) parsed.emplace(key, std::move(record));
-    }
+    const std::map<std::string, Json>& parsed = records.value;
     {
         Guard lock(*this);
         Batch batch;

@@ -1,8 +1,10 @@
 #include "core/JsonTree.h"
 
 #include <algorithm>
+#include <map>
 
 #include "core/DbPath.h"
+#include "core/RecordEdits.h"
 
 namespace Core {
 namespace {
@@ -13,19 +15,65 @@ std::string RangeEnd(const std::string& top) { return top + "0"; }
 
 bool IsEmpty(const Json& value) { return value.is_null() || (value.is_structured() && value.empty()); }
 
+// The index of waiting submissions reads quest records' stored text (PendingIndex), so
+// their writes store them whole.
+bool KeepsWhole(const std::string& top) { return top == "PlayerQuestData"; }
+
+Result<Json> Parsed(const std::string& key, const std::string& text) {
+    Json value = Json::parse(text, nullptr, false);
+    if (value.is_discarded()) return Result<Json>::Fail("stored value at " + key + " is damaged (not JSON)");
+    return Result<Json>::Of(std::move(value));
+}
+
+// A record's row with its edits applied; absent when they leave it empty.
+Result<std::optional<Json>> Folded(const std::string& key, const std::string& text,
+                                   const std::vector<RecordEdit>* edits) {
+    using R = Result<std::optional<Json>>;
+    Result<Json> value = Parsed(key, text);
+    if (!value.Ok()) return R::Fail(value.error);
+    if (!edits || edits->empty()) return R::Of(std::move(value.value));
+    if (Status status = ApplyEdits(value.value, key, *edits); !status.Ok()) return R::Fail(status.error);
+    if (IsEmpty(value.value)) return R::Of(std::nullopt);
+    return R::Of(std::move(value.value));
+}
+
+const std::vector<RecordEdit>* EditsFor(const std::map<std::string, std::vector<RecordEdit>>& edits,
+                                        const std::string& key) {
+    const auto found = edits.find(key);
+    return found == edits.end() ? nullptr : &found->second;
+}
+
 }  // namespace
 
 Result<std::optional<Json>> JsonTree::Row(const std::string& key) {
     using R = Result<std::optional<Json>>;
-    Result<std::optional<std::string>> text = RowText(key);
+    Result<std::optional<std::string>> text = StoredText(key);
     if (!text.Ok()) return R::Fail(text.error);
     if (!text.value) return R::Of(std::nullopt);
-    Json value = Json::parse(*text.value, nullptr, false);
-    if (value.is_discarded()) return R::Fail("stored value at " + key + " is damaged (not JSON)");
-    return R::Of(std::move(value));
+    if (key.find('/') == std::string::npos) {
+        Result<Json> value = Parsed(key, *text.value);
+        if (!value.Ok()) return R::Fail(value.error);
+        return R::Of(std::move(value.value));
+    }
+    Result<std::vector<RecordEdit>> edits = EditsOf(store, key);
+    if (!edits.Ok()) return R::Fail(edits.error);
+    return Folded(key, *text.value, &edits.value);
 }
 
 Result<std::optional<std::string>> JsonTree::RowText(const std::string& key) {
+    using R = Result<std::optional<std::string>>;
+    Result<std::optional<std::string>> stored = StoredText(key);
+    if (!stored.Ok() || !stored.value || key.find('/') == std::string::npos) return stored;
+    Result<std::vector<RecordEdit>> edits = EditsOf(store, key);
+    if (!edits.Ok()) return R::Fail(edits.error);
+    if (edits.value.empty()) return stored;
+    Result<std::optional<Json>> folded = Folded(key, *stored.value, &edits.value);
+    if (!folded.Ok()) return R::Fail(folded.error);
+    if (!folded.value) return R::Of(std::nullopt);
+    return R::Of(folded.value->dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+Result<std::optional<std::string>> JsonTree::StoredText(const std::string& key) {
     using R = Result<std::optional<std::string>>;
     Result<Statement*> statement = store.Prepare("SELECT value FROM nodes WHERE path = ?1");
     if (!statement.Ok()) return R::Fail(statement.error);
@@ -94,6 +142,8 @@ Result<std::optional<Json>> JsonTree::Get(const std::vector<std::string>& path) 
         store.Prepare("SELECT path, value FROM nodes WHERE path >= ?1 AND path < ?2 ORDER BY path");
     if (!statement.Ok()) return R::Fail(statement.error);
     Statement& select = *statement.value;
+    Result<std::map<std::string, std::vector<RecordEdit>>> edits = EditsBetween(store, RangeStart(top), RangeEnd(top));
+    if (!edits.Ok()) return R::Fail(edits.error);
     select.Bind(1, RangeStart(top)).Bind(2, RangeEnd(top));
     Json object = Json::object();
     while (true) {
@@ -101,9 +151,9 @@ Result<std::optional<Json>> JsonTree::Get(const std::vector<std::string>& path) 
         if (!row.Ok()) return R::Fail(row.error);
         if (!row.value) break;
         const std::string key = select.Text(0);
-        Json child = Json::parse(select.Text(1), nullptr, false);
-        if (child.is_discarded()) return R::Fail("stored value at " + key + " is damaged (not JSON)");
-        object[key.substr(top.size() + 1)] = std::move(child);
+        R child = Folded(key, select.Text(1), EditsFor(edits.value, key));
+        if (!child.Ok()) return child;
+        if (child.value) object[key.substr(top.size() + 1)] = std::move(*child.value);
     }
     if (object.empty()) return R::Of(std::nullopt);
     return R::Of(std::move(object));
@@ -111,6 +161,8 @@ Result<std::optional<Json>> JsonTree::Get(const std::vector<std::string>& path) 
 
 Result<std::optional<Json>> JsonTree::Root() {
     using R = Result<std::optional<Json>>;
+    Result<std::map<std::string, std::vector<RecordEdit>>> edits = EditsBetween(store, "", "");
+    if (!edits.Ok()) return R::Fail(edits.error);
     Result<Statement*> statement = store.Prepare("SELECT path, value FROM nodes ORDER BY path");
     if (!statement.Ok()) return R::Fail(statement.error);
     Statement& select = *statement.value;
@@ -120,14 +172,15 @@ Result<std::optional<Json>> JsonTree::Root() {
         if (!row.Ok()) return R::Fail(row.error);
         if (!row.value) break;
         const std::string key = select.Text(0);
-        Json value = Json::parse(select.Text(1), nullptr, false);
-        if (value.is_discarded()) return R::Fail("stored value at " + key + " is damaged (not JSON)");
+        R value = Folded(key, select.Text(1), EditsFor(edits.value, key));
+        if (!value.Ok()) return value;
+        if (!value.value) continue;
         // A row is a top-level leaf ("Version") or a record ("PlayerData/<id>").
         const size_t slash = key.find('/');
         if (slash == std::string::npos)
-            root[key] = std::move(value);
+            root[key] = std::move(*value.value);
         else
-            root[key.substr(0, slash)][key.substr(slash + 1)] = std::move(value);
+            root[key.substr(0, slash)][key.substr(slash + 1)] = std::move(*value.value);
     }
     if (root.empty()) return R::Of(std::nullopt);
     return R::Of(std::move(root));
@@ -166,6 +219,14 @@ Status JsonTree::Set(const std::vector<std::string>& path, const TreeValue& give
 
     const std::string key = top + "/" + path[1];
     if (path.size() == 2) return SetRecord(key, given);
+    if (!KeepsWhole(top)) {
+        const std::vector<std::string> below(path.begin() + 2, path.end());
+        const SharedText& text = given.Text();
+        Result<bool> logged = LogEdit(store, key, below, text ? std::optional<std::string>(*text) : std::nullopt);
+        if (!logged.Ok()) return Status::Fail(logged.error);
+        if (logged.value) return Status::Success();
+    }
+    // Written whole, with its edits folded in (the row's write drops them).
     Json record;
     Result<std::optional<Json>> current = Row(key);
     if (!current.Ok()) return Status::Fail(current.error);

@@ -2,6 +2,8 @@
 // Internal: the realtime database's JSON tree on SQLite. Every node two levels down
 // ("PlayerData"/<id>) is one row, as is a top-level value that is no object ("Version"),
 // so a record's write touches one row and a top-level read is one range scan in key order.
+// A write below a record is logged beside its row (RecordEdits.h) until the log is as large
+// as the row, so that its cost is that of what it writes, not of the record around it.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +31,7 @@ public:
     // then writing one is a single row's insert or delete, and its stored text is its value.
     Result<bool> IsLeaf(const std::string& top);
     Status SetRecord(const std::string& key, const TreeValue& value);
-    // The stored text of a row as it is (absent when there is none).
+    // The text of a row's value, its edits applied (absent when there is none).
     Result<std::optional<std::string>> RowText(const std::string& key);
     // Keys of the children of a node whose child `field` is the text `value`, in key order.
     Result<std::vector<std::string>> ChildKeysWhere(const std::vector<std::string>& path, const std::string& field,
@@ -37,6 +39,8 @@ public:
 
 private:
     Result<std::optional<Json>> Row(const std::string& key);
+    // The row's text as stored, without its edits.
+    Result<std::optional<std::string>> StoredText(const std::string& key);
     Status PutRow(const std::string& key, const Json& value);
     Status PutText(const std::string& key, std::string_view text);
     Status DeleteRow(const std::string& key);

@@ -9,6 +9,7 @@
 #include "core/PgChangeFeed.h"
 #include "core/PendingIndex.h"
 #include "core/PgSchema.h"
+#include "core/RecordEdits.h"
 #include "core/SignInThrottle.h"
 
 namespace Core {
@@ -133,6 +134,23 @@ Result<int64_t> Number(const Result<std::vector<PgRow>>& rows) {
     return Result<int64_t>::Of(std::strtoll(rows.value[0][0]->c_str(), nullptr, 10));
 }
 
+// Databases made before writes below a record were logged beside it get the log on opening;
+// a part gone (dropped by hand) is made again.
+Status EnsureRecordEdits(PgConnection& db) {
+    Result<int64_t> parts =
+        Number(db.Query("SELECT (to_regclass('node_edits') IS NOT NULL)::int + (SELECT count(*) FROM pg_trigger WHERE "
+                        "(tgrelid = 'nodes'::regclass AND tgname = 'record_rewritten') OR "
+                        "(tgrelid = to_regclass('node_edits') AND tgname = 'record_edited'))"));
+    if (!parts.Ok()) return Status::Fail(parts.error);
+    if (parts.value == 3) return Status::Success();
+    const std::string made = std::string("BEGIN;") + pgRecordEditsSql + "COMMIT;";
+    if (Status status = db.Exec(made); !status.Ok()) {
+        (void)db.Exec("ROLLBACK");
+        return status;
+    }
+    return Status::Success();
+}
+
 }  // namespace
 
 PgStore::PgStore() = default;
@@ -186,6 +204,9 @@ Result<std::unique_ptr<PgStore>> PgStore::Open(const std::string& url) {
                 return R::Fail("cannot upgrade " + where + " to schema version 2: " + status.error);
             }
         }
+        if (Status status = EnsureRecordEdits(db); !status.Ok()) {
+            return R::Fail("cannot add the record edits to " + where + ": " + status.error);
+        }
         store->ReleaseSchemaLock();
         return R::Of(std::move(store));
     }
@@ -223,6 +244,7 @@ Status PgStore::CreateSchema() {
     if (Status status = connection->Exec(pgSchemaSql); !status.Ok()) return status;
     if (Status status = connection->Exec(PgPendingIndexSql()); !status.Ok()) return status;
     if (Status status = connection->Exec(signInTablesSql); !status.Ok()) return status;
+    if (Status status = connection->Exec(pgRecordEditsSql); !status.Ok()) return status;
     created = false;
     return Status::Success();
 }

@@ -12,6 +12,7 @@
 
 #include "common/AtomicFile.h"
 #include "core/PendingIndex.h"
+#include "core/RecordEdits.h"
 #include "core/SignInThrottle.h"
 
 namespace Core {
@@ -197,6 +198,13 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::Open(const std::string& file) 
         static const std::string upgradeTo3 = SqlitePendingIndexSql() + signInTablesSql + "PRAGMA user_version=3;";
         if (Status status = store->Upgrade(2, upgradeTo3.c_str()); !status.Ok()) {
             return R::Fail("cannot upgrade database " + file + " to schema version 3: " + status.error);
+        }
+    }
+    // Version 4 keeps writes below a record beside its row (RecordEdits.h).
+    if (found >= 1 && found <= 3) {
+        static const std::string upgradeTo4 = std::string(sqliteRecordEditsSql) + "PRAGMA user_version=4;";
+        if (Status status = store->Upgrade(3, upgradeTo4.c_str()); !status.Ok()) {
+            return R::Fail("cannot upgrade database " + file + " to schema version 4: " + status.error);
         }
     }
     if (found == 0) {
@@ -472,6 +480,7 @@ Status SqliteStore::CreateSchema() {
     if (Status status = Exec(schemaSql); !status.Ok()) return status;
     if (Status status = Exec(SqlitePendingIndexSql().c_str()); !status.Ok()) return status;
     if (Status status = Exec(signInTablesSql); !status.Ok()) return status;
+    if (Status status = Exec(sqliteRecordEditsSql); !status.Ok()) return status;
     if (Status status = Exec(("PRAGMA user_version=" + std::to_string(schemaVersion)).c_str()); !status.Ok()) {
         return status;
     }

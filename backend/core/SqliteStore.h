@@ -21,7 +21,7 @@ struct sqlite3_vfs;
 
 namespace Core {
 
-constexpr int schemaVersion = 3;
+constexpr int schemaVersion = 4;
 
 class SqliteStatement : public Statement {
 public:

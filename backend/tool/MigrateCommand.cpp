@@ -32,6 +32,7 @@ const Table tables[] = {
     {"social_links", "provider, subject, account_id"},
     {"sessions", "token_hash, refresh_hash, account_id, expires, refresh_expires"},
     {"nodes", "path, value"},
+    {"node_edits", "record, seq, path, value, size, base"},  // after nodes, whose writes drop their edits
     {"files", "name, token, size, owner, created"},
     {"file_details", "name, details"},
     {"events", "id, name, value, params, time, user_id", 2, true},
