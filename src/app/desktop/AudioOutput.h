@@ -70,7 +70,7 @@ private:
     AudioMixer mixer;
     std::map<std::string, LoadedClip> clips;
     std::set<std::string> missing;           // warned about once
-    std::set<std::string> awaited;
+    std::set<std::string> awaited;           // on their way: silent, without a warning
     std::map<uint64_t, float> lastPlayTime;  // by source creation id
 };
 
