@@ -277,6 +277,7 @@
       ready.then(() => {
         unpack(buffer, laterFiles);
         call('mv_later_files_arrived', null, [], []);
+        performance.mark('mealvillage-later-files');
         keepForOffline();
       }, () => {}).catch((error) => console.error(`${laterFiles}: ${error.message || error}`));
     }, (error) => {
