@@ -62,7 +62,7 @@ function countTransfers(context) {
   return files;
 }
 
-// Milliseconds since the navigation began at which the page marked `name`.
+// Milliseconds since the navigation began at which the page marked `name` (or painted first).
 function markTime(page, name, timeout) {
   return page.waitForFunction((mark) => {
     const entry = performance.getEntriesByName(mark)[0];
@@ -103,8 +103,9 @@ async function firstPlay(browser, base) {
 async function loading(browser, base, network) {
   const { context, page } = await coldPhone(browser, network);
   await page.goto(base, { waitUntil: 'commit', timeout: 60000 });
-  const progress = await markTime(page, 'mealvillage-progress', 60000);
-  const painted = await page.evaluate(() => performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? NaN);
+  const painted = await markTime(page, 'first-contentful-paint', 60000);
+  // A bar that moved before the first paint is seen moving with it.
+  const progress = Math.max(await markTime(page, 'mealvillage-progress', 60000), painted);
   const signIn = await signInFormTime(page, 120000);
   const laterFiles = await markTime(page, 'mealvillage-later-files', 120000);
   await context.close();
