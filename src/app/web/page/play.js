@@ -253,6 +253,11 @@
     const indexLength = new DataView(buffer).getUint32(4, true);
     const index = JSON.parse(new TextDecoder().decode(bytes.subarray(8, 8 + indexLength)));
     const start = 8 + indexLength;
+    // A cut-off download would otherwise give the game short files.
+    const whole = (file) => typeof file.path === 'string' && file.path.startsWith('/') && !file.path.includes('..')
+      && Number.isInteger(file.offset) && Number.isInteger(file.size) && file.offset >= 0 && file.size >= 0
+      && start + file.offset + file.size <= bytes.length;
+    if (!Array.isArray(index.files) || !index.files.every(whole)) throw new Error(`${name} is cut off or damaged`);
     for (const file of index.files) {
       const folder = file.path.slice(0, file.path.lastIndexOf('/'));
       if (folder) FS.mkdirTree(folder);
