@@ -226,9 +226,8 @@ void Painter::DrawSprite(const Engine::Sprite& sprite, const Engine::Rect& rect,
         ++awaitedPictures;
         return;
     }
-    const int halvings =
-        std::min(HalvingsFor(static_cast<float>(sprite.picture ? sprite.picture->width : 0), rect.width),
-                 HalvingsFor(static_cast<float>(sprite.picture ? sprite.picture->height : 0), rect.height));
+    const int halvings = std::min(HalvingsFor(static_cast<float>(sprite.picture->width), rect.width),
+                                  HalvingsFor(static_cast<float>(sprite.picture->height), rect.height));
     SDL_Texture* texture = TextureOf(sprite, halvings);
     if (!texture) return FillRect(rect, tint);
     int textureWidth = 0, textureHeight = 0;

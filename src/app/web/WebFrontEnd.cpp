@@ -136,8 +136,9 @@ void WebFrontEnd::Draw() {
     SDL_GetRendererOutputSize(renderer, &w, &h);
     scene->Draw(runtime, w, h, Desktop::CanvasState{&reveal, input->Focused(), input->Pressed(), input->AllSelected()});
     SDL_RenderPresent(renderer);
-    // The page's loading screen covers a frame with holes until the pictures are in.
-    const bool waiting = scene->AwaitedPictures() > 0;
+    // The page's loading screen covers a frame with holes until the pictures are in (and
+    // stays until then, rather than blinking with a picture that comes and goes).
+    const bool waiting = scene->AwaitedPictures() > 0 || (waitingForPictures && !laterFilesIn);
     if (waiting != waitingForPictures) {
         waitingForPictures = waiting;
         MvWaitingForFiles(waiting ? 1 : 0);
@@ -170,6 +171,7 @@ void WebFrontEnd::ExpectLaterFiles(const std::string& listing) {
 }
 
 void WebFrontEnd::LaterFilesArrived() {
+    laterFilesIn = true;
     runtime.GetResources().PicturesArrived();
     audio->ClipsArrived();
 }

@@ -97,6 +97,7 @@ private:
     double lastFrame = 0;  // milliseconds, the page's clock
     bool visible = true;
     bool waitingForPictures = false;
+    bool laterFilesIn = false;
     // What the hidden input was last given: the field, and its text.
     const Engine::InputField* keyboardField = nullptr;
     std::string keyboardText;
