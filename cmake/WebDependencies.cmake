@@ -50,9 +50,11 @@ mv_web_library(PkgConfig::SDL2
   LIBRARIES "${MV_WEB_LIBS}/lib/libSDL2_ttf.a" "${MV_WEB_LIBS}/lib/libfreetype.a" "${MV_WEB_LIBS}/lib/libSDL2.a")
 
 # The code catches exceptions (parsers, the standard library's conversions); emscripten
-# leaves them out unless asked.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# leaves them out unless asked. WebAssembly's own exceptions, rather than emscripten's
+# JavaScript ones, which wrap every call that may throw in a call out to JavaScript and back:
+# a smaller program, and a faster one.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 
 # The floating-point conversions of <charconv> that this compiler's standard library lacks.
 add_compile_options("SHELL:-include ${CMAKE_SOURCE_DIR}/src/app/web/toolchain/FloatingCharconv.h")

@@ -1,8 +1,8 @@
 // The web build's budgets on a phone, measured in Debian's Chromium against a real
-// mealvillaged serving build/web/play: what a first play transfers from a cold cache, how
-// soon the loading screen moves and the sign-in form is up on slow and middling networks
-// (the phone's CPU four times slower), and the village's frame time beside the desktop
-// game's. Prints one table; `scripts/bench-web` builds everything first.
+// mealvillaged serving build/web/play: what a first play transfers from a cold cache; how
+// soon the loading screen moves, the sign-in form is up and the files the game fetches while
+// it runs are in, on slow and middling networks (the phone's CPU four times slower); and the
+// village's frame time beside the desktop game's. Prints one table; `scripts/bench-web` builds everything first.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -62,7 +62,7 @@ function countTransfers(context) {
   return files;
 }
 
-// Milliseconds since the navigation began at which the page marked `name`.
+// Milliseconds since the navigation began at which the page marked `name` (or painted first).
 function markTime(page, name, timeout) {
   return page.waitForFunction((mark) => {
     const entry = performance.getEntriesByName(mark)[0];
@@ -103,9 +103,11 @@ async function firstPlay(browser, base) {
 async function loading(browser, base, network) {
   const { context, page } = await coldPhone(browser, network);
   await page.goto(base, { waitUntil: 'commit', timeout: 60000 });
-  const progress = await markTime(page, 'mealvillage-progress', 60000);
-  const painted = await page.evaluate(() => performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? NaN);
+  const painted = await markTime(page, 'first-contentful-paint', 60000);
+  // A bar that moved before the first paint is seen moving with it.
+  const progress = Math.max(await markTime(page, 'mealvillage-progress', 60000), painted);
   const signIn = await signInFormTime(page, 120000);
+  const laterFiles = await markTime(page, 'mealvillage-later-files', 120000);
   await context.close();
   row(`${network.name}, CPU ×${cpuSlowdown}: loading screen painted`, seconds(painted),
     seconds(budgets.progressSeconds * 1000), within(painted, budgets.progressSeconds * 1000));
@@ -113,6 +115,8 @@ async function loading(browser, base, network) {
     seconds(budgets.progressSeconds * 1000), within(progress, budgets.progressSeconds * 1000));
   row(`${network.name}, CPU ×${cpuSlowdown}: sign-in form up`, seconds(signIn),
     seconds(network.signInSeconds * 1000), within(signIn, network.signInSeconds * 1000));
+  // The village's pictures and the other sounds, fetched once the first download is in.
+  row(`${network.name}, CPU ×${cpuSlowdown}: the later files in`, seconds(laterFiles));
 }
 
 function spread(intervals) {

@@ -85,6 +85,47 @@ SpritePtr Resources::Decode(const std::filesystem::path& file, const std::string
     return sprite;
 }
 
+void Resources::ExpectPicture(const std::string& file, int width, int height) {
+    if (width <= 0 || height <= 0 || !Checked(file, "ExpectPicture")) return;
+    expected[std::filesystem::path(file).generic_string()] = Expected{width, height, nullptr};
+}
+
+SpritePtr Resources::Awaited(const std::string& key) {
+    auto found = expected.find(key);
+    if (found == expected.end()) return nullptr;
+    if (!found->second.sprite) {
+        auto sprite = std::make_shared<Sprite>();
+        sprite->name = std::filesystem::path(key).stem().string();
+        sprite->width = found->second.width;
+        sprite->height = found->second.height;
+        found->second.sprite = sprite;
+    }
+    return found->second.sprite;
+}
+
+void Resources::PicturesArrived() {
+    for (auto it = expected.begin(); it != expected.end();) {
+        const auto file = folder / it->first;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec)) {
+            ++it;
+            continue;
+        }
+        if (auto& sprite = it->second.sprite) {
+            std::string error;
+            if (auto picture = LoadImageFile(file, &error)) {
+                sprite->width = picture->width;
+                sprite->height = picture->height;
+                sprite->picture = std::make_shared<const Picture>(std::move(*picture));
+            } else {
+                log.Error("Cannot decode the picture " + file.string() + ": " + error + "; replace the file.");
+            }
+            sprites[it->first] = sprite;
+        }
+        it = expected.erase(it);
+    }
+}
+
 SpritePtr Resources::LoadSprite(std::string_view path) {
     auto relative = Checked(path, "LoadSprite");
     if (!relative) return nullptr;
@@ -93,6 +134,7 @@ SpritePtr Resources::LoadSprite(std::string_view path) {
         file += ext;
         std::error_code ec;
         if (std::filesystem::is_regular_file(file, ec)) return Decode(file, relative->generic_string() + ext);
+        if (auto awaited = Awaited(relative->generic_string() + ext)) return awaited;
     }
     log.Warning("Sprite \"" + std::string(path) + "\" not found in " + folder.string() + "; add it as .png or .jpg.");
     return nullptr;
@@ -103,20 +145,29 @@ std::vector<SpritePtr> Resources::LoadAllSprites(std::string_view folderPath) {
     auto relative = Checked(folderPath, "LoadAllSprites");
     if (!relative) return found;
     auto dir = folder / *relative;
+    const std::string prefix = relative->generic_string() + "/";
+    std::vector<std::filesystem::path> files;
+    for (const auto& [key, awaited] : expected)
+        if (key.starts_with(prefix)) files.push_back(folder / key);
     std::error_code ec;
-    if (!std::filesystem::is_directory(dir, ec)) {
+    if (!std::filesystem::is_directory(dir, ec) && files.empty()) {
         log.Warning("Sprite folder \"" + std::string(folderPath) + "\" not found in " + folder.string() + ".");
         return found;
     }
-    std::vector<std::filesystem::path> files;
     for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_regular_file(ec) && IsPicture(it->path())) files.push_back(it->path());
+        if (it->is_regular_file(ec) && IsPicture(it->path()) &&
+            !expected.contains(it->path().lexically_relative(folder).generic_string()))
+            files.push_back(it->path());
     std::sort(files.begin(), files.end(), [&](const auto& a, const auto& b) {
         return a.lexically_relative(dir).generic_string() < b.lexically_relative(dir).generic_string();
     });
-    for (const auto& file : files)
-        if (auto sprite = Decode(file, file.lexically_relative(folder).generic_string())) found.push_back(sprite);
+    for (const auto& file : files) {
+        const std::string key = file.lexically_relative(folder).generic_string();
+        std::error_code missing;
+        const bool awaited = expected.contains(key) && !std::filesystem::is_regular_file(file, missing);
+        if (auto sprite = awaited ? Awaited(key) : Decode(file, key)) found.push_back(sprite);
+    }
     return found;
 }
 

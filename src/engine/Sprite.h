@@ -1,5 +1,7 @@
 #pragma once
-// A picture as the UI and sprite renderers use it; shared, never changed once made.
+// A picture as the UI and sprite renderers use it; shared, never changed once made, but for
+// one whose file is still on its way (Resources::ExpectPicture): its picture is null until
+// the file is in.
 #include <memory>
 #include <string>
 

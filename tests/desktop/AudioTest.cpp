@@ -174,6 +174,23 @@ TEST(AudioOutputTest, MissingClipIsOneWarning) {
     EXPECT_TRUE(log.ContainsPart(Engine::LogLevel::Warning, "no-such-clip"));
 }
 
+// The browser's second download: its clips are silent without a warning until they are in.
+TEST(AudioOutputTest, AnAwaitedClipIsSilentUntilItArrives) {
+    Engine::Runtime runtime{TestOptions()};
+    Engine::LogCapture log(runtime.GetLog());
+    Desktop::AudioOutput audio(runtime, false);
+    audio.AwaitClips({"click"});
+    auto* source = runtime.CreateNode("Sound")->AddComponent<Engine::AudioSource>();
+    source->clip = "click";
+    source->Play();
+    audio.Sync();
+    EXPECT_EQ(source->clipLength, 0);
+    EXPECT_TRUE(log.Lines().empty());
+    audio.ClipsArrived();
+    audio.Sync();
+    EXPECT_GT(source->clipLength, 0);
+}
+
 TEST(AudioOutputTest, NoAudioDeviceIsOneInformationLineAndSilence) {
     Engine::Runtime runtime{TestOptions()};
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);

@@ -127,6 +127,19 @@ TEST_F(ScreenshotTest, CharactersTheFontLacksComeFromTheFallback) {
     EXPECT_EQ(differ(*plain), 0) << "the main font has these characters after all: the check proves nothing";
 }
 
+// A picture still on its way (the browser's second download) is left out until it is in,
+// not drawn as a box of its tint.
+TEST_F(ScreenshotTest, APictureNotInYetIsLeftOut) {
+    Engine::Node* canvas = MakeCanvas(runtime);
+    const Picture without = Render();
+    auto late = std::make_shared<Engine::Sprite>();
+    late->width = late->height = 64;
+    AddImage(AddPanel(canvas, "Late", {540, 960}, {400, 400}), {1, 1, 1, 1})->sprite = late;
+    EXPECT_EQ(DifferentPixels(without, Render(), Whole), 0);
+    late->picture = std::make_shared<const Picture>(Picture{64, 64, std::vector<uint8_t>(64 * 64 * 4, 90)});
+    EXPECT_GT(DifferentPixels(without, Render(), CanvasRegion({540, 960}, {400, 400})), 1000);
+}
+
 // A fine pattern drawn at a quarter of its size averages out to grey instead of sampling
 // into black and white blocks (what a small window showed of every picture).
 TEST_F(ScreenshotTest, APictureDrawnSmallIsFilteredNotSampled) {

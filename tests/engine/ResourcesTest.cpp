@@ -7,6 +7,7 @@
 
 #include "LifecycleProbe.h"
 #include "engine/Log.h"
+#include "engine/Resources.h"
 #include "engine/Sprite.h"
 
 namespace EngineTests {
@@ -85,6 +86,37 @@ TEST_F(ResourcesTest, MissingOrBrokenResourcesGiveNothingAndALogLine) {
     EXPECT_TRUE(capture.ContainsPart(Engine::LogLevel::Warning, "Text resource \"ResCfgs/missing\" not found"));
     EXPECT_TRUE(capture.ContainsPart(Engine::LogLevel::Warning, "Sprite \"drawGift/9\" not found"));
     EXPECT_TRUE(capture.ContainsPart(Engine::LogLevel::Error, "Cannot decode the picture"));
+}
+
+// A picture of the browser's second download: its size at once, its pixels once it is in,
+// in the same sprite, alone or in its folder's list.
+TEST_F(ResourcesTest, AnExpectedPictureIsSizedAtOnceAndFilledInOnArrival) {
+    Engine::Resources& resources = runtime->GetResources();
+    resources.ExpectPicture("Raid/sword.png", 4, 5);
+    resources.ExpectPicture("Tutorial Images/d.png", 1, 1);
+    Engine::LogCapture capture(runtime->GetLog());
+    auto sword = runtime->LoadSprite("Raid/sword");
+    ASSERT_NE(sword, nullptr);
+    EXPECT_EQ(sword->name, "sword");
+    EXPECT_EQ(sword->width, 4);
+    EXPECT_EQ(sword->height, 5);
+    EXPECT_EQ(sword->picture, nullptr);
+    EXPECT_EQ(runtime->LoadSprite("Raid/sword"), sword);
+    std::vector<std::string> names;
+    auto tutorial = runtime->LoadAllSprites("Tutorial Images");
+    for (const auto& sprite : tutorial) names.push_back(sprite->name);
+    EXPECT_THAT(names, ElementsAre("a", "b", "d", "c"));
+    EXPECT_TRUE(capture.Lines().empty());
+
+    resources.PicturesArrived();  // nothing came yet
+    EXPECT_EQ(sword->picture, nullptr);
+    Picture("Raid/sword.png", 4, 5);
+    Picture("Tutorial Images/d.png", 1, 1);
+    resources.PicturesArrived();
+    ASSERT_NE(sword->picture, nullptr);
+    EXPECT_EQ(sword->picture->rgba.size(), 80u);
+    EXPECT_NE(tutorial[2]->picture, nullptr);
+    EXPECT_EQ(runtime->LoadSprite("Raid/sword"), sword);
 }
 
 TEST_F(ResourcesTest, PathsOutsideTheFolderAreRefused) {

@@ -93,7 +93,7 @@ void AudioOutput::Callback(void* self, uint8_t* stream, int bytes) {
 
 const AudioOutput::LoadedClip* AudioOutput::Clip(const std::string& name) {
     if (auto found = clips.find(name); found != clips.end()) return &found->second;
-    if (missing.contains(name)) return nullptr;
+    if (missing.contains(name) || awaited.contains(name)) return nullptr;
     const auto file = ClipFile(folder, name);
     SDL_AudioSpec spec{};
     Uint8* buffer = nullptr;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "app/desktop/AudioMixer.h"
 
@@ -46,6 +47,11 @@ public:
     // last handed over; other sinks write silence.
     void Render(float* out, int frames);
 
+    // Clips whose files are on their way (the browser's second download): their sources stay
+    // silent, without a warning, until ClipsArrived.
+    void AwaitClips(std::set<std::string> names) { awaited = std::move(names); }
+    void ClipsArrived() { awaited.clear(); }
+
     // The clip file of a name; none for names that could leave the sound folder.
     static std::optional<std::filesystem::path> ClipFile(const std::filesystem::path& folder, const std::string& clip);
 
@@ -64,6 +70,7 @@ private:
     AudioMixer mixer;
     std::map<std::string, LoadedClip> clips;
     std::set<std::string> missing;           // warned about once
+    std::set<std::string> awaited;           // on their way: silent, without a warning
     std::map<uint64_t, float> lastPlayTime;  // by source creation id
 };
 

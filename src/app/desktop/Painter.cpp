@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 
 namespace Desktop {
 namespace {
@@ -83,6 +84,8 @@ void Painter::EndFrame() {
         }
     }
 }
+
+int Painter::TakeAwaitedPictures() { return std::exchange(awaitedPictures, 0); }
 
 void Painter::Clear(Engine::Color color) {
     SDL_Color c = ToSdl(color);
@@ -219,9 +222,12 @@ SDL_Texture* Painter::TextureOf(const Engine::Sprite& sprite, int halvings) {
 void Painter::DrawSprite(const Engine::Sprite& sprite, const Engine::Rect& rect, Engine::Color tint, float fill,
                          bool flipX, bool flipY, float degrees) {
     if (tint.a <= 0 || rect.width <= 0 || rect.height <= 0 || fill <= 0) return;
-    const int halvings =
-        std::min(HalvingsFor(static_cast<float>(sprite.picture ? sprite.picture->width : 0), rect.width),
-                 HalvingsFor(static_cast<float>(sprite.picture ? sprite.picture->height : 0), rect.height));
+    if (!sprite.picture) {
+        ++awaitedPictures;
+        return;
+    }
+    const int halvings = std::min(HalvingsFor(static_cast<float>(sprite.picture->width), rect.width),
+                                  HalvingsFor(static_cast<float>(sprite.picture->height), rect.height));
     SDL_Texture* texture = TextureOf(sprite, halvings);
     if (!texture) return FillRect(rect, tint);
     int textureWidth = 0, textureHeight = 0;
@@ -241,6 +247,10 @@ void Painter::DrawSprite(const Engine::Sprite& sprite, const Engine::Rect& rect,
 
 void Painter::Triangles(const std::vector<PaintVertex>& vertices, const Engine::Sprite* sprite) {
     if (vertices.size() < 3) return;
+    if (sprite && !sprite->picture) {
+        ++awaitedPictures;
+        return;
+    }
     SDL_Texture* texture = sprite ? TextureOf(*sprite) : nullptr;
     if (texture) {
         SDL_SetTextureColorMod(texture, 255, 255, 255);

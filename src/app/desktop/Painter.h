@@ -60,6 +60,9 @@ public:
 
     // The sprite's texture at full size, or halved `halvings` times.
     SDL_Texture* TextureOf(const Engine::Sprite& sprite, int halvings = 0);
+    // How many drawings were left out since the last call because their sprite's picture
+    // has not arrived yet (Resources::ExpectPicture); resets the count.
+    int TakeAwaitedPictures();
 
 private:
     struct CachedTexture {
@@ -80,6 +83,7 @@ private:
     std::optional<Engine::Rect> bound;
     Gradient gradient;  // the last opaque gradient, kept while it is asked for
     std::map<std::pair<const Engine::Picture*, int>, CachedTexture> textures;
+    int awaitedPictures = 0;
 };
 
 }  // namespace Desktop

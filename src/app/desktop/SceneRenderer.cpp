@@ -34,6 +34,7 @@ void SceneRenderer::Draw(const Engine::Runtime& runtime, int width, int height, 
     world->Draw(runtime, *painter, viewport);
     canvas->Draw(runtime, viewport, state);
     painter->SetClip(nullptr);
+    awaitedPictures = painter->TakeAwaitedPictures();
     painter->EndFrame();
     text->EndFrame();
     canvas->EndFrame();
@@ -50,6 +51,7 @@ void SceneRenderer::Redraw(const Engine::Runtime& runtime, int width, int height
         canvas->Draw(runtime, viewport, state, &rect);
     }
     painter->SetBound(nullptr);
+    awaitedPictures = painter->TakeAwaitedPictures();
     // Lines, pictures and discs left out here are still on screen: nothing is let go.
 }
 

@@ -30,6 +30,8 @@ public:
     // Draws again only inside `rects` (output pixels) over what the output holds from before.
     void Redraw(const Engine::Runtime& runtime, int width, int height, const CanvasState& state,
                 const std::vector<Engine::Rect>& rects);
+    // Drawings the last Draw or Redraw left out because their pictures have not arrived yet.
+    int AwaitedPictures() const { return awaitedPictures; }
 
 private:
     SceneRenderer() = default;
@@ -37,6 +39,7 @@ private:
     std::unique_ptr<TextPainter> text;
     std::unique_ptr<WorldPainter> world;
     std::unique_ptr<CanvasPainter> canvas;
+    int awaitedPictures = 0;
 };
 
 }  // namespace Desktop

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include <nlohmann/json.hpp>
 
 #include "app/desktop/AudioOutput.h"
 #include "app/desktop/InputRouter.h"
@@ -14,6 +18,8 @@
 #include "engine/App.h"
 #include "engine/Input.h"
 #include "engine/InputField.h"
+#include "engine/Log.h"
+#include "engine/Resources.h"
 #include "engine/Runtime.h"
 
 namespace Web {
@@ -48,6 +54,9 @@ EM_JS(void, MvKeyboardClose, (), {
 });
 EM_JS(void, MvGameEnded, (), {
     if (Module.onGameEnded) Module.onGameEnded();
+});
+EM_JS(void, MvWaitingForFiles, (int waiting), {
+    if (Module.onWaitingForFiles) Module.onWaitingForFiles(waiting !== 0);
 });
 // clang-format on
 
@@ -127,6 +136,44 @@ void WebFrontEnd::Draw() {
     SDL_GetRendererOutputSize(renderer, &w, &h);
     scene->Draw(runtime, w, h, Desktop::CanvasState{&reveal, input->Focused(), input->Pressed(), input->AllSelected()});
     SDL_RenderPresent(renderer);
+    // The page's loading screen covers a frame with holes until the pictures are in (and
+    // stays until then, rather than blinking with a picture that comes and goes).
+    const bool waiting = scene->AwaitedPictures() > 0 || (waitingForPictures && !laterFilesIn);
+    if (waiting != waitingForPictures) {
+        waitingForPictures = waiting;
+        MvWaitingForFiles(waiting ? 1 : 0);
+    }
+}
+
+void WebFrontEnd::ExpectLaterFiles(const std::string& listing) {
+    std::ifstream in(listing);
+    const nlohmann::json files = nlohmann::json::parse(in, nullptr, false);
+    if (!files.is_object() || !files.value("pictures", nlohmann::json()).is_array() ||
+        !files.value("sounds", nlohmann::json()).is_array()) {
+        runtime.GetLog().Warning("the list of the files that come later (" + listing +
+                                 ") is missing or not {\"pictures\": [...], \"sounds\": [...]}; "
+                                 "the game takes the files that are there");
+        return;
+    }
+    const auto number = [](const nlohmann::json& picture, const char* key) {
+        const nlohmann::json value = picture.value(key, nlohmann::json());
+        return value.is_number_integer() ? value.get<int>() : 0;
+    };
+    for (const auto& picture : files["pictures"]) {
+        if (!picture.is_object() || !picture.value("file", nlohmann::json()).is_string()) continue;
+        runtime.GetResources().ExpectPicture(picture["file"].get<std::string>(), number(picture, "width"),
+                                             number(picture, "height"));
+    }
+    std::set<std::string> sounds;
+    for (const auto& sound : files["sounds"])
+        if (sound.is_string()) sounds.insert(sound.get<std::string>());
+    audio->AwaitClips(std::move(sounds));
+}
+
+void WebFrontEnd::LaterFilesArrived() {
+    laterFilesIn = true;
+    runtime.GetResources().PicturesArrived();
+    audio->ClipsArrived();
 }
 
 void WebFrontEnd::HandleEvents() {

@@ -60,6 +60,12 @@ public:
     // The player put the keyboard away: the field's editing ends.
     void KeyboardClosed();
 
+    // The pictures and sounds of the page's second download, as the listing (JSON, from
+    // scripts/web-files) names them: the game runs without them until LaterFilesArrived, and
+    // the page covers the canvas while a picture it would draw is not in yet.
+    void ExpectLaterFiles(const std::string& listing);
+    void LaterFilesArrived();
+
     // The driver's pointer, at a canvas point (origin bottom left).
     void PointerMove(float x, float y);
     void PointerButton(bool down, float x, float y);
@@ -90,6 +96,8 @@ private:
     std::unique_ptr<Desktop::OffscreenRenderer> offscreen;
     double lastFrame = 0;  // milliseconds, the page's clock
     bool visible = true;
+    bool waitingForPictures = false;
+    bool laterFilesIn = false;
     // What the hidden input was last given: the field, and its text.
     const Engine::InputField* keyboardField = nullptr;
     std::string keyboardText;

@@ -71,6 +71,7 @@ int main() {
     page->front = Web::WebFrontEnd::Open(
         runtime, Desktop::FontFiles{"/fonts/DejaVuSans.ttf", "/fonts/DejaVuSans-Bold.ttf"}, error);
     if (!page->front) return Fail(error);
+    page->front->ExpectLaterFiles("/later-files.json");
     Web::InstallBrowserCamera(runtime.GetWebCamera());
     Web::InstallBrowserNotifier(runtime);
     page->game = Web::InstallWebGame(runtime, "/config/settings.json", error);
@@ -120,6 +121,11 @@ EMSCRIPTEN_KEEPALIVE void mv_keyboard_text(const char* text) {
 EMSCRIPTEN_KEEPALIVE void mv_keyboard_key(int key) {
     if (!page || !page->front) return;
     if (key == 13 || key == 9 || key == 27) page->front->KeyboardKey(static_cast<Web::FieldKey>(key));
+}
+
+// The page wrote the files of its second download.
+EMSCRIPTEN_KEEPALIVE void mv_later_files_arrived() {
+    if (page && page->front) page->front->LaterFilesArrived();
 }
 
 EMSCRIPTEN_KEEPALIVE void mv_keyboard_closed() {

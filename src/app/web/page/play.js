@@ -190,31 +190,147 @@
   });
   window.addEventListener('pagehide', saveProfile);
 
-  // ---- loading ----
+  // ---- loading: the program and the files it starts with, counted from their first bytes ----
+  // The head's preloads asked for them already; these fetches take over the same answers.
+  const sizes = __SIZES__;  // bytes of each of the program's files (scripts/web-package)
+  const programScript = 'mealvillage.js';
+  const programCode = 'mealvillage.wasm';
+  const firstFiles = 'mealvillage.data';
+  const laterFiles = 'mealvillage-later.data';
+  const received = {};
+  let waitingForFiles = false;
+
+  function fraction(names) {
+    let total = 0;
+    let got = 0;
+    for (const name of names) {
+      total += sizes[name] || 0;
+      got += Math.min(received[name] || 0, sizes[name] || 0);
+    }
+    return total > 0 ? got / total : 0;
+  }
+
+  function showDownloads() {
+    if (waitingForFiles) {
+      showProgress(fraction([laterFiles]), 'Loading the village…');
+    } else if (!started) {
+      const part = fraction([programScript, programCode, firstFiles]);
+      // Marked for the page's timing: when the bar first moves.
+      if (part > 0 && !performance.getEntriesByName('mealvillage-progress').length) performance.mark('mealvillage-progress');
+      showProgress(part, 'Loading…');
+    }
+  }
+
+  // The file's answer, its bytes counted on the bar as they come.
+  function download(name, type) {
+    return fetch(name).then((response) => {
+      if (!response.ok) throw new Error(`${name} could not be loaded (${response.status} ${response.statusText})`);
+      if (!response.body) return response;
+      const reader = response.body.getReader();
+      const counted = new ReadableStream({
+        async pull(controller) {
+          const { done, value } = await reader.read();
+          if (done) {
+            controller.close();
+            return;
+          }
+          received[name] = (received[name] || 0) + value.byteLength;
+          showDownloads();
+          controller.enqueue(value);
+        },
+        cancel(reason) { return reader.cancel(reason); },
+      });
+      return new Response(counted, { headers: { 'Content-Type': type || response.headers.get('Content-Type') || '' } });
+    });
+  }
+
+  // Writes a package of files (scripts/web-files) into the game's file system.
+  function unpack(buffer, name) {
+    const FS = Module.FS;
+    const bytes = new Uint8Array(buffer);
+    const magic = String.fromCharCode(...bytes.subarray(0, 4));
+    if (bytes.length < 8 || magic !== 'MVPK') throw new Error(`${name} is not a package of the game's files`);
+    const indexLength = new DataView(buffer).getUint32(4, true);
+    const index = JSON.parse(new TextDecoder().decode(bytes.subarray(8, 8 + indexLength)));
+    const start = 8 + indexLength;
+    // A cut-off download would otherwise give the game short files.
+    const whole = (file) => typeof file.path === 'string' && file.path.startsWith('/') && !file.path.includes('..')
+      && Number.isInteger(file.offset) && Number.isInteger(file.size) && file.offset >= 0 && file.size >= 0
+      && start + file.offset + file.size <= bytes.length;
+    if (!Array.isArray(index.files) || !index.files.every(whole)) throw new Error(`${name} is cut off or damaged`);
+    for (const file of index.files) {
+      const folder = file.path.slice(0, file.path.lastIndexOf('/'));
+      if (folder) FS.mkdirTree(folder);
+      FS.writeFile(file.path, bytes.subarray(start + file.offset, start + file.offset + file.size));
+    }
+  }
+
+  // Compiled while it downloads; instantiated once the program's script asks for it.
+  const compiled = download(programCode, 'application/wasm').then((response) => (WebAssembly.compileStreaming
+    ? WebAssembly.compileStreaming(response)
+    : response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes))));
+  const files = download(firstFiles).then((response) => response.arrayBuffer());
+  // Both failures reach the player through fail(); nothing else waits on these alone.
+  compiled.catch(() => {});
+  files.catch(() => {});
+
+  // The rest of the files (the village's pictures, the sounds) once the first download is in,
+  // so that it never slows that one; a failed try is tried again while the page lives.
+  const retrySeconds = 5;
+  function fetchLater() {
+    download(laterFiles).then((response) => response.arrayBuffer()).then((buffer) => {
+      ready.then(() => {
+        unpack(buffer, laterFiles);
+        call('mv_later_files_arrived', null, [], []);
+        performance.mark('mealvillage-later-files');
+        keepForOffline();
+      }, () => {}).catch((error) => console.error(`${laterFiles}: ${error.message || error}`));
+    }, (error) => {
+      console.warn(`${laterFiles}: ${error.message || error}; trying again in ${retrySeconds} s`);
+      received[laterFiles] = 0;
+      if (waitingForFiles) showProgress(null, 'Waiting for the connection…');
+      setTimeout(fetchLater, retrySeconds * 1000);
+    });
+  }
+  Promise.all([compiled, files]).then(fetchLater, () => {});
+
+  function startFiles() {
+    mountProfile();
+    Module.addRunDependency('files');
+    files.then((buffer) => {
+      unpack(buffer, firstFiles);
+      Module.removeRunDependency('files');
+    }).catch((error) => fail(error.message || String(error)));
+  }
+
   window.Module = {
     canvas,
     keyboard,
     camera: window.mealCamera,
     reminders: window.mealReminders,
-    preRun: [mountProfile],
+    preRun: [startFiles],
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
+    instantiateWasm(imports, receive) {
+      compiled.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+        .catch((error) => fail(`${programCode}: ${error.message || error}`));
+      return {};
+    },
     setStatus(text) {
-      const counted = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
-      if (counted) {
-        // Marked for the page's timing: when the bar first moves.
-        if (!performance.getEntriesByName('mealvillage-progress').length) performance.mark('mealvillage-progress');
-        showProgress(Number(counted[1]) / Number(counted[2]), 'Loading the village…');
-      }
-      else if (text) showProgress(null, text);
+      if (text) showProgress(null, text);
     },
     onGameReady() {
       started = true;
       showProgress(1, '');
       loading.classList.add('done');
       setInterval(saveProfile, saveEverySeconds * 1000);
-      keepForOffline();
       signalReady();
+    },
+    // The game would draw a picture that has not arrived: the loading screen covers it.
+    onWaitingForFiles(waiting) {
+      waitingForFiles = waiting;
+      loading.classList.toggle('done', !waiting);
+      if (waiting) showDownloads();
     },
     onGameFailed: fail,
     onGameEnded() {
@@ -229,17 +345,21 @@
   window.mealVillage = { ready, drive, saveProfile };
 
   function loadGame() {
-    showProgress(0, 'Loading…');
+    showDownloads();
     const script = document.createElement('script');
-    script.src = 'mealvillage.js';
-    script.onerror = () => fail('mealvillage.js could not be loaded');
+    script.src = programScript;
+    script.onload = () => {
+      received[programScript] = sizes[programScript] || 0;
+      showDownloads();
+    };
+    script.onerror = () => fail(`${programScript} could not be loaded`);
     document.body.appendChild(script);
   }
 
   // A copy of this version is kept by the service worker, so that the game installed on the
   // home screen opens without a network; it then says so rather than showing nothing.
-  // It registers once the game is up: its install then copies the files from the browser's
-  // cache instead of downloading them a second time beside the page's own first load.
+  // It registers once the game is up and every file is in: its install then copies them from
+  // the browser's cache instead of downloading them a second time beside the page's own.
   function keepForOffline() {
     if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
     navigator.serviceWorker.register('sw.js').catch((error) => console.info(`the game is not kept for offline use: ${error}`));
