@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { waitFor } from '../browser/server.mjs';
-import { drive, launchBrowser, pagePoint } from './harness.mjs';
+import { drive, launchBrowser, openGame, pagePoint, phone } from './harness.mjs';
 import { phonePage, startServer } from './served.mjs';
 
 // Run through served.run.mjs, which skips, saying why, without playwright-core or a web build.
@@ -208,5 +208,50 @@ describe('the village by touch on a phone', () => {
     const farthest = { x: start.x + panReach.x, z: start.z + panReach.z };
     near(await drag({ x: 900, y: 600 }, { x: 150, y: 1450 }), farthest, 'at the limits', 0.01);
     await page.done();
+  });
+});
+
+describe('the village before its later files are in', () => {
+  let server;
+  let browser;
+
+  before(async () => {
+    server = await startServer();
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.remove();
+  });
+
+  test('a guest who reaches the village first sees the loading screen until they arrive, then the village', async () => {
+    const context = await browser.newContext({ ...phone });
+    let release;
+    const released = new Promise((resolve) => { release = resolve; });
+    let asked = 0;
+    await context.route('**/mealvillage-later*', async (route) => {
+      asked += 1;
+      await released;
+      await route.continue();
+    });
+    const page = await openGame(context, `${server.base}/play/`);
+    const loadingShown = () => page.evaluate(() => !document.getElementById('loading').classList.contains('done'));
+
+    // The sign-in screen needs none of them.
+    await waitFor('the sign-in form', async () => (await drive(page, 'active LoginCanvas/SignIn').catch(() => '')) === 'true', 30000);
+    assert.equal(await loadingShown(), false, 'the sign-in form is not covered');
+    assert.equal(asked, 1, 'the later files are asked for once the game runs');
+
+    await tap(page, 'LoginCanvas/Tutorial/Card/BtnClose');
+    await tap(page, 'LoginCanvas/SignIn/BtnGuest');
+    await waitFor('the village behind the loading screen', async () => (await drive(page, 'active BuildingRoot').catch(() => '')) === 'true', 30000);
+    await waitFor('the loading screen over it', loadingShown);
+
+    release();
+    await waitFor('the loading screen gone', async () => !(await loadingShown()), 30000);
+    assert.equal(await drive(page, `active ${village}/BtnShop`), 'true');
+    assert.deepEqual(page.complaints, [], `the page complained:\n${page.logged.join('\n')}`);
+    await context.close();
   });
 });
