@@ -68,14 +68,13 @@ std::optional<std::string> RestBackend::ReadNow(const std::string& path, std::st
     auto promise = std::make_shared<std::promise<Read>>();
     std::future<Read> future = promise->get_future();
     parts->Post([path, promise](RestClient& client) {
-        client.Request(client.Call("GET", client.DatabaseUrl(path)), true,
-                       [&client, path, promise](HttpAnswer answer) {
-                           if (answer.status != 200) {
-                               promise->set_value(Read{std::nullopt, "cannot read " + path + ": " + client.Failure(answer)});
-                               return;
-                           }
-                           promise->set_value(Read{BodyValue(answer).value_or("null"), ""});
-                       });
+        client.Request(client.Call("GET", client.DatabaseUrl(path)), true, [&client, path, promise](HttpAnswer answer) {
+            if (answer.status != 200) {
+                promise->set_value(Read{std::nullopt, "cannot read " + path + ": " + client.Failure(answer)});
+                return;
+            }
+            promise->set_value(Read{BodyValue(answer).value_or("null"), ""});
+        });
     });
     if (future.wait_for(parts->client->options.requestTimeout * 2) != std::future_status::ready) {
         error = "cannot read " + path + ": the backend did not answer in time";
