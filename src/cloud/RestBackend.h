@@ -6,8 +6,6 @@
 // libcurl transfers are its link (HttpTransfers.h). The game's calls are posted to that
 // thread; completions and notifications come back through the engine's completion queue,
 // which must outlive this object, as must the log.
-#include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
