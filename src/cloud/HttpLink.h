@@ -1,16 +1,33 @@
 #pragma once
 // What a client of the backend's REST protocol (RestClient.h) needs from whatever carries
 // its bytes: requests, streams read as they arrive, and timers. Every call-back runs later
-// on the one thread the client lives on (a transport's network thread, or a browser page's
-// event loop), never from inside a call.
+// on the one thread the client lives on (a transport's network thread, HttpTransfers.h, or a
+// browser page's event loop, BrowserFetch.h), never from inside a call.
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
-
-#include "cloud/HttpTransfers.h"
+#include <vector>
 
 namespace Cloud {
+
+struct HttpCall {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::string> headers;  // "Name: value"
+    std::optional<std::string> body;
+    std::chrono::milliseconds timeout{30000};  // the whole transfer; streams have none
+};
+
+struct HttpAnswer {
+    int status = 0;     // 0 when no answer came (see error)
+    std::string error;  // why no answer came; empty when the server answered
+    std::string body;   // of a stream: only when its status was not 200
+    std::string etag;
+    bool Answered() const { return error.empty(); }
+};
 
 class HttpLink {
 public:

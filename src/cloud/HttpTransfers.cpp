@@ -27,7 +27,7 @@ struct HttpTransfers::Transfer {
     Id id = 0;
     HttpCall call;
     Done done;
-    std::function<void(std::string_view)> onBytes;
+    Bytes onBytes;
     bool stream = false;
     std::chrono::milliseconds silence{0};
     Clock::time_point lastActivity = Clock::now();
@@ -119,8 +119,7 @@ HttpTransfers::Id HttpTransfers::Send(HttpCall call, Done done) {
     return id;
 }
 
-HttpTransfers::Id HttpTransfers::Open(HttpCall call, std::function<void(std::string_view)> onBytes, Done done,
-                                      std::chrono::milliseconds silence) {
+HttpTransfers::Id HttpTransfers::Open(HttpCall call, Bytes onBytes, Done done, std::chrono::milliseconds silence) {
     const Id id = Send(std::move(call), std::move(done));
     Transfer& transfer = *transfers.at(id);
     transfer.stream = true;

@@ -1,9 +1,10 @@
 #pragma once
-// HTTP for a transport: every transfer runs on one network thread of its own, through
-// libcurl's multi interface, and so does every task posted to it; the callbacks of a
-// transfer run there too. A stream is a transfer that stays open and hands its bytes over as
-// they come; one that has been silent for longer than its limit is ended as failed, so a
-// dead connection is noticed even when no error reaches this end.
+// HTTP for a transport on the host, over libcurl's multi interface: every transfer runs on
+// one network thread of its own, and so does every task posted to it; the call-backs of a
+// transfer or a timer run there too, so it is the link (HttpLink.h) of a protocol client
+// that lives on that thread. A stream is a transfer that stays open and hands its bytes
+// over as they come; one that has been silent for longer than its limit is ended as
+// failed, so a dead connection is noticed even when no error reaches this end.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -17,33 +18,15 @@
 #include <thread>
 #include <vector>
 
+#include "cloud/HttpLink.h"
+
 namespace Cloud {
 
-struct HttpCall {
-    std::string method = "GET";
-    std::string url;
-    std::vector<std::string> headers;  // "Name: value"
-    std::optional<std::string> body;
-    std::chrono::milliseconds timeout{30000};  // the whole transfer; streams have none
-};
-
-struct HttpAnswer {
-    int status = 0;     // 0 when no answer came (see error)
-    std::string error;  // why no answer came; empty when the server answered
-    std::string body;   // of a stream: only when its status was not 200
-    std::string etag;
-    bool Answered() const { return error.empty(); }
-};
-
-class HttpTransfers {
+class HttpTransfers : public HttpLink {
 public:
-    using Id = uint64_t;
-    using Task = std::function<void()>;
-    using Done = std::function<void(HttpAnswer)>;
-
     HttpTransfers();
     // Stops first.
-    ~HttpTransfers();
+    ~HttpTransfers() override;
     HttpTransfers(const HttpTransfers&) = delete;
     HttpTransfers& operator=(const HttpTransfers&) = delete;
 
@@ -53,14 +36,14 @@ public:
     // Any thread: runs `task` on the network thread; ignored once stopped.
     void Post(Task task);
     // Network thread: `done` runs once, when the answer is complete or failed.
-    Id Send(HttpCall call, Done done);
+    Id Send(HttpCall call, Done done) override;
     // Network thread: a stream; `onBytes` gets the body of a 200 answer as it arrives, `done`
     // runs once at the end (a failure, a silence longer than `silence`, the server closing).
-    Id Open(HttpCall call, std::function<void(std::string_view)> onBytes, Done done, std::chrono::milliseconds silence);
+    Id Open(HttpCall call, Bytes onBytes, Done done, std::chrono::milliseconds silence) override;
     // Network thread: ends a transfer; its `done` does not run.
-    void Cancel(Id id);
+    void Cancel(Id id) override;
     // Network thread: runs `task` on the network thread after `delay`.
-    void After(std::chrono::milliseconds delay, Task task);
+    void After(std::chrono::milliseconds delay, Task task) override;
     // Network thread: what the owner counts as work in progress, for WaitForIdle.
     void SetBusyCheck(std::function<bool()> busy);
 

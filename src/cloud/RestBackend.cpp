@@ -1,97 +1,37 @@
-// The rest transport's opening and its plain requests.
+// The rest transport: the REST client on the network thread of its libcurl link.
 //
-// Every request goes out on the network thread through Request: a signed-in one waits for a
-// restore or renewal under way (WhenSessionReady), carries the session's id token, and is
-// sent once more after a renewal when the server says that token has run out. Any answer
-// from the backend (Reached) ends the offline report and wakes what waits for it: the write
-// queue and the streams that could not open. Reads, the file bucket and analytics events are
-// single requests whose answers go back to the frame thread.
+// The client's network side is touched on that thread alone: each call below posts its
+// work there. Its frame side (the delivery desk) is the caller's, changed here on the frame
+// thread before the work is posted, as the answers the client posts back run there too.
+#include "cloud/RestBackend.h"
 
-#include <algorithm>
 #include <future>
 
-#include "cloud/BackendJson.h"
-#include "cloud/RestBackendImpl.h"
+#include "cloud/HttpTransfers.h"
+#include "cloud/RestAnswers.h"
+#include "cloud/RestClient.h"
 #include "cloud/TransportOpening.h"
-#include "cloud/UploadFile.h"
 
 namespace Cloud {
-namespace Rest {
 
-Json ParseBody(const HttpAnswer& answer) { return Json::parse(answer.body, nullptr, false); }
-
-}  // namespace Rest
-
-using namespace Rest;
-
-std::string RestBackend::Impl::DatabaseUrl(const std::string& path) const {
-    std::string url = options.address;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        if (end > start) {
-            url += '/';
-            url += PercentEncoded(path.substr(start, end - start));
-        }
-        start = end + 1;
+// The link goes first: its thread stops before the client it calls back into.
+struct RestBackend::Parts {
+    std::unique_ptr<HttpTransfers> net;
+    std::unique_ptr<RestClient> client;
+    ~Parts() {
+        if (client) *client->alive = false;
+        net.reset();
     }
-    if (path.empty()) url += "/";
-    return url + ".json";
-}
-
-void RestBackend::Impl::Request(HttpCall call, bool signedIn, HttpTransfers::Done done, bool again) {
-    if (!signedIn) {
-        net.Send(std::move(call), [this, done = std::move(done)](HttpAnswer answer) {
-            Reached(answer);
-            done(std::move(answer));
-        });
-        return;
+    // Runs `step` with the client on the network thread.
+    template <class Step>
+    void Post(Step step) {
+        net->Post([client = client.get(), step = std::move(step)]() mutable { step(*client); });
     }
-    WhenSessionReady([this, call = std::move(call), done = std::move(done), again]() mutable {
-        const std::string token = session.IdToken();
-        HttpCall sent = call;
-        if (!token.empty()) sent.headers.push_back("Authorization: Bearer " + token);
-        net.Send(std::move(sent),
-                 [this, call = std::move(call), done = std::move(done), again, token](HttpAnswer answer) mutable {
-                     Reached(answer);
-                     if (!again && answer.status == 401 && RefusalOf(answer) == expiredToken) {
-                         Renew(token);
-                         Request(std::move(call), true, std::move(done), true);
-                         return;
-                     }
-                     done(std::move(answer));
-                 });
-    });
-}
+};
 
-void RestBackend::Impl::Reached(const HttpAnswer& answer) {
-    if (Unreachable(answer)) return;
-    if (reportedOffline) {
-        reportedOffline = false;
-        log.Info("the backend at " + options.address + " answers again");
-    }
-    if (writeWaiting) {
-        writeWaiting = false;
-        ++writeAttempt;
-        net.Post([this] { PumpWrites(); });
-    }
-    for (auto& [id, stream] : streams) {
-        if (stream->open || !stream->awaitingFirst) continue;
-        // A stream pausing before it reopens.
-        stream->pause = options.firstRetry;
-        const uint64_t attempt = ++stream->attempt;
-        net.Post([this, id = id, attempt] { Reopen(id, attempt); });
-    }
-}
+RestBackend::RestBackend(std::unique_ptr<Parts> parts) : parts(std::move(parts)) {}
 
-void RestBackend::Impl::ReportOffline(const std::string& why) {
-    if (reportedOffline) return;
-    reportedOffline = true;
-    log.Warning(why + "; the game keeps playing and sends its writes when the backend answers again");
-}
-
-RestBackend::RestBackend(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
+RestBackend::~RestBackend() = default;
 
 std::unique_ptr<RestBackend> RestBackend::Open(RestBackendOptions options, Engine::CompletionQueue& queue,
                                                Engine::Log& log, std::string& error) {
@@ -101,26 +41,24 @@ std::unique_ptr<RestBackend> RestBackend::Open(RestBackendOptions options, Engin
         error = std::move(refused);
         return nullptr;
     }
-    auto impl = std::make_unique<Impl>(std::move(options), queue, log);
-    if (!impl->net.StartError().empty()) {
-        error = impl->net.StartError();
+    auto parts = std::make_unique<Parts>();
+    parts->net = std::make_unique<HttpTransfers>();
+    if (!parts->net->StartError().empty()) {
+        error = parts->net->StartError();
         return nullptr;
     }
-    Impl* raw = impl.get();
-    raw->net.Post([raw] {
-        raw->net.SetBusyCheck([raw] { return raw->Busy(); });
-        raw->Restore();
-        raw->PumpWrites();
+    parts->client = std::make_unique<RestClient>(std::move(options), queue, log, *parts->net, nullptr);
+    // Nothing runs on the network thread yet: the kept player is named before it starts.
+    parts->client->NameKeptPlayer();
+    HttpTransfers& net = *parts->net;
+    parts->Post([&net](RestClient& client) {
+        net.SetBusyCheck([&client] { return client.AwaitingFirstValues(); });
+        client.Continue();
     });
-    return std::unique_ptr<RestBackend>(new RestBackend(std::move(impl)));
+    return std::unique_ptr<RestBackend>(new RestBackend(std::move(parts)));
 }
 
-RestBackend::~RestBackend() {
-    *impl->alive = false;
-    impl->net.Stop();
-}
-
-void RestBackend::WaitForIdle() { impl->net.WaitForIdle(); }
+void RestBackend::WaitForIdle() { parts->net->WaitForIdle(); }
 
 std::optional<std::string> RestBackend::ReadNow(const std::string& path, std::string& error) {
     struct Read {
@@ -129,16 +67,16 @@ std::optional<std::string> RestBackend::ReadNow(const std::string& path, std::st
     };
     auto promise = std::make_shared<std::promise<Read>>();
     std::future<Read> future = promise->get_future();
-    impl->net.Post([impl = impl.get(), path, promise] {
-        impl->Request(impl->Call("GET", impl->DatabaseUrl(path)), true, [impl, path, promise](HttpAnswer answer) {
+    parts->Post([path, promise](RestClient& client) {
+        client.Request(client.Call("GET", client.DatabaseUrl(path)), true, [&client, path, promise](HttpAnswer answer) {
             if (answer.status != 200) {
-                promise->set_value(Read{std::nullopt, "cannot read " + path + ": " + impl->Failure(answer)});
+                promise->set_value(Read{std::nullopt, "cannot read " + path + ": " + client.Failure(answer)});
                 return;
             }
             promise->set_value(Read{BodyValue(answer).value_or("null"), ""});
         });
     });
-    if (future.wait_for(impl->options.requestTimeout * 2) != std::future_status::ready) {
+    if (future.wait_for(parts->client->options.requestTimeout * 2) != std::future_status::ready) {
         error = "cannot read " + path + ": the backend did not answer in time";
         return std::nullopt;
     }
@@ -147,98 +85,100 @@ std::optional<std::string> RestBackend::ReadNow(const std::string& path, std::st
     return std::move(read.json);
 }
 
-void RestBackend::GetOnce(const std::string& path, Done<ValueResult> done) {
-    impl->net.Post([impl = impl.get(), path, done = std::move(done)]() mutable {
-        impl->Request(impl->Call("GET", impl->DatabaseUrl(path)), true,
-                      [impl, path, done = std::move(done)](HttpAnswer answer) mutable {
-                          if (answer.status != 200) {
-                              impl->Complete(std::move(done), ValueResult{impl->Failure(answer), std::nullopt});
-                              return;
-                          }
-                          impl->ToFrame([impl, path, value = BodyValue(answer), done = std::move(done)] {
-                              impl->desk.Read(path, ValueResult{"", value}, done);
-                          });
-                      });
+void RestBackend::CreateAccount(const std::string& email, const std::string& password, Done<AuthResult> done) {
+    parts->Post([email, password, done = std::move(done)](RestClient& client) mutable {
+        client.CreateAccount(email, password, std::move(done));
     });
+}
+
+void RestBackend::SignIn(const std::string& email, const std::string& password, Done<AuthResult> done) {
+    parts->Post([email, password, done = std::move(done)](RestClient& client) mutable {
+        client.SignIn(email, password, std::move(done));
+    });
+}
+
+void RestBackend::SignInWithAccessToken(const std::string& provider, const std::string& accessToken,
+                                        Done<AuthResult> done) {
+    parts->Post([provider, accessToken, done = std::move(done)](RestClient& client) mutable {
+        client.SignInWithAccessToken(provider, accessToken, std::move(done));
+    });
+}
+
+void RestBackend::AttachEmail(const std::string& currentPassword, const std::string& email, const std::string& password,
+                              Done<AuthResult> done) {
+    parts->Post([currentPassword, email, password, done = std::move(done)](RestClient& client) mutable {
+        client.AttachEmail(currentPassword, email, password, std::move(done));
+    });
+}
+
+void RestBackend::SignOut() {
+    parts->client->desk.SignedOut();
+    parts->Post([](RestClient& client) { client.SignOut(); });
+}
+
+void RestBackend::RenewSession() {
+    // Renewed a quarter of its life ahead anyway; this renews it now, as the game asks.
+    parts->Post([](RestClient& client) { client.Renew(""); });
+}
+
+std::optional<BackendUser> RestBackend::CurrentUser() const { return parts->client->desk.User(); }
+
+void RestBackend::Set(const std::string& path, const std::string& json, Done<BackendStatus> done) {
+    RestClient& client = *parts->client;
+    std::optional<DeliveryDesk::NewWrite> write = client.desk.Take(path, json);
+    if (!write) {
+        client.Complete(std::move(done), BackendStatus{DeliveryDesk::notJson});
+        return;
+    }
+    parts->Post([path, write = std::move(*write), done = std::move(done)](RestClient& client) mutable {
+        client.Write(path, write.value, write.base, std::move(done));
+    });
+}
+
+void RestBackend::GetOnce(const std::string& path, Done<ValueResult> done) {
+    parts->Post([path, done = std::move(done)](RestClient& client) mutable { client.GetOnce(path, std::move(done)); });
+}
+
+Backend::SubscriptionId RestBackend::Subscribe(const std::string& path, Done<ValueResult> onValue) {
+    const SubscriptionId id = parts->client->desk.Open(path, std::move(onValue));
+    parts->Post([id, path](RestClient& client) { client.Subscribe(id, path); });
+    return id;
+}
+
+void RestBackend::Unsubscribe(SubscriptionId id) {
+    parts->client->desk.Close(id);
+    parts->Post([id](RestClient& client) { client.Unsubscribe(id); });
 }
 
 void RestBackend::QueryChildKeysEqual(const std::string& path, const std::string& field, const std::string& value,
                                       Done<KeysResult> done) {
-    impl->net.Post([impl = impl.get(), path, field, value, done = std::move(done)]() mutable {
-        const std::string url = impl->DatabaseUrl(path) + "?orderBy=" + PercentEncoded(Json(field).dump()) +
-                                "&equalTo=" + PercentEncoded(Json(value).dump());
-        impl->Request(impl->Call("GET", url), true, [impl, done = std::move(done)](HttpAnswer answer) mutable {
-            if (answer.status != 200) {
-                impl->Complete(std::move(done), KeysResult{impl->Failure(answer), {}});
-                return;
-            }
-            const Json body = ParseBody(answer);
-            KeysResult result;
-            if (body.is_object()) {
-                for (const auto& [key, unused] : body.items()) result.keys.push_back(key);
-            } else if (!body.is_null()) {
-                result.error = "the backend answered the search with something that is no list of keys";
-            }
-            std::sort(result.keys.begin(), result.keys.end());
-            impl->Complete(std::move(done), std::move(result));
-        });
+    parts->Post([path, field, value, done = std::move(done)](RestClient& client) mutable {
+        client.QueryChildKeysEqual(path, field, value, std::move(done));
     });
 }
 
 void RestBackend::Upload(const std::string& localFile, const std::string& objectName, Done<AddressResult> done) {
-    impl->net.Post([impl = impl.get(), localFile, objectName, done = std::move(done)]() mutable {
-        std::string error;
-        std::optional<std::string> bytes = ReadUploadFile(localFile, error);
-        if (!bytes) {
-            impl->Complete(std::move(done), AddressResult{error, ""});
-            return;
-        }
-        const std::string objects = impl->options.address + "/v0/b/" + PercentEncoded(impl->options.bucket) + "/o";
-        HttpCall call = impl->Call("POST", objects + "?uploadType=media&name=" + PercentEncoded(objectName));
-        call.headers.push_back("Content-Type: application/octet-stream");
-        call.body = std::move(*bytes);
-        impl->Request(std::move(call), true,
-                      [impl, objects, objectName, done = std::move(done)](HttpAnswer answer) mutable {
-                          const Json body = ParseBody(answer);
-                          const std::string token = TextField(body, "downloadTokens");
-                          if (answer.status != 200 || token.empty()) {
-                              impl->Complete(std::move(done), AddressResult{impl->Failure(answer), ""});
-                              return;
-                          }
-                          impl->Complete(std::move(done), AddressResult{"", objects + "/" + PercentEncoded(objectName) +
-                                                                                "?token=" + PercentEncoded(token)});
-                      });
+    parts->Post([localFile, objectName, done = std::move(done)](RestClient& client) mutable {
+        client.Upload(localFile, objectName, std::move(done));
     });
 }
 
 void RestBackend::GetDownloadAddress(const std::string& objectName, Done<AddressResult> done) {
-    impl->net.Post([impl = impl.get(), objectName, done = std::move(done)]() mutable {
-        const std::string object = impl->options.address + "/v0/b/" + PercentEncoded(impl->options.bucket) + "/o/" +
-                                   PercentEncoded(objectName);
-        impl->Request(
-            impl->Call("GET", object), true, [impl, object, done = std::move(done)](HttpAnswer answer) mutable {
-                const Json body = ParseBody(answer);
-                const std::string token = TextField(body, "downloadTokens");
-                if (answer.status != 200 || token.empty()) {
-                    impl->Complete(std::move(done), AddressResult{impl->Failure(answer), ""});
-                    return;
-                }
-                impl->Complete(std::move(done), AddressResult{"", object + "?token=" + PercentEncoded(token)});
-            });
+    parts->Post([objectName, done = std::move(done)](RestClient& client) mutable {
+        client.GetDownloadAddress(objectName, std::move(done));
     });
 }
 
+void RestBackend::RegisterInstallation(Done<TokenResult> done) {
+    parts->Post([done = std::move(done)](RestClient& client) mutable { client.RegisterInstallation(std::move(done)); });
+}
+
+void RestBackend::SetMessageHandler(std::function<void(const PushMessage&)> handler) {
+    parts->client->desk.SetMessageHandler(std::move(handler));
+}
+
 void RestBackend::LogEvent(const std::string& name, double valueToSum, const EventParams& params) {
-    Json body = {{"name", name}, {"valueToSum", valueToSum}};
-    const Json parsed = Json::parse(EventParamsJson(params), nullptr, false);
-    body["params"] = parsed.is_discarded() ? Json::object() : parsed;
-    impl->net.Post([impl = impl.get(), body] {
-        impl->Request(impl->JsonCall("POST", impl->options.address + "/events/v1/log", body), true,
-                      [impl](HttpAnswer answer) {
-                          if (answer.status != 200)
-                              impl->log.Warning("an analytics event was not taken: " + impl->Failure(answer));
-                      });
-    });
+    parts->Post([name, valueToSum, params](RestClient& client) { client.LogEvent(name, valueToSum, params); });
 }
 
 }  // namespace Cloud

@@ -1,28 +1,18 @@
 #pragma once
 // The rest transport: the backend over the network, as mealvillaged serves it (and hosted
-// projects speaking the same REST subset, backend/server/PROTOCOL.md). Requests and event
-// streams run on one network thread (HttpTransfers.h); completions and notifications are
-// posted to the engine's completion queue, which must outlive this object, as must the log.
-//
-// - Subscriptions are event streams, reopened after a failure or a silence longer than
-//   `streamSilence` with growing pauses; the first value of a reopened stream is delivered
-//   like any change (the client database drops it when nothing changed).
-// - The session is renewed before its id token runs out, and when a stream says the token
-//   was revoked; requests made meanwhile wait for the new token.
-// - Writes go out one at a time, in the order made, as conditional writes; a value changed
-//   on the backend since this device saw it is merged (JsonMerge.h). Each write carries an
-//   id of its own (X-Write-Id), and a value it sent without hearing back counts as done when
-//   the backend holds it, so a write whose answer was lost is not made twice. Writes the backend
-//   cannot take now (offline, a server fault) wait in the profile (PendingWrites.h) and are
-//   sent when it answers again, also after a restart; their completion comes then.
-#include <chrono>
-#include <filesystem>
+// projects speaking the same REST subset, backend/server/PROTOCOL.md). The protocol is the
+// REST client's (RestClient.h: sessions, reads, conditional writes kept until answered,
+// event streams reopened when they break); here it runs on one network thread whose
+// libcurl transfers are its link (HttpTransfers.h). The game's calls are posted to that
+// thread; completions and notifications come back through the engine's completion queue,
+// which must outlive this object, as must the log.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "cloud/Backend.h"
+#include "cloud/RestClientOptions.h"
 
 namespace Engine {
 class CompletionQueue;
@@ -31,16 +21,8 @@ class Log;
 
 namespace Cloud {
 
-struct RestBackendOptions {
-    std::string address;                  // "http://127.0.0.1:8080"; a trailing '/' is ignored
-    std::filesystem::path profileFolder;  // the kept session and the unsent writes; empty: memory only
-    std::string bucket;                   // the storage bucket's name, without "gs://"
-    std::string installationId = "rest";
-    std::chrono::milliseconds streamSilence{30000};
-    std::chrono::milliseconds requestTimeout{30000};
-    std::chrono::milliseconds firstRetry{250};
-    std::chrono::milliseconds longestRetry{30000};
-};
+// address: "http://127.0.0.1:8080"; a trailing '/' is ignored.
+using RestBackendOptions = RestClientOptions;
 
 class RestBackend : public Backend {
 public:
@@ -81,11 +63,11 @@ public:
     // `error` set, when it cannot be read. Blocks; never from the network thread (the frame thread is fine).
     std::optional<std::string> ReadNow(const std::string& path, std::string& error);
 
-    struct Impl;
+    struct Parts;
 
 private:
-    explicit RestBackend(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> impl;
+    explicit RestBackend(std::unique_ptr<Parts> parts);
+    std::unique_ptr<Parts> parts;
 };
 
 }  // namespace Cloud

@@ -75,9 +75,15 @@ public:
                std::function<void()> profileChanged);
 
     // ---- what the transport asks (RestClientCalls.cpp) ----
-    // Frame thread, once: names the kept session's player (KeptUser.h), continues the
-    // session and sends the writes an earlier run left.
-    void Begin();
+    // Once, before anything else: names the kept session's player (KeptUser.h), continues
+    // the session and sends the writes an earlier run left. With a link on a thread of its
+    // own, NameKeptPlayer runs on the frame thread and Continue on the link's.
+    void Begin() {
+        NameKeptPlayer();
+        Continue();
+    }
+    void NameKeptPlayer();
+    void Continue();
     void CreateAccount(const std::string& email, const std::string& password, Done<AuthResult> done);
     void SignIn(const std::string& email, const std::string& password, Done<AuthResult> done);
     void SignInWithAccessToken(const std::string& provider, const std::string& accessToken, Done<AuthResult> done);
@@ -101,6 +107,8 @@ public:
     // The network is back (a browser says so): whatever waits for a retry is tried now.
     void NetworkBack();
     size_t UnsentWrites() const { return writes.All().size(); }
+    // Whether a subscription's stream is open and has not brought its first value yet.
+    bool AwaitingFirstValues() const;
 
     RestClientOptions options;
     Engine::CompletionQueue& queue;

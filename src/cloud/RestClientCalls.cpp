@@ -9,10 +9,13 @@
 
 namespace Cloud {
 
-void RestClient::Begin() {
+void RestClient::NameKeptPlayer() {
     // The player of the kept session is named at once; should its session turn out to have
     // ended, the restore says so.
     if (!session.Kept().empty()) desk.SetUser(ReadKeptUser(options.profileFolder));
+}
+
+void RestClient::Continue() {
     Restore();
     PumpWrites();
 }

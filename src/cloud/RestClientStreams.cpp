@@ -142,6 +142,12 @@ void RestClient::Closed(Stream& stream, const std::string& why) {
     net.After(stream.pause, [this, id = stream.id, attempt] { Reopen(id, attempt); });
 }
 
+bool RestClient::AwaitingFirstValues() const {
+    for (const auto& [id, stream] : streams)
+        if (stream->open && stream->awaitingFirst && !stream->path.empty()) return true;
+    return false;
+}
+
 size_t RestClient::DatabaseStreamsOpen() const {
     size_t open = 0;
     for (const auto& [id, stream] : streams)
