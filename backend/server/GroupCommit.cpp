@@ -35,6 +35,7 @@ void GroupCommit::AnswerFailed(std::deque<QueuedWrite>& writes, size_t from, con
         log(line);
     else
         std::cerr << "mealvillaged: " << line << "\n";
+    const AnswerBatch batch;
     for (size_t i = from; i < writes.size(); ++i) {
         WriteOutcome outcome;
         outcome.written = Core::Result<std::string>::Fail("internal error in a group of writes: " + why);
@@ -44,6 +45,37 @@ void GroupCommit::AnswerFailed(std::deque<QueuedWrite>& writes, size_t from, con
             // An answer that cannot be handed on must not stop the others' answers.
         }
     }
+}
+
+namespace {
+thread_local AnswerBatch* activeBatch = nullptr;
+}  // namespace
+
+AnswerBatch::AnswerBatch() : outer(activeBatch) { activeBatch = this; }
+
+AnswerBatch::~AnswerBatch() {
+    activeBatch = outer;
+    for (Place& place : places) {
+        try {
+            place.post(std::move(place.jobs));
+        } catch (...) {
+            // Out of memory: the other places still get their answers.
+        }
+    }
+}
+
+bool AnswerBatch::Add(const void* where, std::function<void()>& job, const std::function<void(Jobs)>& post) {
+    AnswerBatch* batch = activeBatch;
+    if (!batch) return false;
+    for (Place& place : batch->places) {
+        if (place.where == where) {
+            place.jobs.push_back(std::move(job));
+            return true;
+        }
+    }
+    batch->places.push_back(Place{where, post, {}});
+    batch->places.back().jobs.push_back(std::move(job));
+    return true;
 }
 
 GroupCommit::~GroupCommit() { Stop(); }
@@ -184,6 +216,7 @@ void GroupCommit::Finish(Committed& group) {
         outcome.written = **claim;
         outcome.replayed = outcome.written.Ok();
     }
+    const AnswerBatch batch;
     for (size_t i = 0; i < group.writes.size(); ++i) {
         group.answered = i + 1;
         try {
