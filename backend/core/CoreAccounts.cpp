@@ -189,13 +189,14 @@ std::vector<Result<Identity>> BackendCore::AuthenticateAll(const std::vector<std
     std::vector<Result<Identity>> identities(idTokens.size());
     Guard lock(*impl);
     const int64_t now = impl->Now();
+    // One transaction for all the lookups instead of one each; should it not start, each
+    // lookup runs on its own. The look for other writers runs in it too: in its snapshot, and
+    // without locking the file once more.
+    ReadTransaction reading(*impl->store);
     Shielded("Authenticate", [&]() -> Status {
         KeepSessions(*impl);
         return Status::Success();
     });
-    // One transaction for all the lookups instead of one each; should it not start, each
-    // lookup runs on its own.
-    ReadTransaction reading(*impl->store);
     for (size_t i = 0; i < idTokens.size(); ++i) {
         identities[i] = Shielded("Authenticate",
                                  [&]() -> Result<Identity> { return impl->accounts.Authenticate(idTokens[i], now); });

@@ -156,10 +156,9 @@ void PrintWrites(const WriteSummary& summary) {
 }
 
 void AppendWritesRow(const LoadOptions& options, const std::string& label, const WriteSummary& summary) {
-    const std::string cpu =
-        summary.cpuSeconds >= 0 && summary.writes > 0
-            ? Fixed(summary.cpuSeconds * 1e6 / static_cast<double>(summary.writes), 1)
-            : std::string();
+    const std::string cpu = summary.cpuSeconds >= 0 && summary.writes > 0
+                                ? Fixed(summary.cpuSeconds * 1e6 / static_cast<double>(summary.writes), 1)
+                                : std::string();
     AppendResultRow(options, {options.row, label, Fixed(summary.PerSecond(), 1),
                               Fixed(summary.latency.PercentileMs(50), 3), Fixed(summary.latency.PercentileMs(99), 3),
                               std::to_string(summary.errors), cpu, std::to_string(options.connections)});

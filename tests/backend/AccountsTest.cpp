@@ -1,6 +1,8 @@
 #include "CoreFixture.h"
-#include "support/CaseName.h"
+
 #include <functional>
+
+#include "support/CaseName.h"
 
 namespace {
 
@@ -120,7 +122,9 @@ TEST_F(Accounts, ASessionSeenBeforeEndsAtOnceWhateverEndsIt) {
              ASSERT_TRUE(core->ChangePassword(Core::Identity::User(s.user.id), "secret123", "secret456").Ok());
          }},
         {"deleted account",
-         [this](const Core::Session& s) { ASSERT_TRUE(core->DeleteAccount(Core::Identity::User(s.user.id), false).Ok()); }},
+         [this](const Core::Session& s) {
+             ASSERT_TRUE(core->DeleteAccount(Core::Identity::User(s.user.id), false).Ok());
+         }},
         {"expiry", [this](const Core::Session&) { now += 3601; }},
     };
     int n = 0;
