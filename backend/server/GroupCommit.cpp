@@ -112,9 +112,13 @@ void GroupCommit::RunCommitter() {
         wake.wait(lock, [this] { return stopping || !waiting.empty(); });
         if (waiting.empty()) break;  // stopping, and nothing left to commit
         std::deque<QueuedWrite> writes;
-        while (!waiting.empty() && writes.size() < largestGroup) {
-            writes.push_back(std::move(waiting.front()));
-            waiting.pop_front();
+        if (waiting.size() <= largestGroup) {
+            writes.swap(waiting);
+        } else {
+            while (writes.size() < largestGroup) {
+                writes.push_back(std::move(waiting.front()));
+                waiting.pop_front();
+            }
         }
         lock.unlock();
         std::optional<Committed> group;
@@ -125,19 +129,22 @@ void GroupCommit::RunCommitter() {
             // must still be committed.
             AnswerFailed(writes, 0, Why(std::current_exception()));
         }
-        lock.lock();
         if (group) {
+            std::lock_guard flushing(flushMutex);
             committed.push_back(std::move(*group));
             if (committed.size() == 1) flushWake.notify_one();
         }
+        lock.lock();
     }
+    lock.unlock();
+    std::lock_guard flushing(flushMutex);
     committerDone = true;
     flushWake.notify_one();
 }
 
 void GroupCommit::RunFlusher() {
     pthread_setname_np(pthread_self(), "mv-flush");
-    std::unique_lock lock(mutex);
+    std::unique_lock lock(flushMutex);
     for (;;) {
         flushWake.wait(lock, [this] { return committerDone || !committed.empty(); });
         if (committed.empty()) return;  // the committer has ended, and everything is answered

@@ -106,12 +106,15 @@ private:
     const size_t largestGroup;
     std::function<void(const std::string&)> log;
     WriteIds ids;
+    // The writes coming in and the groups going to the disk each have a lock of their own, so
+    // a network thread queueing a write never waits behind the flushing thread.
     std::mutex mutex;
     std::condition_variable wake;
-    std::condition_variable flushWake;
     std::deque<QueuedWrite> waiting;
-    std::deque<Committed> committed;
     bool stopping = false;
+    std::mutex flushMutex;
+    std::condition_variable flushWake;
+    std::deque<Committed> committed;
     bool committerDone = false;
     std::thread committer;
     std::thread flusher;
