@@ -64,6 +64,10 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::NonNegativeNumber);
     app.add_option("--tsv", options.tsvFile, "append a tab-separated results row to this file");
+    app.add_option("--row", options.row, "the first field of the writes' results row")->capture_default_str();
+    app.add_option("--cpu-of", options.cpuOf,
+                   "the server's process id: its CPU time over the measured window is reported per write")
+        ->check(CLI::PositiveNumber);
     CLI11_PARSE(app, argc, argv);
 
     options.streamsPhase = phase == "streams";

@@ -107,6 +107,7 @@ Result<std::optional<std::string>> Accounts::IdForEmail(const std::string& email
 }
 
 Result<Session> Accounts::StartSession(const std::string& userId, int64_t now) {
+    ForgetSessions();  // the expired ones go below
     Result<UserInfo> user = User(userId);
     if (!user.Ok()) return Result<Session>::Fail(user.error);
     for (const char* sql :
@@ -157,6 +158,7 @@ Result<std::optional<std::string>> Accounts::RefreshDigestOf(std::string_view id
 }
 
 Status Accounts::EndSessionByRefresh(const std::string& refreshDigest) {
+    ForgetSessions();
     Result<Statement*> given = store.Prepare("DELETE FROM refreshed_tokens WHERE refresh_hash = ?1");
     if (!given.Ok()) return Status::Fail(given.error);
     if (Status status = given.value->Bind(1, refreshDigest).Run(); !status.Ok()) return status;
@@ -181,6 +183,7 @@ Status Accounts::EndSession(std::string_view idToken) {
 }
 
 Status Accounts::EndSessionsOf(const std::string& id, int64_t now) {
+    ForgetSessions();
     std::vector<std::string> refreshDigests;
     {
         Result<Statement*> select = store.Prepare("SELECT refresh_hash FROM sessions WHERE account_id = ?1");
@@ -210,6 +213,12 @@ Result<Identity> Accounts::Authenticate(std::string_view idToken, int64_t now) {
     using R = Result<Identity>;
     if (idToken.empty()) return R::Of(Identity::Anonymous());
     const std::string digest = TokenDigest(idToken);
+    if (knownVersion) {
+        if (const auto found = known.find(digest); found != known.end()) {
+            if (found->second.expires <= now) return R::Fail(expiredSession.error);
+            return R::Of(found->second.identity);
+        }
+    }
     // Most tokens are a session's first; the others were given by its refresh token, and
     // live while that session does.
     for (const char* sql :
@@ -229,9 +238,20 @@ Result<Identity> Accounts::Authenticate(std::string_view idToken, int64_t now) {
         Identity identity = Identity::User(select.Text(0));
         identity.reviewer = select.Text(2) == "reviewer";
         identity.admin = select.Text(2) == "admin";
+        // Bounded: a flood of sessions starts the memory over rather than growing it.
+        constexpr size_t mostKnown = 100000;
+        if (knownVersion) {
+            if (known.size() >= mostKnown) known.clear();
+            known.insert_or_assign(digest, KnownSession{identity, select.Int(1)});
+        }
         return R::Of(std::move(identity));
     }
     return R::Fail(expiredSession.error);
+}
+
+void Accounts::KeepSessionsWhile(std::optional<int64_t> version) {
+    if (version != knownVersion) ForgetSessions();
+    knownVersion = version;
 }
 
 Result<std::optional<int64_t>> Accounts::SessionExpires(std::string_view idToken) {
@@ -252,6 +272,7 @@ Result<std::optional<int64_t>> Accounts::SessionExpires(std::string_view idToken
 }
 
 Result<Session> Accounts::Refresh(std::string_view refreshToken, int64_t now) {
+    ForgetSessions();  // the expired tokens given before go below
     using R = Result<Session>;
     Result<Statement*> statement =
         store.Prepare("SELECT account_id, refresh_expires FROM sessions WHERE refresh_hash = ?1");
@@ -358,6 +379,7 @@ Result<std::vector<UserInfo>> Accounts::List() {
 }
 
 Status Accounts::SetRole(const std::string& id, const std::string& role) {
+    ForgetSessions();  // a kept identity carries the role
     Result<Statement*> statement = store.Prepare("UPDATE accounts SET role = ?2 WHERE id = ?1");
     if (!statement.Ok()) return Status::Fail(statement.error);
     return statement.value->Bind(1, id).Bind(2, role).Run();

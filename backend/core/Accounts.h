@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -91,6 +92,11 @@ public:
     // Ends every session of the account (a new password, a deleted account).
     Status EndSessionsOf(const std::string& id, int64_t now);
     Result<Identity> Authenticate(std::string_view idToken, int64_t now);
+    // Sessions found by Authenticate are kept in memory while `version` (the store's count of
+    // other connections' commits) stays the same, so the next look needs no query; none: the
+    // store cannot tell, and nothing is kept. Every change of sessions or roles made here
+    // forgets them all.
+    void KeepSessionsWhile(std::optional<int64_t> version);
     Result<std::optional<int64_t>> SessionExpires(std::string_view idToken);
     Result<Session> Refresh(std::string_view refreshToken, int64_t now);
     // The account of a refresh token that would renew its session now; none otherwise.
@@ -104,12 +110,19 @@ public:
     Status SetRole(const std::string& id, const std::string& role);
 
 private:
+    struct KnownSession {
+        Identity identity;
+        int64_t expires = 0;
+    };
+    void ForgetSessions() { known.clear(); }
     Result<std::optional<std::string>> RefreshDigestOf(std::string_view idToken);
     Status EndSessionByRefresh(const std::string& refreshDigest);
 
     Store& store;
     int64_t sessionSeconds;
     int64_t refreshSeconds;
+    std::unordered_map<std::string, KnownSession> known;  // by the id token's digest
+    std::optional<int64_t> knownVersion;
 };
 
 }  // namespace Core

@@ -164,9 +164,23 @@ Result<Session> BackendCore::Refresh(std::string_view refreshToken) {
     });
 }
 
+namespace {
+
+// Sessions are kept in memory while nobody else could have ended one unseen: another process
+// on the same SQLite file shows in its data_version; servers sharing a PostgreSQL database
+// (which read each other's writes on a connection of their own) could not be told in time.
+void KeepSessions(BackendCore::Impl& impl) {
+    if (impl.feedStore) return impl.accounts.KeepSessionsWhile(std::nullopt);
+    const Result<int64_t> version = impl.store->DataVersion();
+    impl.accounts.KeepSessionsWhile(version.Ok() ? std::optional<int64_t>(version.value) : std::nullopt);
+}
+
+}  // namespace
+
 Result<Identity> BackendCore::Authenticate(std::string_view idToken) {
     return Shielded("Authenticate", [&]() -> Result<Identity> {
         Guard lock(*impl);
+        KeepSessions(*impl);
         return impl->accounts.Authenticate(idToken, impl->Now());
     });
 }
@@ -176,8 +190,13 @@ std::vector<Result<Identity>> BackendCore::AuthenticateAll(const std::vector<std
     Guard lock(*impl);
     const int64_t now = impl->Now();
     // One transaction for all the lookups instead of one each; should it not start, each
-    // lookup runs on its own.
+    // lookup runs on its own. The look for other writers runs in it too: in its snapshot, and
+    // without locking the file once more.
     ReadTransaction reading(*impl->store);
+    Shielded("Authenticate", [&]() -> Status {
+        KeepSessions(*impl);
+        return Status::Success();
+    });
     for (size_t i = 0; i < idTokens.size(); ++i) {
         identities[i] = Shielded("Authenticate",
                                  [&]() -> Result<Identity> { return impl->accounts.Authenticate(idTokens[i], now); });

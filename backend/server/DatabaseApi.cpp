@@ -181,10 +181,16 @@ std::optional<Routed> QueueDatabaseWrite(const HttpRequest& request, SharedState
     if (request.headers.contains("x-http-method-override") || request.body.find(".sv") != std::string::npos) {
         return std::nullopt;
     }
+    // The game's saves ask for no answer body (print=silent); anything else goes the long way.
+    Print print = Print::Normal;
     for (const auto& [name, value] : request.query) {
-        if (name != "auth") return std::nullopt;
+        if (name == "print" && value == "silent" && print == Print::Normal) {
+            print = Print::Silent;
+        } else if (name != "auth") {
+            return std::nullopt;
+        }
     }
-    return QueueWrite(request, state, path, WriteForm{request.method, Print::Normal, 0});
+    return QueueWrite(request, state, path, WriteForm{request.method, print, 0});
 }
 
 Routed HandleDatabase(const HttpRequest& request, SharedState& state, const std::string& path) {

@@ -149,8 +149,8 @@ Routed QueueWrite(const HttpRequest& request, SharedState& state, const std::str
     } else if (form.method == "POST") {
         echo.path = Joined(path, state.pushIds.Next(form.nowMilliseconds));
         echo.request.body = Json{{"name", echo.path.substr(echo.path.rfind('/') + 1)}}.dump();
-    } else {
-        echo.request.body = request.body;
+    } else if (form.print != Print::Silent) {
+        echo.request.body = request.body;  // answered with what it wrote; a silent one is not
     }
     if (std::optional<Json> serverValues = WithServerValues(value)) {
         echo.resolved = std::make_shared<std::string>();
@@ -233,6 +233,7 @@ Routed Patch(const HttpRequest& request, SharedState& state, const std::string& 
     for (const Core::Result<std::string>& result : results) {
         if (!result.Ok()) return Reply(CoreError(result.error, state, request));
     }
+    if (form.print == Print::Silent) return Reply(Printed(JsonReply(200, ""), form.print));
     Json answer = body;
     size_t i = 0;
     for (auto& [key, value] : answer.items()) {

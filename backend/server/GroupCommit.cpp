@@ -35,6 +35,7 @@ void GroupCommit::AnswerFailed(std::deque<QueuedWrite>& writes, size_t from, con
         log(line);
     else
         std::cerr << "mealvillaged: " << line << "\n";
+    const AnswerBatch batch;
     for (size_t i = from; i < writes.size(); ++i) {
         WriteOutcome outcome;
         outcome.written = Core::Result<std::string>::Fail("internal error in a group of writes: " + why);
@@ -44,6 +45,37 @@ void GroupCommit::AnswerFailed(std::deque<QueuedWrite>& writes, size_t from, con
             // An answer that cannot be handed on must not stop the others' answers.
         }
     }
+}
+
+namespace {
+thread_local AnswerBatch* activeBatch = nullptr;
+}  // namespace
+
+AnswerBatch::AnswerBatch() : outer(activeBatch) { activeBatch = this; }
+
+AnswerBatch::~AnswerBatch() {
+    activeBatch = outer;
+    for (Place& place : places) {
+        try {
+            place.post(std::move(place.jobs));
+        } catch (...) {
+            // Out of memory: the other places still get their answers.
+        }
+    }
+}
+
+bool AnswerBatch::Add(const void* where, std::function<void()>& job, const std::function<void(Jobs)>& post) {
+    AnswerBatch* batch = activeBatch;
+    if (!batch) return false;
+    for (Place& place : batch->places) {
+        if (place.where == where) {
+            place.jobs.push_back(std::move(job));
+            return true;
+        }
+    }
+    batch->places.push_back(Place{where, post, {}});
+    batch->places.back().jobs.push_back(std::move(job));
+    return true;
 }
 
 GroupCommit::~GroupCommit() { Stop(); }
@@ -80,9 +112,13 @@ void GroupCommit::RunCommitter() {
         wake.wait(lock, [this] { return stopping || !waiting.empty(); });
         if (waiting.empty()) break;  // stopping, and nothing left to commit
         std::deque<QueuedWrite> writes;
-        while (!waiting.empty() && writes.size() < largestGroup) {
-            writes.push_back(std::move(waiting.front()));
-            waiting.pop_front();
+        if (waiting.size() <= largestGroup) {
+            writes.swap(waiting);
+        } else {
+            while (writes.size() < largestGroup) {
+                writes.push_back(std::move(waiting.front()));
+                waiting.pop_front();
+            }
         }
         lock.unlock();
         std::optional<Committed> group;
@@ -93,19 +129,22 @@ void GroupCommit::RunCommitter() {
             // must still be committed.
             AnswerFailed(writes, 0, Why(std::current_exception()));
         }
-        lock.lock();
         if (group) {
+            std::lock_guard flushing(flushMutex);
             committed.push_back(std::move(*group));
             if (committed.size() == 1) flushWake.notify_one();
         }
+        lock.lock();
     }
+    lock.unlock();
+    std::lock_guard flushing(flushMutex);
     committerDone = true;
     flushWake.notify_one();
 }
 
 void GroupCommit::RunFlusher() {
     pthread_setname_np(pthread_self(), "mv-flush");
-    std::unique_lock lock(mutex);
+    std::unique_lock lock(flushMutex);
     for (;;) {
         flushWake.wait(lock, [this] { return committerDone || !committed.empty(); });
         if (committed.empty()) return;  // the committer has ended, and everything is answered
@@ -184,6 +223,7 @@ void GroupCommit::Finish(Committed& group) {
         outcome.written = **claim;
         outcome.replayed = outcome.written.Ok();
     }
+    const AnswerBatch batch;
     for (size_t i = 0; i < group.writes.size(); ++i) {
         group.answered = i + 1;
         try {

@@ -43,6 +43,30 @@ struct QueuedWrite {
     std::function<void(WriteOutcome)> done;
 };
 
+// The answers of one group, gathered by where they go: each network thread is woken once for
+// the group, not once for each write. Active on the thread that made it, until it ends.
+class AnswerBatch {
+public:
+    using Jobs = std::vector<std::function<void()>>;
+    AnswerBatch();
+    ~AnswerBatch();  // hands each place its jobs, in the order they came
+    AnswerBatch(const AnswerBatch&) = delete;
+    AnswerBatch& operator=(const AnswerBatch&) = delete;
+
+    // Gathers the job for `where` (the first job for a place brings the way to post there);
+    // false when no batch is active on this thread: the caller posts the job itself.
+    static bool Add(const void* where, std::function<void()>& job, const std::function<void(Jobs)>& post);
+
+private:
+    struct Place {
+        const void* where;
+        std::function<void(Jobs)> post;
+        Jobs jobs;
+    };
+    std::vector<Place> places;
+    AnswerBatch* outer;
+};
+
 class GroupCommit {
 public:
     // `log` hears of a group that failed on the way (one line each); empty: standard error.
@@ -82,12 +106,15 @@ private:
     const size_t largestGroup;
     std::function<void(const std::string&)> log;
     WriteIds ids;
+    // The writes coming in and the groups going to the disk each have a lock of their own, so
+    // a network thread queueing a write never waits behind the flushing thread.
     std::mutex mutex;
     std::condition_variable wake;
-    std::condition_variable flushWake;
     std::deque<QueuedWrite> waiting;
-    std::deque<Committed> committed;
     bool stopping = false;
+    std::mutex flushMutex;
+    std::condition_variable flushWake;
+    std::deque<Committed> committed;
     bool committerDone = false;
     std::thread committer;
     std::thread flusher;

@@ -1,6 +1,11 @@
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <string_view>
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
@@ -21,6 +26,12 @@ constexpr std::size_t readRoom = 16 * 1024;
 bool IsParseError(const boost::system::error_code& error) {
     return &error.category() == &make_error_code(http::error::bad_method).category() &&
            error != http::error::end_of_stream && error != http::error::partial_message;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
 template <class Stream>
@@ -202,11 +213,28 @@ private:
         keepAlive = message.keep_alive();
         HttpRequest request;
         if (Core::Status taken = ToHttpRequest(message, remote, request); !taken.Ok()) return Reject(400, taken.error);
-        // The reply of a request whose answer comes later, from any thread.
+        // The reply of a request whose answer comes later, from any thread; a group's answers
+        // reach this connection's thread together with the others' (AnswerBatch).
         const auto replyTo = [self = this->shared_from_this()](HttpReply reply) {
-            net::post(self->stream.get_executor(), [self, reply = std::move(reply)]() mutable {
+            std::function<void()> job = [self, reply = std::move(reply)]() mutable {
                 self->OnRouted(Routed{std::move(reply), std::nullopt});
-            });
+            };
+            const auto executor = self->stream.get_executor();
+            const void* where = &net::query(executor, net::execution::context);
+            if (AnswerBatch::Add(where, job, [executor](AnswerBatch::Jobs jobs) {
+                    net::post(executor, [jobs = std::move(jobs)] {
+                        for (const std::function<void()>& answer : jobs) {
+                            try {
+                                answer();
+                            } catch (...) {
+                                // Out of memory: the group's other connections are still answered.
+                            }
+                        }
+                    });
+                })) {
+                return;
+            }
+            net::post(executor, std::move(job));
         };
         try {
             if (std::optional<Routed> routed = RouteOnArrival(request, *state)) {
@@ -253,39 +281,69 @@ private:
     }
 
     void Write(HttpReply reply, bool close = false, bool openLength = false) {
-        auto response =
-            std::make_shared<http::response<http::string_body>>(static_cast<http::status>(reply.status), version);
-        response->set(http::field::server, "mealvillaged");
-        response->set(http::field::date, HttpDate());
-        response->set(http::field::content_type, reply.contentType);
-        response->set(http::field::cache_control, "no-store");
-        for (const auto& [name, value] : reply.headers) response->set(name, value);
-        response->body() = std::move(reply.body);
-        response->keep_alive(keepAlive && !close && !stopRequested && !state->stopping);
-        response->prepare_payload();
-        if (head) {
-            // The GET's header, its length included, and no body.
-            response->body().clear();
-            if (openLength) response->erase(http::field::content_length);
-        }
-        auto serializer = std::make_shared<http::response_serializer<http::string_body>>(*response);
+        const bool keep = keepAlive && !close && !stopRequested && !state->stopping;
+        answerBody = std::move(reply.body);
+        if (reply.status < 200 || reply.status == 204 || reply.status == 304) answerBody.clear();
+        ComposeHead(reply, keep, openLength);
+        if (head) answerBody.clear();  // the GET's header, its length included, and no body
+        const std::array<net::const_buffer, 2> answer{net::buffer(answerHead), net::buffer(answerBody)};
+        size_t sent = 0;
         if constexpr (!isTls<Stream>) {
-            // Sent at once where the socket takes it all, the usual case: an async write would
-            // answer through the network thread's queue. A socket that is full gets the rest
-            // in the background.
+            // Sent at once where the socket takes it all, the usual case, in one system call:
+            // an async write would answer through the network thread's queue. A socket that is
+            // full gets the rest in the background.
             auto& socket = beast::get_lowest_layer(stream).socket();
             beast::error_code error;
-            while (!error && !serializer->is_done()) http::write_some(socket, *serializer, error);
-            if (!error) return Written(response->keep_alive());
-            if (error != net::error::would_block && error != net::error::try_again) return Close();
+            sent = socket.send(answer, 0, error);
+            if (!error && sent == answerHead.size() + answerBody.size()) return Written(keep);
+            if (error && error != net::error::would_block && error != net::error::try_again) return Close();
         }
         beast::get_lowest_layer(stream).expires_after(state->options.requestTimeout);
-        http::async_write(
-            stream, *serializer,
-            [self = this->shared_from_this(), response, serializer](beast::error_code error, std::size_t) {
-                if (error) return self->Close();
-                self->Written(response->keep_alive());
-            });
+        auto rest = beast::buffers_suffix<std::array<net::const_buffer, 2>>(answer);
+        rest.consume(sent);
+        net::async_write(stream, rest, [self = this->shared_from_this(), keep](beast::error_code error, std::size_t) {
+            if (error) return self->Close();
+            self->Written(keep);
+        });
+    }
+
+    // The answer's status line and header in answerHead (its room kept from one answer to
+    // the next). The reply's own headers replace the defaults and each other by name, as
+    // setting a field does.
+    void ComposeHead(const HttpReply& reply, bool keep, bool openLength) {
+        const auto named = [&reply](std::string_view name, size_t from) {
+            for (size_t i = from; i < reply.headers.size(); ++i) {
+                if (SameName(reply.headers[i].first, name)) return true;
+            }
+            return false;
+        };
+        const auto field = [this](std::string_view name, std::string_view value) {
+            // A line break in a value would end the header early.
+            if (value.find_first_of("\r\n") != std::string_view::npos) return;
+            answerHead.append(name).append(": ").append(value).append("\r\n");
+        };
+        const auto status = static_cast<http::status>(reply.status);
+        answerHead.assign(version >= 11 ? "HTTP/1.1 " : "HTTP/1.0 ");
+        const beast::string_view reason = http::obsolete_reason(status);
+        answerHead.append(std::to_string(reply.status)).append(" ").append(reason.data(), reason.size()).append("\r\n");
+        if (!named("Server", 0)) field("Server", "mealvillaged");
+        if (!named("Date", 0)) field("Date", HttpDate());
+        if (!named("Content-Type", 0)) field("Content-Type", reply.contentType);
+        if (!named("Cache-Control", 0)) field("Cache-Control", "no-store");
+        for (size_t i = 0; i < reply.headers.size(); ++i) {
+            const auto& [name, value] = reply.headers[i];
+            if (SameName(name, "Content-Length") || SameName(name, "Connection") ||
+                SameName(name, "Transfer-Encoding") || named(name, i + 1)) {
+                continue;
+            }
+            field(name, value);
+        }
+        if (version >= 11 && !keep) field("Connection", "close");
+        if (version < 11 && keep) field("Connection", "keep-alive");
+        // No length on an answer that never has a body, nor on a HEAD's stream header.
+        const bool bodiless = reply.status < 200 || reply.status == 204 || reply.status == 304;
+        if (!bodiless && !openLength) field("Content-Length", std::to_string(answerBody.size()));
+        answerHead.append("\r\n");
     }
 
     void Written(bool keepAlive) {
@@ -349,6 +407,8 @@ private:
     std::string remote;
     beast::flat_buffer buffer;
     std::array<char, 4096> drain;
+    std::string answerHead;  // of the answer being sent
+    std::string answerBody;
     std::optional<http::request_parser<http::string_body>> parser;
     BodyReservation body;  // the room of this request's body in the server's budget
     Clock::time_point waitStart;

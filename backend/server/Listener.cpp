@@ -1,4 +1,3 @@
-#include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 
 #include "server/NetLayer.h"
@@ -47,7 +46,9 @@ void Listener::Close() {
 void Listener::Accept() {
     if (!acceptor.is_open()) return;
     net::io_context& context = sessionContexts.empty() ? ioc : *sessionContexts[nextContext++ % sessionContexts.size()];
-    acceptor.async_accept(net::make_strand(context),
+    // Each context is run by one thread alone, so its connections need no strand: an answer
+    // posted from the flushing thread is one job on the context's queue.
+    acceptor.async_accept(context.get_executor(),
                           [self = shared_from_this()](boost::system::error_code error, tcp::socket socket) {
                               self->OnAccept(error, std::move(socket));
                           });

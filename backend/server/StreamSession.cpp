@@ -38,7 +38,7 @@ net::const_buffer Unchunked(const std::string& chunk) {
 }
 
 // One event stream on a connection of its own. Every member is used on the connection's
-// strand; the core's notifications are posted to it, so they keep their order.
+// network thread; the core's notifications are posted to it, so they keep their order.
 template <class Stream>
 class StreamSession : public Session, public std::enable_shared_from_this<StreamSession<Stream>> {
 public:

@@ -96,7 +96,8 @@ void HttpWriter::OnAnswer(int status, const std::string& body) {
         done("");
         return;
     }
-    Answered(status == 200, status == 200 ? std::string() : AnswerError(status, body));
+    const bool written = status == 200 || status == 204;
+    Answered(written, written ? std::string() : AnswerError(status, body));
 }
 
 void HttpWriter::OnEnd(const std::string& why) {

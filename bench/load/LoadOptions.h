@@ -28,6 +28,9 @@ struct LoadOptions {
     double openTimeoutSeconds = 30;
     int perSourceAddress = 200;  // connections per loopback source address; 0: one address
     std::string tsvFile;         // a results row is appended here
+    std::string row = "writes";  // the results row's first field
+    // Set: the process whose CPU time (user and system, /proc/PID/stat) the window is charged.
+    int cpuOf = 0;
 };
 
 // Each returns the process's exit status: 0 when the run measured without errors.

@@ -43,9 +43,7 @@ int RunRedisLoad(const LoadOptions& options) {
     if (!allFinished) std::cout << "writes: some writers got no answer 10 s after the window closed\n";
     const WriteSummary summary = phase.Summarize(loops);
     PrintWrites(summary);
-    AppendResultRow(options, {"writes", options.label.empty() ? "redis" : options.label, Fixed(summary.PerSecond(), 1),
-                              Fixed(summary.latency.PercentileMs(50), 3), Fixed(summary.latency.PercentileMs(99), 3),
-                              std::to_string(summary.errors)});
+    AppendWritesRow(options, options.label.empty() ? "redis" : options.label, summary);
     return summary.writes > 0 && summary.errors == 0 && allFinished ? 0 : 1;
 }
 

@@ -93,7 +93,7 @@ std::optional<Account> ReadAccount(std::string_view body, std::string& error) {
 
 std::string PutRequest(const HttpTarget& target, std::string_view path, std::string_view idToken,
                        std::string_view json) {
-    std::string request = "PUT " + Target(path, idToken) + " HTTP/1.1\r\nHost: " + HostHeader(target) +
+    std::string request = "PUT " + Target(path, idToken) + "&print=silent HTTP/1.1\r\nHost: " + HostHeader(target) +
                           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(json.size()) +
                           "\r\n\r\n";
     request.append(json);

@@ -26,7 +26,8 @@ std::string SignInRequest(const HttpTarget& target, const std::string& email, co
 // An accounts answer's localId and idToken; otherwise the error, with the server's message.
 std::optional<Account> ReadAccount(std::string_view body, std::string& error);
 
-// PUT, GET and event stream of "<path>.json" as the account.
+// PUT, GET and event stream of "<path>.json" as the account. The PUT asks for no answer body
+// (print=silent, answered 204), as the game's saves do.
 std::string PutRequest(const HttpTarget& target, std::string_view path, std::string_view idToken,
                        std::string_view json);
 std::string GetRequest(const HttpTarget& target, std::string_view path, std::string_view idToken);

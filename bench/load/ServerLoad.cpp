@@ -153,9 +153,7 @@ int RunServerLoad(const LoadOptions& options) {
     PrintWrites(summary);
     const std::string label = options.label.empty() ? "mealvillaged" : options.label;
     if (streams == 0) {
-        AppendResultRow(options,
-                        {"writes", label, Fixed(summary.PerSecond(), 1), Fixed(summary.latency.PercentileMs(50), 3),
-                         Fixed(summary.latency.PercentileMs(99), 3), std::to_string(summary.errors)});
+        AppendWritesRow(options, label, summary);
         return summary.writes > 0 && summary.errors == 0 && allFinished ? 0 : 1;
     }
     const StreamTotals totals = fleet.Totals();

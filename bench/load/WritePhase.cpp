@@ -1,11 +1,17 @@
 #include "load/WritePhase.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <sstream>
+#include <thread>
 
 #include <boost/asio/post.hpp>
 
@@ -38,8 +44,31 @@ bool WritePhase::Run(const std::vector<WriteLoop*>& writers) {
         net::post(writer->Io(),
                   [writer, window = window, finished] { writer->Run(window, [finished] { finished->Done(); }); });
     }
+    if (options.cpuOf > 0) {
+        std::this_thread::sleep_until(window.measureFrom);
+        cpuAtStart = ProcessCpuSeconds(options.cpuOf);
+    }
     // An answer that never comes must not hold the run up for ever.
-    return finished->WaitUntil(window.stopAt + std::chrono::seconds(10));
+    const bool allFinished = finished->WaitUntil(window.stopAt + std::chrono::seconds(10));
+    if (options.cpuOf > 0) cpuAtEnd = ProcessCpuSeconds(options.cpuOf);
+    return allFinished;
+}
+
+double ProcessCpuSeconds(int pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The command's name, in parentheses, may hold spaces: the fields are counted after it.
+    const size_t nameEnd = text.rfind(')');
+    if (nameEnd == std::string::npos) return -1;
+    std::istringstream fields(text.substr(nameEnd + 2));
+    std::string field;
+    double ticks = 0;
+    // utime and stime are the 14th and 15th fields, the 12th and 13th after the name.
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+        if (i >= 12) ticks += std::strtod(field.c_str(), nullptr);
+    }
+    if (!fields) return -1;
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 WriteSummary WritePhase::Summarize(const std::vector<WriteLoop*>& writers) const {
@@ -60,6 +89,7 @@ WriteSummary WritePhase::Summarize(const std::vector<WriteLoop*>& writers) const
     // Bounded by time, the window is the measure; a budget spent early ends it sooner.
     const Clock::time_point end = std::min(window.stopAt, lastAnswer);
     summary.seconds = std::chrono::duration<double>(end - window.measureFrom).count();
+    if (cpuAtStart >= 0 && cpuAtEnd >= cpuAtStart) summary.cpuSeconds = cpuAtEnd - cpuAtStart;
     return summary;
 }
 
@@ -115,10 +145,23 @@ void PrintWrites(const WriteSummary& summary) {
     if (summary.errors > 0) {
         std::cout << "errors: " << summary.errors << " writes failed; the first: " << summary.firstError << "\n";
     }
+    if (summary.cpuSeconds >= 0 && summary.writes > 0) {
+        std::cout << "cpu: " << Fixed(summary.cpuSeconds, 2) << " s of the server's CPU time, "
+                  << Fixed(summary.cpuSeconds * 1e6 / static_cast<double>(summary.writes), 1) << " µs per write\n";
+    }
     if (summary.failedConnections > 0) {
         std::cout << "connections: " << summary.failedConnections
                   << " ended before the window closed; the first: " << summary.firstFailure << "\n";
     }
+}
+
+void AppendWritesRow(const LoadOptions& options, const std::string& label, const WriteSummary& summary) {
+    const std::string cpu = summary.cpuSeconds >= 0 && summary.writes > 0
+                                ? Fixed(summary.cpuSeconds * 1e6 / static_cast<double>(summary.writes), 1)
+                                : std::string();
+    AppendResultRow(options, {options.row, label, Fixed(summary.PerSecond(), 1),
+                              Fixed(summary.latency.PercentileMs(50), 3), Fixed(summary.latency.PercentileMs(99), 3),
+                              std::to_string(summary.errors), cpu, std::to_string(options.connections)});
 }
 
 void AppendResultRow(const LoadOptions& options, const std::vector<std::string>& fields) {

@@ -20,6 +20,7 @@ struct WriteSummary {
     std::string firstFailure;
     double seconds = 0;
     LatencySamples latency;
+    double cpuSeconds = -1;  // the watched process's CPU time over the window; -1: none watched
 
     double PerSecond() const { return seconds > 0 ? static_cast<double>(writes) / seconds : 0; }
 };
@@ -38,6 +39,8 @@ public:
 
 private:
     const LoadOptions& options;
+    double cpuAtStart = -1;
+    double cpuAtEnd = -1;
     std::atomic<int64_t> budget{0};
     WriteWindow window;
 };
@@ -50,6 +53,11 @@ std::string PrepareWriters(const std::vector<WriteLoop*>& writers);
 
 // "writes: 123456 in 10.0 s, 12345.6 writes/s, latency p50 3.21 ms, p99 8.90 ms" and the errors.
 void PrintWrites(const WriteSummary& summary);
+// A process's CPU time so far, user and system, in seconds; -1 when it cannot be read.
+double ProcessCpuSeconds(int pid);
+// The writes' results row: kind, label, writes/s, p50 and p99 in ms, errors, microseconds of
+// the watched process's CPU per write (empty when none is watched), connections.
+void AppendWritesRow(const LoadOptions& options, const std::string& label, const WriteSummary& summary);
 // Appends one tab-separated row to the options' file, when there is one.
 void AppendResultRow(const LoadOptions& options, const std::vector<std::string>& fields);
 std::string Fixed(double value, int decimals);

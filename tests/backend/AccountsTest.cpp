@@ -1,4 +1,7 @@
 #include "CoreFixture.h"
+
+#include <functional>
+
 #include "support/CaseName.h"
 
 namespace {
@@ -97,6 +100,44 @@ TEST_F(Accounts, SignOutEndsTheSession) {
     auto anonymous = core->Authenticate("");
     ASSERT_TRUE(anonymous.Ok());
     EXPECT_FALSE(anonymous.value.SignedIn());
+}
+
+// A session known from an earlier look ends at once, however it ends.
+TEST_F(Accounts, ASessionSeenBeforeEndsAtOnceWhateverEndsIt) {
+    struct Case {
+        const char* how;
+        std::function<void(const Core::Session&)> end;
+    };
+    const std::vector<Case> cases = {
+        {"sign-out", [this](const Core::Session& s) { ASSERT_TRUE(core->SignOut(s.idToken).Ok()); }},
+        {"sign-out of a renewed token's session",
+         [this](const Core::Session& s) {
+             auto renewed = core->Refresh(s.refreshToken);
+             ASSERT_TRUE(renewed.Ok());
+             ASSERT_TRUE(core->Authenticate(renewed.value.idToken).Ok());
+             ASSERT_TRUE(core->SignOut(renewed.value.idToken).Ok());
+         }},
+        {"new password",
+         [this](const Core::Session& s) {
+             ASSERT_TRUE(core->ChangePassword(Core::Identity::User(s.user.id), "secret123", "secret456").Ok());
+         }},
+        {"deleted account",
+         [this](const Core::Session& s) {
+             ASSERT_TRUE(core->DeleteAccount(Core::Identity::User(s.user.id), false).Ok());
+         }},
+        {"expiry", [this](const Core::Session&) { now += 3601; }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto session = core->CreateAccount("seen" + std::to_string(++n) + "@example.com", "secret123");
+        ASSERT_TRUE(session.Ok());
+        ASSERT_TRUE(core->Authenticate(session.value.idToken).Ok());
+        ASSERT_TRUE(core->AuthenticateAll({session.value.idToken})[0].Ok());
+        c.end(session.value);
+        EXPECT_FALSE(core->Authenticate(session.value.idToken).Ok());
+        EXPECT_FALSE(core->AuthenticateAll({session.value.idToken})[0].Ok());
+    }
 }
 
 TEST_F(Accounts, SocialSignInMakesOneAccountPerPersonAndRefusesForgedTokens) {

@@ -60,6 +60,16 @@ TEST_F(OtherWriters, AChangeCommittedByAnotherProcessReachesTheSubscribersOnTheN
     EXPECT_EQ(lunch.values.back(), std::nullopt);
 }
 
+TEST_F(OtherWriters, ASessionEndedByAnotherProcessIsRefusedAtOnce) {
+    auto session = game->CreateAccount("ann@example.com", "secret123");
+    ASSERT_TRUE(session.Ok());
+    ASSERT_TRUE(game->AuthenticateAll({session.value.idToken})[0].Ok());
+    ASSERT_TRUE(game->Authenticate(session.value.idToken).Ok());
+    ASSERT_TRUE(tool->SignOut(session.value.idToken).Ok());
+    EXPECT_FALSE(game->AuthenticateAll({session.value.idToken})[0].Ok());
+    EXPECT_FALSE(game->Authenticate(session.value.idToken).Ok());
+}
+
 TEST_F(OtherWriters, UpdatesFromTwoProcessesAtOnceLoseNothing) {
     constexpr int Each = 40;
     std::thread first([&] {

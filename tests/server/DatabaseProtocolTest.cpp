@@ -48,6 +48,7 @@ TEST(DatabaseProtocol, AnswerShapesMethodsAndTheRoot) {
         {"pretty read", "GET", With(record, "print=pretty"), {}, "", 200, "{\n  \"coin\": 5\n}\n"},
         {"silent read", "GET", With(record, "print=silent"), {}, "", 204, ""},
         {"silent write", "PUT", With(at("/coin"), "print=silent"), {}, "6", 204, ""},
+        {"silent patch", "PATCH", With(record, "print=silent"), {}, "{\"coin\":6}", 204, ""},
         {"pretty write", "PUT", With(at("/gem"), "print=pretty"), {}, "{\"a\":1}", 200, "{\n  \"a\": 1\n}\n"},
         {"export format", "GET", With(at("/coin"), "format=export"), {}, "", 200, "6"},
         {"timeout accepted", "GET", With(at("/coin"), "timeout=3s"), {}, "", 200, "6"},
@@ -75,6 +76,7 @@ TEST(DatabaseProtocol, AnswerShapesMethodsAndTheRoot) {
         EXPECT_EQ(response.status, c.status) << c.what << ": " << response.body;
         if (c.status == 200 && !c.answer.empty()) { EXPECT_EQ(response.body, c.answer) << c.what; }
         if (c.status == 204 || c.method == "HEAD") { EXPECT_EQ(response.body, "") << c.what; }
+        if (c.status == 204) { EXPECT_FALSE(response.headers.contains("content-length")) << c.what; }
         if (c.status >= 400) { EXPECT_TRUE(Body(response).contains("error")) << c.what << ": " << response.body; }
     }
     EXPECT_EQ(Get(record).body, R"({"coin":7})") << "the silent write was made, the refused ones not";

@@ -234,6 +234,35 @@ TEST(GroupCommitGroups, AWriteSentAgainWithItsIdIsDoneOnceWhateverGroupItLandsIn
     }
 }
 
+// A group's answers reach each place in one hand-over, in their order, once the batch ends;
+// without a batch the caller hands its answer over itself.
+TEST(GroupCommitGroups, AnswersOfABatchGoToEachPlaceTogether) {
+    int first = 0;
+    int second = 0;
+    std::vector<std::string> handed;  // "<place>:<answers in order>" for each hand-over
+    const auto postTo = [&handed](const char* place) {
+        return [&handed, place](Server::AnswerBatch::Jobs jobs) {
+            for (const auto& job : jobs) job();
+            handed.push_back(std::string(place) + ":" + std::to_string(jobs.size()));
+        };
+    };
+    std::vector<int> order;
+    const auto answer = [&order](int n) { return std::function<void()>([&order, n] { order.push_back(n); }); };
+    {
+        const Server::AnswerBatch batch;
+        for (int n : {1, 2, 3, 4}) {
+            std::function<void()> job = answer(n);
+            ASSERT_TRUE(Server::AnswerBatch::Add(n % 2 ? &first : &second, job, postTo(n % 2 ? "first" : "second")));
+        }
+        EXPECT_TRUE(handed.empty()) << "nothing is handed over before the batch ends";
+    }
+    EXPECT_EQ(handed, (std::vector<std::string>{"first:2", "second:2"}));
+    EXPECT_EQ(order, (std::vector<int>{1, 3, 2, 4}));
+    std::function<void()> alone = answer(5);
+    EXPECT_FALSE(Server::AnswerBatch::Add(&first, alone, postTo("first")));
+    EXPECT_TRUE(alone) << "the answer stays with the caller";
+}
+
 TEST(GroupCommitOverHttp, WritesAnsweredTogetherAreAllOnDisk) {
     FileServer files("durable");
     for (const HttpResponse& answer : files.WriteAll(7)) EXPECT_EQ(answer.status, 200) << answer.body;
