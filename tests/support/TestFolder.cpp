@@ -12,8 +12,7 @@ namespace {
 // checkouts on one machine) must not remove each other's files. Removed when the process ends.
 class ProcessFolder {
 public:
-    ProcessFolder()
-        : path(std::filesystem::path(testing::TempDir()) / "mv_tests" / std::to_string(getpid())) {}
+    ProcessFolder() : path(std::filesystem::path(testing::TempDir()) / "mv_tests" / std::to_string(getpid())) {}
     ~ProcessFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
