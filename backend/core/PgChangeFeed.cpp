@@ -7,14 +7,63 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <exception>
+#include <map>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include "core/PgConnection.h"
 
 namespace Core {
+namespace {
+
+// Longer text (with its key) goes to mv_node_values: a notice's payload must stay under 8000 bytes.
+constexpr int noticeTextLimit = 7900;
+
+// How long text too long for a notice is kept for servers that are behind.
+constexpr auto keptFor = std::chrono::minutes(10);
+constexpr auto pruneEvery = std::chrono::minutes(1);
+
+// A number at the front of `text`, which loses it and the space after it.
+std::optional<uint64_t> TakeNumber(std::string_view& text) {
+    uint64_t number = 0;
+    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (problem != std::errc() || end == text.data() + text.size() || *end != ' ') return std::nullopt;
+    text.remove_prefix(static_cast<size_t>(end - text.data()) + 1);
+    return number;
+}
+
+}  // namespace
+
+const std::string& PgChangeFeed::SchemaSql() {
+    static const std::string sql = R"sql(
+DO $$ BEGIN
+  IF to_regclass('mv_node_values') IS NULL THEN
+    CREATE TABLE mv_node_values (version bigint PRIMARY KEY, value text NOT NULL,
+      kept timestamptz NOT NULL DEFAULT now());
+    CREATE INDEX mv_node_values_kept ON mv_node_values (kept);
+  END IF;
+END $$;
+CREATE OR REPLACE FUNCTION mv_node_written() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+  v text := nextval('node_versions')::text;
+BEGIN
+  IF TG_OP = 'DELETE' THEN
+    PERFORM pg_notify('mv_nodes', v || ' d ' || octet_length(OLD.path) || ' ' || OLD.path);
+  ELSIF octet_length(NEW.value) + octet_length(NEW.path) <= )sql" + std::to_string(noticeTextLimit) + R"sql( THEN
+    PERFORM pg_notify('mv_nodes', v || ' v ' || octet_length(NEW.path) || ' ' || NEW.path || NEW.value);
+  ELSE
+    INSERT INTO mv_node_values (version, value) VALUES (v::bigint, NEW.value);
+    PERFORM pg_notify('mv_nodes', v || ' k ' || octet_length(NEW.path) || ' ' || NEW.path);
+  END IF;
+  RETURN NULL;
+END $$;
+)sql";
+    return sql;
+}
 
 struct PgChangeFeed::Impl {
     std::string url;
@@ -28,6 +77,8 @@ struct PgChangeFeed::Impl {
 
     // Changes not yet handled.
     std::set<std::string> nodes;
+    std::vector<NodeWrite> written;      // in commit order
+    std::map<uint64_t, size_t> kept;     // version → its entry in `written`, the text in mv_node_values
     std::set<std::string> pushTokens;
     bool accounts = false;
     bool everything = false;
@@ -63,15 +114,72 @@ struct PgChangeFeed::Impl {
             PQfreemem(notice);
             if (own) continue;
             if (channel == "mv_nodes") {
-                // "<version> <row key>": the version orders a row's notices, which come in commit order.
-                const size_t space = payload.find(' ');
-                if (space != std::string::npos) nodes.insert(payload.substr(space + 1));
+                CollectNode(payload);
             } else if (channel == "mv_push") {
                 pushTokens.insert(payload);
             } else if (channel == "mv_accounts") {
                 accounts = true;
             }
         }
+    }
+
+    // "<version> <kind> <key bytes> <key>[<text>]"; the version orders a row's notices, which
+    // come in commit order. Anything else is taken as a bare row key, whose text is read.
+    void CollectNode(const std::string& payload) {
+        std::string_view rest = payload;
+        const std::optional<uint64_t> version = TakeNumber(rest);
+        if (!version) {
+            everything = true;  // not ours: nothing is known of what changed
+            return;
+        }
+        std::optional<uint64_t> keyBytes;
+        char kind = 0;
+        if (rest.size() > 2 && rest[1] == ' ') {
+            kind = rest[0];
+            std::string_view afterKind = rest.substr(2);
+            keyBytes = TakeNumber(afterKind);
+            if (keyBytes && *keyBytes <= afterKind.size()) rest = afterKind;
+        }
+        if (!keyBytes || *keyBytes > rest.size() || (kind != 'v' && kind != 'd' && kind != 'k')) {
+            nodes.emplace(rest);
+            written.push_back(NodeWrite{std::string(rest), std::nullopt, false});
+            return;
+        }
+        std::string key(rest.substr(0, *keyBytes));
+        const std::string_view text = rest.substr(*keyBytes);
+        nodes.insert(key);
+        if (kind == 'k') kept.emplace(*version, written.size());
+        written.push_back(NodeWrite{std::move(key), kind == 'v' ? std::optional<std::string>(text) : std::nullopt,
+                                    kind != 'k'});
+    }
+
+    // The texts too long for their notices, from where the writer kept them; one not found
+    // (kept too long ago, or unreadable now) stays unknown, and its row is read instead.
+    void ReadKept() {
+        if (kept.empty()) return;
+        std::string versions = "{";
+        for (const auto& [version, at] : kept) versions += (versions.size() > 1 ? "," : "") + std::to_string(version);
+        versions += "}";
+        Result<std::vector<PgRow>> rows =
+            connection->Query("SELECT version, value FROM mv_node_values WHERE version = ANY ($1::bigint[])", {versions});
+        if (!rows.Ok()) return;
+        for (const PgRow& row : rows.value) {
+            if (row.size() != 2 || !row[0] || !row[1]) continue;
+            uint64_t version = 0;
+            const std::string& number = *row[0];
+            if (std::from_chars(number.data(), number.data() + number.size(), version).ec != std::errc()) continue;
+            const auto found = kept.find(version);
+            if (found == kept.end()) continue;
+            written[found->second].value = *row[1];
+            written[found->second].known = true;
+        }
+    }
+
+    // Text kept for others is not kept for ever; every server prunes, whichever comes first.
+    void PruneKept() {
+        (void)connection->Exec("DELETE FROM mv_node_values WHERE kept < now() - interval '" +
+                               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(keptFor).count()) +
+                               " seconds'");
     }
 
     bool Pending() const { return everything || accounts || !nodes.empty() || !pushTokens.empty(); }
@@ -83,6 +191,12 @@ struct PgChangeFeed::Impl {
         changes.pushTokens.assign(pushTokens.begin(), pushTokens.end());
         changes.accounts = accounts;
         changes.everything = everything;
+        if (!everything) {
+            ReadKept();
+            changes.written = std::move(written);
+        }
+        written.clear();
+        kept.clear();
         Status handled = Status::Fail("no handler");
         try {
             handled = handler(changes);
@@ -112,6 +226,7 @@ struct PgChangeFeed::Impl {
         using namespace std::chrono;
         int retryWait = 100;
         auto lastHeard = steady_clock::now();
+        auto lastPruned = steady_clock::now();
         while (!stopping) {
             if (!connection || connection->Lost()) {
                 Result<std::unique_ptr<PgConnection>> made = PgConnection::Connect(url);
@@ -142,6 +257,12 @@ struct PgChangeFeed::Impl {
             }
             if (Pending()) {
                 if (!Hand() && !Wait(-1, 1000)) return;
+                continue;
+            }
+            if (steady_clock::now() - lastPruned > pruneEvery) {
+                PruneKept();
+                Collect();
+                lastPruned = steady_clock::now();
                 continue;
             }
             const int socket = PQsocket(connection->Raw());

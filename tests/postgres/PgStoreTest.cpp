@@ -22,18 +22,38 @@ struct SharedDatabase : InstancesFixture {
     std::unique_ptr<Core::BackendCore> Open(const std::string& name) { return Open(Options(name)); }
 };
 
-// Collects a subscription's values from whichever thread delivers them.
+// Collects a subscription's values from whichever thread delivers them. With `holdAt` set,
+// the delivery of that value waits for Release(), holding up the thread that delivers.
 struct Values {
     std::mutex mutex;
     std::condition_variable arrived;
     std::vector<std::optional<std::string>> seen;
+    std::optional<std::string> holdAt;
+    bool held = false;
+    bool released = false;
 
     Core::ValueCallback Callback() {
         return [this](const std::optional<std::string>& value) {
-            std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
             seen.push_back(value);
             arrived.notify_all();
+            if (!holdAt || value != holdAt || held) return;
+            held = true;
+            arrived.wait_for(lock, 10s, [&] { return released; });
         };
+    }
+    bool WaitHeld() {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, 10s, [&] { return held; });
+    }
+    void Release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        arrived.notify_all();
+    }
+    bool WaitForCount(size_t count) {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, 10s, [&] { return seen.size() >= count; });
     }
     // Waits (generously) until the last value is `wanted`.
     bool WaitFor(const std::optional<std::string>& wanted) {
@@ -104,12 +124,11 @@ TEST_F(SharedDatabase, ASubscriberSeesAnotherCoresWritesInOrderAndEachOnce) {
         ASSERT_TRUE(b->Set(admin, "PlayerData/p1", "{\"coin\":" + std::to_string(coin) + "}").Ok());
     }
     ASSERT_TRUE(values.WaitFor(std::optional<std::string>("{\"coin\":20}")));
-    // Values that followed each other faster than the subscriber read them come as the newer one.
     int last = 0;
     for (const auto& value : values.Seen()) {
         if (!value) continue;
         const int coin = Json::parse(*value)["coin"].get<int>();
-        EXPECT_GT(coin, last) << "in commit order, never the same value twice";
+        EXPECT_EQ(coin, last + 1) << "in commit order, each value once";
         last = coin;
     }
     // Removed elsewhere, and a write above the path.
@@ -117,6 +136,67 @@ TEST_F(SharedDatabase, ASubscriberSeesAnotherCoresWritesInOrderAndEachOnce) {
     EXPECT_TRUE(values.WaitFor(std::nullopt));
     ASSERT_TRUE(b->Set(admin, "PlayerData", R"({"p1": {"coin": 3}, "p2": {"coin": 4}})").Ok());
     EXPECT_TRUE(values.WaitFor(std::optional<std::string>("{\"coin\":3}")));
+}
+
+// Versions committed elsewhere while this core is still handing out an earlier one each reach
+// the subscriber, in order: none was readable for less long than the subscriber may care.
+TEST_F(SharedDatabase, VersionsThatPiledUpMeanwhileEachReachTheSubscriber) {
+    const std::string longText(9000, 'x');  // too long for a notice of its own
+    const auto record = [](int coin, const std::string& more = "") {
+        return "{\"coin\":" + std::to_string(coin) + more + "}";
+    };
+    struct Case {
+        const char* what;
+        std::string subscribed;
+        std::vector<std::pair<std::string, std::string>> writes;  // path, value; the first one is held up
+        std::vector<std::optional<std::string>> seen;             // after the first value (none)
+    };
+    const std::vector<Case> cases = {
+        {"a record written again and again",
+         "PlayerData/p1",
+         {{"PlayerData/p1", record(1)},
+          {"PlayerData/p1", record(2)},
+          {"PlayerData/p1", record(3)},
+          {"PlayerData/p1", record(4)}},
+         {record(1), record(2), record(3), record(4)}},
+        {"a value below the record, changed or not by each write",
+         "PlayerData/p2/coin",
+         {{"PlayerData/p2", record(1, ",\"x\":1")},
+          {"PlayerData/p2", record(1, ",\"x\":2")},
+          {"PlayerData/p2", record(2)},
+          {"PlayerData/p2/coin", "3"},
+          {"PlayerData/p2", "null"}},
+         {"1", "2", "3", std::nullopt}},
+        {"records too long for a notice",
+         "PlayerData/p3",
+         {{"PlayerData/p3", record(1, ",\"pad\":\"" + longText + "\"")},
+          {"PlayerData/p3", record(2, ",\"pad\":\"" + longText + "\"")},
+          {"PlayerData/p3", record(3)}},
+         {record(1, ",\"pad\":\"" + longText + "\""), record(2, ",\"pad\":\"" + longText + "\""), record(3)}},
+        {"a record removed and made again",
+         "PlayerData/p4",
+         {{"PlayerData/p4", record(1)}, {"PlayerData/p4", "null"}, {"PlayerData/p4", record(2)}},
+         {record(1), std::nullopt, record(2)}},
+    };
+    auto a = Open("a");
+    auto b = Open("b");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Values values;
+        values.holdAt = c.seen.front();
+        ASSERT_TRUE(a->Subscribe(admin, c.subscribed, values.Callback()).Ok());
+        ASSERT_TRUE(values.WaitForCount(1));
+        ASSERT_TRUE(b->Set(admin, c.writes.front().first, c.writes.front().second).Ok());
+        ASSERT_TRUE(values.WaitHeld());
+        for (size_t i = 1; i < c.writes.size(); ++i) {
+            ASSERT_TRUE(b->Set(admin, c.writes[i].first, c.writes[i].second).Ok());
+        }
+        values.Release();
+        ASSERT_TRUE(values.WaitFor(c.seen.back()));
+        std::vector<std::optional<std::string>> expected{std::nullopt};
+        expected.insert(expected.end(), c.seen.begin(), c.seen.end());
+        EXPECT_EQ(values.Seen(), expected);
+    }
 }
 
 TEST_F(SharedDatabase, ALostConnectionIsMadeAgainAndTheSubscribersGetTheValueNow) {
