@@ -23,8 +23,7 @@ std::vector<std::string> RowPath(const std::string& key) {
 // (whose order against these is unknown), gets the value now, read once. Rows that are no
 // records, and records with a version whose text did not come, stay in `unread` (which holds
 // every key written) for the caller to read now.
-Status BackendCore::Impl::NoticeWrittenValues(const std::vector<NodeWrite>& written,
-                                              std::vector<std::string>& unread) {
+Status BackendCore::Impl::NoticeWrittenValues(const std::vector<NodeWrite>& written, std::vector<std::string>& unread) {
     std::set<std::string> unknown;
     std::map<std::string, std::vector<std::optional<Json>>> versions;  // by key, in commit order
     for (const NodeWrite& write : written) {
@@ -41,7 +40,9 @@ Status BackendCore::Impl::NoticeWrittenValues(const std::vector<NodeWrite>& writ
     std::erase_if(unread, [&](const std::string& key) { return versions.contains(key); });
     if (versions.empty()) return Status::Success();
     {
-        Guard lock(*this);
+        // Taken once a pass, and held into the delivery: writes keep it busy, and each wait
+        // for it holds up every change behind this pass.
+        std::unique_lock lock(mutex);
         Batch batch;
         std::set<SubscriptionId> reached;
         std::set<SubscriptionId> readNow;
@@ -82,7 +83,10 @@ Status BackendCore::Impl::NoticeWrittenValues(const std::vector<NodeWrite>& writ
             const auto [slot, fresh] = read.try_emplace({subscription.key, subscription.publicView});
             if (fresh) {
                 Result<SharedText> now = notifier.ValueFor(subscription);
-                if (!now.Ok()) return Status::Fail(now.error);
+                if (!now.Ok()) {
+                    store->ResetAll();
+                    return Status::Fail(now.error);
+                }
                 slot->second = std::move(now.value);
             }
             if (!SameText(slot->second, subscription.last)) batch.notices.push_back(Notice{id, slot->second, nullptr});
@@ -95,8 +99,9 @@ Status BackendCore::Impl::NoticeWrittenValues(const std::vector<NodeWrite>& writ
                 at->second.feedSeen = at->second.notified;
             }
         }
+        store->ResetAll();
+        notifier.DeliverHeld(lock);
     }
-    notifier.Deliver();
     return Status::Success();
 }
 

@@ -53,7 +53,8 @@ DECLARE
 BEGIN
   IF TG_OP = 'DELETE' THEN
     PERFORM pg_notify('mv_nodes', v || ' d ' || octet_length(OLD.path) || ' ' || OLD.path);
-  ELSIF octet_length(NEW.value) + octet_length(NEW.path) <= )sql" + std::to_string(noticeTextLimit) + R"sql( THEN
+  ELSIF octet_length(NEW.value) + octet_length(NEW.path) <= )sql" +
+                                   std::to_string(noticeTextLimit) + R"sql( THEN
     PERFORM pg_notify('mv_nodes', v || ' v ' || octet_length(NEW.path) || ' ' || NEW.path || NEW.value);
   ELSE
     INSERT INTO mv_node_values (version, value) VALUES (v::bigint, NEW.value);
@@ -77,8 +78,8 @@ struct PgChangeFeed::Impl {
 
     // Changes not yet handled.
     std::set<std::string> nodes;
-    std::vector<NodeWrite> written;      // in commit order
-    std::map<uint64_t, size_t> kept;     // version → its entry in `written`, the text in mv_node_values
+    std::vector<NodeWrite> written;   // in commit order
+    std::map<uint64_t, size_t> kept;  // version → its entry in `written`, the text in mv_node_values
     std::set<std::string> pushTokens;
     bool accounts = false;
     bool everything = false;
@@ -149,8 +150,8 @@ struct PgChangeFeed::Impl {
         const std::string_view text = rest.substr(*keyBytes);
         nodes.insert(key);
         if (kind == 'k') kept.emplace(*version, written.size());
-        written.push_back(NodeWrite{std::move(key), kind == 'v' ? std::optional<std::string>(text) : std::nullopt,
-                                    kind != 'k'});
+        written.push_back(
+            NodeWrite{std::move(key), kind == 'v' ? std::optional<std::string>(text) : std::nullopt, kind != 'k'});
     }
 
     // The texts too long for their notices, from where the writer kept them; one not found
@@ -160,8 +161,8 @@ struct PgChangeFeed::Impl {
         std::string versions = "{";
         for (const auto& [version, at] : kept) versions += (versions.size() > 1 ? "," : "") + std::to_string(version);
         versions += "}";
-        Result<std::vector<PgRow>> rows =
-            connection->Query("SELECT version, value FROM mv_node_values WHERE version = ANY ($1::bigint[])", {versions});
+        Result<std::vector<PgRow>> rows = connection->Query(
+            "SELECT version, value FROM mv_node_values WHERE version = ANY ($1::bigint[])", {versions});
         if (!rows.Ok()) return;
         for (const PgRow& row : rows.value) {
             if (row.size() != 2 || !row[0] || !row[1]) continue;
@@ -180,6 +181,18 @@ struct PgChangeFeed::Impl {
         (void)connection->Exec("DELETE FROM mv_node_values WHERE kept < now() - interval '" +
                                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(keptFor).count()) +
                                " seconds'");
+    }
+
+    // Takes in every notice already sent, not one read's worth: the handler's pass costs about
+    // the same for one as for many, and notices with the rows' texts fill a read quickly.
+    bool ConsumeAll(int socket) {
+        for (int reads = 0; reads < 4096; ++reads) {
+            if (PQconsumeInput(connection->Raw()) == 0) return false;
+            Collect();
+            pollfd readable{socket, POLLIN, 0};
+            if (::poll(&readable, 1, 0) <= 0 || (readable.revents & POLLIN) == 0) break;
+        }
+        return true;
     }
 
     bool Pending() const { return everything || accounts || !nodes.empty() || !pushTokens.empty(); }
@@ -267,11 +280,10 @@ struct PgChangeFeed::Impl {
             }
             const int socket = PQsocket(connection->Raw());
             if (!Wait(socket, 5000)) return;
-            if (PQconsumeInput(connection->Raw()) == 0) {
+            if (!ConsumeAll(socket)) {
                 connection.reset();
                 continue;
             }
-            Collect();
             if (Pending()) {
                 lastHeard = steady_clock::now();
             } else if (steady_clock::now() - lastHeard > seconds(10)) {
