@@ -108,25 +108,27 @@ struct PgChangeFeed::Impl {
     }
 
     void Collect() {
+        const int own = ownPid();
         while (PGnotify* notice = PQnotifies(connection->Raw())) {
-            const std::string channel = notice->relname;
-            const std::string payload = notice->extra ? notice->extra : "";
-            const bool own = notice->be_pid == ownPid();
-            PQfreemem(notice);
-            if (own) continue;
-            if (channel == "mv_nodes") {
-                CollectNode(payload);
-            } else if (channel == "mv_push") {
-                pushTokens.insert(payload);
-            } else if (channel == "mv_accounts") {
-                accounts = true;
+            // The own core's notices carry records too: left at once, uncopied.
+            if (notice->be_pid != own) {
+                const std::string_view channel = notice->relname;
+                const std::string_view payload = notice->extra ? notice->extra : "";
+                if (channel == "mv_nodes") {
+                    CollectNode(payload);
+                } else if (channel == "mv_push") {
+                    pushTokens.emplace(payload);
+                } else if (channel == "mv_accounts") {
+                    accounts = true;
+                }
             }
+            PQfreemem(notice);
         }
     }
 
     // "<version> <kind> <key bytes> <key>[<text>]"; the version orders a row's notices, which
     // come in commit order. Anything else is taken as a bare row key, whose text is read.
-    void CollectNode(const std::string& payload) {
+    void CollectNode(std::string_view payload) {
         std::string_view rest = payload;
         const std::optional<uint64_t> version = TakeNumber(rest);
         if (!version) {
