@@ -135,19 +135,15 @@ struct PgChangeFeed::Impl {
             everything = true;  // not ours: nothing is known of what changed
             return;
         }
-        std::optional<uint64_t> keyBytes;
-        char kind = 0;
-        if (rest.size() > 2 && rest[1] == ' ') {
-            kind = rest[0];
-            std::string_view afterKind = rest.substr(2);
-            keyBytes = TakeNumber(afterKind);
-            if (keyBytes && *keyBytes <= afterKind.size()) rest = afterKind;
-        }
-        if (!keyBytes || *keyBytes > rest.size() || (kind != 'v' && kind != 'd' && kind != 'k')) {
+        const char kind = rest.size() > 2 && rest[1] == ' ' ? rest[0] : 0;
+        std::string_view afterKind = kind == 'v' || kind == 'd' || kind == 'k' ? rest.substr(2) : std::string_view();
+        const std::optional<uint64_t> keyBytes = kind ? TakeNumber(afterKind) : std::nullopt;
+        if (!keyBytes || *keyBytes > afterKind.size()) {
             nodes.emplace(rest);
             written.push_back(NodeWrite{std::string(rest), std::nullopt, false});
             return;
         }
+        rest = afterKind;
         std::string key(rest.substr(0, *keyBytes));
         const std::string_view text = rest.substr(*keyBytes);
         nodes.insert(key);
