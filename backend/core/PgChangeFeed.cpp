@@ -36,9 +36,10 @@ std::optional<uint64_t> TakeNumber(std::string_view& text) {
     return number;
 }
 
-}  // namespace
+// In the function's text, so that a database that has it is left as it is.
+constexpr const char* announcementMark = "announces each row with its text (1)";
 
-const std::string& PgChangeFeed::SchemaSql() {
+const std::string& SchemaSql() {
     static const std::string sql = R"sql(
 DO $$ BEGIN
   IF to_regclass('mv_node_values') IS NULL THEN
@@ -51,6 +52,8 @@ CREATE OR REPLACE FUNCTION mv_node_written() RETURNS trigger LANGUAGE plpgsql AS
 DECLARE
   v text := nextval('node_versions')::text;
 BEGIN
+  -- )sql" + std::string(announcementMark) +
+                                   R"sql(
   IF TG_OP = 'DELETE' THEN
     PERFORM pg_notify('mv_nodes', v || ' d ' || octet_length(OLD.path) || ' ' || OLD.path);
   ELSIF octet_length(NEW.value) + octet_length(NEW.path) <= )sql" +
@@ -64,6 +67,23 @@ BEGIN
 END $$;
 )sql";
     return sql;
+}
+
+}  // namespace
+
+Status PgChangeFeed::InstallAnnouncements(PgConnection& db) {
+    // Replacing the function needs its owner's rights, which a server's role need not have
+    // once the database is made.
+    Result<std::vector<PgRow>> installed = db.Query(
+        "SELECT to_regclass('mv_node_values') IS NOT NULL AND COALESCE((SELECT strpos(prosrc, $1) > 0 FROM pg_proc "
+        "WHERE oid = to_regproc('mv_node_written')), false)",
+        {announcementMark});
+    if (!installed.Ok()) return Status::Fail(installed.error);
+    if (installed.value.size() == 1 && installed.value[0].size() == 1 &&
+        installed.value[0][0] == std::optional<std::string>("t")) {
+        return Status::Success();
+    }
+    return db.Exec(SchemaSql());
 }
 
 struct PgChangeFeed::Impl {

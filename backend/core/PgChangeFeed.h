@@ -17,14 +17,16 @@
 
 namespace Core {
 
+class PgConnection;
+
 class PgChangeFeed {
 public:
     // Listens before it returns, so nothing written after that goes unseen.
     static Result<std::unique_ptr<PgChangeFeed>> Start(std::string url, std::function<int()> ownPid,
                                                        ChangesHandler handler, WarningSink warn = {});
     ~PgChangeFeed();  // stops; returns when the handler no longer runs
-    // Makes (again) what the announcements above need; safe to run on every start.
-    static const std::string& SchemaSql();
+    // Makes what the announcements above need, where the database does not have it yet.
+    static Status InstallAnnouncements(PgConnection& db);
     PgChangeFeed(const PgChangeFeed&) = delete;
     PgChangeFeed& operator=(const PgChangeFeed&) = delete;
 

@@ -186,7 +186,7 @@ Result<std::unique_ptr<PgStore>> PgStore::Open(const std::string& url) {
                 return R::Fail("cannot upgrade " + where + " to schema version 2: " + status.error);
             }
         }
-        if (Status status = db.Exec(PgChangeFeed::SchemaSql()); !status.Ok()) {
+        if (Status status = PgChangeFeed::InstallAnnouncements(db); !status.Ok()) {
             return R::Fail("cannot open " + where + ": " + status.error);
         }
         store->ReleaseSchemaLock();
@@ -226,7 +226,7 @@ Status PgStore::CreateSchema() {
     if (Status status = connection->Exec(pgSchemaSql); !status.Ok()) return status;
     if (Status status = connection->Exec(PgPendingIndexSql()); !status.Ok()) return status;
     if (Status status = connection->Exec(signInTablesSql); !status.Ok()) return status;
-    if (Status status = connection->Exec(PgChangeFeed::SchemaSql()); !status.Ok()) return status;
+    if (Status status = PgChangeFeed::InstallAnnouncements(*connection); !status.Ok()) return status;
     created = false;
     return Status::Success();
 }
