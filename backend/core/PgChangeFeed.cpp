@@ -201,15 +201,18 @@ struct PgChangeFeed::Impl {
                                " seconds'");
     }
 
-    // Takes in every notice already sent, not one read's worth: the handler's pass costs about
-    // the same for one as for many, and notices with the rows' texts fill a read quickly.
+    // Takes in the notices already sent, not one read's worth: the handler's pass costs about
+    // the same for one as for many, and notices with the rows' texts fill a read quickly. Only
+    // for a moment, though: under a steady stream of them there is always one more to read,
+    // and those read first would wait for it.
     bool ConsumeAll(int socket) {
-        for (int reads = 0; reads < 4096; ++reads) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+        do {
             if (PQconsumeInput(connection->Raw()) == 0) return false;
             Collect();
             pollfd readable{socket, POLLIN, 0};
             if (::poll(&readable, 1, 0) <= 0 || (readable.revents & POLLIN) == 0) break;
-        }
+        } while (std::chrono::steady_clock::now() < until);
         return true;
     }
 
