@@ -1,5 +1,7 @@
 #include "load/StreamWatcher.h"
 
+#include <algorithm>
+
 #include "load/HttpWriter.h"
 #include "load/PlayerRecordBody.h"
 
@@ -96,9 +98,11 @@ void StreamWatcher::OnEvent(std::string_view name, std::string_view data) {
         if (measured(*sequence)) ++outOfOrder;
         return;
     }
-    // The values between were each readable once their write was answered.
+    // The values between were each readable once their write was answered. The send log
+    // remembers the last 4096 sends: no need to look further back.
     if (lastSequence != 0) {
-        for (uint64_t between = lastSequence + 1; between < *sequence; ++between) skipped += measured(between) ? 1 : 0;
+        const uint64_t from = std::max(lastSequence + 1, *sequence > 4096 ? *sequence - 4096 : 0);
+        for (uint64_t between = from; between < *sequence; ++between) skipped += measured(between) ? 1 : 0;
     }
     lastSequence = *sequence;
     if (measured(*sequence)) notifications.Add(Clock::now() - *writer.Sent().SentAt(*sequence));
