@@ -25,17 +25,17 @@ std::vector<std::string> RowPath(const std::string& key) {
 // every key written) for the caller to read now.
 Status BackendCore::Impl::NoticeWrittenValues(const std::vector<NodeWrite>& written, std::vector<std::string>& unread) {
     std::set<std::string> unknown;
-    std::map<std::string, std::vector<std::optional<Json>>> versions;  // by key, in commit order
+    // The texts by key, in commit order; parsed only where a subscriber wants them (most
+    // records written elsewhere have none here).
+    std::map<std::string, std::vector<const std::optional<std::string>*>> versions;
     for (const NodeWrite& write : written) {
         if (unknown.contains(write.key)) continue;
-        std::optional<Json> value;
-        if (write.value) value = Json::parse(*write.value, nullptr, false);
-        if (!write.known || write.key.find('/') == std::string::npos || (value && value->is_discarded())) {
+        if (!write.known || write.key.find('/') == std::string::npos) {
             unknown.insert(write.key);
             versions.erase(write.key);
             continue;
         }
-        versions[write.key].push_back(std::move(value));
+        versions[write.key].push_back(&write.value);
     }
     std::erase_if(unread, [&](const std::string& key) { return versions.contains(key); });
     if (versions.empty()) return Status::Success();
@@ -47,17 +47,28 @@ Status BackendCore::Impl::NoticeWrittenValues(const std::vector<NodeWrite>& writ
         std::set<SubscriptionId> reached;
         std::set<SubscriptionId> readNow;
         std::map<SubscriptionId, SharedText> sent;  // the last value queued in this pass
-        for (const auto& [key, values] : versions) {
+        for (const auto& [key, texts] : versions) {
             std::vector<std::string> path = RowPath(key);
             std::vector<SubscriptionId> found;
             Notifier::Affected(notifier.byPath, path, found);
             batch.written.push_back(std::move(path));
             // The texts of each version as one path and view shows them, shared by its subscribers.
             std::map<std::pair<std::string, bool>, std::vector<SharedText>> shown;
+            std::vector<std::optional<Json>> values;
+            bool parsed = false;
+            bool unreadable = false;  // text refused by the parser: shown as a read shows it
             for (const SubscriptionId id : std::set<SubscriptionId>(found.begin(), found.end())) {
                 const Subscription& subscription = notifier.subscriptions.at(id);
                 reached.insert(id);
-                if (subscription.path.size() < 2 || subscription.notified != subscription.feedSeen) {
+                if (!parsed && subscription.path.size() >= 2) {
+                    parsed = true;
+                    for (const std::optional<std::string>* text : texts) {
+                        values.push_back(*text ? std::optional<Json>(Json::parse(**text, nullptr, false))
+                                               : std::nullopt);
+                        unreadable = unreadable || (values.back() && values.back()->is_discarded());
+                    }
+                }
+                if (subscription.path.size() < 2 || subscription.notified != subscription.feedSeen || unreadable) {
                     readNow.insert(id);
                     continue;
                 }
