@@ -103,6 +103,9 @@ struct BackendCore::Impl {
     // The part of it for written rows, the values read on the feed's connection.
     Status NoticeNodesApart(const std::vector<std::string>& nodes);
     Status NoticeLocked(const StoreChanges& changes);
+    // The part of it whose values came with the change (CoreFeed.cpp); takes their keys out
+    // of `unread`, leaving those of the rows to read now instead.
+    Status NoticeWrittenValues(const std::vector<NodeWrite>& written, std::vector<std::string>& unread);
 
     // ---- accounts (CoreAccounts.cpp) ----
     // The hash an unknown e-mail's sign-in is checked against, so that it costs as much.

@@ -22,7 +22,13 @@ namespace Core {
 // queued elsewhere for tokens watched here.
 Status BackendCore::Impl::NoticeStoreChanges(const StoreChanges& changes) {
     if (!feedTree || changes.everything || changes.nodes.empty()) return NoticeLocked(changes);
-    if (Status status = NoticeNodesApart(changes.nodes); !status.Ok()) return status;
+    std::vector<std::string> unread = changes.nodes;
+    if (!changes.written.empty()) {
+        if (Status status = NoticeWrittenValues(changes.written, unread); !status.Ok()) return status;
+    }
+    if (!unread.empty()) {
+        if (Status status = NoticeNodesApart(unread); !status.Ok()) return status;
+    }
     if (changes.pushTokens.empty() && !changes.accounts) return Status::Success();
     StoreChanges rest = changes;
     rest.nodes.clear();

@@ -144,6 +144,15 @@ void Notifier::LetGo(std::unique_lock<std::mutex>& lock) {
     if (deliverLater.load()) Deliver();
 }
 
+void Notifier::DeliverHeld(std::unique_lock<std::mutex>& lock) {
+    if (delivering) {
+        deliverLater.store(true);  // the thread at it makes another pass, ours included
+        lock.unlock();
+        return;
+    }
+    DeliverRuns(lock);
+}
+
 void Notifier::Deliver() {
     std::unique_lock lock(mutex);
     DeliverPasses(lock);
@@ -193,6 +202,61 @@ void Notifier::DeliverPass(std::unique_lock<std::mutex>& lock) {
         lock.lock();
     }
     delivering = false;
+}
+
+// As DeliverPasses, but takes every due notice at once and lets go of the lock once for
+// them all; they still go out one at a time, in queue order, as only this thread delivers
+// meanwhile. It leaves once nothing is due, however many asks came (under load every commit
+// makes one: they must not keep this thread from its own work); what is queued later, or
+// becomes due later, is asked for later.
+void Notifier::DeliverRuns(std::unique_lock<std::mutex>& lock) {
+    struct Due {
+        std::shared_ptr<SharedValueCallback> callback;
+        SharedText value;
+        std::shared_ptr<std::function<void()>> readLost;
+    };
+    std::vector<Due> due;
+    delivering = true;
+    while (true) {
+        deliverLater.store(false);  // an ask from here on may be for what this run does not see
+        due.clear();
+        while (!notices.empty() && notices.front().commit <= store.Durable()) {
+            Notice notice = std::move(notices.front());
+            notices.pop_front();
+            if (notice.readLost) {
+                due.push_back(Due{nullptr, nullptr, std::move(notice.readLost)});
+            } else if (const auto found = subscriptions.find(notice.id); found != subscriptions.end()) {
+                due.push_back(Due{found->second.callback, std::move(notice.value), nullptr});
+            }
+        }
+        if (due.empty()) {
+            delivering = false;
+            lock.unlock();
+            return;
+        }
+        lock.unlock();
+        for (const Due& one : due) {
+            try {
+                if (one.readLost)
+                    (*one.readLost)();
+                else
+                    (*one.callback)(one.value);
+            } catch (...) {
+                // A throwing callback must not stop the others; the contract forbids it anyway.
+            }
+        }
+        // A thread that asked meanwhile found this one at it and left: another run for it, and
+        // only then a wait for the lock. One that asks after the flag is down delivers itself,
+        // or the lock's holder does when it lets go (LetGo).
+        delivering = false;
+        if (!deliverLater.load()) return;
+        lock.lock();
+        if (delivering) {  // another thread took over in between, asks included
+            lock.unlock();
+            return;
+        }
+        delivering = true;
+    }
 }
 
 }  // namespace Core

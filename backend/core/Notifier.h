@@ -126,10 +126,14 @@ public:
     Status DeliverWhenDurable(uint64_t commit);
     // The lock's holder lets go of it, and delivers what was asked for meanwhile.
     void LetGo(std::unique_lock<std::mutex>& lock);
+    // Delivers with the lock already held, saving a wait for it (see DeliverRuns); returns
+    // with the lock let go.
+    void DeliverHeld(std::unique_lock<std::mutex>& lock);
 
 private:
     void DeliverPasses(std::unique_lock<std::mutex>& lock);
     void DeliverPass(std::unique_lock<std::mutex>& lock);
+    void DeliverRuns(std::unique_lock<std::mutex>& lock);
 
     std::mutex& mutex;
     Store& store;
@@ -138,7 +142,7 @@ private:
     PushRegistry& push;
     std::deque<Notice> notices;
     SubscriptionId nextId = 1;
-    bool delivering = false;
+    std::atomic<bool> delivering{false};    // set and tested under the lock; DeliverRuns lets it down without
     std::atomic<bool> deliverLater{false};  // notices may be due: the lock's holder delivers them
 };
 

@@ -7,14 +7,84 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <exception>
+#include <map>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include "core/PgConnection.h"
 
 namespace Core {
+namespace {
+
+// Longer text (with its key) goes to mv_node_values: a notice's payload must stay under 8000 bytes.
+constexpr int noticeTextLimit = 7900;
+
+// How long text too long for a notice is kept for servers that are behind.
+constexpr auto keptFor = std::chrono::minutes(10);
+constexpr auto pruneEvery = std::chrono::minutes(1);
+
+// A number at the front of `text`, which loses it and the space after it.
+std::optional<uint64_t> TakeNumber(std::string_view& text) {
+    uint64_t number = 0;
+    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (problem != std::errc() || end == text.data() + text.size() || *end != ' ') return std::nullopt;
+    text.remove_prefix(static_cast<size_t>(end - text.data()) + 1);
+    return number;
+}
+
+// In the function's text, so that a database that has it is left as it is.
+constexpr const char* announcementMark = "announces each row with its text (1)";
+
+const std::string& SchemaSql() {
+    static const std::string sql = R"sql(
+DO $$ BEGIN
+  IF to_regclass('mv_node_values') IS NULL THEN
+    CREATE TABLE mv_node_values (version bigint PRIMARY KEY, value text NOT NULL,
+      kept timestamptz NOT NULL DEFAULT now());
+    CREATE INDEX mv_node_values_kept ON mv_node_values (kept);
+  END IF;
+END $$;
+CREATE OR REPLACE FUNCTION mv_node_written() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+  v text := nextval('node_versions')::text;
+BEGIN
+  -- )sql" + std::string(announcementMark) +
+                                   R"sql(
+  IF TG_OP = 'DELETE' THEN
+    PERFORM pg_notify('mv_nodes', v || ' d ' || octet_length(OLD.path) || ' ' || OLD.path);
+  ELSIF octet_length(NEW.value) + octet_length(NEW.path) <= )sql" +
+                                   std::to_string(noticeTextLimit) + R"sql( THEN
+    PERFORM pg_notify('mv_nodes', v || ' v ' || octet_length(NEW.path) || ' ' || NEW.path || NEW.value);
+  ELSE
+    INSERT INTO mv_node_values (version, value) VALUES (v::bigint, NEW.value);
+    PERFORM pg_notify('mv_nodes', v || ' k ' || octet_length(NEW.path) || ' ' || NEW.path);
+  END IF;
+  RETURN NULL;
+END $$;
+)sql";
+    return sql;
+}
+
+}  // namespace
+
+Status PgChangeFeed::InstallAnnouncements(PgConnection& db) {
+    // Replacing the function needs its owner's rights, which a server's role need not have
+    // once the database is made.
+    Result<std::vector<PgRow>> installed = db.Query(
+        "SELECT to_regclass('mv_node_values') IS NOT NULL AND COALESCE((SELECT strpos(prosrc, $1) > 0 FROM pg_proc "
+        "WHERE oid = to_regproc('mv_node_written')), false)",
+        {announcementMark});
+    if (!installed.Ok()) return Status::Fail(installed.error);
+    if (installed.value.size() == 1 && installed.value[0].size() == 1 &&
+        installed.value[0][0] == std::optional<std::string>("t")) {
+        return Status::Success();
+    }
+    return db.Exec(SchemaSql());
+}
 
 struct PgChangeFeed::Impl {
     std::string url;
@@ -28,6 +98,8 @@ struct PgChangeFeed::Impl {
 
     // Changes not yet handled.
     std::set<std::string> nodes;
+    std::vector<NodeWrite> written;   // in commit order
+    std::map<uint64_t, size_t> kept;  // version → its entry in `written`, the text in mv_node_values
     std::set<std::string> pushTokens;
     bool accounts = false;
     bool everything = false;
@@ -56,22 +128,92 @@ struct PgChangeFeed::Impl {
     }
 
     void Collect() {
+        const int own = ownPid();
         while (PGnotify* notice = PQnotifies(connection->Raw())) {
-            const std::string channel = notice->relname;
-            const std::string payload = notice->extra ? notice->extra : "";
-            const bool own = notice->be_pid == ownPid();
-            PQfreemem(notice);
-            if (own) continue;
-            if (channel == "mv_nodes") {
-                // "<version> <row key>": the version orders a row's notices, which come in commit order.
-                const size_t space = payload.find(' ');
-                if (space != std::string::npos) nodes.insert(payload.substr(space + 1));
-            } else if (channel == "mv_push") {
-                pushTokens.insert(payload);
-            } else if (channel == "mv_accounts") {
-                accounts = true;
+            // The own core's notices carry records too: left at once, uncopied.
+            if (notice->be_pid != own) {
+                const std::string_view channel = notice->relname;
+                const std::string_view payload = notice->extra ? notice->extra : "";
+                if (channel == "mv_nodes") {
+                    CollectNode(payload);
+                } else if (channel == "mv_push") {
+                    pushTokens.emplace(payload);
+                } else if (channel == "mv_accounts") {
+                    accounts = true;
+                }
             }
+            PQfreemem(notice);
         }
+    }
+
+    // "<version> <kind> <key bytes> <key>[<text>]"; the version orders a row's notices, which
+    // come in commit order. Anything else is taken as a bare row key, whose text is read.
+    void CollectNode(std::string_view payload) {
+        std::string_view rest = payload;
+        const std::optional<uint64_t> version = TakeNumber(rest);
+        if (!version) {
+            everything = true;  // not ours: nothing is known of what changed
+            return;
+        }
+        const char kind = rest.size() > 2 && rest[1] == ' ' ? rest[0] : 0;
+        std::string_view afterKind = kind == 'v' || kind == 'd' || kind == 'k' ? rest.substr(2) : std::string_view();
+        const std::optional<uint64_t> keyBytes = kind ? TakeNumber(afterKind) : std::nullopt;
+        if (!keyBytes || *keyBytes > afterKind.size()) {
+            nodes.emplace(rest);
+            written.push_back(NodeWrite{std::string(rest), std::nullopt, false});
+            return;
+        }
+        rest = afterKind;
+        std::string key(rest.substr(0, *keyBytes));
+        const std::string_view text = rest.substr(*keyBytes);
+        nodes.insert(key);
+        if (kind == 'k') kept.emplace(*version, written.size());
+        written.push_back(
+            NodeWrite{std::move(key), kind == 'v' ? std::optional<std::string>(text) : std::nullopt, kind != 'k'});
+    }
+
+    // The texts too long for their notices, from where the writer kept them; one not found
+    // (kept too long ago, or unreadable now) stays unknown, and its row is read instead.
+    void ReadKept() {
+        if (kept.empty()) return;
+        std::string versions = "{";
+        for (const auto& [version, at] : kept) versions += (versions.size() > 1 ? "," : "") + std::to_string(version);
+        versions += "}";
+        Result<std::vector<PgRow>> rows = connection->Query(
+            "SELECT version, value FROM mv_node_values WHERE version = ANY ($1::bigint[])", {versions});
+        if (!rows.Ok()) return;
+        for (const PgRow& row : rows.value) {
+            if (row.size() != 2 || !row[0] || !row[1]) continue;
+            uint64_t version = 0;
+            const std::string& number = *row[0];
+            if (std::from_chars(number.data(), number.data() + number.size(), version).ec != std::errc()) continue;
+            const auto found = kept.find(version);
+            if (found == kept.end()) continue;
+            written[found->second].value = *row[1];
+            written[found->second].known = true;
+        }
+    }
+
+    // Text kept for others is not kept for ever; every server prunes, whichever comes first.
+    void PruneKept() {
+        (void)connection->Exec("DELETE FROM mv_node_values WHERE kept < now() - interval '" +
+                               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(keptFor).count()) +
+                               " seconds'");
+    }
+
+    // Takes in the notices already sent, not one read's worth: the handler's pass costs about
+    // the same for one as for many, and notices with the rows' texts fill a read quickly. Only
+    // for a moment, though: under a steady stream of them there is always one more to read,
+    // and those read first would wait for it.
+    bool ConsumeAll(int socket) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+        do {
+            if (PQconsumeInput(connection->Raw()) == 0) return false;
+            Collect();
+            pollfd readable{socket, POLLIN, 0};
+            if (::poll(&readable, 1, 0) <= 0 || (readable.revents & POLLIN) == 0) break;
+        } while (std::chrono::steady_clock::now() < until);
+        return true;
     }
 
     bool Pending() const { return everything || accounts || !nodes.empty() || !pushTokens.empty(); }
@@ -83,6 +225,12 @@ struct PgChangeFeed::Impl {
         changes.pushTokens.assign(pushTokens.begin(), pushTokens.end());
         changes.accounts = accounts;
         changes.everything = everything;
+        if (!everything) {
+            ReadKept();
+            changes.written = std::move(written);
+        }
+        written.clear();
+        kept.clear();
         Status handled = Status::Fail("no handler");
         try {
             handled = handler(changes);
@@ -112,6 +260,7 @@ struct PgChangeFeed::Impl {
         using namespace std::chrono;
         int retryWait = 100;
         auto lastHeard = steady_clock::now();
+        auto lastPruned = steady_clock::now();
         while (!stopping) {
             if (!connection || connection->Lost()) {
                 Result<std::unique_ptr<PgConnection>> made = PgConnection::Connect(url);
@@ -144,13 +293,18 @@ struct PgChangeFeed::Impl {
                 if (!Hand() && !Wait(-1, 1000)) return;
                 continue;
             }
+            if (steady_clock::now() - lastPruned > pruneEvery) {
+                PruneKept();
+                Collect();
+                lastPruned = steady_clock::now();
+                continue;
+            }
             const int socket = PQsocket(connection->Raw());
             if (!Wait(socket, 5000)) return;
-            if (PQconsumeInput(connection->Raw()) == 0) {
+            if (!ConsumeAll(socket)) {
                 connection.reset();
                 continue;
             }
-            Collect();
             if (Pending()) {
                 lastHeard = steady_clock::now();
             } else if (steady_clock::now() - lastHeard > seconds(10)) {

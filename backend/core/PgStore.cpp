@@ -207,6 +207,9 @@ Result<std::unique_ptr<PgStore>> PgStore::Open(const std::string& url) {
         if (Status status = EnsureRecordEdits(db); !status.Ok()) {
             return R::Fail("cannot add the record edits to " + where + ": " + status.error);
         }
+        if (Status status = PgChangeFeed::InstallAnnouncements(db); !status.Ok()) {
+            return R::Fail("cannot open " + where + ": " + status.error);
+        }
         store->ReleaseSchemaLock();
         return R::Of(std::move(store));
     }
@@ -245,6 +248,7 @@ Status PgStore::CreateSchema() {
     if (Status status = connection->Exec(PgPendingIndexSql()); !status.Ok()) return status;
     if (Status status = connection->Exec(signInTablesSql); !status.Ok()) return status;
     if (Status status = connection->Exec(pgRecordEditsSql); !status.Ok()) return status;
+    if (Status status = PgChangeFeed::InstallAnnouncements(*connection); !status.Ok()) return status;
     created = false;
     return Status::Success();
 }

@@ -42,9 +42,17 @@ public:
     virtual void Reset() = 0;
 };
 
+// One write of a tree's row by another writer, as the store reports it with its value.
+struct NodeWrite {
+    std::string key;                   // "PlayerData/<id>", "Version"
+    std::optional<std::string> value;  // the row's text after the write; none: removed
+    bool known = true;                 // false: the value did not come with it (read the row now)
+};
+
 // What other writers changed, as a store that can tell reports it.
 struct StoreChanges {
     std::vector<std::string> nodes;       // keys of the tree's rows written ("PlayerData/<id>", "Version")
+    std::vector<NodeWrite> written;       // where the store carries them: each write of those rows, in commit order
     std::vector<std::string> pushTokens;  // tokens that got push messages
     bool accounts = false;                // a session was signed out
     bool everything = false;              // changes may have gone unseen (a lost connection): look at all

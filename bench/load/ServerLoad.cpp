@@ -145,7 +145,10 @@ int RunServerLoad(const LoadOptions& options) {
     WritePhase phase(options);
     const bool allFinished = phase.Run(loops);
     StopWriters(loops);
-    if (streams > 0) fleet.Stop();
+    if (streams > 0) {
+        fleet.AwaitLastChanges(Clock::now() + std::chrono::seconds(5));
+        fleet.Stop();
+    }
     threads.Stop();
     if (!allFinished) std::cout << "writes: some writers got no answer 10 s after the window closed\n";
 
@@ -158,19 +161,23 @@ int RunServerLoad(const LoadOptions& options) {
     }
     const StreamTotals totals = fleet.Totals();
     PrintStreams(totals, limit);
-    std::cout << "notifications: " << totals.notifications.Count() << " of " << totals.expectedNotifications
-              << " expected, latency p50 " << Fixed(totals.notifications.PercentileMs(50), 3) << " ms, p99 "
+    std::cout << "changes: " << totals.changesWritten << " written by watched writers, " << totals.notifications.Count()
+              << " of " << totals.expectedNotifications << " deliveries to their streams made in order ("
+              << totals.skipped << " skipped, " << totals.outOfOrder << " out of order), notification latency p50 "
+              << Fixed(totals.notifications.PercentileMs(50), 3) << " ms, p99 "
               << Fixed(totals.notifications.PercentileMs(99), 3) << " ms\n";
     if (totals.endedWhileWriting > 0) {
         std::cout << "streams: " << totals.endedWhileWriting << " ended while writing; the first: " << totals.firstEnd
                   << "\n";
     }
-    AppendResultRow(options,
-                    {"streams", label, Fixed(summary.PerSecond(), 1), Fixed(summary.latency.PercentileMs(50), 3),
-                     Fixed(summary.latency.PercentileMs(99), 3), std::to_string(summary.errors),
-                     std::to_string(totals.open), std::to_string(totals.asked),
-                     Fixed(totals.notifications.PercentileMs(50), 3), Fixed(totals.notifications.PercentileMs(99), 3),
-                     std::to_string(totals.notifications.Count()), std::to_string(totals.expectedNotifications)});
+    AppendResultRow(
+        options,
+        {"streams", label, Fixed(summary.PerSecond(), 1), Fixed(summary.latency.PercentileMs(50), 3),
+         Fixed(summary.latency.PercentileMs(99), 3), std::to_string(summary.errors), std::to_string(totals.open),
+         std::to_string(totals.asked), Fixed(totals.notifications.PercentileMs(50), 3),
+         Fixed(totals.notifications.PercentileMs(99), 3), std::to_string(totals.notifications.Count()),
+         std::to_string(totals.expectedNotifications), std::to_string(totals.changesWritten),
+         std::to_string(totals.skipped), std::to_string(totals.outOfOrder)});
     return summary.writes > 0 && summary.errors == 0 && allFinished ? 0 : 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <thread>
 
 #include <boost/asio/post.hpp>
 
@@ -88,6 +89,26 @@ void StreamFleet::Resolved(size_t index, const std::string& error) {
     resolved->Done();
 }
 
+void StreamFleet::AwaitLastChanges(Clock::time_point deadline) {
+    while (Clock::now() < deadline) {
+        auto checked = std::make_shared<Countdown>(threads.Count());
+        auto behind = std::make_shared<std::atomic<size_t>>(0);
+        for (size_t loop = 0; loop < threads.Count(); ++loop) {
+            net::io_context* io = &threads.Io(loop);
+            net::post(*io, [this, io, checked, behind] {
+                for (size_t i = 0; i < watched; ++i) {
+                    if (ioOf[i] != io || !opened[i] || !watchers[i]->Ended().empty()) continue;
+                    if (watchers[i]->LastSequence() < writers[i % watchedWriters]->Tally().lastAcknowledged) ++*behind;
+                }
+                checked->Done();
+            });
+        }
+        checked->WaitUntil(Clock::time_point::max());
+        if (*behind == 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 void StreamFleet::Stop() {
     auto stopped = std::make_shared<Countdown>(threads.Count());
     for (size_t loop = 0; loop < threads.Count(); ++loop) {
@@ -122,10 +143,13 @@ StreamTotals StreamFleet::Totals() const {
             ++totals.watching;
             ++openOnWriter[i % watchedWriters];
             totals.notifications.Merge(watcher.Notifications());
+            totals.skipped += watcher.Skipped();
+            totals.outOfOrder += watcher.OutOfOrder();
         }
     }
     for (size_t w = 0; w < writers.size(); ++w) {
         totals.expectedNotifications += writers[w]->Tally().writes * openOnWriter[w];
+        if (openOnWriter[w] > 0) totals.changesWritten += writers[w]->Tally().writes;
     }
     return totals;
 }

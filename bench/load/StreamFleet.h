@@ -37,8 +37,11 @@ struct StreamTotals {
     std::map<std::string, int> failures;  // reason → streams
     int endedWhileWriting = 0;
     std::string firstEnd;
-    LatencySamples notifications;
+    LatencySamples notifications;       // the changes delivered in order, each to each open stream
     int64_t expectedNotifications = 0;  // measured writes of watched writers × their open streams
+    int64_t changesWritten = 0;         // measured writes of the watched writers with a stream open
+    int64_t skipped = 0;                // deliveries gone past: a newer value came in place of one readable
+    int64_t outOfOrder = 0;             // values older than one delivered before them
     int watching = 0;                   // open streams on writers' records
 };
 
@@ -54,6 +57,9 @@ public:
     // Opens every stream (the first ones on the watched writers' records, on their loops);
     // returns when each has opened or failed.
     void Open(const std::vector<HttpWriter*>& givenWriters);
+    // After the writers stopped: waits until every open stream on a writer's record has the
+    // writer's last answered write, or until `deadline`, so that the last changes are counted.
+    void AwaitLastChanges(Clock::time_point deadline);
     // Closes every stream on its loop and waits for that.
     void Stop();
     // After the loops stopped.

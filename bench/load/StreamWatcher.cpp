@@ -1,5 +1,7 @@
 #include "load/StreamWatcher.h"
 
+#include <algorithm>
+
 #include "load/HttpWriter.h"
 #include "load/PlayerRecordBody.h"
 
@@ -75,6 +77,7 @@ void StreamWatcher::OnEvent(std::string_view name, std::string_view data) {
     if (!open) {
         if (name == "put") {
             open = true;
+            if (const std::optional<uint64_t> sequence = SequenceIn(data)) lastSequence = *sequence;
             Resolve("");
         }
         return;
@@ -86,8 +89,23 @@ void StreamWatcher::OnEvent(std::string_view name, std::string_view data) {
     if (!setup.writer || (name != "put" && name != "patch")) return;
     const std::optional<uint64_t> sequence = SequenceIn(data);
     if (!sequence) return;
-    const std::optional<Clock::time_point> sent = setup.writer->Sent().SentAt(*sequence);
-    if (sent && setup.writer->Window().Measures(*sent)) notifications.Add(Clock::now() - *sent);
+    const WriteLoop& writer = *setup.writer;
+    const auto measured = [&](uint64_t of) {
+        const std::optional<Clock::time_point> sent = writer.Sent().SentAt(of);
+        return sent && writer.Window().Measures(*sent);
+    };
+    if (*sequence <= lastSequence) {
+        if (measured(*sequence)) ++outOfOrder;
+        return;
+    }
+    // The values between were each readable once their write was answered. The send log
+    // remembers the last 4096 sends: no need to look further back.
+    if (lastSequence != 0) {
+        const uint64_t from = std::max(lastSequence + 1, *sequence > 4096 ? *sequence - 4096 : 0);
+        for (uint64_t between = from; between < *sequence; ++between) skipped += measured(between) ? 1 : 0;
+    }
+    lastSequence = *sequence;
+    if (measured(*sequence)) notifications.Add(Clock::now() - *writer.Sent().SentAt(*sequence));
 }
 
 void StreamWatcher::Resolve(const std::string& error) {

@@ -1,7 +1,10 @@
 #pragma once
 // One event stream held open on the server, as a signed-in player's device holds one. A
 // stream on a writer's record (on that writer's loop thread) times each notification from
-// the send of the write it carries; any other stream just stays open.
+// the send of the write it carries, and counts a change delivered only when it comes in
+// order, after its predecessor: the writer sends a write once the one before is answered,
+// so every value it wrote was readable for a while, and one skipped is one lost to the
+// stream. Any other stream just stays open.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,7 +43,14 @@ public:
     void Stop();
 
     // Read these on the loop's thread, or after it stopped.
+    // The measured changes delivered in order (their latencies).
     const LatencySamples& Notifications() const { return notifications; }
+    // Measured changes the stream went past without delivering them.
+    int64_t Skipped() const { return skipped; }
+    // Values older than one delivered before them (or the same again).
+    int64_t OutOfOrder() const { return outOfOrder; }
+    // The writer's sequence number in the last value delivered; 0: none yet.
+    uint64_t LastSequence() const { return lastSequence; }
     // Why an open stream ended before Stop; empty while it is open.
     const std::string& Ended() const { return ended; }
 
@@ -58,6 +68,9 @@ private:
     std::function<void(const std::string&)> opened;
     bool open = false;
     LatencySamples notifications;
+    int64_t skipped = 0;
+    int64_t outOfOrder = 0;
+    uint64_t lastSequence = 0;
     std::string ended;
 };
 

@@ -23,7 +23,7 @@ TEST_F(Cluster, AStreamOnOneServerSeesWritesMadeThroughAnother) {
     std::optional<StreamEvent> first = stream.NextNamed("put");
     ASSERT_TRUE(first);
     EXPECT_TRUE(PutData(*first).is_null());
-    // In commit order, each value once: the stream ends on the last one and never goes back.
+    // Every value, in commit order, each once, however fast they follow each other.
     for (int coin = 1; coin <= 5; ++coin) {
         ASSERT_EQ(Put(b.DbUrl("PlayerData/" + player.id, player.idToken), Json{{"coin", coin}}.dump()).status, 200);
     }
@@ -35,7 +35,7 @@ TEST_F(Cluster, AStreamOnOneServerSeesWritesMadeThroughAnother) {
         if (event->name == "keep-alive") continue;
         const Json data = Json::parse(event->data, nullptr, false)["data"];
         const int coin = data.is_object() ? data.value("coin", 0) : data.get<int>();
-        EXPECT_GT(coin, seen) << event->data;
+        EXPECT_EQ(coin, seen + 1) << event->data;
         seen = coin;
     }
     EXPECT_EQ(seen, 5);

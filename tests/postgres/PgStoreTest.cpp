@@ -22,18 +22,38 @@ struct SharedDatabase : InstancesFixture {
     std::unique_ptr<Core::BackendCore> Open(const std::string& name) { return Open(Options(name)); }
 };
 
-// Collects a subscription's values from whichever thread delivers them.
+// Collects a subscription's values from whichever thread delivers them. With `holdAt` set,
+// the delivery of that value waits for Release(), holding up the thread that delivers.
 struct Values {
     std::mutex mutex;
     std::condition_variable arrived;
     std::vector<std::optional<std::string>> seen;
+    std::optional<std::string> holdAt;
+    bool held = false;
+    bool released = false;
 
     Core::ValueCallback Callback() {
         return [this](const std::optional<std::string>& value) {
-            std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
             seen.push_back(value);
             arrived.notify_all();
+            if (!holdAt || value != holdAt || held) return;
+            held = true;
+            arrived.wait_for(lock, 10s, [&] { return released; });
         };
+    }
+    bool WaitHeld() {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, 10s, [&] { return held; });
+    }
+    void Release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        arrived.notify_all();
+    }
+    bool WaitForCount(size_t count) {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, 10s, [&] { return seen.size() >= count; });
     }
     // Waits (generously) until the last value is `wanted`.
     bool WaitFor(const std::optional<std::string>& wanted) {
@@ -47,6 +67,28 @@ struct Values {
 };
 
 const Core::Identity admin = Core::Identity::Admin();
+
+using Writes = std::vector<std::pair<std::string, std::string>>;  // path, value
+
+// What a subscriber on `watcher` sees while `writer` makes the writes: the first one's value is
+// held up in the delivery, so that the others pile up meanwhile.
+std::vector<std::optional<std::string>> SeenWhilePilingUp(Core::BackendCore& watcher, Core::BackendCore& writer,
+                                                          const std::string& subscribed, const Writes& writes,
+                                                          const std::optional<std::string>& firstSeen,
+                                                          const std::optional<std::string>& lastSeen) {
+    Values values;
+    values.holdAt = firstSeen;
+    EXPECT_TRUE(watcher.Subscribe(admin, subscribed, values.Callback()).Ok());
+    EXPECT_TRUE(values.WaitForCount(1));
+    EXPECT_TRUE(writer.Set(admin, writes.front().first, writes.front().second).Ok());
+    EXPECT_TRUE(values.WaitHeld());
+    for (size_t i = 1; i < writes.size(); ++i) EXPECT_TRUE(writer.Set(admin, writes[i].first, writes[i].second).Ok());
+    values.Release();
+    EXPECT_TRUE(values.WaitFor(lastSeen));
+    return values.Seen();
+}
+
+std::string Coins(int coin, const std::string& more = "") { return "{\"coin\":" + std::to_string(coin) + more + "}"; }
 
 TEST_F(SharedDatabase, CoresOpeningANewDatabaseTogetherMakeItAndSeedItOnce) {
     Core::CoreOptions options = Options("opener");
@@ -104,12 +146,11 @@ TEST_F(SharedDatabase, ASubscriberSeesAnotherCoresWritesInOrderAndEachOnce) {
         ASSERT_TRUE(b->Set(admin, "PlayerData/p1", "{\"coin\":" + std::to_string(coin) + "}").Ok());
     }
     ASSERT_TRUE(values.WaitFor(std::optional<std::string>("{\"coin\":20}")));
-    // Values that followed each other faster than the subscriber read them come as the newer one.
     int last = 0;
     for (const auto& value : values.Seen()) {
         if (!value) continue;
         const int coin = Json::parse(*value)["coin"].get<int>();
-        EXPECT_GT(coin, last) << "in commit order, never the same value twice";
+        EXPECT_EQ(coin, last + 1) << "in commit order, each value once";
         last = coin;
     }
     // Removed elsewhere, and a write above the path.
@@ -117,6 +158,68 @@ TEST_F(SharedDatabase, ASubscriberSeesAnotherCoresWritesInOrderAndEachOnce) {
     EXPECT_TRUE(values.WaitFor(std::nullopt));
     ASSERT_TRUE(b->Set(admin, "PlayerData", R"({"p1": {"coin": 3}, "p2": {"coin": 4}})").Ok());
     EXPECT_TRUE(values.WaitFor(std::optional<std::string>("{\"coin\":3}")));
+}
+
+// Versions committed elsewhere while this core is still handing out an earlier one each reach
+// the subscriber, in order: none was readable for less long than the subscriber may care.
+TEST_F(SharedDatabase, VersionsThatPiledUpMeanwhileEachReachTheSubscriber) {
+    const std::string pad = ",\"pad\":\"" + std::string(9000, 'x') + "\"";  // too long for a notice of its own
+    struct Case {
+        const char* what;
+        std::string subscribed;
+        Writes writes;
+        std::vector<std::optional<std::string>> seen;  // after the first value (none)
+    };
+    const std::vector<Case> cases = {
+        {"a record written again and again",
+         "PlayerData/p1",
+         {{"PlayerData/p1", Coins(1)},
+          {"PlayerData/p1", Coins(2)},
+          {"PlayerData/p1", Coins(3)},
+          {"PlayerData/p1", Coins(4)}},
+         {Coins(1), Coins(2), Coins(3), Coins(4)}},
+        {"a value below the record, changed or not by each write",
+         "PlayerData/p2/coin",
+         {{"PlayerData/p2", Coins(1, ",\"x\":1")},
+          {"PlayerData/p2", Coins(1, ",\"x\":2")},
+          {"PlayerData/p2", Coins(2)},
+          {"PlayerData/p2/coin", "3"},
+          {"PlayerData/p2", "null"}},
+         {"1", "2", "3", std::nullopt}},
+        {"records too long for a notice",
+         "PlayerData/p3",
+         {{"PlayerData/p3", Coins(1, pad)}, {"PlayerData/p3", Coins(2, pad)}, {"PlayerData/p3", Coins(3)}},
+         {Coins(1, pad), Coins(2, pad), Coins(3)}},
+        {"a record removed and made again",
+         "PlayerData/p4",
+         {{"PlayerData/p4", Coins(1)}, {"PlayerData/p4", "null"}, {"PlayerData/p4", Coins(2)}},
+         {Coins(1), std::nullopt, Coins(2)}},
+    };
+    auto a = Open("a");
+    auto b = Open("b");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::optional<std::string>> expected{std::nullopt};
+        expected.insert(expected.end(), c.seen.begin(), c.seen.end());
+        EXPECT_EQ(SeenWhilePilingUp(*a, *b, c.subscribed, c.writes, c.seen.front(), c.seen.back()), expected);
+    }
+}
+
+// A database whose notices carried only the rows' keys is brought up to date by the next
+// server to open it.
+TEST_F(SharedDatabase, ADatabaseWhoseNoticesCarriedOnlyKeysIsBroughtUpToDate) {
+    Open("maker").reset();
+    database->Query("DROP TABLE mv_node_values");
+    database->Query(R"sql(CREATE OR REPLACE FUNCTION mv_node_written() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM pg_notify('mv_nodes', nextval('node_versions')::text || ' ' || NEW.path);
+  RETURN NULL;
+END $$)sql");
+    auto a = Open("a");
+    auto b = Open("b");
+    const Writes writes = {{"PlayerData/p1", Coins(1)}, {"PlayerData/p1", Coins(2)}, {"PlayerData/p1", Coins(3)}};
+    EXPECT_EQ(SeenWhilePilingUp(*a, *b, "PlayerData/p1", writes, Coins(1), Coins(3)),
+              (std::vector<std::optional<std::string>>{std::nullopt, Coins(1), Coins(2), Coins(3)}));
 }
 
 TEST_F(SharedDatabase, ALostConnectionIsMadeAgainAndTheSubscribersGetTheValueNow) {
