@@ -30,7 +30,8 @@ namespace Core {
 // the record's row holds the text its subscriber was last sent (so it is in the tree's own
 // form) and the new text is in that form too. Every other subscriber is judged by reading its
 // value before and after the write.
-Status BackendCore::Impl::WriteLocked(const std::vector<std::string>& path, const TreeValue& value, Batch& out) {
+Status BackendCore::Impl::WriteLocked(const std::vector<std::string>& path, const TreeValue& value, Batch& out,
+                                      const std::optional<std::string>* rowBefore) {
     out.written.push_back(path);
     std::vector<SubscriptionId> ids;
     Notifier::Affected(notifier.byPath, path, ids);
@@ -50,7 +51,9 @@ Status BackendCore::Impl::WriteLocked(const std::vector<std::string>& path, cons
     const std::string key = record ? path[0] + "/" + path[1] : std::string();
     std::optional<std::string> oldRow;
     std::optional<SharedText> oldValue;  // the old row's value, when it had to be read
-    if (record && !ids.empty()) {
+    if (record && !ids.empty() && rowBefore) {
+        oldRow = *rowBefore;
+    } else if (record && !ids.empty()) {
         Result<std::optional<std::string>> row = tree.RowText(key);
         if (!row.Ok()) return Status::Fail(row.error);
         oldRow = std::move(row.value);
@@ -253,14 +256,19 @@ Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& bat
         stored = std::move(record.value);
     }
     Applied applied;
-    // The friends list alone is compared, before and after the write.
-    std::vector<std::string> friendsPath;
-    std::optional<Json> friendsBefore;
+    // The friends list alone is compared: the stored one against the one the written value
+    // leaves, without parsing the record.
+    std::optional<FriendsBefore> friends;
     if (MayChangeFriends(who, p, value)) {
-        friendsPath = {p[0], p[1], "friends"};
-        Result<std::optional<Json>> friends = impl.tree.Get(friendsPath);
-        if (!friends.Ok()) return Refusal(friends.error);
-        friendsBefore = Json{{"friends", friends.value.value_or(Json())}};
+        const std::string key = p[0] + "/" + p[1];
+        Result<std::optional<std::string>> row = impl.tree.RowText(key);
+        if (!row.Ok()) return Refusal(row.error);
+        Result<FriendsBefore> before = FriendsBefore::Of(std::move(row.value), key);
+        if (!before.Ok()) return Refusal(before.error);
+        Result<std::vector<std::string>> added = before.value.AddedBy(p, value, who.userId);
+        if (!added.Ok()) return Refusal(added.error);
+        applied.friendsAdded = std::move(added.value);
+        friends = std::move(before.value);
     }
     std::optional<Json> merged;
     if (stored) {
@@ -271,14 +279,8 @@ Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& bat
         if (Status paid = TakeRaidChargeLocked(impl, who, batch); !paid.Ok()) return Fault(paid.error);
     }
     const Status written = merged ? impl.WriteLocked({p[0], p[1]}, TreeValue::OfJson(std::move(merged)), batch)
-                                  : impl.WriteLocked(p, value, batch);
+                                  : impl.WriteLocked(p, value, batch, friends ? &friends->RecordText() : nullptr);
     if (!written.Ok()) return Fault(written.error);
-    if (friendsBefore) {
-        Result<std::optional<Json>> friends = impl.tree.Get(friendsPath);
-        if (!friends.Ok()) return Fault(friends.error);
-        applied.friendsAdded =
-            FriendsAdded(*friendsBefore, Json{{"friends", friends.value.value_or(Json())}}, who.userId);
-    }
     if (!write.wantTag) return applied;
     Result<ReadView> readable = impl.rules.CanRead(who, p);
     const bool publicView = readable.Ok() && readable.value == ReadView::Public;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/JsonText.h"
+
 namespace Core {
 namespace {
 
@@ -29,6 +31,84 @@ std::vector<std::string> FriendsAdded(const Json& before, const Json& after, con
         added.push_back(std::move(id));
     }
     return added;
+}
+
+namespace {
+
+Json WithList(std::optional<Json> list) {
+    Json record = Json::object();
+    if (list) record["friends"] = std::move(*list);
+    return record;
+}
+
+Result<std::optional<Json>> ParsedList(std::string_view text, const std::string& key) {
+    using R = Result<std::optional<Json>>;
+    Json list = Json::parse(text, nullptr, false);
+    if (list.is_discarded()) return R::Fail("stored value at " + key + " is damaged (not JSON)");
+    return R::Of(std::move(list));
+}
+
+}  // namespace
+
+Result<FriendsBefore> FriendsBefore::Of(std::optional<std::string> recordText, const std::string& key) {
+    using R = Result<FriendsBefore>;
+    FriendsBefore before;
+    before.key = key;
+    before.text = std::move(recordText);
+    if (!before.text) return R::Of(std::move(before));
+    const MemberText member = FindMemberText(*before.text, "friends");
+    if (member.sure) {
+        before.scanned = true;
+        if (member.value) {
+            before.listAt = static_cast<size_t>(member.value->data() - before.text->data());
+            before.listSize = member.value->size();
+        }
+        return R::Of(std::move(before));
+    }
+    Json record = Json::parse(*before.text, nullptr, false);
+    if (record.is_discarded()) return R::Fail("stored value at " + key + " is damaged (not JSON)");
+    if (record.is_object() && record.contains("friends")) before.parsedList = std::move(record.at("friends"));
+    return R::Of(std::move(before));
+}
+
+Result<std::optional<Json>> FriendsBefore::List() const {
+    using R = Result<std::optional<Json>>;
+    if (!scanned) return R::Of(parsedList);
+    if (!listSize) return R::Of(std::nullopt);
+    return ParsedList(std::string_view(*text).substr(listAt, *listSize), key);
+}
+
+Result<std::vector<std::string>> FriendsBefore::AddedBy(const std::vector<std::string>& path, const TreeValue& value,
+                                                        const std::string& ownId) const {
+    using R = Result<std::vector<std::string>>;
+    std::optional<Json> after;
+    if (path.size() == 2) {
+        const SharedText& written = value.Text();
+        const MemberText member = written ? FindMemberText(*written, "friends") : MemberText{true, std::nullopt};
+        if (member.sure && scanned) {
+            const std::optional<std::string_view> old =
+                listSize ? std::optional(std::string_view(*text).substr(listAt, *listSize)) : std::nullopt;
+            if (old == member.value) return R::Of({});
+        }
+        if (member.sure && member.value) {
+            Result<std::optional<Json>> list = ParsedList(*member.value, "the written value");
+            if (!list.Ok()) return R::Fail(list.error);
+            after = std::move(list.value);
+        } else if (!member.sure) {
+            const std::optional<Json> record = value.Parsed();
+            if (record && record->is_object() && record->contains("friends")) after = record->at("friends");
+        }
+    }
+    Result<std::optional<Json>> before = List();
+    if (!before.Ok()) return R::Fail(before.error);
+    if (path.size() > 2) {
+        // Placed as the tree places it: the rest of the record has no say in the list.
+        Json record = WithList(before.value);
+        Place(record, path, 2, value.Parsed());
+        const auto list = record.find("friends");
+        if (list != record.end()) after = std::move(*list);
+    }
+    return R::Of(FriendsAdded(WithList(std::move(before.value)), WithList(std::move(after)), ownId));
 }
 
 std::string FriendNoticeText(const std::string& adderName) {

@@ -2,16 +2,46 @@
 // Internal: what a player who was added as a friend is told. The adder writes only their own
 // record, so the core puts the message in the added player's inbox itself, as it does for a
 // raid's victim.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/JsonValue.h"
+#include "core/TreeValue.h"
 
 namespace Core {
 
 // The ids on `after`'s friends list that `before`'s did not hold, in list order, each once;
 // never `ownId`.
 std::vector<std::string> FriendsAdded(const Json& before, const Json& after, const std::string& ownId);
+
+// The friends list of a player's record before their write of it, read from the record's
+// text (compact, as the tree stores it): only the list is parsed, and only when the write's
+// own list differs from it.
+class FriendsBefore {
+public:
+    // None: there is no record. The text is parsed whole only when the scan cannot read it;
+    // `key` names the record in the error when it is damaged.
+    static Result<FriendsBefore> Of(std::optional<std::string> recordText, const std::string& key);
+
+    // FriendsAdded from this record to the one the write of `value` at `path` (the record or
+    // a path into it) leaves. The error names the record when its list is damaged.
+    Result<std::vector<std::string>> AddedBy(const std::vector<std::string>& path, const TreeValue& value,
+                                             const std::string& ownId) const;
+
+    // The record's text as read (none: no record).
+    const std::optional<std::string>& RecordText() const { return text; }
+
+private:
+    Result<std::optional<Json>> List() const;
+
+    std::string key;
+    std::optional<std::string> text;
+    bool scanned = false;  // the list's place in `text` is known
+    size_t listAt = 0;
+    std::optional<size_t> listSize;  // none: the record has no list
+    std::optional<Json> parsedList;  // when the text had to be parsed whole
+};
 
 // "<name> added you as a friend"
 std::string FriendNoticeText(const std::string& adderName);

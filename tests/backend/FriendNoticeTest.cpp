@@ -53,6 +53,34 @@ TEST_F(FriendNotices, NoMessageForOneselfOrAPlayerWithoutARecord) {
     EXPECT_EQ(Messages("u2").front(), "Ann added you as a friend");
 }
 
+TEST_F(FriendNotices, OnlyTheRecordsOwnFriendsListCounts) {
+    // "friends" elsewhere in the record: in a text, in a nested object.
+    ASSERT_TRUE(core->Set(u1, "PlayerData/u1",
+                          R"({"playerName":"Ann","playerId":"u1","note":"\"friends\":[{\"playerId\":\"u2\"}]",)"
+                          R"("menu":{"friends":[{"playerId":"u2"}]},"friends":[{"playerId":"house"}]})")
+                    .Ok());
+    EXPECT_EQ(Messages("u2").size(), 1u);
+    // One element of the list written on its own.
+    ASSERT_TRUE(core->Set(u1, "PlayerData/u1/friends/0", R"({"playerId":"u2"})").Ok());
+    EXPECT_EQ(Messages("u2").front(), "Ann added you as a friend");
+}
+
+TEST_F(FriendNotices, AFriendAlreadyOnTheStoredListIsNotToldAgain) {
+    // Put on the list below a large record (so logged beside its row), then the whole record saved.
+    const std::string pad(2000, 'x');
+    AdminSet("PlayerData/u1", R"({"playerName":"Ann","playerId":"u1","pad":")" + pad + R"("})");
+    AdminSet("PlayerData/u1/friends", R"([{"playerId":"house"},{"playerId":"u2"}])");
+    AdminSet("PlayerData/u1/coin", "5");
+    ASSERT_TRUE(core->Set(u1, "PlayerData/u1",
+                          R"({"playerName":"Ann","playerId":"u1","coin":6,)"
+                          R"("friends":[{"playerId":"house"},{"playerId":"u2"}]})")
+                    .Ok());
+    EXPECT_EQ(Messages("u2").size(), 1u) << "only the old message";
+    // The same list written again with other spacing in it still adds nobody.
+    ASSERT_TRUE(core->Set(u1, "PlayerData/u1", R"({ "friends" : [ {"playerId":"house"} , {"playerId":"u2"} ] })").Ok());
+    EXPECT_EQ(Messages("u2").size(), 1u);
+}
+
 TEST(FriendNotice, TheFriendsAddedAreTheNewIdsOnceEachAndNeverOneself) {
     const Json before = Json::parse(R"({"friends":[{"playerId":"a"},{"playerId":""}]})");
     const Json after = Json::parse(R"({"friends":[{"playerId":"a"},{"playerId":"b"},{"playerId":"me"},)"
