@@ -29,8 +29,7 @@ TEST(MemberText, FindsTheTopLevelMemberOrSaysItCannotTell) {
         {"only nested", R"({"menu":{"friends":[1]},"list":[{"friends":2}]})", true, std::nullopt},
         {"nested before it", R"({"menu":{"friends":[1]},"friends":[2]})", true, "[2]"},
         {"a string ending in a backslash", R"({"a":"x\\","friends":[1]})", true, "[1]"},
-        {"an escaped quote and brackets in strings", R"({"a":"q\"}]","friends":["]","{\""]})", true,
-         R"(["]","{\""])"},
+        {"an escaped quote and brackets in strings", R"({"a":"q\"}]","friends":["]","{\""]})", true, R"(["]","{\""])"},
         {"spaces", " { \"friends\" : [ 1 , 2 ] ,\n\"b\":\t{ } } ", true, "[ 1 , 2 ]"},
         {"no object", R"([{"friends":1}])", false, std::nullopt},
         {"a text", R"("friends")", false, std::nullopt},
@@ -53,9 +52,7 @@ TEST(MemberText, FindsTheTopLevelMemberOrSaysItCannotTell) {
         const Core::Json parsed = Core::Json::parse(c.object, nullptr, false);
         if (!found.sure || parsed.is_discarded()) continue;
         EXPECT_EQ(parsed.contains("friends"), found.value.has_value()) << c.what;
-        if (found.value) {
-            EXPECT_EQ(Core::Json::parse(*found.value), parsed.at("friends")) << c.what;
-        }
+        if (found.value) { EXPECT_EQ(Core::Json::parse(*found.value), parsed.at("friends")) << c.what; }
     }
 }
 
