@@ -16,7 +16,9 @@
 // Update is the one read-modify-write: a single transaction, under the lock, with the change
 // run between the read and the write.
 #include <cmath>
+#include <map>
 #include <set>
+#include <utility>
 
 #include "core/CoreImpl.h"
 #include "core/DbPath.h"
@@ -25,6 +27,26 @@
 #include "core/RaidNotice.h"
 
 namespace Core {
+
+namespace {
+
+// Subscribers of one path with one view (a player's friends watching their record) are told
+// one value: it is read once for them all.
+class ValuesRead {
+public:
+    Result<SharedText> For(Notifier& notifier, const Subscription& subscription) {
+        const auto found = reads.find(std::pair(subscription.publicView, subscription.path));
+        if (found != reads.end()) return Result<SharedText>::Of(found->second);
+        Result<SharedText> value = notifier.ValueFor(subscription);
+        if (value.Ok()) reads.emplace(std::pair(subscription.publicView, subscription.path), value.value);
+        return value;
+    }
+
+private:
+    std::map<std::pair<bool, std::vector<std::string>>, SharedText> reads;
+};
+
+}  // namespace
 
 // A subscriber of a whole record, the usual case, is told of a change by comparing texts:
 // the record's row holds the text its subscriber was last sent (so it is in the tree's own
@@ -60,6 +82,7 @@ Status BackendCore::Impl::WriteLocked(const std::vector<std::string>& path, cons
     }
     std::vector<SharedText> before(ids.size());
     std::vector<bool> whole(ids.size(), false);
+    ValuesRead readBefore;
     for (size_t i = 0; i < ids.size(); ++i) {
         const Subscription& subscription = notifier.subscriptions.at(ids[i]);
         if (record && !subscription.publicView && subscription.path == path) {
@@ -77,17 +100,18 @@ Status BackendCore::Impl::WriteLocked(const std::vector<std::string>& path, cons
             before[i] = *oldValue;
             continue;
         }
-        Result<SharedText> old = notifier.ValueFor(subscription);
+        Result<SharedText> old = readBefore.For(notifier, subscription);
         if (!old.Ok()) return Status::Fail(old.error);
         before[i] = std::move(old.value);
     }
     if (Status status = record ? tree.SetRecord(key, value) : tree.Set(path, value); !status.Ok()) return status;
+    ValuesRead readAfter;
     for (size_t i = 0; i < ids.size(); ++i) {
         SharedText after;
         if (whole[i]) {
             after = value.Text();
         } else {
-            Result<SharedText> now = notifier.ValueFor(notifier.subscriptions.at(ids[i]));
+            Result<SharedText> now = readAfter.For(notifier, notifier.subscriptions.at(ids[i]));
             if (!now.Ok()) return Status::Fail(now.error);
             after = std::move(now.value);
         }
