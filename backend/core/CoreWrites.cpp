@@ -141,6 +141,8 @@ struct PreparedWrite::Data {
     std::vector<std::string> path;
     TreeValue value;
     std::string error;  // what is wrong with the path or the value
+    // A record's friends list in the value's text, looked for here rather than under the lock.
+    std::optional<MemberText> friends;
 };
 
 namespace {
@@ -289,7 +291,8 @@ Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& bat
         if (!row.Ok()) return Refusal(row.error);
         Result<FriendsBefore> before = FriendsBefore::Of(std::move(row.value), key);
         if (!before.Ok()) return Refusal(before.error);
-        Result<std::vector<std::string>> added = before.value.AddedBy(p, value, who.userId);
+        const MemberText* found = !write.resolve && data.friends ? &*data.friends : nullptr;
+        Result<std::vector<std::string>> added = before.value.AddedBy(p, value, who.userId, found);
         if (!added.Ok()) return Refusal(added.error);
         applied.friendsAdded = std::move(added.value);
         friends = std::move(before.value);
@@ -335,7 +338,12 @@ PreparedWrite BackendCore::PrepareSet(std::string_view pathText, std::string_vie
         data->path = std::move(path.value);
         const size_t depthAvailable = maxPathDepth - data->path.size();
         if (std::optional<CompactJsonText> fast = impl->compactJson.Make(json, depthAvailable)) {
-            if (!fast->empty) data->value = TreeValue::OfText(std::move(fast->text));
+            if (fast->empty) return PreparedWrite(std::move(data));
+            data->value = TreeValue::OfText(std::move(fast->text));
+            const std::string& text = *data->value.Text();
+            if (data->path.size() == 2 && data->path[0] == "PlayerData" &&
+                text.find("\"friends\"") != std::string::npos)
+                data->friends = FindMemberText(text, "friends");
             return PreparedWrite(std::move(data));
         }
         // The slow way: what the fast one would not vouch for, and the errors' texts.

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "core/JsonText.h"
-
 namespace Core {
 namespace {
 
@@ -79,21 +77,21 @@ Result<std::optional<Json>> FriendsBefore::List() const {
 }
 
 Result<std::vector<std::string>> FriendsBefore::AddedBy(const std::vector<std::string>& path, const TreeValue& value,
-                                                        const std::string& ownId) const {
+                                                        const std::string& ownId, const MemberText* found) const {
     using R = Result<std::vector<std::string>>;
     std::optional<Json> after;
     if (path.size() == 2) {
         const SharedText& written = value.Text();
-        const MemberText member = written ? FindMemberText(*written, "friends") : MemberText{true, std::nullopt};
+        const MemberText member = found     ? *found
+                                  : written ? FindMemberText(*written, "friends")
+                                            : MemberText{true, std::nullopt};
         if (member.sure && scanned) {
             const std::optional<std::string_view> old =
                 listSize ? std::optional(std::string_view(*text).substr(listAt, *listSize)) : std::nullopt;
             if (old == member.value) return R::Of({});
         }
         if (member.sure && member.value) {
-            Result<std::optional<Json>> list = ParsedList(*member.value, "the written value");
-            if (!list.Ok()) return R::Fail(list.error);
-            after = std::move(list.value);
+            after = Json::parse(*member.value);  // the tree's own compact text
         } else if (!member.sure) {
             const std::optional<Json> record = value.Parsed();
             if (record && record->is_object() && record->contains("friends")) after = record->at("friends");

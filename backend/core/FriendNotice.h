@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/JsonText.h"
 #include "core/JsonValue.h"
 #include "core/TreeValue.h"
 
@@ -25,9 +26,10 @@ public:
     static Result<FriendsBefore> Of(std::optional<std::string> recordText, const std::string& key);
 
     // FriendsAdded from this record to the one the write of `value` at `path` (the record or
-    // a path into it) leaves. The error names the record when its list is damaged.
+    // a path into it) leaves. `found`: the list's place in the value's text, when its writer
+    // looked already. The error names the record when its list is damaged.
     Result<std::vector<std::string>> AddedBy(const std::vector<std::string>& path, const TreeValue& value,
-                                             const std::string& ownId) const;
+                                             const std::string& ownId, const MemberText* found = nullptr) const;
 
     // The record's text as read (none: no record).
     const std::optional<std::string>& RecordText() const { return text; }
