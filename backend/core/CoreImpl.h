@@ -27,6 +27,7 @@
 #include "core/BackendCore.h"
 #include "core/EventLog.h"
 #include "core/FileStore.h"
+#include "core/FriendNotice.h"
 #include "core/JsonText.h"
 #include "core/JsonTree.h"
 #include "core/Mailbox.h"
@@ -74,6 +75,7 @@ struct BackendCore::Impl {
     std::optional<std::set<std::string, std::less<>>> recordTops;
     int64_t dataVersion = 0;  // SQLite's data_version at the last look for other writers
     CompactJsonWriter compactJson;
+    FriendListsSeen friendListsSeen;                                        // guarded by mutex
     std::vector<std::shared_ptr<std::function<void()>>> onAccountsChanged;  // guarded by mutex
 
     std::once_flag dummyOnce;

@@ -213,9 +213,12 @@ Applied Fault(std::string error) {
 }
 
 // A player's write of their own record that may change its friends list.
-bool MayChangeFriends(const Identity& who, const std::vector<std::string>& p, const TreeValue& value) {
+// `found`: the list in the written record's text, when the write's preparation looked.
+bool MayChangeFriends(const Identity& who, const std::vector<std::string>& p, const TreeValue& value,
+                      const MemberText* found) {
     if (who.admin || p.size() < 2 || p[0] != "PlayerData" || p[1] != who.userId) return false;
     if (p.size() > 2) return p[2] == "friends";
+    if (found) return !found->sure || found->value;
     const SharedText& text = value.Text();
     return text && text->find("\"friends\"") != std::string::npos;
 }
@@ -285,13 +288,14 @@ Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& bat
     // The friends list alone is compared: the stored one against the one the written value
     // leaves, without parsing the record.
     std::optional<FriendsBefore> friends;
-    if (MayChangeFriends(who, p, value)) {
+    // The friends list in the written record's text.
+    const MemberText* found = !write.resolve && data.friends ? &*data.friends : nullptr;
+    if (MayChangeFriends(who, p, value, found)) {
         const std::string key = p[0] + "/" + p[1];
         Result<std::optional<std::string>> row = impl.tree.RowText(key);
         if (!row.Ok()) return Refusal(row.error);
-        Result<FriendsBefore> before = FriendsBefore::Of(std::move(row.value), key);
+        Result<FriendsBefore> before = FriendsBefore::Of(std::move(row.value), key, &impl.friendListsSeen);
         if (!before.Ok()) return Refusal(before.error);
-        const MemberText* found = !write.resolve && data.friends ? &*data.friends : nullptr;
         Result<std::vector<std::string>> added = before.value.AddedBy(p, value, who.userId, found);
         if (!added.Ok()) return Refusal(added.error);
         applied.friendsAdded = std::move(added.value);
@@ -308,6 +312,7 @@ Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& bat
     const Status written = merged ? impl.WriteLocked({p[0], p[1]}, TreeValue::OfJson(std::move(merged)), batch)
                                   : impl.WriteLocked(p, value, batch, friends ? &friends->RecordText() : nullptr);
     if (!written.Ok()) return Fault(written.error);
+    if (friends && found) impl.friendListsSeen.Note(p[0] + "/" + p[1], value.Text(), *found);
     if (!write.wantTag) return applied;
     Result<ReadView> readable = impl.rules.CanRead(who, p);
     const bool publicView = readable.Ok() && readable.value == ReadView::Public;
@@ -340,10 +345,8 @@ PreparedWrite BackendCore::PrepareSet(std::string_view pathText, std::string_vie
         if (std::optional<CompactJsonText> fast = impl->compactJson.Make(json, depthAvailable)) {
             if (fast->empty) return PreparedWrite(std::move(data));
             data->value = TreeValue::OfText(std::move(fast->text));
-            const std::string& text = *data->value.Text();
-            if (data->path.size() == 2 && data->path[0] == "PlayerData" &&
-                text.find("\"friends\"") != std::string::npos)
-                data->friends = FindMemberText(text, "friends");
+            if (data->path.size() == 2 && data->path[0] == "PlayerData")
+                data->friends = FindMemberText(*data->value.Text(), "friends");
             return PreparedWrite(std::move(data));
         }
         // The slow way: what the fast one would not vouch for, and the errors' texts.

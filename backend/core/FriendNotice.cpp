@@ -48,13 +48,38 @@ Result<std::optional<Json>> ParsedList(std::string_view text, const std::string&
 
 }  // namespace
 
-Result<FriendsBefore> FriendsBefore::Of(std::optional<std::string> recordText, const std::string& key) {
+std::optional<MemberText> FriendListsSeen::In(const std::string& key, const std::string& text) const {
+    const auto found = seen.find(key);
+    if (found == seen.end() || *found->second.text != text) return std::nullopt;
+    MemberText member{true, std::nullopt};
+    if (const auto& list = found->second.list) member.value = std::string_view(text).substr(list->first, list->second);
+    return member;
+}
+
+void FriendListsSeen::Note(const std::string& key, const SharedText& text, const MemberText& found) {
+    if (!text || !found.sure) {
+        seen.erase(key);
+        return;
+    }
+    // Players who wrote long ago make room, all at once.
+    constexpr size_t most = 4096;
+    if (seen.size() >= most && !seen.contains(key)) seen.clear();
+    Seen& entry = seen[key];
+    entry.text = text;
+    entry.list.reset();
+    if (found.value)
+        entry.list = std::pair(static_cast<size_t>(found.value->data() - text->data()), found.value->size());
+}
+
+Result<FriendsBefore> FriendsBefore::Of(std::optional<std::string> recordText, const std::string& key,
+                                        const FriendListsSeen* seen) {
     using R = Result<FriendsBefore>;
     FriendsBefore before;
     before.key = key;
     before.text = std::move(recordText);
     if (!before.text) return R::Of(std::move(before));
-    const MemberText member = FindMemberText(*before.text, "friends");
+    const std::optional<MemberText> known = seen ? seen->In(key, *before.text) : std::nullopt;
+    const MemberText member = known ? *known : FindMemberText(*before.text, "friends");
     if (member.sure) {
         before.scanned = true;
         if (member.value) {

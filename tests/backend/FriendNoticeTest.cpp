@@ -81,6 +81,29 @@ TEST_F(FriendNotices, AFriendAlreadyOnTheStoredListIsNotToldAgain) {
     EXPECT_EQ(Messages("u2").size(), 1u);
 }
 
+// The record as u1 saves it, without Bo and with him.
+struct StoredFriends : FriendNotices {
+    const std::string alone = R"({"playerName":"Ann","friends":[{"playerId":"house"}]})";
+    const std::string withBo = R"({"playerName":"Ann","friends":[{"playerId":"house"},{"playerId":"u2"}]})";
+};
+
+TEST_F(StoredFriends, TheListComparedIsTheOneStoredAfterAnotherWritersChange) {
+    ASSERT_TRUE(core->Set(u1, "PlayerData/u1", alone).Ok());
+    AdminSet("PlayerData/u1", withBo);  // Bo was put on the list by someone else
+    ASSERT_TRUE(core->Set(u1, "PlayerData/u1", withBo).Ok());
+    EXPECT_EQ(Messages("u2").size(), 1u) << "only the old message";
+}
+
+TEST_F(StoredFriends, TheListComparedIsTheOneStoredBeforeAWriteRolledBack) {
+    ASSERT_TRUE(core->Set(u1, "PlayerData/u1", alone).Ok());
+    const auto results =
+        core->SetAtomic({Core::GroupWrite{u1, core->PrepareSet("PlayerData/u1", withBo), std::nullopt, false},
+                         Core::GroupWrite{u1, core->PrepareSet("PlayerData/u9", "1"), std::nullopt, false}});
+    ASSERT_FALSE(results[0].Ok());
+    ASSERT_TRUE(core->Set(u1, "PlayerData/u1", withBo).Ok());
+    EXPECT_EQ(Messages("u2").front(), "Ann added you as a friend");
+}
+
 TEST(FriendNotice, TheFriendsAddedAreTheNewIdsOnceEachAndNeverOneself) {
     const Json before = Json::parse(R"({"friends":[{"playerId":"a"},{"playerId":""}]})");
     const Json after = Json::parse(R"({"friends":[{"playerId":"a"},{"playerId":"b"},{"playerId":"me"},)"
