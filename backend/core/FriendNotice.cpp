@@ -57,18 +57,30 @@ std::optional<MemberText> FriendListsSeen::In(const std::string& key, const std:
 }
 
 void FriendListsSeen::Note(const std::string& key, const SharedText& text, const MemberText& found) {
-    if (!text || !found.sure) {
-        seen.erase(key);
-        return;
-    }
     // Players who wrote long ago make room, all at once.
     constexpr size_t most = 4096;
-    if (seen.size() >= most && !seen.contains(key)) seen.clear();
-    Seen& entry = seen[key];
-    entry.text = text;
-    entry.list.reset();
+    constexpr size_t mostBytes = 16 * 1024 * 1024;
+    const bool keep = text && found.sure && text->size() <= mostBytes;
+    auto entry = seen.find(key);
+    if (entry != seen.end()) {
+        bytes -= entry->second.text->size();
+        if (!keep) {
+            seen.erase(entry);
+            return;
+        }
+    }
+    if (!keep) return;
+    if (bytes + text->size() > mostBytes || (entry == seen.end() && seen.size() >= most)) {
+        seen.clear();
+        bytes = 0;
+        entry = seen.end();
+    }
+    if (entry == seen.end()) entry = seen.emplace(key, Seen{}).first;
+    bytes += text->size();
+    entry->second.text = text;
+    entry->second.list.reset();
     if (found.value)
-        entry.list = std::pair(static_cast<size_t>(found.value->data() - text->data()), found.value->size());
+        entry->second.list = std::pair(static_cast<size_t>(found.value->data() - text->data()), found.value->size());
 }
 
 Result<FriendsBefore> FriendsBefore::Of(std::optional<std::string> recordText, const std::string& key,

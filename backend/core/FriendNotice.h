@@ -33,6 +33,7 @@ private:
         std::optional<std::pair<size_t, size_t>> list;  // where the list lies in it, and its length
     };
     std::unordered_map<std::string, Seen> seen;
+    size_t bytes = 0;  // of the texts held
 };
 
 // The friends list of a player's record before their write of it, read from the record's
