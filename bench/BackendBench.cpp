@@ -127,6 +127,45 @@ void BM_CoreAuthenticate(benchmark::State& state) {
 }
 BENCHMARK(BM_CoreAuthenticate);
 
+// The player's friends watch the record (each sees its public part), in memory: every write
+// reads the record for each of them before and after.
+void BM_CoreWriteWatchedByFriends(benchmark::State& state) {
+    Core::CoreOptions options;
+    options.databaseFile = ":memory:";
+    auto core = Core::BackendCore::Open(std::move(options));
+    if (!core.Ok()) {
+        state.SkipWithError(core.error.c_str());
+        return;
+    }
+    const PlayerData player = TypicalPlayer("u1", "p@example.com");
+    int64_t notified = 0;
+    for (const Friend& watcher : *player.friends) {
+        PlayerData record = TypicalPlayer(*watcher.playerId, "f@example.com");
+        Friend back;
+        back.playerId = "u1";
+        record.friends->push_back(back);
+        const std::string path = "PlayerData/" + *watcher.playerId;
+        if (Core::Status status = core.value->Set(Core::Identity::Admin(), path, ToJson(record)); !status.Ok()) {
+            state.SkipWithError(status.error.c_str());
+            return;
+        }
+        core.value->Subscribe(Core::Identity::User(*watcher.playerId), "PlayerData/u1",
+                              [&](const std::optional<std::string>&) { ++notified; });
+    }
+    const RecordText record;
+    std::vector<std::string> values;
+    for (int64_t coin = 1; coin <= 1024; ++coin) values.push_back(record.With(coin));
+    const Core::Identity owner = Core::Identity::User("u1");
+    size_t next = 0;
+    for (auto _ : state) {
+        const Core::Status status = core.value->Set(owner, "PlayerData/u1", values[next]);
+        if (!status.Ok()) state.SkipWithError(status.error.c_str());
+        next = (next + 1) % values.size();
+    }
+    state.counters["notified"] = benchmark::Counter(static_cast<double>(notified), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CoreWriteWatchedByFriends)->UseRealTime();
+
 void BM_CoreWriteNotifySqliteFile(benchmark::State& state) { WriteAndNotify(state, false); }
 BENCHMARK(BM_CoreWriteNotifySqliteFile)->UseRealTime();
 

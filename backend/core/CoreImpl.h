@@ -27,6 +27,7 @@
 #include "core/BackendCore.h"
 #include "core/EventLog.h"
 #include "core/FileStore.h"
+#include "core/FriendNotice.h"
 #include "core/JsonText.h"
 #include "core/JsonTree.h"
 #include "core/Mailbox.h"
@@ -74,6 +75,7 @@ struct BackendCore::Impl {
     std::optional<std::set<std::string, std::less<>>> recordTops;
     int64_t dataVersion = 0;  // SQLite's data_version at the last look for other writers
     CompactJsonWriter compactJson;
+    FriendListsSeen friendListsSeen;                                        // guarded by mutex
     std::vector<std::shared_ptr<std::function<void()>>> onAccountsChanged;  // guarded by mutex
 
     std::once_flag dummyOnce;
@@ -84,8 +86,10 @@ struct BackendCore::Impl {
 
     // ---- the write path (CoreWrites.cpp) ----
     // Caller holds the lock and an open transaction: writes the value and adds to `out` the
-    // notices of the subscribers who see it change.
-    Status WriteLocked(const std::vector<std::string>& path, const TreeValue& value, Batch& out);
+    // notices of the subscribers who see it change. `rowBefore`: the record's row text
+    // (RowText) the caller has just read in this transaction, so it is not read again.
+    Status WriteLocked(const std::vector<std::string>& path, const TreeValue& value, Batch& out,
+                       const std::optional<std::string>* rowBefore = nullptr);
     // The whole record at path[0]/path[1] as a write would leave it, for the rules that judge
     // a write to someone else's record by its outcome (a raid, a reviewer's answer). None where
     // no such rule applies, or where the write removes the record.

@@ -16,7 +16,9 @@
 // Update is the one read-modify-write: a single transaction, under the lock, with the change
 // run between the read and the write.
 #include <cmath>
+#include <map>
 #include <set>
+#include <utility>
 
 #include "core/CoreImpl.h"
 #include "core/DbPath.h"
@@ -26,11 +28,32 @@
 
 namespace Core {
 
+namespace {
+
+// Subscribers of one path with one view (a player's friends watching their record) are told
+// one value: it is read once for them all.
+class ValuesRead {
+public:
+    Result<SharedText> For(Notifier& notifier, const Subscription& subscription) {
+        const auto found = reads.find(std::pair(subscription.publicView, subscription.path));
+        if (found != reads.end()) return Result<SharedText>::Of(found->second);
+        Result<SharedText> value = notifier.ValueFor(subscription);
+        if (value.Ok()) reads.emplace(std::pair(subscription.publicView, subscription.path), value.value);
+        return value;
+    }
+
+private:
+    std::map<std::pair<bool, std::vector<std::string>>, SharedText> reads;
+};
+
+}  // namespace
+
 // A subscriber of a whole record, the usual case, is told of a change by comparing texts:
 // the record's row holds the text its subscriber was last sent (so it is in the tree's own
 // form) and the new text is in that form too. Every other subscriber is judged by reading its
 // value before and after the write.
-Status BackendCore::Impl::WriteLocked(const std::vector<std::string>& path, const TreeValue& value, Batch& out) {
+Status BackendCore::Impl::WriteLocked(const std::vector<std::string>& path, const TreeValue& value, Batch& out,
+                                      const std::optional<std::string>* rowBefore) {
     out.written.push_back(path);
     std::vector<SubscriptionId> ids;
     Notifier::Affected(notifier.byPath, path, ids);
@@ -50,13 +73,16 @@ Status BackendCore::Impl::WriteLocked(const std::vector<std::string>& path, cons
     const std::string key = record ? path[0] + "/" + path[1] : std::string();
     std::optional<std::string> oldRow;
     std::optional<SharedText> oldValue;  // the old row's value, when it had to be read
-    if (record && !ids.empty()) {
+    if (record && !ids.empty() && rowBefore) {
+        oldRow = *rowBefore;
+    } else if (record && !ids.empty()) {
         Result<std::optional<std::string>> row = tree.RowText(key);
         if (!row.Ok()) return Status::Fail(row.error);
         oldRow = std::move(row.value);
     }
     std::vector<SharedText> before(ids.size());
     std::vector<bool> whole(ids.size(), false);
+    ValuesRead readBefore;
     for (size_t i = 0; i < ids.size(); ++i) {
         const Subscription& subscription = notifier.subscriptions.at(ids[i]);
         if (record && !subscription.publicView && subscription.path == path) {
@@ -74,17 +100,18 @@ Status BackendCore::Impl::WriteLocked(const std::vector<std::string>& path, cons
             before[i] = *oldValue;
             continue;
         }
-        Result<SharedText> old = notifier.ValueFor(subscription);
+        Result<SharedText> old = readBefore.For(notifier, subscription);
         if (!old.Ok()) return Status::Fail(old.error);
         before[i] = std::move(old.value);
     }
     if (Status status = record ? tree.SetRecord(key, value) : tree.Set(path, value); !status.Ok()) return status;
+    ValuesRead readAfter;
     for (size_t i = 0; i < ids.size(); ++i) {
         SharedText after;
         if (whole[i]) {
             after = value.Text();
         } else {
-            Result<SharedText> now = notifier.ValueFor(notifier.subscriptions.at(ids[i]));
+            Result<SharedText> now = readAfter.For(notifier, notifier.subscriptions.at(ids[i]));
             if (!now.Ok()) return Status::Fail(now.error);
             after = std::move(now.value);
         }
@@ -114,6 +141,8 @@ struct PreparedWrite::Data {
     std::vector<std::string> path;
     TreeValue value;
     std::string error;  // what is wrong with the path or the value
+    // A record's friends list in the value's text, looked for here rather than under the lock.
+    std::optional<MemberText> friends;
 };
 
 namespace {
@@ -184,9 +213,12 @@ Applied Fault(std::string error) {
 }
 
 // A player's write of their own record that may change its friends list.
-bool MayChangeFriends(const Identity& who, const std::vector<std::string>& p, const TreeValue& value) {
+// `found`: the list in the written record's text, when the write's preparation looked.
+bool MayChangeFriends(const Identity& who, const std::vector<std::string>& p, const TreeValue& value,
+                      const MemberText* found) {
     if (who.admin || p.size() < 2 || p[0] != "PlayerData" || p[1] != who.userId) return false;
     if (p.size() > 2) return p[2] == "friends";
+    if (found) return !found->sure || found->value;
     const SharedText& text = value.Text();
     return text && text->find("\"friends\"") != std::string::npos;
 }
@@ -253,14 +285,21 @@ Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& bat
         stored = std::move(record.value);
     }
     Applied applied;
-    // The friends list alone is compared, before and after the write.
-    std::vector<std::string> friendsPath;
-    std::optional<Json> friendsBefore;
-    if (MayChangeFriends(who, p, value)) {
-        friendsPath = {p[0], p[1], "friends"};
-        Result<std::optional<Json>> friends = impl.tree.Get(friendsPath);
-        if (!friends.Ok()) return Refusal(friends.error);
-        friendsBefore = Json{{"friends", friends.value.value_or(Json())}};
+    // The friends list alone is compared: the stored one against the one the written value
+    // leaves, without parsing the record.
+    std::optional<FriendsBefore> friends;
+    // The friends list in the written record's text.
+    const MemberText* found = !write.resolve && data.friends ? &*data.friends : nullptr;
+    if (MayChangeFriends(who, p, value, found)) {
+        const std::string key = p[0] + "/" + p[1];
+        Result<std::optional<std::string>> row = impl.tree.RowText(key);
+        if (!row.Ok()) return Refusal(row.error);
+        Result<FriendsBefore> before = FriendsBefore::Of(std::move(row.value), key, &impl.friendListsSeen);
+        if (!before.Ok()) return Refusal(before.error);
+        Result<std::vector<std::string>> added = before.value.AddedBy(p, value, who.userId, found);
+        if (!added.Ok()) return Refusal(added.error);
+        applied.friendsAdded = std::move(added.value);
+        friends = std::move(before.value);
     }
     std::optional<Json> merged;
     if (stored) {
@@ -271,14 +310,9 @@ Applied ApplyLocked(BackendCore::Impl& impl, const GroupWrite& write, Batch& bat
         if (Status paid = TakeRaidChargeLocked(impl, who, batch); !paid.Ok()) return Fault(paid.error);
     }
     const Status written = merged ? impl.WriteLocked({p[0], p[1]}, TreeValue::OfJson(std::move(merged)), batch)
-                                  : impl.WriteLocked(p, value, batch);
+                                  : impl.WriteLocked(p, value, batch, friends ? &friends->RecordText() : nullptr);
     if (!written.Ok()) return Fault(written.error);
-    if (friendsBefore) {
-        Result<std::optional<Json>> friends = impl.tree.Get(friendsPath);
-        if (!friends.Ok()) return Fault(friends.error);
-        applied.friendsAdded =
-            FriendsAdded(*friendsBefore, Json{{"friends", friends.value.value_or(Json())}}, who.userId);
-    }
+    if (friends && found) impl.friendListsSeen.Note(p[0] + "/" + p[1], value.Text(), *found);
     if (!write.wantTag) return applied;
     Result<ReadView> readable = impl.rules.CanRead(who, p);
     const bool publicView = readable.Ok() && readable.value == ReadView::Public;
@@ -309,7 +343,10 @@ PreparedWrite BackendCore::PrepareSet(std::string_view pathText, std::string_vie
         data->path = std::move(path.value);
         const size_t depthAvailable = maxPathDepth - data->path.size();
         if (std::optional<CompactJsonText> fast = impl->compactJson.Make(json, depthAvailable)) {
-            if (!fast->empty) data->value = TreeValue::OfText(std::move(fast->text));
+            if (fast->empty) return PreparedWrite(std::move(data));
+            data->value = TreeValue::OfText(std::move(fast->text));
+            if (data->path.size() == 2 && data->path[0] == "PlayerData")
+                data->friends = FindMemberText(*data->value.Text(), "friends");
             return PreparedWrite(std::move(data));
         }
         // The slow way: what the fast one would not vouch for, and the errors' texts.

@@ -269,6 +269,116 @@ std::optional<CompactJsonText> CompactJsonWriter::Make(std::string_view json, si
     return result;
 }
 
+namespace {
+
+constexpr std::array<bool, 256> Structural() {
+    std::array<bool, 256> marks{};
+    for (unsigned char c : {'"', '{', '}', '[', ']'}) marks[c] = true;
+    return marks;
+}
+constexpr std::array<bool, 256> structural = Structural();
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+size_t SkipSpace(std::string_view text, size_t at) {
+    while (at < text.size() && IsSpace(text[at])) ++at;
+    return at;
+}
+
+// From the opening quote at `at`: just past the closing one; npos when the text ends first.
+// A quote is escaped when an odd number of backslashes runs up to it.
+size_t SkipString(std::string_view text, size_t at) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* from = begin + at + 1;
+    while (from < end) {
+        const auto* quote = static_cast<const char*>(std::memchr(from, '"', static_cast<size_t>(end - from)));
+        if (!quote) return std::string_view::npos;
+        const char* run = quote;
+        while (run > from && run[-1] == '\\') --run;
+        if ((quote - run) % 2 == 0) return static_cast<size_t>(quote - begin) + 1;
+        from = quote + 1;
+    }
+    return std::string_view::npos;
+}
+
+// From the first character of a value: just past its end; npos when it is cut short or its
+// brackets do not pair.
+size_t SkipValue(std::string_view text, size_t at) {
+    if (at >= text.size()) return std::string_view::npos;
+    const char first = text[at];
+    if (first == '"') return SkipString(text, at);
+    if (first != '{' && first != '[') {
+        size_t end = at;
+        while (end < text.size() && !IsSpace(text[end]) && text[end] != ',' && text[end] != '}' && text[end] != ']' &&
+               text[end] != ':' && text[end] != '"' && text[end] != '{' && text[end] != '[')
+            ++end;
+        return end == at ? std::string_view::npos : end;
+    }
+    std::string open;  // the brackets still open, innermost last
+    for (size_t i = at; i < text.size(); ++i) {
+        if (!structural[static_cast<unsigned char>(text[i])]) continue;
+        switch (text[i]) {
+            case '"':
+                i = SkipString(text, i);
+                if (i == std::string_view::npos) return i;
+                --i;
+                break;
+            case '{':
+            case '[':
+                open += text[i];
+                break;
+            case '}':
+            case ']':
+                if (open.empty() || open.back() != (text[i] == '}' ? '{' : '[')) return std::string_view::npos;
+                open.pop_back();
+                if (open.empty()) return i + 1;
+                break;
+            default:
+                break;
+        }
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+MemberText FindMemberText(std::string_view object, std::string_view key) {
+    constexpr size_t none = std::string_view::npos;
+    MemberText found;
+    size_t at = SkipSpace(object, 0);
+    if (at >= object.size() || object[at] != '{') return found;
+    at = SkipSpace(object, at + 1);
+    if (at < object.size() && object[at] == '}') {
+        found.sure = SkipSpace(object, at + 1) == object.size();
+        return found;
+    }
+    while (true) {
+        if (at >= object.size() || object[at] != '"') return MemberText{};
+        const size_t keyEnd = SkipString(object, at);
+        if (keyEnd == none) return MemberText{};
+        const std::string_view name = object.substr(at + 1, keyEnd - at - 2);
+        if (name.find('\\') != std::string_view::npos) return MemberText{};
+        at = SkipSpace(object, keyEnd);
+        if (at >= object.size() || object[at] != ':') return MemberText{};
+        at = SkipSpace(object, at + 1);
+        const size_t valueEnd = SkipValue(object, at);
+        if (valueEnd == none) return MemberText{};
+        if (name == key) {
+            if (found.value) return MemberText{};
+            found.value = object.substr(at, valueEnd - at);
+        }
+        at = SkipSpace(object, valueEnd);
+        if (at >= object.size()) return MemberText{};
+        if (object[at] == '}') break;
+        if (object[at] != ',') return MemberText{};
+        at = SkipSpace(object, at + 1);
+    }
+    found.sure = SkipSpace(object, at + 1) == object.size();
+    if (!found.sure) found.value.reset();
+    return found;
+}
+
 void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
     AppendEscaped(out, text);

@@ -41,6 +41,17 @@ private:
     std::vector<std::unique_ptr<Parser>> idle;
 };
 
+// Where the value of one member of a JSON object lies in the object's text, found by a scan
+// that follows strings and brackets only, so a record's one field is read without parsing the
+// rest. The values are not checked: the member's own text is the caller's to parse.
+struct MemberText {
+    // False when the scan cannot tell: the text is no object, is cut short or unbalanced,
+    // holds the key twice or a key written with an escape. The caller parses it whole.
+    bool sure = false;
+    std::optional<std::string_view> value;  // none: the object has no such member
+};
+MemberText FindMemberText(std::string_view object, std::string_view key);
+
 // Appends `text` as a JSON string, quoted and escaped as nlohmann's dump() does it.
 void AppendJsonString(std::string& out, std::string_view text);
 

@@ -13,6 +13,11 @@ namespace {
 std::string RangeStart(const std::string& top) { return top + "/"; }
 std::string RangeEnd(const std::string& top) { return top + "0"; }
 
+// Rows kept parsed: a few, so that the reads of one write (its rules, its subscribers, the
+// next write's) find the record parsed, and none so large that keeping it would matter.
+constexpr size_t rowsCached = 8;
+constexpr size_t largestCachedRow = 64 * 1024;
+
 bool IsEmpty(const Json& value) { return value.is_null() || (value.is_structured() && value.empty()); }
 
 // The index of waiting submissions reads quest records' stored text (PendingIndex), so
@@ -45,19 +50,52 @@ const std::vector<RecordEdit>* EditsFor(const std::map<std::string, std::vector<
 
 }  // namespace
 
-Result<std::optional<Json>> JsonTree::Row(const std::string& key) {
-    using R = Result<std::optional<Json>>;
+Result<const Json*> JsonTree::ParsedRow(const std::string& key, std::string text, Json& scratch) {
+    using R = Result<const Json*>;
+    const auto cached =
+        std::find_if(cachedRows.begin(), cachedRows.end(), [&](const CachedRow& row) { return row.key == key; });
+    if (cached != cachedRows.end() && cached->text == text) {
+        std::rotate(cached, cached + 1, cachedRows.end());
+        return R::Of(&cachedRows.back().value);
+    }
+    if (cached != cachedRows.end()) cachedRows.erase(cached);
+    Result<Json> value = Parsed(key, text);
+    if (!value.Ok()) return R::Fail(value.error);
+    if (text.size() > largestCachedRow) {
+        scratch = std::move(value.value);
+        return R::Of(&scratch);
+    }
+    if (cachedRows.size() >= rowsCached) cachedRows.erase(cachedRows.begin());
+    cachedRows.push_back(CachedRow{key, std::move(text), std::move(value.value)});
+    return R::Of(&cachedRows.back().value);
+}
+
+Result<const Json*> JsonTree::RowValue(const std::string& key, Json& scratch) {
+    using R = Result<const Json*>;
     Result<std::optional<std::string>> text = StoredText(key);
     if (!text.Ok()) return R::Fail(text.error);
-    if (!text.value) return R::Of(std::nullopt);
-    if (key.find('/') == std::string::npos) {
-        Result<Json> value = Parsed(key, *text.value);
-        if (!value.Ok()) return R::Fail(value.error);
-        return R::Of(std::move(value.value));
+    if (!text.value) return R::Of(nullptr);
+    std::vector<RecordEdit> edits;
+    if (key.find('/') != std::string::npos) {
+        Result<std::vector<RecordEdit>> logged = EditsOf(store, key);
+        if (!logged.Ok()) return R::Fail(logged.error);
+        edits = std::move(logged.value);
     }
-    Result<std::vector<RecordEdit>> edits = EditsOf(store, key);
-    if (!edits.Ok()) return R::Fail(edits.error);
-    return Folded(key, *text.value, &edits.value);
+    Result<const Json*> value = ParsedRow(key, std::move(*text.value), scratch);
+    if (!value.Ok() || edits.empty()) return value;
+    if (value.value != &scratch) scratch = *value.value;
+    if (Status status = ApplyEdits(scratch, key, edits); !status.Ok()) return R::Fail(status.error);
+    return R::Of(IsEmpty(scratch) ? nullptr : &scratch);
+}
+
+Result<std::optional<Json>> JsonTree::Row(const std::string& key) {
+    using R = Result<std::optional<Json>>;
+    Json scratch;
+    Result<const Json*> value = RowValue(key, scratch);
+    if (!value.Ok()) return R::Fail(value.error);
+    if (!value.value) return R::Of(std::nullopt);
+    if (value.value == &scratch) return R::Of(std::move(scratch));
+    return R::Of(*value.value);
 }
 
 Result<std::optional<std::string>> JsonTree::RowText(const std::string& key) {
@@ -121,17 +159,18 @@ Result<std::optional<Json>> JsonTree::Get(const std::vector<std::string>& path) 
     using R = Result<std::optional<Json>>;
     if (path.empty()) return R::Fail("empty path");
     const std::string& top = path[0];
+    Json scratch;
     if (path.size() >= 2) {
-        R record = Row(top + "/" + path[1]);
-        if (!record.Ok()) return record;
+        Result<const Json*> record = RowValue(top + "/" + path[1], scratch);
+        if (!record.Ok()) return R::Fail(record.error);
         if (record.value) {
             const Json* node = Find(*record.value, path, 2);
             return R::Of(node ? std::optional<Json>(*node) : std::nullopt);
         }
     }
     // A top-level value that is no object (a text, a number, an array) is a row of its own.
-    R leaf = Row(top);
-    if (!leaf.Ok()) return leaf;
+    Result<const Json*> leaf = RowValue(top, scratch);
+    if (!leaf.Ok()) return R::Fail(leaf.error);
     if (leaf.value) {
         const Json* node = Find(*leaf.value, path, 1);
         return R::Of(node ? std::optional<Json>(*node) : std::nullopt);

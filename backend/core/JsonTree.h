@@ -39,6 +39,12 @@ public:
 
 private:
     Result<std::optional<Json>> Row(const std::string& key);
+    // Row's value without a copy where it can be had so: from the cache, or made in `scratch`.
+    // Null when there is none. Valid until the tree's next call.
+    Result<const Json*> RowValue(const std::string& key, Json& scratch);
+    // The parse of a row's stored text, from the cache when it was parsed from that very text
+    // (a row too large to keep is parsed into `scratch`).
+    Result<const Json*> ParsedRow(const std::string& key, std::string text, Json& scratch);
     // The row's text as stored, without its edits.
     Result<std::optional<std::string>> StoredText(const std::string& key);
     Status PutRow(const std::string& key, const Json& value);
@@ -47,6 +53,15 @@ private:
     Status SetTop(const std::string& top, std::optional<Json> value);
 
     Store& store;
+    // The rows last parsed (most recently used last), each with the stored text it was parsed
+    // from. A row is looked up by its text, so a change by any writer, on this connection or
+    // another, or one rolled back, is a miss: nothing needs telling.
+    struct CachedRow {
+        std::string key;
+        std::string text;
+        Json value;
+    };
+    std::vector<CachedRow> cachedRows;
 };
 
 }  // namespace Core

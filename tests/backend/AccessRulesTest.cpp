@@ -306,6 +306,22 @@ TEST_F(AccessRules, AFriendSeesOnlyThePublicPartOfARecord) {
     EXPECT_NE(AdminGet("PlayerData/u2")->find("c@x.y"), std::string::npos);
 }
 
+TEST_F(AccessRules, FriendsAndTheOwnerWatchingOneRecordEachSeeTheirOwnView) {
+    Recorder owner;
+    Recorder friendOne;
+    Recorder friendTwo;
+    ASSERT_TRUE(core->Subscribe(u2, "PlayerData/u2", owner.Callback()).Ok());
+    ASSERT_TRUE(core->Subscribe(u1, "PlayerData/u2", friendOne.Callback()).Ok());
+    ASSERT_TRUE(core->Subscribe(u1, "PlayerData/u2", friendTwo.Callback()).Ok());
+    ASSERT_TRUE(core->Set(u2, "PlayerData/u2/friends/1", R"({"playerId":"u5"})").Ok());
+    ASSERT_TRUE(core->Set(u2, "PlayerData/u2/coin", "90").Ok());
+    EXPECT_EQ(owner.values.size(), 3u) << "the owner sees both changes";
+    ASSERT_EQ(friendOne.values.size(), 2u) << "the friends list is not for the friends to see";
+    EXPECT_EQ(friendTwo.values, friendOne.values);
+    EXPECT_EQ(friendOne.values[1]->find("friends"), std::string::npos);
+    EXPECT_NE(owner.values[2]->find("u5"), std::string::npos);
+}
+
 TEST_F(AccessRules, QueryIsOnlyTheFriendSearch) {
     EXPECT_TRUE(core->QueryChildKeysEqual(u1, "PlayerData", "playerName", "b@x.y").Ok());
     EXPECT_FALSE(core->QueryChildKeysEqual(u1, "PlayerData", "coin", "1").Ok());

@@ -62,6 +62,18 @@ TEST_F(AtomicWrites, AllOrNothingAndToldOnce) {
     EXPECT_EQ(record.values.back(), R"({"coin":5,"gem":3})");
 }
 
+TEST_F(AtomicWrites, ARolledBackRecordReadsAsStoredAgain) {
+    AdminSet("PlayerData/u1", R"({"coin":1,"gem":1})");
+    Recorder coin;  // read inside the transaction, after the write that is then rolled back
+    ASSERT_TRUE(core->Subscribe(Identity::Admin(), "PlayerData/u1/coin", coin.Callback()).Ok());
+    const auto results =
+        core->SetAtomic({Write(u1, "PlayerData/u1", R"({"coin":2,"gem":2})"), Write(u1, "PlayerData/u2", "1")});
+    ASSERT_FALSE(results[0].Ok());
+    EXPECT_EQ(AdminGet("PlayerData/u1"), R"({"coin":1,"gem":1})");
+    EXPECT_EQ(AdminGet("PlayerData/u1/gem"), "1");
+    EXPECT_EQ(coin.values.size(), 1u);
+}
+
 TEST_F(AtomicWrites, OnlyTheAdminReadsTheRoot) {
     AdminSet("PlayerData/u1", R"({"coin":1})");
     const Core::Result<std::optional<std::string>> root = core->GetRoot(Identity::Admin());

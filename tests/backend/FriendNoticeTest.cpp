@@ -53,6 +53,57 @@ TEST_F(FriendNotices, NoMessageForOneselfOrAPlayerWithoutARecord) {
     EXPECT_EQ(Messages("u2").front(), "Ann added you as a friend");
 }
 
+TEST_F(FriendNotices, OnlyTheRecordsOwnFriendsListCounts) {
+    // "friends" elsewhere in the record: in a text, in a nested object.
+    ASSERT_TRUE(core->Set(u1, "PlayerData/u1",
+                          R"({"playerName":"Ann","playerId":"u1","note":"\"friends\":[{\"playerId\":\"u2\"}]",)"
+                          R"("menu":{"friends":[{"playerId":"u2"}]},"friends":[{"playerId":"house"}]})")
+                    .Ok());
+    EXPECT_EQ(Messages("u2").size(), 1u);
+    // One element of the list written on its own.
+    ASSERT_TRUE(core->Set(u1, "PlayerData/u1/friends/0", R"({"playerId":"u2"})").Ok());
+    EXPECT_EQ(Messages("u2").front(), "Ann added you as a friend");
+}
+
+TEST_F(FriendNotices, AFriendAlreadyOnTheStoredListIsNotToldAgain) {
+    // Put on the list below a large record (so logged beside its row), then the whole record saved.
+    const std::string pad(2000, 'x');
+    AdminSet("PlayerData/u1", R"({"playerName":"Ann","playerId":"u1","pad":")" + pad + R"("})");
+    AdminSet("PlayerData/u1/friends", R"([{"playerId":"house"},{"playerId":"u2"}])");
+    AdminSet("PlayerData/u1/coin", "5");
+    ASSERT_TRUE(core->Set(u1, "PlayerData/u1",
+                          R"({"playerName":"Ann","playerId":"u1","coin":6,)"
+                          R"("friends":[{"playerId":"house"},{"playerId":"u2"}]})")
+                    .Ok());
+    EXPECT_EQ(Messages("u2").size(), 1u) << "only the old message";
+    // The same list written again with other spacing in it still adds nobody.
+    ASSERT_TRUE(core->Set(u1, "PlayerData/u1", R"({ "friends" : [ {"playerId":"house"} , {"playerId":"u2"} ] })").Ok());
+    EXPECT_EQ(Messages("u2").size(), 1u);
+}
+
+// The record as u1 saves it, without Bo and with him.
+struct StoredFriends : FriendNotices {
+    const std::string alone = R"({"playerName":"Ann","friends":[{"playerId":"house"}]})";
+    const std::string withBo = R"({"playerName":"Ann","friends":[{"playerId":"house"},{"playerId":"u2"}]})";
+};
+
+TEST_F(StoredFriends, TheListComparedIsTheOneStoredAfterAnotherWritersChange) {
+    ASSERT_TRUE(core->Set(u1, "PlayerData/u1", alone).Ok());
+    AdminSet("PlayerData/u1", withBo);  // Bo was put on the list by someone else
+    ASSERT_TRUE(core->Set(u1, "PlayerData/u1", withBo).Ok());
+    EXPECT_EQ(Messages("u2").size(), 1u) << "only the old message";
+}
+
+TEST_F(StoredFriends, TheListComparedIsTheOneStoredBeforeAWriteRolledBack) {
+    ASSERT_TRUE(core->Set(u1, "PlayerData/u1", alone).Ok());
+    const auto results =
+        core->SetAtomic({Core::GroupWrite{u1, core->PrepareSet("PlayerData/u1", withBo), std::nullopt, false},
+                         Core::GroupWrite{u1, core->PrepareSet("PlayerData/u9", "1"), std::nullopt, false}});
+    ASSERT_FALSE(results[0].Ok());
+    ASSERT_TRUE(core->Set(u1, "PlayerData/u1", withBo).Ok());
+    EXPECT_EQ(Messages("u2").front(), "Ann added you as a friend");
+}
+
 TEST(FriendNotice, TheFriendsAddedAreTheNewIdsOnceEachAndNeverOneself) {
     const Json before = Json::parse(R"({"friends":[{"playerId":"a"},{"playerId":""}]})");
     const Json after = Json::parse(R"({"friends":[{"playerId":"a"},{"playerId":"b"},{"playerId":"me"},)"

@@ -27,6 +27,23 @@ struct OtherWriters : CoreFixture {
     }
 };
 
+TEST_F(OtherWriters, ARecordReadAgainShowsAnotherProcesssChange) {
+    const auto read = [this](const std::string& path) { return game->Get(Identity::Admin(), path).value; };
+    ASSERT_TRUE(
+        game->Set(Identity::Admin(), "PlayerData/u1", R"({"coin":1,"pad":")" + std::string(2000, 'x') + R"("})").Ok());
+    ASSERT_EQ(read("PlayerData/u1/coin"), "1");
+    // The same length of text, then a change logged beside the row, then the row removed.
+    ASSERT_TRUE(tool->Set(Identity::Admin(), "PlayerData/u1/coin", "2").Ok());
+    EXPECT_EQ(read("PlayerData/u1/coin"), "2");
+    ASSERT_TRUE(
+        tool->Set(Identity::Admin(), "PlayerData/u1", R"({"coin":3,"pad":")" + std::string(2000, 'x') + R"("})").Ok());
+    EXPECT_EQ(read("PlayerData/u1/coin"), "3");
+    ASSERT_TRUE(tool->Set(Identity::Admin(), "PlayerData/u1/coin", "4").Ok());
+    EXPECT_EQ(read("PlayerData/u1/coin"), "4");
+    ASSERT_TRUE(tool->Set(Identity::Admin(), "PlayerData/u1", "null").Ok());
+    EXPECT_EQ(read("PlayerData/u1/coin"), std::nullopt);
+}
+
 TEST_F(OtherWriters, AChangeCommittedByAnotherProcessReachesTheSubscribersOnTheNextLook) {
     Recorder lunch;
     Recorder other;
