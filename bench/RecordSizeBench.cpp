@@ -134,7 +134,8 @@ int main(int argc, char** argv) {
     const std::string record = "PlayerData/" + account->localId;
     const auto put = [&](const std::string& path, const std::string& json) {
         const auto [status, body] = http.Send(Load::PutRequest(*target, path, account->idToken, json));
-        if (status != 200) {
+        // Silent writes (as the game's saves are) answer 204, the others 200.
+        if (status != 200 && status != 204) {
             std::cerr << "bench_record_size: PUT " << path << " answered " << status << ": " << body.substr(0, 200)
                       << "\n";
             return false;
