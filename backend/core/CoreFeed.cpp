@@ -16,28 +16,52 @@ std::vector<std::string> RowPath(const std::string& key) {
     return path;
 }
 
+// Where a subscription's first value falls among `shown`, the versions this pass carries as it
+// shows them: the index of the first it has not seen. The value was read at a moment the feed
+// does not place, so it is placed by its text: after the last version showing it, or before
+// them all when none does. That holds only while the latest version shows what is there now;
+// size() + 1 when it does not (the first value read as the feed lagged, say): read it now.
+Result<size_t> FirstUnseen(Notifier& notifier, const Subscription& subscription, const std::vector<SharedText>& shown) {
+    using R = Result<size_t>;
+    size_t from = 0;
+    for (size_t at = shown.size(); at > 0; --at) {
+        if (SameText(shown[at - 1], subscription.last)) {
+            from = at;
+            break;
+        }
+    }
+    if (from == shown.size()) return R::Of(from);
+    Result<SharedText> now = notifier.ValueFor(subscription);
+    if (!now.Ok()) return R::Fail(now.error);
+    return R::Of(!shown.empty() && SameText(now.value, shown.back()) ? from : shown.size() + 1);
+}
+
 }  // namespace
 
 // A record's subscriber (at the record or below it) gets each version; one above the records
 // (which sees many of them), one that this core's own writes reached since the last pass
-// (whose order against these is unknown), gets the value now, read once. Rows that are no
-// records, and records with a version whose text did not come, stay in `unread` (which holds
-// every key written) for the caller to read now.
+// (whose order against these is unknown), gets the value now, read once; one that holds only
+// its first value gets the versions after it (FirstUnseen). Rows that are no records, and
+// records whose latest version's text did not come, stay in `unread` (which holds every key
+// written) for the caller to read now.
 Status BackendCore::Impl::NoticeWrittenValues(const std::vector<NodeWrite>& written, std::vector<std::string>& unread) {
+    // Records whose latest version here came without its text (an edit below the record, say):
+    // the versions before it are handed out, and then the row is read. A whole version after it
+    // is the record entire again, so only the versions not known are missed.
     std::set<std::string> unknown;
     // The texts by key, in commit order; parsed only where a subscriber wants them (most
     // records written elsewhere have none here).
     std::map<std::string, std::vector<const std::optional<std::string>*>> versions;
     for (const NodeWrite& write : written) {
-        if (unknown.contains(write.key)) continue;
-        if (!write.known || write.key.find('/') == std::string::npos) {
+        if (write.key.find('/') == std::string::npos) continue;  // no record: read
+        if (!write.known) {
             unknown.insert(write.key);
-            versions.erase(write.key);
             continue;
         }
+        unknown.erase(write.key);
         versions[write.key].push_back(&write.value);
     }
-    std::erase_if(unread, [&](const std::string& key) { return versions.contains(key); });
+    std::erase_if(unread, [&](const std::string& key) { return versions.contains(key) && !unknown.contains(key); });
     if (versions.empty()) return Status::Success();
     {
         // Taken once a pass, and held into the delivery: writes keep it busy, and each wait
@@ -68,7 +92,10 @@ Status BackendCore::Impl::NoticeWrittenValues(const std::vector<NodeWrite>& writ
                         unreadable = unreadable || (values.back() && values.back()->is_discarded());
                     }
                 }
-                if (subscription.path.size() < 2 || subscription.notified != subscription.feedSeen || unreadable) {
+                // Only its first value since it was made: read at a moment the feed does not place.
+                const bool firstOnly = subscription.notified == 1 && subscription.feedSeen == 0;
+                const bool mixed = subscription.notified != subscription.feedSeen;
+                if (subscription.path.size() < 2 || (mixed && !firstOnly) || unreadable) {
                     readNow.insert(id);
                     continue;
                 }
@@ -80,8 +107,22 @@ Status BackendCore::Impl::NoticeWrittenValues(const std::vector<NodeWrite>& writ
                             Dumped(Viewed(node ? std::optional<Json>(*node) : std::nullopt, subscription.publicView))));
                     }
                 }
+                size_t from = 0;
+                if (mixed) {
+                    Result<size_t> placed = FirstUnseen(notifier, subscription, slot->second);
+                    if (!placed.Ok()) {
+                        store->ResetAll();
+                        return Status::Fail(placed.error);
+                    }
+                    if (placed.value == slot->second.size() + 1) {
+                        readNow.insert(id);
+                        continue;
+                    }
+                    from = placed.value;
+                }
                 SharedText& last = sent.try_emplace(id, subscription.last).first->second;
-                for (const SharedText& text : slot->second) {
+                for (size_t at = from; at < slot->second.size(); ++at) {
+                    const SharedText& text = slot->second[at];
                     if (SameText(text, last)) continue;
                     batch.notices.push_back(Notice{id, text, nullptr});
                     last = text;
