@@ -13,6 +13,7 @@
 
 #include "core/CoreImpl.h"
 #include "core/DbPath.h"
+#include "core/PgChangeFeed.h"
 #include "core/RecordEdits.h"
 
 namespace Core {
@@ -148,10 +149,13 @@ Status BackendCore::Impl::NoticeNodesApart(const std::vector<std::string>& nodes
         }
         notifier.DropUnreadable(batch);
         notifier.Enqueue(batch, store->LastCommit());
-        // What they hold now is the latest: the next pass may hand them what it reads.
+        // What they hold now is the latest, read on its own: the next pass may hand them what it
+        // reads, or the versions it carries after this value.
         for (SubscriptionId id : ids) {
             if (const auto at = notifier.subscriptions.find(id); at != notifier.subscriptions.end()) {
                 at->second.feedSeen = at->second.notified;
+                at->second.readAlone = at->second.notified;
+                at->second.readBefore = 0;
             }
         }
     }
@@ -334,6 +338,7 @@ Result<SubscriptionId> BackendCore::SubscribeShared(const Identity& who, std::st
             Result<SharedText> value = impl->notifier.ValueFor(subscription);
             if (!value.Ok()) return R::Fail(value.error);
             subscription.last = value.value;
+            if (impl->feedTree) subscription.readBefore = PgChangeFeed::LatestVersion(*impl->store) + 1;
             id = impl->notifier.Add(std::move(subscription));
             seen = impl->store->LastCommit();
             impl->notifier.EnqueueFirst(id, std::move(value.value), seen);

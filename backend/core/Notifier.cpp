@@ -112,7 +112,9 @@ void Notifier::Enqueue(Batch& batch, uint64_t commit) {
 }
 
 void Notifier::EnqueueFirst(SubscriptionId id, SharedText value, uint64_t commit) {
-    if (const auto found = subscriptions.find(id); found != subscriptions.end()) ++found->second.notified;
+    if (const auto found = subscriptions.find(id); found != subscriptions.end()) {
+        found->second.readAlone = ++found->second.notified;
+    }
     notices.push_back(Notice{id, std::move(value), nullptr, commit});
 }
 

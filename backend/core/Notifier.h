@@ -58,6 +58,10 @@ struct Subscription {
     SharedText last;           // the value last notified (path subscriptions)
     uint64_t notified = 0;     // counts the values enqueued for it, its first included
     uint64_t feedSeen = 0;     // `notified` after the change feed last handed it a value
+    // `notified` when its last value was read on its own (its first, or read after a version
+    // the feed brought without its text), at a moment the feed's versions do not place; 0: none.
+    uint64_t readAlone = 0;
+    uint64_t readBefore = 0;  // with readAlone: a row version the read certainly preceded; 0: none known
 };
 
 struct Notice {

@@ -86,6 +86,15 @@ Status PgChangeFeed::InstallAnnouncements(PgConnection& db) {
     return db.Exec(SchemaSql());
 }
 
+uint64_t PgChangeFeed::LatestVersion(Store& store) {
+    Result<Statement*> statement = store.Prepare("SELECT last_value FROM node_versions");
+    if (!statement.Ok()) return 0;
+    Result<bool> row = statement.value->Step();
+    const int64_t latest = row.Ok() && row.value ? statement.value->Int(0) : 0;
+    statement.value->Reset();
+    return latest > 0 ? static_cast<uint64_t>(latest) : 0;
+}
+
 struct PgChangeFeed::Impl {
     std::string url;
     std::function<int()> ownPid;
@@ -160,7 +169,7 @@ struct PgChangeFeed::Impl {
         const std::optional<uint64_t> keyBytes = kind ? TakeNumber(afterKind) : std::nullopt;
         if (!keyBytes || *keyBytes > afterKind.size()) {
             nodes.emplace(rest);
-            written.push_back(NodeWrite{std::string(rest), std::nullopt, false});
+            written.push_back(NodeWrite{std::string(rest), std::nullopt, false, *version});
             return;
         }
         rest = afterKind;
@@ -168,8 +177,8 @@ struct PgChangeFeed::Impl {
         const std::string_view text = rest.substr(*keyBytes);
         nodes.insert(key);
         if (kind == 'k') kept.emplace(*version, written.size());
-        written.push_back(
-            NodeWrite{std::move(key), kind == 'v' ? std::optional<std::string>(text) : std::nullopt, kind != 'k'});
+        written.push_back(NodeWrite{std::move(key), kind == 'v' ? std::optional<std::string>(text) : std::nullopt,
+                                    kind != 'k', *version});
     }
 
     // The texts too long for their notices, from where the writer kept them; one not found

@@ -27,6 +27,9 @@ public:
     ~PgChangeFeed();  // stops; returns when the handler no longer runs
     // Makes what the announcements above need, where the database does not have it yet.
     static Status InstallAnnouncements(PgConnection& db);
+    // The version the database gave its latest row write, anywhere: every write of a row
+    // that commits after a read of it made before this gets a greater one. 0: not known.
+    static uint64_t LatestVersion(Store& store);
     PgChangeFeed(const PgChangeFeed&) = delete;
     PgChangeFeed& operator=(const PgChangeFeed&) = delete;
 

@@ -47,6 +47,7 @@ struct NodeWrite {
     std::string key;                   // "PlayerData/<id>", "Version"
     std::optional<std::string> value;  // the row's text after the write; none: removed
     bool known = true;                 // false: the value did not come with it (read the row now)
+    uint64_t version = 0;              // from the database's count of row writes; 0: not known
 };
 
 // What other writers changed, as a store that can tell reports it.

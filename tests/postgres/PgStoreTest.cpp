@@ -164,6 +164,8 @@ TEST_F(SharedDatabase, ASubscriberSeesAnotherCoresWritesInOrderAndEachOnce) {
 // the subscriber, in order: none was readable for less long than the subscriber may care.
 TEST_F(SharedDatabase, VersionsThatPiledUpMeanwhileEachReachTheSubscriber) {
     const std::string pad = ",\"pad\":\"" + std::string(9000, 'x') + "\"";  // too long for a notice of its own
+    // Long enough that a write below the record is logged beside it, short enough for a notice.
+    const std::string logged = ",\"pad\":\"" + std::string(600, 'x') + "\"";
     struct Case {
         const char* what;
         std::string subscribed;
@@ -190,6 +192,10 @@ TEST_F(SharedDatabase, VersionsThatPiledUpMeanwhileEachReachTheSubscriber) {
          "PlayerData/p3",
          {{"PlayerData/p3", Coins(1, pad)}, {"PlayerData/p3", Coins(2, pad)}, {"PlayerData/p3", Coins(3)}},
          {Coins(1, pad), Coins(2, pad), Coins(3)}},
+        {"a value below a record, logged beside it, after whole writes",
+         "PlayerData/p5",
+         {{"PlayerData/p5", Coins(1, logged)}, {"PlayerData/p5", Coins(2, logged)}, {"PlayerData/p5/coin", "3"}},
+         {Coins(1, logged), Coins(2, logged), Coins(3, logged)}},
         {"a record removed and made again",
          "PlayerData/p4",
          {{"PlayerData/p4", Coins(1)}, {"PlayerData/p4", "null"}, {"PlayerData/p4", Coins(2)}},
@@ -202,6 +208,44 @@ TEST_F(SharedDatabase, VersionsThatPiledUpMeanwhileEachReachTheSubscriber) {
         std::vector<std::optional<std::string>> expected{std::nullopt};
         expected.insert(expected.end(), c.seen.begin(), c.seen.end());
         EXPECT_EQ(SeenWhilePilingUp(*a, *b, c.subscribed, c.writes, c.seen.front(), c.seen.back()), expected);
+    }
+}
+
+// A subscription made while the feed is busy elsewhere holds a value read at a moment the feed
+// does not place: the versions the feed then brings are those after it, each of them.
+TEST_F(SharedDatabase, ASubscriptionMadeWhileTheFeedIsBusyGetsEachVersionAfterItsFirstValue) {
+    struct Case {
+        const char* what;
+        int writtenBefore;  // versions of the record committed before the subscription is made
+        std::vector<std::optional<std::string>> seen;
+    };
+    const std::vector<Case> cases = {
+        {"none yet", 0, {std::nullopt, Coins(1), Coins(2), Coins(3)}},
+        {"one, which the feed has not handed out yet", 1, {Coins(1), Coins(2), Coins(3)}},
+    };
+    auto a = Open("a");
+    auto b = Open("b");
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string busy = "PlayerData/busy" + std::to_string(round);
+        const std::string watched = "PlayerData/watched" + std::to_string(round++);
+        // The feed's thread hands out a value elsewhere and is held there.
+        Values elsewhere;
+        elsewhere.holdAt = Coins(1);
+        ASSERT_TRUE(a->Subscribe(admin, busy, elsewhere.Callback()).Ok());
+        ASSERT_TRUE(elsewhere.WaitForCount(1));
+        ASSERT_TRUE(b->Set(admin, busy, Coins(1)).Ok());
+        ASSERT_TRUE(elsewhere.WaitHeld());
+        int coin = 1;
+        for (; coin <= c.writtenBefore; ++coin) ASSERT_TRUE(b->Set(admin, watched, Coins(coin)).Ok());
+        // Its first value is read now, and handed out once the feed's thread is free.
+        Values values;
+        ASSERT_TRUE(a->Subscribe(admin, watched, values.Callback()).Ok());
+        for (; coin <= 3; ++coin) ASSERT_TRUE(b->Set(admin, watched, Coins(coin)).Ok());
+        elsewhere.Release();
+        EXPECT_TRUE(values.WaitFor(Coins(3)));
+        EXPECT_EQ(values.Seen(), c.seen);
     }
 }
 
