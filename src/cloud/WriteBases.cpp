@@ -22,11 +22,6 @@ void WriteBases::Confirmed(const std::string& path, const std::optional<JsonText
     if (stored) found->second.seen = *stored;
 }
 
-void WriteBases::Seen(const std::string& path, const JsonText& value) {
-    PathState& state = paths[path];
-    state.seen = value;
-    // The game builds its next write on what it was shown last, also while its own write waits.
-    if (state.unconfirmed > 0) state.newestWrite = value;
-}
+void WriteBases::Seen(const std::string& path, const JsonText& value) { paths[path].seen = value; }
 
 }  // namespace Cloud

@@ -1,9 +1,9 @@
 #pragma once
 // What each database path looked like to the game when it wrote there, so that a transport
 // can send only the write's changes (WritePatch.h) or merge it with what others stored
-// meanwhile (JsonMerge.h). Mirrors what the game sees: while a write of this device waits
-// for the backend, the newest such write or a value delivered after it; otherwise the value
-// the backend last delivered. A path the game never read or wrote has
+// meanwhile (JsonMerge.h). Mirrors what the
+// game sees: while a write of this device waits for the backend, the newest such write;
+// otherwise the value the backend last delivered. A path the game never read or wrote has
 // no base: a write there is merged as if it started from nothing, so it never removes what
 // the game did not know was there. Frame thread only.
 #include <map>

@@ -29,21 +29,6 @@ TEST(DeliveryDesk, ValuesReachOnlySubscriptionsStillWantedAndAreRecordedAsSeen) 
         << "a value for a closed subscription is not seen by the game, so no write is based on it";
 }
 
-// Coins: 1000, the game adds 200 and, before that write is answered, is shown 1100 (a raid
-// took 100 after it); it adds 50 to what it shows. That write's changes are +50 from 1100:
-// from its own waiting write (1200) they would read as -50, and the player would lose 100.
-TEST(DeliveryDesk, AWriteMadeWhileAnotherWaitsIsBasedOnWhatTheGameWasShownLast) {
-    DeliveryDesk desk;
-    const auto id = desk.Open("PlayerData/ann", [](const ValueResult&) {});
-    desk.Deliver(id, R"({"coin":1000})");
-    EXPECT_EQ(desk.Write("PlayerData/ann", R"({"coin":1200})"), JsonText(R"({"coin":1000})"));
-    desk.Deliver(id, R"({"coin":1100})");
-    EXPECT_EQ(desk.Write("PlayerData/ann", R"({"coin":1150})"), JsonText(R"({"coin":1100})"));
-    EXPECT_EQ(desk.Write("PlayerData/ann", R"({"coin":1160})"), JsonText(R"({"coin":1150})"))
-        << "with no value shown since, the game's own newest write";
-    desk.Written("PlayerData/ann", JsonText(R"({"coin":1200})"), "", {});
-}
-
 TEST(DeliveryDesk, AnEndedSubscriptionGetsOneErrorThenNothing) {
     DeliveryDesk desk;
     std::vector<ValueResult> results;
