@@ -172,6 +172,33 @@ TEST_F(RestClientTest, ASaveSendsItsChangesAsOneSilentPatch) {
     EXPECT_TRUE(link.sent.empty()) << "nothing but the patch was sent";
 }
 
+// A stream's first value may come after a patch left and still be from before it was stored.
+// Counted from that value, the game's next save (here the same cap of the energy, made again
+// on seeing 30) would make the patch's change a second time: 30 - 20 - 20.
+TEST_F(RestClientTest, AValueStreamedWhileAPatchIsOnItsWayIsNotTakenForWhatItStored) {
+    SignIn();
+    const std::string path = "PlayerData/ann";
+    const auto id = client.desk.Open(path, [](const ValueResult&) {});
+    client.Subscribe(id, path);
+    HandLink::Sent stream = link.Take();
+    client.desk.Read(path, ValueResult{"", JsonText(R"({"energy":30})")}, {});
+
+    std::optional<DeliveryDesk::NewWrite> cap = client.desk.Take(path, R"({"energy":10})");
+    ASSERT_TRUE(cap);
+    client.Write(path, cap->value, cap->base, {});
+    const HandLink::Sent patch = link.Take();
+    ASSERT_EQ(patch.call.method, "PATCH");
+    stream.onBytes("event: put\ndata: {\"path\":\"/\",\"data\":{\"energy\":30}}\n\n");
+    queue.RunPending();
+    patch.done(Answer(204, ""));
+    queue.RunPending();
+
+    std::optional<DeliveryDesk::NewWrite> again = client.desk.Take(path, R"({"energy":10})");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->base, std::optional<JsonText>(JsonText(R"({"energy":10})")))
+        << "the next save counts from what the patch stored";
+}
+
 TEST_F(RestClientTest, WritesAPatchCannotSayTakeTheMergingWay) {
     struct Case {
         const char* what;
