@@ -81,6 +81,17 @@ void RestClient::Event(Stream& stream, const Common::StreamEvent& event) {
         return;
     }
     if (event.name == "put" || event.name == "patch") {
+        const PendingWrite* sending = writeInFlight ? NextWrite() : nullptr;
+        if (stream.awaitingFirst && sending && sending->path == stream.path) {
+            // A first value that comes while this account's write of the path is on its way
+            // may be from before the write was stored: taken for what the write left, the
+            // next save would make its changes again. The stream starts again once it is in.
+            net.Cancel(stream.transfer);
+            stream.open = false;
+            stream.afterWrite = sending->id;
+            stream.waitingForWrite = true;
+            return;
+        }
         if (!ApplyStreamEvent(stream.value, event.name, event.data)) {
             log.Warning("the stream of " + stream.path + " sent an event that is no change; it is ignored");
             return;

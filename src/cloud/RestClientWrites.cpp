@@ -94,11 +94,14 @@ bool RestClient::SendPatch(const PendingWrite& write) {
                     FinishWrite(id, RefusalOf(answer), std::nullopt);
                     return;
                 }
-                // A silent answer says nothing of the value. What the subscription delivered
-                // since the patch left may be from before the patch was stored (a stream's
-                // first value), and the next save counted from it would make this one's
-                // changes again: the patch over what was known when it left stands for it,
-                // and the subscription's later values correct it.
+                // A silent answer says nothing of the value: what the subscription delivered
+                // since the patch left holds it (or soon will); else the patch over what it
+                // held then.
+                const std::optional<JsonText> now = StreamValue(path);
+                if (now && (!streamed || !SameJson(*now, *streamed))) {
+                    FinishWrite(id, "", *now, false);
+                    return;
+                }
                 FinishWrite(id, "", AppliedPatch(streamed.value_or(base), patch));
             });
     return true;

@@ -174,7 +174,8 @@ TEST_F(RestClientTest, ASaveSendsItsChangesAsOneSilentPatch) {
 
 // A stream's first value may come after a patch left and still be from before it was stored.
 // Counted from that value, the game's next save (here the same cap of the energy, made again
-// on seeing 30) would make the patch's change a second time: 30 - 20 - 20.
+// on seeing 30) would make the patch's change a second time: 30 - 20 - 20. The stream starts
+// again once the patch is in.
 TEST_F(RestClientTest, AValueStreamedWhileAPatchIsOnItsWayIsNotTakenForWhatItStored) {
     SignIn();
     const std::string path = "PlayerData/ann";
@@ -197,6 +198,34 @@ TEST_F(RestClientTest, AValueStreamedWhileAPatchIsOnItsWayIsNotTakenForWhatItSto
     ASSERT_TRUE(again);
     EXPECT_EQ(again->base, std::optional<JsonText>(JsonText(R"({"energy":10})")))
         << "the next save counts from what the patch stored";
+    const HandLink::Sent reopened = link.Take();
+    EXPECT_TRUE(reopened.onBytes) << "the stream starts again once the patch is in";
+}
+
+// A value another writer stored while a patch was on its way (a reviewer's reply) is what the
+// game keeps seeing once the patch is answered.
+TEST_F(RestClientTest, AValueStreamedWhileAPatchIsOnItsWayStaysShown) {
+    SignIn();
+    const std::string path = "PlayerQuestData/ann";
+    std::vector<std::string> seen;
+    const auto id =
+        client.desk.Open(path, [&](const ValueResult& result) { seen.push_back(result.json.value_or("none")); });
+    client.Subscribe(id, path);
+    HandLink::Sent stream = link.Take();
+    stream.onBytes("event: put\ndata: {\"path\":\"/\",\"data\":{\"seen\":1}}\n\n");
+    queue.RunPending();
+
+    std::optional<DeliveryDesk::NewWrite> save = client.desk.Take(path, R"({"seen":2})");
+    ASSERT_TRUE(save);
+    client.Write(path, save->value, save->base, {});
+    const HandLink::Sent patch = link.Take();
+    ASSERT_EQ(patch.call.method, "PATCH");
+    stream.onBytes("event: put\ndata: {\"path\":\"/reply\",\"data\":\"well done\"}\n\n");
+    queue.RunPending();
+    patch.done(Answer(204, ""));
+    queue.RunPending();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), R"({"reply":"well done","seen":1})") << "the reply is not hidden by the patch's answer";
 }
 
 TEST_F(RestClientTest, WritesAPatchCannotSayTakeTheMergingWay) {
