@@ -72,7 +72,7 @@ Status BackendCore::Impl::NoticeWrittenValues(const std::vector<NodeWrite>& writ
     {
         // Taken once a pass, and held into the delivery: writes keep it busy, and each wait
         // for it holds up every change behind this pass.
-        std::unique_lock lock(mutex);
+        std::unique_lock lock = LockForFeed();
         Batch batch;
         std::set<SubscriptionId> reached;
         std::set<SubscriptionId> readNow;

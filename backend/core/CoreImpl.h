@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/AccessRules.h"
@@ -69,6 +70,20 @@ struct BackendCore::Impl {
     std::unique_ptr<JsonTree> feedTree;
 
     std::mutex mutex;
+    // Held by the change feed's pass while it waits for `mutex`, and passed through by every
+    // other Guard before it takes `mutex`: the group commit, taking the lock again at once
+    // group after group, would otherwise keep other servers' changes waiting for seconds.
+    std::mutex feedFirst;
+    // `mutex` for the change feed's pass, ahead of those that come after it asks.
+    std::unique_lock<std::mutex> LockForFeed() {
+        std::lock_guard first(feedFirst);
+        return std::unique_lock(mutex);
+    }
+    // `mutex`, after any change feed pass that waits for it.
+    std::unique_lock<std::mutex> LockAfterFeed() {
+        { std::lock_guard first(feedFirst); }
+        return std::unique_lock(mutex);
+    }
     Notifier notifier;  // guarded by mutex
     // During a group's transaction: tops known to hold records (no leaf), so each write of a
     // record need not look again.
@@ -122,7 +137,9 @@ struct BackendCore::Impl {
 // The core's lock. On leaving, every statement is finished so no read outlives the request,
 // and the notices asked for while it was held are delivered (Notifier::LetGo).
 struct Guard {
-    explicit Guard(BackendCore::Impl& impl) : impl(impl), lock(impl.mutex) {}
+    explicit Guard(BackendCore::Impl& impl) : Guard(impl, impl.LockAfterFeed()) {}
+    // With the lock taken already (the change feed's, BackendCore::Impl::LockForFeed).
+    Guard(BackendCore::Impl& impl, std::unique_lock<std::mutex> taken) : impl(impl), lock(std::move(taken)) {}
     ~Guard() {
         impl.store->ResetAll();
         impl.notifier.LetGo(lock);

@@ -114,7 +114,7 @@ Status BackendCore::Impl::NoticeNodesApart(const std::vector<std::string>& nodes
     if (!records.Ok()) return Status::Fail(records.error);
     const std::map<std::string, Json>& parsed = records.value;
     {
-        Guard lock(*this);
+        Guard lock(*this, LockForFeed());
         Batch batch;
         std::vector<SubscriptionId> found;
         for (const std::string& key : nodes) {
@@ -166,7 +166,7 @@ Status BackendCore::Impl::NoticeNodesApart(const std::vector<std::string>& nodes
 Status BackendCore::Impl::NoticeLocked(const StoreChanges& changes) {
     std::vector<std::shared_ptr<std::function<void()>>> accountsChanged;
     {
-        Guard lock(*this);
+        Guard lock(*this, LockForFeed());
         Batch batch;
         std::vector<SubscriptionId> found;
         if (changes.everything) {
