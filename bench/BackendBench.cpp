@@ -32,6 +32,24 @@ private:
     std::string after;
 };
 
+// The timed loop: u1 writes its whole record, each write unlike the one before (the values
+// are made before timing starts); `notified` counts what the subscribers heard. Returns the
+// bytes of one write.
+size_t TimeOwnerWrites(benchmark::State& state, Core::BackendCore& core, const int64_t& notified) {
+    const RecordText record;
+    std::vector<std::string> values;
+    for (int64_t coin = 1; coin <= 1024; ++coin) values.push_back(record.With(coin));
+    const Core::Identity owner = Core::Identity::User("u1");
+    size_t next = 0;
+    for (auto _ : state) {
+        const Core::Status status = core.Set(owner, "PlayerData/u1", values[next]);
+        if (!status.Ok()) state.SkipWithError(status.error.c_str());
+        next = (next + 1) % values.size();
+    }
+    state.counters["notified"] = benchmark::Counter(static_cast<double>(notified), benchmark::Counter::kIsRate);
+    return values[0].size();
+}
+
 void WriteAndNotify(benchmark::State& state, bool inMemory) {
     const auto folder = std::filesystem::temp_directory_path() / "mv_bench_backend";
     std::filesystem::remove_all(folder);
@@ -46,19 +64,8 @@ void WriteAndNotify(benchmark::State& state, bool inMemory) {
     int64_t notified = 0;
     core.value->Subscribe(Core::Identity::Admin(), "PlayerData/u1",
                           [&](const std::optional<std::string>&) { ++notified; });
-    // Made before timing starts; consecutive writes always differ.
-    const RecordText record;
-    std::vector<std::string> values;
-    for (int64_t coin = 1; coin <= 1024; ++coin) values.push_back(record.With(coin));
-    const Core::Identity owner = Core::Identity::User("u1");
-    size_t next = 0;
-    for (auto _ : state) {
-        const Core::Status status = core.value->Set(owner, "PlayerData/u1", values[next]);
-        if (!status.Ok()) state.SkipWithError(status.error.c_str());
-        next = (next + 1) % values.size();
-    }
-    state.counters["notified"] = benchmark::Counter(static_cast<double>(notified), benchmark::Counter::kIsRate);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(values[0].size()));
+    const size_t bytes = TimeOwnerWrites(state, *core.value, notified);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
     core.value.reset();
     std::filesystem::remove_all(folder);
 }
@@ -152,17 +159,7 @@ void BM_CoreWriteWatchedByFriends(benchmark::State& state) {
         core.value->Subscribe(Core::Identity::User(*watcher.playerId), "PlayerData/u1",
                               [&](const std::optional<std::string>&) { ++notified; });
     }
-    const RecordText record;
-    std::vector<std::string> values;
-    for (int64_t coin = 1; coin <= 1024; ++coin) values.push_back(record.With(coin));
-    const Core::Identity owner = Core::Identity::User("u1");
-    size_t next = 0;
-    for (auto _ : state) {
-        const Core::Status status = core.value->Set(owner, "PlayerData/u1", values[next]);
-        if (!status.Ok()) state.SkipWithError(status.error.c_str());
-        next = (next + 1) % values.size();
-    }
-    state.counters["notified"] = benchmark::Counter(static_cast<double>(notified), benchmark::Counter::kIsRate);
+    TimeOwnerWrites(state, *core.value, notified);
 }
 BENCHMARK(BM_CoreWriteWatchedByFriends)->UseRealTime();
 

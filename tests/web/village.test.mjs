@@ -1,6 +1,7 @@
 // The village of the web build on a phone, played with the finger against a real
 // mealvillaged: a guest signed in by a tap upgrades a building in the shop and spins the
-// wheel, each by taps, and one finger pans the village while two pinch it closer and farther.
+// wheel, each by taps, and one finger pans the village while two pinch it closer and farther;
+// a guest who reaches the village before its later files sees the loading screen over it.
 // What the game did is read back from its counters, its scene and the server's database.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
@@ -209,23 +210,8 @@ describe('the village by touch on a phone', () => {
     near(await drag({ x: 900, y: 600 }, { x: 150, y: 1450 }), farthest, 'at the limits', 0.01);
     await page.done();
   });
-});
 
-describe('the village before its later files are in', () => {
-  let server;
-  let browser;
-
-  before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await server?.remove();
-  });
-
-  test('a guest who reaches the village first sees the loading screen until they arrive, then the village', async () => {
+  test('a guest who reaches the village before its later files are in sees the loading screen until they arrive, then the village', async () => {
     const context = await browser.newContext({ ...phone });
     let release;
     const released = new Promise((resolve) => { release = resolve; });
@@ -255,3 +241,4 @@ describe('the village before its later files are in', () => {
     await context.close();
   });
 });
+
