@@ -5,16 +5,10 @@
 #include <set>
 
 #include "core/CoreImpl.h"
+#include "core/DbPath.h"
 
 namespace Core {
 namespace {
-
-std::vector<std::string> RowPath(const std::string& key) {
-    const size_t slash = key.find('/');
-    std::vector<std::string> path{key.substr(0, slash)};
-    if (slash != std::string::npos) path.push_back(key.substr(slash + 1));
-    return path;
-}
 
 // Where a subscription's value read on its own falls among `shown`, the versions `writes` this
 // pass carries as it shows them: the index of the first it has not seen. The read's moment is

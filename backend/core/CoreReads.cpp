@@ -118,9 +118,7 @@ Status BackendCore::Impl::NoticeNodesApart(const std::vector<std::string>& nodes
         Batch batch;
         std::vector<SubscriptionId> found;
         for (const std::string& key : nodes) {
-            const size_t slash = key.find('/');
-            std::vector<std::string> path{key.substr(0, slash)};
-            if (slash != std::string::npos) path.push_back(key.substr(slash + 1));
+            std::vector<std::string> path = RowPath(key);
             Notifier::Affected(notifier.byPath, path, found);
             batch.written.push_back(std::move(path));
         }
@@ -177,9 +175,7 @@ Status BackendCore::Impl::NoticeLocked(const StoreChanges& changes) {
             for (const auto& [key, id] : notifier.byReadRight) batch.written.push_back({key.substr(0, key.find('/'))});
         } else {
             for (const std::string& key : changes.nodes) {
-                const size_t slash = key.find('/');
-                std::vector<std::string> path{key.substr(0, slash)};
-                if (slash != std::string::npos) path.push_back(key.substr(slash + 1));
+                std::vector<std::string> path = RowPath(key);
                 Notifier::Affected(notifier.byPath, path, found);
                 batch.written.push_back(std::move(path));
             }

@@ -56,4 +56,11 @@ std::string JoinPath(const std::vector<std::string>& segments, size_t count) {
     return joined;
 }
 
+std::vector<std::string> RowPath(const std::string& key) {
+    const size_t slash = key.find('/');
+    std::vector<std::string> path{key.substr(0, slash)};
+    if (slash != std::string::npos) path.push_back(key.substr(slash + 1));
+    return path;
+}
+
 }  // namespace Core

@@ -21,4 +21,7 @@ Result<std::vector<std::string>> ParsePath(std::string_view path);
 
 std::string JoinPath(const std::vector<std::string>& segments, size_t count);
 
+// The path of a row of the tree from its key: "PlayerData/<id>" is two segments, "Version" one.
+std::vector<std::string> RowPath(const std::string& key);
+
 }  // namespace Core

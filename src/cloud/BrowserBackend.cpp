@@ -32,9 +32,7 @@ std::unique_ptr<BrowserBackend> BrowserBackend::Open(BrowserBackendOptions optio
     // A page has about six connections to its server (HTTP/1.1), and each stream holds one:
     // three for database streams and one for push messages leave room for requests.
     if (options.streamLimit == 0 || options.streamLimit > maxDatabaseStreams) options.streamLimit = maxDatabaseStreams;
-    std::string refused = CheckServerAddress(options.address);
-    if (refused.empty()) refused = MakeProfileFolder(options.profileFolder);
-    if (!refused.empty()) {
+    if (std::string refused = PrepareServerTransport(options.address, options.profileFolder); !refused.empty()) {
         error = std::move(refused);
         return nullptr;
     }

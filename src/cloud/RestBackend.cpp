@@ -35,9 +35,7 @@ RestBackend::~RestBackend() = default;
 
 std::unique_ptr<RestBackend> RestBackend::Open(RestBackendOptions options, Engine::CompletionQueue& queue,
                                                Engine::Log& log, std::string& error) {
-    std::string refused = CheckServerAddress(options.address);
-    if (refused.empty()) refused = MakeProfileFolder(options.profileFolder);
-    if (!refused.empty()) {
+    if (std::string refused = PrepareServerTransport(options.address, options.profileFolder); !refused.empty()) {
         error = std::move(refused);
         return nullptr;
     }

@@ -18,4 +18,9 @@ std::string CheckServerAddress(std::string& address) {
     return "the backend address must start with http:// or https:// (got \"" + address + "\")";
 }
 
+std::string PrepareServerTransport(std::string& address, const std::filesystem::path& profileFolder) {
+    std::string refused = CheckServerAddress(address);
+    return refused.empty() ? MakeProfileFolder(profileFolder) : refused;
+}
+
 }  // namespace Cloud

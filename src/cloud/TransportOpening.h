@@ -13,4 +13,7 @@ std::string MakeProfileFolder(const std::filesystem::path& folder);
 // or empty.
 std::string CheckServerAddress(std::string& address);
 
+// Both, for a transport that reaches a server: the first reason it cannot open, or empty.
+std::string PrepareServerTransport(std::string& address, const std::filesystem::path& profileFolder);
+
 }  // namespace Cloud

@@ -1,29 +1,15 @@
 // The game's web build against a real mealvillaged that serves it at /play/: a guest signs
 // in and reaches the village, its record is on the server, and the next visit resumes it.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { drive, launchBrowser, openGame, phone } from '../web/harness.mjs';
-import { Server, repository, waitFor } from './server.mjs';
-
-const playFolder = process.env.MV_PLAY_DIR || path.join(repository, 'build', 'web', 'play');
+import { drive, openGame, phone } from '../web/harness.mjs';
+import { servedToPhones } from '../web/served.mjs';
+import { waitFor } from './server.mjs';
 
 let server;
 let browser;
-
-before(async () => {
-  assert.ok(existsSync(path.join(playFolder, 'index.html')), `no web build in ${playFolder}`);
-  server = new Server(playFolder);
-  await server.start();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.remove();
-});
+servedToPhones((started) => ({ server, browser } = started));
 
 async function inVillage(page) {
   // Before the village scene is there, its node is not found at all.

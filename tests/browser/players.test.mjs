@@ -1,31 +1,18 @@
 // Two players' phones on one server through the web build: an account made on one signs in
 // on another, and a friend's raid reaches the open page of the player raided.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { drive, launchBrowser, openGame, phone } from '../web/harness.mjs';
-import { Server, repository, waitFor } from './server.mjs';
+import { drive, openGame, phone } from '../web/harness.mjs';
+import { servedToPhones } from '../web/served.mjs';
+import { waitFor } from './server.mjs';
 
-const playFolder = process.env.MV_PLAY_DIR || path.join(repository, 'build', 'web', 'play');
 const badge = 'GameRoot/Canvas/MainCity/BtnProfile/UnreadBadge';
 const inboxRow = 'GameRoot/Canvas/InboxWnd/Board/ListCtt/InboxLstPfb (Clone)';
 
 let server;
 let browser;
-
-before(async () => {
-  assert.ok(existsSync(path.join(playFolder, 'index.html')), `no web build in ${playFolder}`);
-  server = new Server(playFolder);
-  await server.start();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.remove();
-});
+servedToPhones((started) => ({ server, browser } = started));
 
 // What the page logged, for a failure's message.
 function said(page) {

@@ -3,11 +3,11 @@
 // while the tab is hidden is a notification, one due while the page is seen is the game's tip
 // alone, and a refusal is remembered without the in-game reminder going.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import { waitFor } from '../browser/server.mjs';
-import { drive, launchBrowser } from './harness.mjs';
-import { openQuestWindow, phonePage, signInAsGuest, startServer } from './served.mjs';
+import { drive } from './harness.mjs';
+import { openQuestWindow, phonePage, signInAsGuest, servedToPhones } from './served.mjs';
 
 // Run through served.run.mjs, which skips, saying why, without playwright-core or a web build.
 
@@ -79,16 +79,7 @@ async function shownInGame(page, body) {
 describe('meal reminders on a phone', () => {
   let server;
   let browser;
-
-  before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await server?.remove();
-  });
+  servedToPhones((started) => ({ server, browser } = started));
 
   test('a reminder due with the tab hidden is a notification; with the page seen it is the tip alone', async () => {
     const page = await phonePage(browser, server, {

@@ -2,9 +2,27 @@
 // a fresh database serving the page at /play/, a phone's page on it, and a guest's way into
 // the village and its quest window.
 import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { after, before } from 'node:test';
 
 import { Server, waitFor } from '../browser/server.mjs';
-import { drive, openGame, phone, playFolder } from './harness.mjs';
+import { drive, launchBrowser, openGame, phone, playFolder } from './harness.mjs';
+
+// The server and the phone browser of a group of tests (a file, or a describe block): started
+// before its first test and handed to `use` ({ server, browser }), gone after its last.
+export function servedToPhones(use) {
+  let started = {};
+  before(async () => {
+    assert.ok(existsSync(path.join(playFolder, 'index.html')), `no web build in ${playFolder}`);
+    started = { server: await startServer(), browser: await launchBrowser() };
+    use(started);
+  });
+  after(async () => {
+    await started.browser?.close();
+    await started.server?.remove();
+  });
+}
 
 export async function startServer() {
   const server = new Server(playFolder);

@@ -4,11 +4,11 @@
 // a guest who reaches the village before its later files sees the loading screen over it.
 // What the game did is read back from its counters, its scene and the server's database.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import { waitFor } from '../browser/server.mjs';
-import { drive, launchBrowser, openGame, pagePoint, phone } from './harness.mjs';
-import { phonePage, startServer } from './served.mjs';
+import { drive, openGame, pagePoint, phone } from './harness.mjs';
+import { phonePage, servedToPhones } from './served.mjs';
 
 // Run through served.run.mjs, which skips, saying why, without playwright-core or a web build.
 
@@ -94,16 +94,7 @@ function near(actual, expected, what, within = 0.1) {
 describe('the village by touch on a phone', () => {
   let server;
   let browser;
-
-  before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await server?.remove();
-  });
+  servedToPhones((started) => ({ server, browser } = started));
 
   test('taps on the shop and an upgrade pay the price and raise the building; the driver cannot read the database here', async () => {
     const page = await phonePage(browser, server);
