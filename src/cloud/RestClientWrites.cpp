@@ -83,27 +83,26 @@ bool RestClient::SendPatch(const PendingWrite& write) {
     call.headers.push_back("Content-Type: application/json");
     std::string body = patch->dump();
     call.body = body;
-    Request(std::move(call), true,
-            [this, id, path, base, streamed, patch = std::move(*patch), body = std::move(body)](HttpAnswer answer) {
-                if (!answer.Answered() && Find(id)) {
-                    writes.MarkUnansweredPatch(id, body);
-                    if (profileChanged) profileChanged();
-                }
-                if (!Answered(id, answer)) return;
-                if (answer.status != 200 && answer.status != 204) {
-                    FinishWrite(id, RefusalOf(answer), std::nullopt);
-                    return;
-                }
-                // A silent answer says nothing of the value: what the subscription delivered
-                // since the patch left holds it (or soon will); else the patch over what it
-                // held then.
-                const std::optional<JsonText> now = StreamValue(path);
-                if (now && (!streamed || !SameJson(*now, *streamed))) {
-                    FinishWrite(id, "", *now, false);
-                    return;
-                }
-                FinishWrite(id, "", AppliedPatch(streamed.value_or(base), patch));
-            });
+    // A patch carries no write id, so one the server may have stored must never go again as
+    // it is: it is kept as in doubt before it leaves, in case the game ends before its answer.
+    writes.MarkUnansweredPatch(id, body);
+    if (profileChanged) profileChanged();
+    Request(std::move(call), true, [this, id, path, base, streamed, patch = std::move(*patch)](HttpAnswer answer) {
+        if (!Answered(id, answer)) return;
+        if (answer.status != 200 && answer.status != 204) {
+            FinishWrite(id, RefusalOf(answer), std::nullopt);
+            return;
+        }
+        // A silent answer says nothing of the value: what the subscription delivered
+        // since the patch left holds it (or soon will); else the patch over what it
+        // held then.
+        const std::optional<JsonText> now = StreamValue(path);
+        if (now && (!streamed || !SameJson(*now, *streamed))) {
+            FinishWrite(id, "", *now, false);
+            return;
+        }
+        FinishWrite(id, "", AppliedPatch(streamed.value_or(base), patch));
+    });
     return true;
 }
 
