@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "common/AtomicFile.h"
+#include "common/PercentEncoding.h"
 #include "common/PrivateFolder.h"
 #include "common/Utf8.h"
 #include "core/Secrets.h"
@@ -20,23 +21,6 @@ namespace Core {
 namespace {
 
 using Json = nlohmann::json;
-
-std::string PercentEncode(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '_' || c == '.' || c == '~';
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
 
 // A crash leaves either the old object or the new one.
 Status WriteDurably(const std::filesystem::path& target, std::string_view bytes) {
@@ -83,7 +67,7 @@ Status FileStore::CheckName(std::string_view name) {
 }
 
 std::string FileStore::AddressOf(const std::string& name, const std::string& token) const {
-    return addressBase + "/" + PercentEncode(name) + "?token=" + token;
+    return addressBase + "/" + Common::PercentEncoded(name) + "?token=" + token;
 }
 
 Status FileStore::WriteBytes(const std::string& name, std::string_view bytes) {

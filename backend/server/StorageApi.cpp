@@ -6,6 +6,7 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "common/PercentEncoding.h"
 #include "server/Caller.h"
 #include "server/MultipartBody.h"
 #include "server/SharedState.h"
@@ -169,21 +170,6 @@ std::string QueryOr(const HttpRequest& request, const char* name) {
     return value ? *value : std::string();
 }
 
-std::string PercentEncode(const std::string& text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 HttpReply UploadStatus(HttpReply reply, const char* status) {
     reply.headers.emplace_back("X-Goog-Upload-Status", status);
     return reply;
@@ -210,8 +196,8 @@ HttpReply StartResumable(const HttpRequest& request, SharedState& state, const C
     const std::string name = upload.name;
     Core::Result<std::string> id = state.core.StartUpload(caller.identity, name, upload.details);
     if (!id.Ok()) return CoreError(id.error, state);
-    const std::string url = state.baseUrl + "/v0/b/" + PercentEncode(state.options.bucket) +
-                            "/o?name=" + PercentEncode(name) + "&uploadType=resumable&upload_id=" + id.value +
+    const std::string url = state.baseUrl + "/v0/b/" + Common::PercentEncoded(state.options.bucket) +
+                            "/o?name=" + Common::PercentEncoded(name) + "&uploadType=resumable&upload_id=" + id.value +
                             "&upload_protocol=resumable";
     HttpReply reply = UploadStatus(JsonReply(200, "{}"), "active");
     reply.headers.emplace_back("X-Goog-Upload-URL", url);

@@ -5,26 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/PercentEncoding.h"
+
 namespace Load {
 namespace {
 
 std::string HostHeader(const HttpTarget& target) { return target.host + ":" + std::to_string(target.port); }
-
-std::string QueryEscaped(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += c;
-        } else {
-            out += '%';
-            out += hex[byte >> 4];
-            out += hex[byte & 15];
-        }
-    }
-    return out;
-}
 
 std::string PostJson(const HttpTarget& target, std::string_view action, const std::string& body) {
     std::string request = "POST /v1/accounts:" + std::string(action) + " HTTP/1.1\r\nHost: " + HostHeader(target) +
@@ -41,7 +27,7 @@ std::string Target(std::string_view path, std::string_view idToken) {
     std::string target = "/";
     target.append(path);
     target += ".json?auth=";
-    target += QueryEscaped(idToken);
+    target += Common::PercentEncoded(idToken);
     return target;
 }
 

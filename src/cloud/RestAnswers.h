@@ -8,6 +8,7 @@
 
 #include "cloud/HttpTransfers.h"
 #include "cloud/JsonMerge.h"
+#include "common/PercentEncoding.h"
 
 namespace Cloud {
 
@@ -34,6 +35,6 @@ bool ApplyStreamEvent(nlohmann::json& value, const std::string& name, const std:
 JsonText VisibleValue(nlohmann::json value);
 
 // Percent-encoding of a path key or a query value: everything but A-Z a-z 0-9 - . _ ~.
-std::string PercentEncoded(const std::string& text);
+using Common::PercentEncoded;
 
 }  // namespace Cloud
